@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installa i pacchetti Debian di cui Velmora ha bisogno: è l'unico elenco.
+# Se è già tutto presente non esegue alcun comando apt.
+set -euo pipefail
+
+PACCHETTI=(
+  # compilazione
+  build-essential cmake ninja-build pkg-config clang-format
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  # PDF (MuPDF e le librerie con cui si collega)
+  libmupdf-dev libharfbuzz-dev libfreetype-dev libjbig2dec0-dev libjpeg-dev
+  libopenjp2-7-dev libgumbo-dev libmujs-dev zlib1g-dev liblcms2-dev
+  # immagini e OCR
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-ita
+  # formati, testo e crittografia
+  libzip-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
+  # prove e misure
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth
+)
+
+mancanti=()
+for p in "${PACCHETTI[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    mancanti+=("$p")
+  fi
+done
+
+if [ ${#mancanti[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${mancanti[@]}"
