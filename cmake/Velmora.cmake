@@ -8,6 +8,8 @@ function(velmora_libreria nome)
   target_include_directories(${nome} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${nome} PUBLIC ${A_DIPENDE})
   set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+  # The executable links every library.
+  set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRERIE ${nome})
 endfunction()
 
 # velmora_test_gtest(NAME DIPENDE deps...)
