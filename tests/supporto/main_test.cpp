@@ -1,3 +1,4 @@
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -5,6 +6,14 @@
 // Logic tests run with a QCoreApplication, so that timers, decoders and signals behave as in
 // the program; none opens a window.
 int main(int argc, char** argv) {
+    // The same environment CTest gives, also when the test program runs by itself:
+    // tests never touch the real home folder and find their fixtures.
+    for (const QByteArray& voce : QByteArray(VELMORA_AMBIENTE_TEST).split('|')) {
+        const qsizetype uguale = voce.indexOf('=');
+        if (uguale > 0) {
+            qputenv(voce.left(uguale).constData(), voce.mid(uguale + 1));
+        }
+    }
     QCoreApplication applicazione(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
