@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "supporto/stampa_qt.h"
+
 // A fresh data folder for one test, in place of the real one; restored afterwards.
 class CartellaDatiTemporanea {
 public:

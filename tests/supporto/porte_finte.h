@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/porte.h"
+#include "supporto/stampa_qt.h"
 
 #include <deque>
 #include <memory>
