@@ -270,7 +270,7 @@ QStringDecoder decodificatore(int codepage) {
 
 struct FoglioDichiarato {
     QString nome;
-    VisibilitaFoglio visibilita = VisibilitaFoglio::Visibile;
+    VisibilitaFoglioXls visibilita = VisibilitaFoglioXls::Visibile;
     std::uint32_t posizione = 0;
     std::uint8_t tipo = 0;
 };
@@ -455,9 +455,9 @@ private:
         FoglioDichiarato f;
         f.posizione = l.leggi32();
         const std::uint8_t stato = l.u8() & 0x03;
-        f.visibilita = stato == 1   ? VisibilitaFoglio::Nascosto
-                       : stato == 2 ? VisibilitaFoglio::MoltoNascosto
-                                    : VisibilitaFoglio::Visibile;
+        f.visibilita = stato == 1   ? VisibilitaFoglioXls::Nascosto
+                       : stato == 2 ? VisibilitaFoglioXls::MoltoNascosto
+                                    : VisibilitaFoglioXls::Visibile;
         f.tipo = l.u8();
         f.nome = testo_breve(l);
         dichiarati_.push_back(std::move(f));
@@ -479,7 +479,7 @@ private:
         for (std::size_t i = 0; i < libro_.formati_cella.size(); ++i) {
             const int f = libro_.formati_cella[i].indice_formato_numero;
             const auto it = formati_.find(f);
-            xf_data_[i] = formato_data(f, it == formati_.end() ? QString() : it->second);
+            xf_data_[i] = formato_data_xls(f, it == formati_.end() ? QString() : it->second);
         }
     }
 
@@ -760,7 +760,7 @@ LibroXls apri_xls(const QString& percorso, bool con_formattazione) {
     return leggi_xls(leggi_byte(percorso), con_formattazione);
 }
 
-std::optional<QDateTime> data_da_seriale(double seriale, int sistema_date) {
+std::optional<QDateTime> data_xls_da_seriale(double seriale, int sistema_date) {
     // The last day the format can show is 31 December 9999.
     constexpr double MASSIMO_1900 = 2958466.0;
     if (!std::isfinite(seriale) || seriale < 0) {
@@ -790,7 +790,7 @@ std::optional<QDateTime> data_da_seriale(double seriale, int sistema_date) {
                      Qt::UTC);
 }
 
-bool formato_data(int indice, const QString& codice) {
+bool formato_data_xls(int indice, const QString& codice) {
     if (codice.isEmpty()) {
         return (indice >= 14 && indice <= 22) || (indice >= 27 && indice <= 36) ||
                (indice >= 45 && indice <= 47) || (indice >= 50 && indice <= 58);

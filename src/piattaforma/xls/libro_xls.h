@@ -42,7 +42,7 @@ struct UnioneXls {
     friend bool operator==(const UnioneXls&, const UnioneXls&) = default;
 };
 
-enum class VisibilitaFoglio : std::uint8_t { Visibile, Nascosto, MoltoNascosto };
+enum class VisibilitaFoglioXls : std::uint8_t { Visibile, Nascosto, MoltoNascosto };
 
 struct FontXls {
     QString nome;
@@ -60,7 +60,7 @@ struct FormatoCellaXls {
 class FoglioXls {
 public:
     QString nome;
-    VisibilitaFoglio visibilita = VisibilitaFoglio::Visibile;
+    VisibilitaFoglioXls visibilita = VisibilitaFoglioXls::Visibile;
     // Merged ranges, in the order the sheet lists them (only with formatting).
     std::vector<UnioneXls> unioni;
 
@@ -112,7 +112,7 @@ LibroXls leggi_xls(const QByteArray& dati, bool con_formattazione = true);
 
 // The date and time of a serial number in the given date system, or nothing when the
 // serial is no possible date (negative, the 29 February 1900 that never was, too large).
-std::optional<QDateTime> data_da_seriale(double seriale, int sistema_date);
+std::optional<QDateTime> data_xls_da_seriale(double seriale, int sistema_date);
 
 // True when a number format code shows numbers as dates or times.
-bool formato_data(int indice_formato, const QString& codice);
+bool formato_data_xls(int indice_formato, const QString& codice);

@@ -158,10 +158,10 @@ TEST(LibroXls, FormatoDelFileSalvatoDaGnumeric) {
     EXPECT_TRUE(f.riga_nascosta(5));
     EXPECT_FALSE(f.riga_nascosta(4));
     // Dates through the workbook's own system.
-    EXPECT_EQ(data_da_seriale(f.cella(2, 3).numero, libro.sistema_date),
+    EXPECT_EQ(data_xls_da_seriale(f.cella(2, 3).numero, libro.sistema_date),
               QDateTime(QDate(2024, 3, 1), QTime(8, 30), Qt::UTC));
     const LibroXls mac = apri_xls(fixture(QStringLiteral("data1904.xls")));
-    EXPECT_EQ(data_da_seriale(mac.fogli.at(0).cella(0, 0).numero, mac.sistema_date),
+    EXPECT_EQ(data_xls_da_seriale(mac.fogli.at(0).cella(0, 0).numero, mac.sistema_date),
               QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
 }
 
@@ -193,7 +193,7 @@ TEST(LibroXls, DataDaSeriale) {
         {std::numeric_limits<double>::quiet_NaN(), 0, std::nullopt},
     };
     for (const Caso& c : casi) {
-        EXPECT_EQ(data_da_seriale(c.seriale, c.sistema), c.attesa) << c.seriale;
+        EXPECT_EQ(data_xls_da_seriale(c.seriale, c.sistema), c.attesa) << c.seriale;
     }
 }
 
@@ -221,7 +221,7 @@ TEST(LibroXls, FormatiCheFannoDiUnNumeroUnaData) {
         {164, "0;\"d\"dd", false},
     };
     for (const Caso& c : casi) {
-        EXPECT_EQ(formato_data(c.indice, QString::fromUtf8(c.codice)), c.data) << c.codice;
+        EXPECT_EQ(formato_data_xls(c.indice, QString::fromUtf8(c.codice)), c.data) << c.codice;
     }
 }
 
