@@ -110,9 +110,17 @@ QString togli_bordi(const QString& s) {
     return s.sliced(inizio, fine - inizio);
 }
 
-// The display-box patterns, built once.
+// The display-box patterns, built once. Compiled at once, so that threads that share them
+// afterwards only read them.
 constexpr auto OPZIONI =
     QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+
+QRegularExpression compilata(const QString& schema,
+                             QRegularExpression::PatternOptions opzioni = OPZIONI) {
+    QRegularExpression re(schema, opzioni);
+    re.optimize();
+    return re;
+}
 
 // A quantity after the word: "24", "x 24", "da 12 pz.", "di 6 buste".
 QString quantita() {
@@ -128,44 +136,45 @@ QString separatori() {
 
 // "(expo 20)", "[Espositore da 12 pezzi]".
 const QRegularExpression& forma_parentesi() {
-    static const QRegularExpression re(
+    static const QRegularExpression re = compilata(
         QStringLiteral(R"(\s*[(\[]\s*\b(?:expo|espositore)\b[^)\]]{0,24}[)\]])"), OPZIONI);
     return re;
 }
 
 // "expo" with or without a quantity, "espositore" only with one; nothing may stick after it.
 const QRegularExpression& forma_sicura() {
-    static const QRegularExpression re(separatori() + QStringLiteral(R"(\b(?:expo)") + quantita() +
-                                           QStringLiteral("?|espositore") + quantita() +
-                                           QStringLiteral(R"()(?!\w))"),
-                                       OPZIONI);
+    static const QRegularExpression re =
+        compilata(separatori() + QStringLiteral(R"(\b(?:expo)") + quantita() +
+                      QStringLiteral("?|espositore") + quantita() + QStringLiteral(R"()(?!\w))"),
+                  OPZIONI);
     return re;
 }
 
 // "expo" or "espositore" as a whole word, with or without a quantity.
 const QRegularExpression& forma_completa() {
-    static const QRegularExpression re(separatori() + QStringLiteral(R"(\b(?:expo|espositore)\b)") +
-                                           quantita() + QStringLiteral("?"),
-                                       OPZIONI);
+    static const QRegularExpression re =
+        compilata(separatori() + QStringLiteral(R"(\b(?:expo|espositore)\b)") + quantita() +
+                      QStringLiteral("?"),
+                  OPZIONI);
     return re;
 }
 
 // "... con espositore" at the very end of a description.
 const QRegularExpression& forma_finale() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(\s+(?:\bcon\b\s+)?\b(?:expo|espositore)\s*$)"), OPZIONI);
+    static const QRegularExpression re =
+        compilata(QStringLiteral(R"(\s+(?:\bcon\b\s+)?\b(?:expo|espositore)\s*$)"), OPZIONI);
     return re;
 }
 
 const QRegularExpression& spazi_multipli() {
-    static const QRegularExpression re(QStringLiteral(R"(\s{2,})"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re =
+        compilata(QStringLiteral(R"(\s{2,})"), QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
 const QRegularExpression& spazi() {
-    static const QRegularExpression re(QStringLiteral(R"(\s+)"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re =
+        compilata(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 

@@ -43,7 +43,9 @@ std::optional<double> prezzo_per_cassa(std::optional<double> numero);
 // True for a real code: not empty and not made of zeros only ("000", "0.0").
 bool codice_valido(const Valore& v);
 
-// The trimmed code text without the trailing ".0" a spreadsheet leaves on numbers.
+// The trimmed code text without the trailing ".0" a spreadsheet leaves on numbers
+// ("8001234567890.0" gives "8001234567890", "12.00" stays). It works on the text form, so
+// nothing gives "None": ask codice_valido first.
 QString pulisci_codice(const Valore& v);
 
 // The digits of a barcode written with blanks, points or hyphens, when there are 8, 12, 13 or

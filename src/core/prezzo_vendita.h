@@ -17,8 +17,9 @@ inline const QString MSG_VALORE_PREZZO = QStringLiteral(
     "Scrivi un numero maggiore di zero: per il moltiplicatore, es. 2; per il margine, es. 50 "
     "(il doppio del costo).");
 
-// The multiplier or margin typed by the user. An empty text gives no value and no error; a
-// text that is no finite number, or a number of 0 or less, gives an error text.
+// The multiplier or margin typed by the user (decimal comma or point). An empty text gives no
+// value and no error; a number of 0 or less gives the error "Il valore deve essere maggiore di
+// zero."; a text that is no finite number gives an error too. Pages show MSG_VALORE_PREZZO.
 struct ValoreDigitato {
     std::optional<double> valore;
     std::optional<QString> errore;
