@@ -1,0 +1,627 @@
+#include "pdf/pagina_pdf.h"
+
+#include "pdf/dispositivi_pdf.h"
+#include "pdf/mupdf_supporto.h"
+#include "piattaforma/errori.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// The library's warnings and errors would go to the standard error of the reading process;
+// a supplier's damaged file makes many of them, and none is for the user.
+void taci(void*, const char*) {}
+
+fz_context* nuovo_contesto() {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
+                         QStringLiteral("Memoria insufficiente."));
+    fz_set_warning_callback(ctx, taci, nullptr);
+    fz_set_error_callback(ctx, taci, nullptr);
+    bool fallito = false;
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+    }
+    fz_catch(ctx) {
+        fallito = true;
+    }
+    if (fallito) {
+        fz_drop_context(ctx);
+        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
+                         QStringLiteral("Memoria insufficiente."));
+    }
+    return ctx;
+}
+
+RettangoloPDF rettangolo(const fz_rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
+
+// Subset fonts are named like "ABCDEF+Arial-Bold"; the readers want the font's own name.
+QString nome_font(fz_context* ctx, fz_font* font) {
+    if (!font)
+        return {};
+    QString nome = QString::fromUtf8(fz_font_name(ctx, font));
+    if (nome.size() > 7 && nome.at(6) == u'+') {
+        bool prefisso = true;
+        for (int i = 0; i < 6; ++i)
+            prefisso = prefisso && nome.at(i) >= u'A' && nome.at(i) <= u'Z';
+        if (prefisso)
+            nome = nome.mid(7);
+    }
+    return nome;
+}
+
+int flags_font(fz_context* ctx, fz_font* font) {
+    if (!font)
+        return 0;
+    int flags = 0;
+    if (fz_font_is_italic(ctx, font))
+        flags |= FLAG_CORSIVO;
+    if (fz_font_is_serif(ctx, font))
+        flags |= FLAG_GRAZIE;
+    if (fz_font_is_monospaced(ctx, font))
+        flags |= FLAG_MONOSPAZIO;
+    if (fz_font_is_bold(ctx, font))
+        flags |= FLAG_GRASSETTO;
+    return flags;
+}
+
+bool spazio(int c) {
+    return c >= 0 && c <= 0x10FFFF && QChar::isSpace(static_cast<char32_t>(c));
+}
+
+void unisci(RettangoloPDF& r, const fz_rect& c, bool& vuoto) {
+    if (vuoto) {
+        r = rettangolo(c);
+        vuoto = false;
+        return;
+    }
+    r.x0 = std::min<double>(r.x0, c.x0);
+    r.y0 = std::min<double>(r.y0, c.y0);
+    r.x1 = std::max<double>(r.x1, c.x1);
+    r.y1 = std::max<double>(r.y1, c.y1);
+}
+
+std::vector<ParolaPDF> parole_da(fz_stext_page* st) {
+    std::vector<ParolaPDF> parole;
+    int nb = 0;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        int nl = 0;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++nl) {
+            int nw = 0;
+            ParolaPDF corrente;
+            RettangoloPDF box;
+            bool vuoto = true;
+            auto chiudi = [&] {
+                if (!corrente.testo.isEmpty()) {
+                    corrente.x0 = box.x0;
+                    corrente.y0 = box.y0;
+                    corrente.x1 = box.x1;
+                    corrente.y1 = box.y1;
+                    corrente.blocco = nb;
+                    corrente.linea = nl;
+                    corrente.parola = nw++;
+                    parole.push_back(std::move(corrente));
+                }
+                corrente = ParolaPDF{};
+                vuoto = true;
+            };
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                if (spazio(ch->c)) {
+                    chiudi();
+                    continue;
+                }
+                aggiungi_carattere(corrente.testo, ch->c);
+                unisci(box, fz_rect_from_quad(ch->quad), vuoto);
+            }
+            chiudi();
+        }
+        ++nb;
+    }
+    return parole;
+}
+
+QString testo_da(fz_stext_page* st) {
+    QString testo;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next)
+                aggiungi_carattere(testo, ch->c);
+            testo.append(u'\n');
+        }
+        testo.append(u'\n');
+    }
+    return testo;
+}
+
+TestoStrutturatoPDF blocchi_da(fz_context* ctx, fz_stext_page* st, double w, double h) {
+    TestoStrutturatoPDF out;
+    out.larghezza = w;
+    out.altezza = h;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        BloccoPDF blocco;
+        blocco.bbox = rettangolo(b->bbox);
+        if (b->type == FZ_STEXT_BLOCK_IMAGE) {
+            blocco.tipo = TipoBlocco::Immagine;
+            out.blocks.push_back(std::move(blocco));
+            continue;
+        }
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            LineaPDF linea;
+            linea.dir = {l->dir.x, l->dir.y};
+            linea.wmode = l->wmode;
+            linea.bbox = rettangolo(l->bbox);
+            SpanPDF* span = nullptr;
+            fz_font* font = nullptr;
+            float size = -1;
+            int colore = -1;
+            bool vuoto = true;
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                if (!span || ch->font != font || ch->size != size || ch->color != colore) {
+                    font = ch->font;
+                    size = ch->size;
+                    colore = ch->color;
+                    linea.spans.emplace_back();
+                    span = &linea.spans.back();
+                    span->font = nome_font(ctx, font);
+                    span->flags = flags_font(ctx, font);
+                    span->size = size;
+                    span->colore = static_cast<uint32_t>(colore) & 0xFFFFFFu;
+                    span->origine = {ch->origin.x, ch->origin.y};
+                    vuoto = true;
+                }
+                aggiungi_carattere(span->testo, ch->c);
+                unisci(span->bbox, fz_rect_from_quad(ch->quad), vuoto);
+            }
+            blocco.linee.push_back(std::move(linea));
+        }
+        out.blocks.push_back(std::move(blocco));
+    }
+    return out;
+}
+
+// Python-style rounding of a coordinate to one decimal (half to even on the exact value).
+double una_cifra(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return std::strtod(buf, nullptr);
+}
+
+std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
+    std::vector<std::pair<double, size_t>> chiavi;
+    chiavi.reserve(righe.size());
+    for (size_t i = 0; i < righe.size(); ++i)
+        chiavi.emplace_back(una_cifra(righe[i].y), i);
+    std::stable_sort(chiavi.begin(), chiavi.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return righe[a.second].x < righe[b.second].x;
+    });
+    std::vector<RigaTestoPDF> out;
+    out.reserve(righe.size());
+    for (const auto& k : chiavi)
+        out.push_back(std::move(righe[k.second]));
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DocumentoPDF
+
+DocumentoPDF::DocumentoPDF() : ctx_(nuovo_contesto()) {}
+
+DocumentoPDF::~DocumentoPDF() {
+    cache_.clear();
+    if (doc_)
+        fz_drop_document(ctx_, doc_);
+    fz_drop_context(ctx_);
+}
+
+void DocumentoPDF::apri_flusso(const QString& percorso) {
+    fz_context* ctx = ctx_;
+    fz_stream* flusso = nullptr;
+    fz_document* doc = nullptr;
+    const QByteArray nome = QFile::encodeName(percorso);
+    try {
+        chiama_mupdf(ctx, [&] {
+            if (dati_.isNull())
+                flusso = fz_open_file(ctx, nome.constData());
+            else
+                flusso =
+                    fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(dati_.constData()),
+                                   static_cast<size_t>(dati_.size()));
+        });
+        try {
+            chiama_mupdf(
+                ctx, [&] { doc = fz_open_document_with_stream(ctx, "application/pdf", flusso); });
+        } catch (...) {
+            fz_drop_stream(ctx, flusso);
+            throw;
+        }
+        fz_drop_stream(ctx, flusso);
+        doc_ = doc;
+        int protetto = 0;
+        chiama_mupdf(ctx, [&] {
+            protetto = fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, "");
+        });
+        if (protetto)
+            throw ErroreLibreriaPDF("il documento è protetto da una password");
+        int n = 0;
+        chiama_mupdf(ctx, [&] { n = fz_count_pages(ctx, doc); });
+        pagine_ = std::max(0, n);
+    } catch (const ErroreLibreriaPDF& e) {
+        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
+                         QString::fromUtf8(e.what()));
+    }
+}
+
+std::unique_ptr<DocumentoPDF> DocumentoPDF::apri(const QString& percorso) {
+    std::unique_ptr<DocumentoPDF> d(new DocumentoPDF());
+    d->apri_flusso(percorso);
+    return d;
+}
+
+std::unique_ptr<DocumentoPDF> DocumentoPDF::da_byte(QByteArray dati) {
+    std::unique_ptr<DocumentoPDF> d(new DocumentoPDF());
+    d->dati_ = dati.isNull() ? QByteArray("") : std::move(dati);
+    d->apri_flusso(QStringLiteral("<memoria>"));
+    return d;
+}
+
+PaginaPDF& DocumentoPDF::pagina(int n) {
+    if (n < 0 || n >= pagine_)
+        throw std::out_of_range("pagina fuori dal documento");
+    auto it = cache_.find(n);
+    if (it == cache_.end())
+        it = cache_.emplace(n, std::unique_ptr<PaginaPDF>(new PaginaPDF(*this, n))).first;
+    return *it->second;
+}
+
+bool libreria_pdf() {
+    return true;
+}
+bool assicura_libreria_pdf() {
+    return libreria_pdf();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PaginaPDF
+
+PaginaPDF::PaginaPDF(DocumentoPDF& documento, int numero) : documento_(documento), numero_(numero) {
+    fz_context* ctx = documento_.contesto();
+    fz_page* page = nullptr;
+    try {
+        chiama_mupdf(ctx,
+                     [&] { page = fz_load_page(ctx, documento_.documento_libreria(), numero); });
+        page_ = page;
+        fz_rect r{};
+        chiama_mupdf(ctx, [&] { r = fz_bound_page(ctx, page); });
+        larghezza_ = std::max<double>(0, r.x1 - r.x0);
+        altezza_ = std::max<double>(0, r.y1 - r.y0);
+    } catch (const ErroreLibreriaPDF&) {
+        // A page the library cannot load answers every question with its fallback.
+    }
+}
+
+PaginaPDF::~PaginaPDF() {
+    fz_context* ctx = documento_.contesto();
+    if (stext_)
+        fz_drop_stext_page(ctx, static_cast<fz_stext_page*>(stext_));
+    if (page_)
+        fz_drop_page(ctx, page_);
+}
+
+fz_context* PaginaPDF::contesto() const {
+    return documento_.contesto();
+}
+
+void* PaginaPDF::testo_libreria() {
+    if (stext_fatto_)
+        return stext_;
+    stext_fatto_ = true;
+    if (!page_)
+        return nullptr;
+    fz_context* ctx = documento_.contesto();
+    fz_stext_page* st = nullptr;
+    fz_page* page = page_;
+    try {
+        chiama_mupdf(ctx, [&] {
+            fz_stext_options opzioni{};
+            opzioni.flags = FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_PRESERVE_IMAGES;
+            st = fz_new_stext_page_from_page(ctx, page, &opzioni);
+        });
+    } catch (const ErroreLibreriaPDF&) {
+        st = nullptr;
+    }
+    stext_ = st;
+    return stext_;
+}
+
+void PaginaPDF::prepara(EstrazionePDF e) {
+    const int i = static_cast<int>(e);
+    ++calcoli_[i];
+    if (guasti_[i])
+        throw ErroreLibreriaPDF("guasto simulato");
+    if (!page_)
+        throw ErroreLibreriaPDF("pagina non leggibile");
+}
+
+const std::vector<ParolaPDF>& PaginaPDF::parole() {
+    if (!parole_.fatto) {
+        parole_.fatto = true;
+        try {
+            prepara(EstrazionePDF::Parole);
+            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+                parole_.valore = parole_da(st);
+        } catch (const std::exception&) {
+            parole_.valore.clear();
+        }
+    }
+    return parole_.valore;
+}
+
+const QString& PaginaPDF::testo() {
+    if (!testo_.fatto) {
+        testo_.fatto = true;
+        try {
+            prepara(EstrazionePDF::Testo);
+            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+                testo_.valore = testo_da(st);
+        } catch (const std::exception&) {
+            testo_.valore.clear();
+        }
+    }
+    return testo_.valore;
+}
+
+const TestoStrutturatoPDF& PaginaPDF::blocchi() {
+    if (!blocchi_.fatto) {
+        blocchi_.fatto = true;
+        try {
+            prepara(EstrazionePDF::Blocchi);
+            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+                blocchi_.valore = blocchi_da(documento_.contesto(), st, larghezza_, altezza_);
+        } catch (const std::exception&) {
+            blocchi_.valore = TestoStrutturatoPDF{};
+        }
+    }
+    return blocchi_.valore;
+}
+
+const std::vector<DisegnoPDF>& PaginaPDF::disegni() {
+    if (!disegni_.fatto) {
+        disegni_.fatto = true;
+        try {
+            prepara(EstrazionePDF::Disegni);
+            disegni_.valore = estrai_grafica(documento_.contesto(), page_, true, false).disegni;
+        } catch (const std::exception&) {
+            disegni_.valore.clear();
+        }
+    }
+    return disegni_.valore;
+}
+
+const std::vector<ImmaginePDF>& PaginaPDF::immagini() {
+    if (!immagini_.fatto) {
+        immagini_.fatto = true;
+        try {
+            prepara(EstrazionePDF::Immagini);
+            immagini_.valore = estrai_grafica(documento_.contesto(), page_, false, true).immagini;
+        } catch (const std::exception&) {
+            immagini_.valore.clear();
+        }
+    }
+    return immagini_.valore;
+}
+
+std::pair<int, int> PaginaPDF::direzione() {
+    if (direzione_.fatto)
+        return direzione_.valore;
+    direzione_.fatto = true;
+    // Each line votes with its number of spans for its direction, rounded half to even.
+    std::vector<std::pair<std::pair<int, int>, size_t>> conti;
+    for (const BloccoPDF& b : blocchi().blocks) {
+        if (b.tipo != TipoBlocco::Testo)
+            continue;
+        for (const LineaPDF& l : b.linee) {
+            const int dx = static_cast<int>(std::nearbyint(l.dir.x)) + 0;
+            const int dy = static_cast<int>(std::nearbyint(l.dir.y)) + 0;
+            auto it = std::find_if(conti.begin(), conti.end(), [&](const auto& c) {
+                return c.first == std::pair{dx, dy};
+            });
+            if (it == conti.end())
+                conti.push_back({{dx, dy}, l.spans.size()});
+            else
+                it->second += l.spans.size();
+        }
+    }
+    std::pair<int, int> vincitore{1, 0};
+    size_t massimo = 0;
+    bool primo = true;
+    for (const auto& c : conti) {
+        if (primo || c.second > massimo) {
+            vincitore = c.first;
+            massimo = c.second;
+            primo = false;
+        }
+    }
+    direzione_.valore = vincitore;
+    return vincitore;
+}
+
+const std::vector<ParolaPDF>& PaginaPDF::parole_orientate() {
+    if (parole_orientate_.fatto)
+        return parole_orientate_.valore;
+    parole_orientate_.fatto = true;
+    const auto& originali = parole();
+    const auto dir = direzione();
+    if (originali.size() < 8 || dir == std::pair{1, 0}) {
+        parole_orientate_.valore = originali;
+        return parole_orientate_.valore;
+    }
+    const double a = std::atan2(static_cast<double>(dir.second), static_cast<double>(dir.first));
+    const double c = std::cos(-a);
+    const double s = std::sin(-a);
+    auto& out = parole_orientate_.valore;
+    out.reserve(originali.size());
+    for (const ParolaPDF& p : originali) {
+        const double xs[4] = {p.x0, p.x1, p.x0, p.x1};
+        const double ys[4] = {p.y0, p.y0, p.y1, p.y1};
+        ParolaPDF q = p;
+        for (int i = 0; i < 4; ++i) {
+            const double xr = xs[i] * c - ys[i] * s;
+            const double yr = xs[i] * s + ys[i] * c;
+            if (i == 0) {
+                q.x0 = q.x1 = xr;
+                q.y0 = q.y1 = yr;
+            } else {
+                q.x0 = std::min(q.x0, xr);
+                q.x1 = std::max(q.x1, xr);
+                q.y0 = std::min(q.y0, yr);
+                q.y1 = std::max(q.y1, yr);
+            }
+        }
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+double PaginaPDF::altezza_testo() {
+    if (altezza_testo_.fatto)
+        return altezza_testo_.valore;
+    altezza_testo_.fatto = true;
+    std::vector<double> altezze;
+    for (const ParolaPDF& p : parole_orientate()) {
+        const double h = p.y1 - p.y0;
+        if (h > 0)
+            altezze.push_back(h);
+    }
+    if (altezze.empty()) {
+        altezza_testo_.valore = 10.0;
+    } else {
+        std::sort(altezze.begin(), altezze.end());
+        altezza_testo_.valore = altezze[altezze.size() / 2];
+    }
+    return altezza_testo_.valore;
+}
+
+double PaginaPDF::tolleranza_riga(double minimo, double massimo) {
+    return std::max(minimo, std::min(massimo, 0.3 * altezza_testo()));
+}
+
+double PaginaPDF::distanza_celle() {
+    return std::max(4.5, 0.55 * altezza_testo());
+}
+
+const std::vector<RigaTestoPDF>& PaginaPDF::linee() {
+    if (linee_.fatto)
+        return linee_.valore;
+    linee_.fatto = true;
+    std::vector<RigaTestoPDF> righe;
+    for (const BloccoPDF& b : blocchi().blocks) {
+        if (b.tipo != TipoBlocco::Testo)
+            continue;
+        for (const LineaPDF& l : b.linee) {
+            if (l.spans.empty())
+                continue;
+            QString testo;
+            double size = 0;
+            for (size_t i = 0; i < l.spans.size(); ++i) {
+                if (i)
+                    testo.append(u' ');
+                testo.append(l.spans[i].testo);
+                size = std::max(size, l.spans[i].size);
+            }
+            testo = testo.simplified();
+            if (testo.isEmpty())
+                continue;
+            righe.push_back({testo, size, l.bbox.x0, l.bbox.y0, l.bbox.x1, l.bbox.y1, larghezza_});
+        }
+    }
+    linee_.valore = ordina(std::move(righe));
+    return linee_.valore;
+}
+
+const std::vector<RigaTestoPDF>& PaginaPDF::spans() {
+    if (spans_.fatto)
+        return spans_.valore;
+    spans_.fatto = true;
+    std::vector<RigaTestoPDF> righe;
+    for (const BloccoPDF& b : blocchi().blocks) {
+        if (b.tipo != TipoBlocco::Testo)
+            continue;
+        for (const LineaPDF& l : b.linee) {
+            for (const SpanPDF& s : l.spans) {
+                QString testo = s.testo.simplified();
+                if (testo.isEmpty())
+                    continue;
+                righe.push_back(
+                    {testo, s.size, s.bbox.x0, s.bbox.y0, s.bbox.x1, s.bbox.y1, larghezza_});
+            }
+        }
+    }
+    spans_.valore = ordina(std::move(righe));
+    return spans_.valore;
+}
+
+QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
+    if (!page_ || !(dpi > 0))
+        return {};
+    fz_context* ctx = documento_.contesto();
+    fz_page* page = page_;
+    const fz_matrix ctm = fz_scale(static_cast<float>(dpi / 72.0), static_cast<float>(dpi / 72.0));
+    fz_rect area = clip.vuoto()
+                       ? fz_rect{0, 0, static_cast<float>(larghezza_), static_cast<float>(altezza_)}
+                       : fz_rect{static_cast<float>(clip.x0), static_cast<float>(clip.y0),
+                                 static_cast<float>(clip.x1), static_cast<float>(clip.y1)};
+    const fz_irect ib = fz_round_rect(fz_transform_rect(area, ctm));
+    const long long w = static_cast<long long>(ib.x1) - ib.x0;
+    const long long h = static_cast<long long>(ib.y1) - ib.y0;
+    if (w <= 0 || h <= 0 || w * h > 60'000'000LL)
+        return {};
+    QImage immagine(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    if (immagine.isNull())
+        return {};
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    bool fallito = false;
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_page(ctx, page, dev, ctm, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx) {
+        fallito = true;
+    }
+    if (fallito) {
+        fz_drop_pixmap(ctx, pix);
+        return {};
+    }
+    const unsigned char* campioni = fz_pixmap_samples(ctx, pix);
+    const ptrdiff_t passo = fz_pixmap_stride(ctx, pix);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(campioni + y * passo, w * 3, immagine.scanLine(y));
+    fz_drop_pixmap(ctx, pix);
+    return immagine;
+}

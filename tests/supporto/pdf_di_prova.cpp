@@ -1,0 +1,157 @@
+#include "supporto/pdf_di_prova.h"
+
+#include "supporto/ambiente_test.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QByteArray num(double v) {
+    QByteArray s = QByteArray::number(v, 'f', 3);
+    while (s.contains('.') && (s.endsWith('0') || s.endsWith('.')))
+        s.chop(1);
+    if (s == "-0")
+        s = "0";
+    return s;
+}
+
+// WinAnsi bytes of a text, as a hex string.
+QByteArray esadecimale(const QString& testo) {
+    QByteArray byte;
+    for (QChar c : testo) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            byte.append(static_cast<char>(u));
+        else if (u == 0x20AC)
+            byte.append('\x80');
+        else if (u == 0x2019)
+            byte.append('\x92');
+        else if (u == 0x2013)
+            byte.append('\x96');
+        else if (u == 0x2014)
+            byte.append('\x97');
+        else
+            byte.append('?');
+    }
+    return "<" + byte.toHex().toUpper() + ">";
+}
+
+} // namespace
+
+QByteArray PaginaDiProva::nome_font(const QString& font) {
+    qsizetype i = font_->indexOf(font);
+    if (i < 0) {
+        font_->append(font);
+        i = font_->size() - 1;
+    }
+    return "/F" + QByteArray::number(i + 1);
+}
+
+PaginaDiProva& PaginaDiProva::testo(double x, double y, const QString& t, double size,
+                                    const QString& font) {
+    contenuto_ += "BT " + nome_font(font) + " " + num(size) + " Tf 1 0 0 1 " + num(x) + " " +
+                  num(altezza_ - y) + " Tm " + esadecimale(t) + " Tj ET\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::testo_ruotato(double x, double y, const QString& t, int gradi,
+                                            double size, const QString& font) {
+    const double a = gradi * M_PI / 180.0;
+    const double c = std::round(std::cos(a) * 1e6) / 1e6;
+    const double s = std::round(std::sin(a) * 1e6) / 1e6;
+    contenuto_ += "BT " + nome_font(font) + " " + num(size) + " Tf " + num(c) + " " + num(s) + " " +
+                  num(-s) + " " + num(c) + " " + num(x) + " " + num(altezza_ - y) + " Tm " +
+                  esadecimale(t) + " Tj ET\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::linea(double x0, double y0, double x1, double y1, double spessore) {
+    contenuto_ += num(spessore) + " w " + num(x0) + " " + num(altezza_ - y0) + " m " + num(x1) +
+                  " " + num(altezza_ - y1) + " l S\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::rettangolo(double x, double y, double w, double h, bool pieno) {
+    contenuto_ += num(x) + " " + num(altezza_ - y - h) + " " + num(w) + " " + num(h) + " re " +
+                  (pieno ? "f" : "S") + "\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::rettangolo_a_linee(double x, double y, double w, double h) {
+    const double b = altezza_ - y - h;
+    const double t = altezza_ - y;
+    contenuto_ += num(x) + " " + num(b) + " m " + num(x + w) + " " + num(b) + " l " + num(x + w) +
+                  " " + num(t) + " l " + num(x) + " " + num(t) + " l h f\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::immagine(double x, double y, double w, double h) {
+    contenuto_ += "q " + num(w) + " 0 0 " + num(h) + " " + num(x) + " " + num(altezza_ - y - h) +
+                  " cm /Im1 Do Q\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::grezzo(const QByteArray& operatori) {
+    contenuto_ += operatori + "\n";
+    return *this;
+}
+
+PaginaDiProva& PdfDiProva::pagina(double larghezza, double altezza, int rotazione) {
+    pagine_.emplace_back(larghezza, altezza, rotazione);
+    pagine_.back().font_ = &font_;
+    return pagine_.back();
+}
+
+QByteArray PdfDiProva::byte() const {
+    // Objects: 1 catalog, 2 page tree, 3 image, then fonts, then page + content per page.
+    std::vector<QByteArray> oggetti;
+    const int n_font = static_cast<int>(font_.size());
+    const int primo_font = 4;
+    const int prima_pagina = primo_font + n_font;
+    QByteArray figli;
+    for (size_t i = 0; i < pagine_.size(); ++i)
+        figli += QByteArray::number(prima_pagina + 2 * static_cast<int>(i)) + " 0 R ";
+    oggetti.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    oggetti.push_back("<< /Type /Pages /Kids [" + figli + "] /Count " +
+                      QByteArray::number(pagine_.size()) + " >>");
+    const QByteArray pixel = QByteArray::fromHex("40C0C040");
+    oggetti.push_back("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace "
+                      "/DeviceGray /BitsPerComponent 8 /Length " +
+                      QByteArray::number(pixel.size()) + " >>\nstream\n" + pixel + "\nendstream");
+    QByteArray risorse_font;
+    for (int i = 0; i < n_font; ++i) {
+        oggetti.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + font_[i].toLatin1() +
+                          " /Encoding /WinAnsiEncoding >>");
+        risorse_font +=
+            "/F" + QByteArray::number(i + 1) + " " + QByteArray::number(primo_font + i) + " 0 R ";
+    }
+    for (size_t i = 0; i < pagine_.size(); ++i) {
+        const PaginaDiProva& p = pagine_[i];
+        const int contenuto = prima_pagina + 2 * static_cast<int>(i) + 1;
+        oggetti.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.larghezza_) + " " +
+                          num(p.altezza_) + "] /Rotate " + QByteArray::number(p.rotazione_) +
+                          " /Resources << /Font << " + risorse_font +
+                          ">> /XObject << /Im1 3 0 R >> >> /Contents " +
+                          QByteArray::number(contenuto) + " 0 R >>");
+        oggetti.push_back("<< /Length " + QByteArray::number(p.contenuto_.size()) +
+                          " >>\nstream\n" + p.contenuto_ + "\nendstream");
+    }
+    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<qsizetype> posizioni;
+    for (size_t i = 0; i < oggetti.size(); ++i) {
+        posizioni.push_back(out.size());
+        out += QByteArray::number(static_cast<int>(i) + 1) + " 0 obj\n" + oggetti[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(oggetti.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype pos : posizioni)
+        out += QByteArray::number(pos).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(oggetti.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QString PdfDiProva::salva(const QString& percorso) const {
+    return scrivi_file_test(percorso, byte());
+}
