@@ -144,6 +144,9 @@ QByteArray FileComposto::leggi_catena(std::uint32_t primo,
         if (*dimensione > static_cast<std::uint64_t>(dati_.size())) {
             danneggiato();
         }
+        if (const auto vista = catena_contigua(primo, *dimensione)) {
+            return *vista;
+        }
         esito.reserve(static_cast<qsizetype>(*dimensione));
     }
     std::vector<bool> visti(settori_nel_file_, false);
@@ -169,6 +172,27 @@ QByteArray FileComposto::leggi_catena(std::uint32_t primo,
         s = fat_[s];
     }
     return esito;
+}
+
+std::optional<QByteArray> FileComposto::catena_contigua(std::uint32_t primo,
+                                                        std::uint64_t dimensione) const {
+    // Writers usually store a stream in consecutive sectors: then it is read in place,
+    // without copying it (the file's data stays alive as long as this object).
+    const std::uint64_t settori = (dimensione + dim_settore_ - 1) / dim_settore_;
+    if (settori == 0 || primo >= settori_nel_file_ || primo + settori > settori_nel_file_ ||
+        primo + settori > fat_.size()) {
+        return std::nullopt;
+    }
+    for (std::uint64_t i = 0; i + 1 < settori; ++i) {
+        if (fat_[primo + i] != primo + i + 1) {
+            return std::nullopt;
+        }
+    }
+    const qsizetype inizio = (static_cast<qsizetype>(primo) + 1) * dim_settore_;
+    if (inizio + static_cast<qsizetype>(dimensione) > dati_.size()) {
+        return std::nullopt;
+    }
+    return QByteArray::fromRawData(dati_.constData() + inizio, static_cast<qsizetype>(dimensione));
 }
 
 QByteArray FileComposto::leggi_catena_mini(std::uint32_t primo, std::uint64_t dimensione) const {

@@ -22,6 +22,7 @@ public:
 
     // The content of the first stream with this name (compared without regard to case),
     // or nothing when no stream has it. Raises ErroreFile when its sectors are damaged.
+    // The content may point into this object's data: keep the object while using it.
     std::optional<QByteArray> flusso(const QString& nome) const;
 
     // Names of every stream of the container, in directory order.
@@ -48,6 +49,7 @@ private:
     // The bytes of a chain in the main allocation table, cut to `dimensione` bytes
     // (or whole when `dimensione` is empty).
     QByteArray leggi_catena(std::uint32_t primo, std::optional<std::uint64_t> dimensione) const;
+    std::optional<QByteArray> catena_contigua(std::uint32_t primo, std::uint64_t dimensione) const;
     QByteArray leggi_catena_mini(std::uint32_t primo, std::uint64_t dimensione) const;
     QByteArray leggi_voce(const Voce& voce) const;
 };

@@ -720,6 +720,10 @@ CellaXls& FoglioXls::cella_da_scrivere(int riga, int colonna) {
     }
     auto& r = righe_[static_cast<std::size_t>(riga)];
     if (static_cast<std::size_t>(colonna) >= r.size()) {
+        // Rows are usually as wide as the sheet: one allocation per row.
+        if (r.capacity() == 0) {
+            r.reserve(static_cast<std::size_t>(std::max(colonne_, colonna + 1)));
+        }
         r.resize(static_cast<std::size_t>(colonna) + 1);
     }
     colonne_ = std::max(colonne_, colonna + 1);

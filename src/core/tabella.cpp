@@ -1,0 +1,234 @@
+#include "core/tabella.h"
+
+#include "core/prezzi_codici.h"
+#include "piattaforma/errori.h"
+#include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/xls/file_composto.h"
+#include "piattaforma/xls/libro_xls.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum class FormatoLibro { Xls, Xlsx };
+
+FormatoLibro formato_del_file(const QString& percorso) {
+    QByteArray inizio;
+    {
+        QFile file(percorso);
+        if (!file.open(QIODevice::ReadOnly)) {
+            leggi_byte(percorso); // raises the system's reason (missing, refused, folder)
+        }
+        inizio = file.read(8);
+    }
+    if (FileComposto::ha_firma(inizio)) {
+        return FormatoLibro::Xls;
+    }
+    if (inizio.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
+        return FormatoLibro::Xlsx;
+    }
+    throw ErroreFile(
+        QStringLiteral("il file non è una cartella di lavoro Excel (.xlsx, .xlsm o .xls)"));
+}
+
+[[noreturn]] void foglio_mancante(const QString& nome) {
+    throw ErroreFile(QStringLiteral("nel file non c'è il foglio «%1»").arg(nome));
+}
+
+// A time of day alone, as "08:30:00" (with microseconds when it has a fraction of a second).
+QString testo_ora(const QTime& ora) {
+    QString t = ora.toString(QStringLiteral("HH:mm:ss"));
+    if (ora.msec() != 0) {
+        t += QStringLiteral(".%1").arg(ora.msec() * 1000, 6, 10, QChar(u'0'));
+    }
+    return t;
+}
+
+QString testo_cella_xls(const LibroXls& libro, const CellaXls& cella) {
+    switch (cella.tipo) {
+    case TipoCellaXls::Numero:
+        return testo_cella_tabella(Valore(cella.numero));
+    case TipoCellaXls::Data: {
+        const auto data = data_xls_da_seriale(cella.numero, libro.sistema_date);
+        if (!data) {
+            return QString();
+        }
+        // A serial below one day is a time of day without a date.
+        if (cella.numero < 1) {
+            return testo_ora(data->time());
+        }
+        return testo_cella_tabella(Valore(*data));
+    }
+    case TipoCellaXls::Booleano:
+        return testo_cella_tabella(Valore(cella.numero != 0));
+    case TipoCellaXls::Testo:
+        return cella.testo;
+    case TipoCellaXls::Vuota:
+    case TipoCellaXls::Bianca:
+    case TipoCellaXls::Errore:
+        break;
+    }
+    return QString();
+}
+
+// The sheet's rows from the top, each cut after its last filled cell; `quante` rows at most
+// (all when 0).
+std::vector<QStringList> righe_xls(const LibroXls& libro, const FoglioXls& foglio, int quante) {
+    const int n = quante > 0 ? std::min(quante, foglio.righe()) : foglio.righe();
+    std::vector<QStringList> righe;
+    righe.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        QStringList riga;
+        riga.reserve(foglio.colonne());
+        for (int c = 0; c < foglio.colonne(); ++c) {
+            riga.append(testo_cella_xls(libro, foglio.cella(r, c)));
+        }
+        while (!riga.isEmpty() && riga.constLast().isEmpty()) {
+            riga.removeLast();
+        }
+        righe.push_back(std::move(riga));
+    }
+    return righe;
+}
+
+} // namespace
+
+struct LibroTabelle::Dati {
+    FormatoLibro formato = FormatoLibro::Xls;
+    LibroXls xls;
+};
+
+LibroTabelle::LibroTabelle(const QString& percorso) : d_(std::make_unique<Dati>()) {
+    d_->formato = formato_del_file(percorso);
+    switch (d_->formato) {
+    case FormatoLibro::Xls:
+        // Values only: the table shows what the cells store, formatting aside.
+        d_->xls = leggi_xls(leggi_byte(percorso), false);
+        break;
+    case FormatoLibro::Xlsx:
+        throw ErroreFile(QStringLiteral("lettura .xlsx non disponibile"));
+    }
+}
+
+LibroTabelle::LibroTabelle(LibroTabelle&&) noexcept = default;
+LibroTabelle& LibroTabelle::operator=(LibroTabelle&&) noexcept = default;
+LibroTabelle::~LibroTabelle() = default;
+
+QStringList LibroTabelle::nomi_fogli() const {
+    QStringList nomi;
+    for (const FoglioXls& f : d_->xls.fogli) {
+        nomi.append(f.nome);
+    }
+    return nomi;
+}
+
+Tabella LibroTabelle::leggi(const QString& foglio, const OpzioniTabella& opzioni) const {
+    // Rows needed from the top of the sheet: the header, the rows above it and the limit.
+    const int quante = opzioni.massimo_righe > 0
+                           ? opzioni.intestazione.value_or(-1) + 1 + opzioni.massimo_righe
+                           : 0;
+    const auto& fogli = d_->xls.fogli;
+    const auto it = foglio.isEmpty()
+                        ? fogli.begin()
+                        : std::find_if(fogli.begin(), fogli.end(),
+                                       [&](const FoglioXls& f) { return f.nome == foglio; });
+    if (it == fogli.end()) {
+        foglio_mancante(foglio);
+    }
+    return componi_tabella(righe_xls(d_->xls, *it, quante), opzioni);
+}
+
+QStringList nomi_fogli_tabella(const QString& percorso) {
+    return LibroTabelle(percorso).nomi_fogli();
+}
+
+Tabella leggi_tabella(const QString& percorso, const QString& foglio,
+                      const OpzioniTabella& opzioni) {
+    return LibroTabelle(percorso).leggi(foglio, opzioni);
+}
+
+QString testo_cella_tabella(const Valore& valore) {
+    if (valore.vuoto()) {
+        return QString();
+    }
+    return come_testo(valore);
+}
+
+QStringList titoli_senza_ripetizioni(const QStringList& titoli) {
+    // Per title, the next number to try; a name that is taken moves on to the next.
+    QHash<QString, int> prossimo;
+    QSet<QString> usati;
+    QStringList esito;
+    esito.reserve(titoli.size());
+    for (const QString& titolo : titoli) {
+        QString nome = titolo;
+        if (usati.contains(nome)) {
+            int n = prossimo.value(titolo, 1);
+            while (usati.contains(nome = QStringLiteral("%1.%2").arg(titolo).arg(n))) {
+                ++n;
+            }
+            prossimo.insert(titolo, n + 1);
+        }
+        usati.insert(nome);
+        esito.append(nome);
+    }
+    return esito;
+}
+
+Tabella componi_tabella(std::vector<QStringList> righe, const OpzioniTabella& opzioni) {
+    while (!righe.empty() && std::all_of(righe.back().cbegin(), righe.back().cend(),
+                                         [](const QString& t) { return t.isEmpty(); })) {
+        righe.pop_back();
+    }
+    Tabella tabella;
+    std::size_t primo_dato = 0;
+    QStringList titoli;
+    if (opzioni.intestazione) {
+        const int h = *opzioni.intestazione;
+        if (h < 0 || static_cast<std::size_t>(h) >= righe.size()) {
+            return tabella;
+        }
+        titoli = righe[static_cast<std::size_t>(h)];
+        primo_dato = static_cast<std::size_t>(h) + 1;
+    }
+    std::size_t ultimo = righe.size();
+    if (opzioni.massimo_righe > 0) {
+        ultimo = std::min(ultimo, primo_dato + static_cast<std::size_t>(opzioni.massimo_righe));
+    }
+
+    qsizetype larghezza = titoli.size();
+    for (std::size_t r = primo_dato; r < ultimo; ++r) {
+        larghezza = std::max(larghezza, righe[r].size());
+    }
+    if (opzioni.intestazione) {
+        titoli.resize(larghezza);
+        for (qsizetype c = 0; c < larghezza; ++c) {
+            if (titoli[c].isEmpty()) {
+                titoli[c] = QStringLiteral("Unnamed: %1").arg(c);
+            }
+        }
+        tabella.colonne = titoli_senza_ripetizioni(titoli);
+    } else {
+        for (qsizetype c = 0; c < larghezza; ++c) {
+            tabella.colonne.append(QString::number(c));
+        }
+    }
+
+    tabella.righe.reserve(ultimo - primo_dato);
+    for (std::size_t r = primo_dato; r < ultimo; ++r) {
+        QStringList riga = std::move(righe[r]);
+        riga.resize(larghezza);
+        for (QString& cella : riga) {
+            if (cella.isEmpty()) {
+                cella = TESTO_CELLA_VUOTA;
+            }
+        }
+        tabella.righe.push_back(std::move(riga));
+    }
+    return tabella;
+}
