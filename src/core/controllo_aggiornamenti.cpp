@@ -1,0 +1,60 @@
+#include "core/controllo_aggiornamenti.h"
+
+#include "core/rete.h"
+#include "piattaforma/orologio.h"
+
+#ifndef VELMORA_URL_MANIFESTO
+#define VELMORA_URL_MANIFESTO ""
+#endif
+#ifndef VELMORA_CHIAVE_PUBBLICA
+#define VELMORA_CHIAVE_PUBBLICA ""
+#endif
+
+namespace {
+
+// A manifest is a few hundred bytes; anything far larger is not one.
+constexpr qint64 MASSIMO_MANIFESTO = 1 << 20;
+
+} // namespace
+
+ImpostazioniControllo impostazioni_controllo() {
+    ImpostazioniControllo impostazioni;
+    const QString ambiente = qEnvironmentVariable("VELMORA_VERSIONE_URL");
+    impostazioni.indirizzo = ambiente.isEmpty() ? QStringLiteral(VELMORA_URL_MANIFESTO) : ambiente;
+    impostazioni.chiave_hex = QStringLiteral(VELMORA_CHIAVE_PUBBLICA);
+    impostazioni.piattaforma = piattaforma_corrente();
+    return impostazioni;
+}
+
+QString indirizzo_con_ora(const QString& indirizzo, qint64 secondi) {
+    const QChar separatore =
+        indirizzo.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return indirizzo + separatore + QStringLiteral("ora=") + QString::number(secondi);
+}
+
+std::optional<Novita> controlla() {
+    return controlla(impostazioni_controllo());
+}
+
+std::optional<Novita> controlla(const ImpostazioniControllo& impostazioni) {
+    try {
+        if (impostazioni.indirizzo.isEmpty()) {
+            return std::nullopt;
+        }
+        const QString indirizzo =
+            indirizzo_con_ora(impostazioni.indirizzo, adesso().toSecsSinceEpoch());
+        const auto corpo = scarica_breve(
+            indirizzo, {{"Accept", "application/json"}, {"User-Agent", agente_utente()}},
+            impostazioni.limite_ms, MASSIMO_MANIFESTO);
+        if (!corpo) {
+            return std::nullopt;
+        }
+        const auto manifesto = leggi_json_canonico(*corpo);
+        if (!manifesto) {
+            return std::nullopt;
+        }
+        return accetta_manifesto(*manifesto, impostazioni.chiave_hex, impostazioni.piattaforma);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
