@@ -451,8 +451,8 @@ TEST(AmbienteReale, ComandiEAvvioStaccato) {
     // A detached script outlives its start, in a session of its own without a terminal.
     const QByteArray segno = QFile::encodeName(dati.file(QStringLiteral("segno")));
     const QString script = scrivi_file_test(dati.file(QStringLiteral("s.sh")),
-                                            "ps -o sid= -o tty= -p $$ > '" + segno + ".tmp'; mv '" +
-                                                segno + ".tmp' '" + segno + "'\n");
+                                            "cut -d' ' -f6,7 /proc/$$/stat > '" + segno +
+                                                ".tmp'; mv '" + segno + ".tmp' '" + segno + "'\n");
     ASSERT_TRUE(reale.avvia_staccato(QStringLiteral("/bin/bash"), {script}));
     QElapsedTimer attesa;
     attesa.start();
@@ -463,7 +463,7 @@ TEST(AmbienteReale, ComandiEAvvioStaccato) {
         leggi_file_test(QFile::decodeName(segno)).simplified().split(' ');
     ASSERT_EQ(campi.size(), 2);
     EXPECT_NE(campi[0].toLongLong(), static_cast<long long>(getsid(0)));
-    EXPECT_EQ(campi[1], QByteArray("?"));
+    EXPECT_EQ(campi[1], QByteArray("0")); // no controlling terminal
     EXPECT_FALSE(reale.avvia_staccato(QStringLiteral("/percorso/che/non/esiste"), {}));
 }
 
