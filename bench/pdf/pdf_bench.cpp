@@ -1,12 +1,18 @@
 // pdf_bench parole FILE   words of every page, one a line: "x0 y0 x1 y1 testo"
 // pdf_bench estrai FILE   words, spans and drawings of every page, counted
-// Both print "secondi=S" on standard error: the time the page layer took.
+// pdf_bench tabelle FILE  tables of every page, found with the readers' order of methods: a line
+//                         "## tabella METODO" per table, then its rows, cells joined by " | "
+// All print "secondi=S" on standard error: the time the page layer took.
+// catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
+// measure the table detection on.
 
 #include "pdf/pagina_pdf.h"
+#include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -41,13 +47,30 @@ int estrai(DocumentoPDF& doc) {
     return 0;
 }
 
+int tabelle(DocumentoPDF& doc) {
+    for (int n = 0; n < doc.pagine(); ++n) {
+        std::printf("# pagina %d\n", n + 1);
+        for (const TabellaPdf& t : prime_tabelle_pagina(doc.pagina(n))) {
+            std::printf("## tabella %s\n", nome_metodo(t.metodo).toUtf8().constData());
+            for (const auto& riga : testi_tabella(t)) {
+                QStringList celle;
+                for (const QString& c : riga)
+                    celle << QString(c).replace(QLatin1Char('\n'), QLatin1String(" / "));
+                std::printf("%s\n", celle.join(QLatin1String(" | ")).toUtf8().constData());
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::map<std::string, Comando> comandi = {{"parole", parole}, {"estrai", estrai}};
+    const std::map<std::string, Comando> comandi = {
+        {"parole", parole}, {"estrai", estrai}, {"tabelle", tabelle}};
     if (argc != 3 || !comandi.count(argv[1])) {
-        std::fprintf(stderr, "uso: pdf_bench {parole|estrai} FILE\n");
+        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle} FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

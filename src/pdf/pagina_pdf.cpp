@@ -2,6 +2,7 @@
 
 #include "pdf/dispositivi_pdf.h"
 #include "pdf/mupdf_supporto.h"
+#include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QFile>
@@ -323,6 +324,12 @@ PaginaPDF::~PaginaPDF() {
         fz_drop_stext_page(ctx, static_cast<fz_stext_page*>(stext_));
     if (page_)
         fz_drop_page(ctx, page_);
+}
+
+CacheTabelle& PaginaPDF::cache_tabelle() {
+    if (!cache_tabelle_)
+        cache_tabelle_ = std::make_unique<CacheTabelle>();
+    return *cache_tabelle_;
 }
 
 fz_context* PaginaPDF::contesto() const {

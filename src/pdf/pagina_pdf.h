@@ -140,6 +140,7 @@ struct RigaTestoPDF {
 };
 
 class DocumentoPDF;
+struct CacheTabelle;
 
 // The results a page computes once; used by tests to count the library's work and to make one
 // computation fail.
@@ -175,6 +176,9 @@ public:
     // image when the clip is empty, too large (more than 60 million pixels) or the library
     // fails. An empty clip rectangle renders the whole page.
     QImage renderizza(const RettangoloPDF& clip, double dpi) const;
+
+    // What the table detection keeps of this page (tabelle_pdf.h), made on first use.
+    CacheTabelle& cache_tabelle();
 
     // The library's handles for the units that work on the page directly.
     fz_context* contesto() const;
@@ -218,6 +222,7 @@ private:
     Voce<double> altezza_testo_;
     Voce<std::vector<RigaTestoPDF>> linee_;
     Voce<std::vector<RigaTestoPDF>> spans_;
+    std::unique_ptr<CacheTabelle> cache_tabelle_;
 };
 
 // One open PDF with its own library context and its page cache. Used by one thread at a time;

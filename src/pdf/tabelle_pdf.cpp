@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numeric>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -41,31 +42,30 @@ struct Verticale {
     double x, y0, y1;
 };
 
-double centro_x(const ParolaTabelle& p) {
+double centro_x(const ParolaPDF& p) {
     return (p.x0 + p.x1) / 2;
 }
-double centro_y(const ParolaTabelle& p) {
+double centro_y(const ParolaPDF& p) {
     return (p.y0 + p.y1) / 2;
 }
-double altezza(const ParolaTabelle& p) {
+double altezza(const ParolaPDF& p) {
     return p.y1 - p.y0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Input: the words and edges that take part (inside the clip, well formed).
 
-std::vector<ParolaTabelle> parole_utili(const std::vector<ParolaTabelle>& parole,
-                                        const std::optional<QRectF>& clip) {
-    std::vector<ParolaTabelle> esito;
+std::vector<ParolaPDF> parole_utili(const std::vector<ParolaPDF>& parole,
+                                    const std::optional<RettangoloPDF>& clip) {
+    std::vector<ParolaPDF> esito;
     esito.reserve(parole.size());
-    for (const ParolaTabelle& p : parole) {
+    for (const ParolaPDF& p : parole) {
         if (!(p.x1 >= p.x0 && p.y1 >= p.y0) || p.testo.trimmed().isEmpty()) {
             continue;
         }
         if (clip) {
             const double cx = centro_x(p), cy = centro_y(p);
-            if (cx < clip->left() || cx > clip->right() || cy < clip->top() ||
-                cy > clip->bottom()) {
+            if (cx < clip->x0 || cx > clip->x1 || cy < clip->y0 || cy > clip->y1) {
                 continue;
             }
         }
@@ -116,21 +116,21 @@ Bordi bordi_grezzi(const ContenutoTabelle& c) {
     return b;
 }
 
-void ritaglia(Bordi& b, const QRectF& clip) {
+void ritaglia(Bordi& b, const RettangoloPDF& clip) {
     std::erase_if(b.orizzontali, [&](Orizzontale& o) {
-        if (o.y < clip.top() || o.y > clip.bottom()) {
+        if (o.y < clip.y0 || o.y > clip.y1) {
             return true;
         }
-        o.x0 = std::max(o.x0, clip.left());
-        o.x1 = std::min(o.x1, clip.right());
+        o.x0 = std::max(o.x0, clip.x0);
+        o.x1 = std::min(o.x1, clip.x1);
         return o.x1 < o.x0;
     });
     std::erase_if(b.verticali, [&](Verticale& v) {
-        if (v.x < clip.left() || v.x > clip.right()) {
+        if (v.x < clip.x0 || v.x > clip.x1) {
             return true;
         }
-        v.y0 = std::max(v.y0, clip.top());
-        v.y1 = std::min(v.y1, clip.bottom());
+        v.y0 = std::max(v.y0, clip.y0);
+        v.y1 = std::min(v.y1, clip.y1);
         return v.y1 < v.y0;
     });
 }
@@ -170,7 +170,7 @@ std::vector<B> normalizza(std::vector<B> bordi, double B::*pos, double B::*da, d
     return uniti;
 }
 
-Bordi bordi_da_linee(const ContenutoTabelle& c, const std::optional<QRectF>& clip) {
+Bordi bordi_da_linee(const ContenutoTabelle& c, const std::optional<RettangoloPDF>& clip) {
     Bordi b = bordi_grezzi(c);
     if (clip) {
         ritaglia(b, *clip);
@@ -189,7 +189,7 @@ struct RigaTesto {
     std::vector<int> parole; // left to right
 };
 
-bool prima_in_lettura(const ParolaTabelle& p, const ParolaTabelle& q) {
+bool prima_in_lettura(const ParolaPDF& p, const ParolaPDF& q) {
     if (p.x0 != q.x0) {
         return p.x0 < q.x0;
     }
@@ -198,7 +198,7 @@ bool prima_in_lettura(const ParolaTabelle& p, const ParolaTabelle& q) {
 
 // Groups words into text rows by their vertical middle: a word joins the row above when its middle
 // is within four tenths of a text height of the row's middle.
-std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaTabelle>& parole,
+std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaPDF>& parole,
                                       std::vector<int> indici) {
     std::sort(indici.begin(), indici.end(), [&](int a, int b) {
         const double ca = centro_y(parole[a]), cb = centro_y(parole[b]);
@@ -207,7 +207,7 @@ std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaTabelle>& parole,
     std::vector<RigaTesto> righe;
     double somma_cy = 0, somma_h = 0;
     for (int i : indici) {
-        const ParolaTabelle& p = parole[i];
+        const ParolaPDF& p = parole[i];
         const double cy = centro_y(p);
         if (!righe.empty()) {
             RigaTesto& r = righe.back();
@@ -234,7 +234,7 @@ std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaTabelle>& parole,
     return righe;
 }
 
-QString unisci_parole(const std::vector<ParolaTabelle>& parole, const std::vector<int>& indici) {
+QString unisci_parole(const std::vector<ParolaPDF>& parole, const std::vector<int>& indici) {
     QStringList parti;
     for (int i : indici) {
         parti << parole[i].testo.trimmed();
@@ -243,7 +243,7 @@ QString unisci_parole(const std::vector<ParolaTabelle>& parole, const std::vecto
 }
 
 // A cell's text: its words in text rows, blanks between words, line breaks between rows.
-QString testo_cella(const std::vector<ParolaTabelle>& parole, std::vector<int> indici) {
+QString testo_cella(const std::vector<ParolaPDF>& parole, std::vector<int> indici) {
     QStringList linee;
     for (const RigaTesto& r : righe_di_testo(parole, std::move(indici))) {
         linee << unisci_parole(parole, r.parole);
@@ -251,10 +251,10 @@ QString testo_cella(const std::vector<ParolaTabelle>& parole, std::vector<int> i
     return linee.join(QLatin1Char('\n'));
 }
 
-double mediana_altezze(const std::vector<ParolaTabelle>& parole) {
+double mediana_altezze(const std::vector<ParolaPDF>& parole) {
     std::vector<double> h;
     h.reserve(parole.size());
-    for (const ParolaTabelle& p : parole) {
+    for (const ParolaPDF& p : parole) {
         if (altezza(p) > 0) {
             h.push_back(altezza(p));
         }
@@ -393,7 +393,7 @@ int radice(std::vector<int>& padre, int i) {
 
 // The words inside a rectangle (by their centre, left and top sides included), from a list of word
 // indices sorted by vertical centre.
-std::vector<int> parole_nel_riquadro(const std::vector<ParolaTabelle>& parole,
+std::vector<int> parole_nel_riquadro(const std::vector<ParolaPDF>& parole,
                                      const std::vector<int>& per_cy, double x0, double y0,
                                      double x1, double y1) {
     std::vector<int> esito;
@@ -426,8 +426,8 @@ int indice_di(const std::vector<double>& valori, double x) {
 }
 
 std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
-                                         const std::vector<ParolaTabelle>& parole,
-                                         const std::optional<QRectF>& clip) {
+                                         const std::vector<ParolaPDF>& parole,
+                                         const std::optional<RettangoloPDF>& clip) {
     const Bordi b = bordi_da_linee(c, clip);
     const Incroci inc = trova_incroci(b);
     std::vector<Cella> celle = trova_celle(b, inc);
@@ -475,7 +475,7 @@ std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
         const std::vector<double> colonne = valori_distinti(std::move(sinistre));
         TabellaPdf t;
         t.metodo = MetodoTabelle::Linee;
-        t.riquadro = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        t.riquadro = RettangoloPDF{x0, y0, x1, y1};
         t.righe.assign(righe.size(), std::vector<CellaTabella>(colonne.size()));
         for (int i : membri) {
             const Cella& ce = celle[i];
@@ -493,8 +493,8 @@ std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
 // Rows from the text, columns from the vertical rules.
 
 std::vector<TabellaPdf> tabelle_righe_testo(const ContenutoTabelle& c,
-                                            const std::vector<ParolaTabelle>& parole,
-                                            const std::optional<QRectF>& clip) {
+                                            const std::vector<ParolaPDF>& parole,
+                                            const std::optional<RettangoloPDF>& clip) {
     const Bordi b = bordi_da_linee(c, clip);
     const auto& vs = b.verticali;
     if (vs.size() < 3) {
@@ -576,8 +576,8 @@ std::vector<TabellaPdf> tabelle_righe_testo(const ContenutoTabelle& c,
         if (fine - r >= 2 && confini.size() >= 3) {
             TabellaPdf t;
             t.metodo = MetodoTabelle::RigheTesto;
-            t.riquadro = QRectF(QPointF(confini.front(), righe[r].y0),
-                                QPointF(confini.back(), righe[fine - 1].y1));
+            t.riquadro =
+                RettangoloPDF{confini.front(), righe[r].y0, confini.back(), righe[fine - 1].y1};
             for (std::size_t k = r; k < fine; ++k) {
                 std::vector<CellaTabella> celle(confini.size() - 1);
                 const auto& cop = coperture[k];
@@ -614,11 +614,11 @@ struct Tratto {
 };
 
 // Splits a text row into pieces at the gaps wider than a cell gap.
-std::vector<Tratto> tratti(const std::vector<ParolaTabelle>& parole, const RigaTesto& r,
+std::vector<Tratto> tratti(const std::vector<ParolaPDF>& parole, const RigaTesto& r,
                            double distanza) {
     std::vector<Tratto> esito;
     for (int i : r.parole) {
-        const ParolaTabelle& p = parole[i];
+        const ParolaPDF& p = parole[i];
         if (!esito.empty() && p.x0 - esito.back().x1 <= distanza) {
             esito.back().x1 = std::max(esito.back().x1, p.x1);
         } else {
@@ -701,7 +701,7 @@ Colonne colonne_testo(const std::vector<std::vector<Tratto>>& pezzi, std::size_t
     return c;
 }
 
-std::vector<TabellaPdf> tabelle_testo(const std::vector<ParolaTabelle>& parole) {
+std::vector<TabellaPdf> tabelle_testo(const std::vector<ParolaPDF>& parole) {
     std::vector<int> tutte(parole.size());
     std::iota(tutte.begin(), tutte.end(), 0);
     const std::vector<RigaTesto> righe = righe_di_testo(parole, std::move(tutte));
@@ -774,7 +774,7 @@ std::vector<TabellaPdf> tabelle_testo(const std::vector<ParolaTabelle>& parole) 
             }
             TabellaPdf t;
             t.metodo = MetodoTabelle::Testo;
-            t.riquadro = QRectF(QPointF(x0, righe[da].y0), QPointF(x1, righe[a - 1].y1));
+            t.riquadro = RettangoloPDF{x0, righe[da].y0, x1, righe[a - 1].y1};
             for (std::size_t k = da; k < a; ++k) {
                 std::vector<std::vector<int>> per_colonna(sep.size() + 1);
                 for (int i : righe[k].parole) {
@@ -820,8 +820,8 @@ int TabellaPdf::colonne() const {
 }
 
 std::vector<TabellaPdf> trova_tabelle(const ContenutoTabelle& contenuto, MetodoTabelle metodo,
-                                      const std::optional<QRectF>& clip) {
-    const std::vector<ParolaTabelle> parole = parole_utili(contenuto.parole, clip);
+                                      const std::optional<RettangoloPDF>& clip) {
+    const std::vector<ParolaPDF> parole = parole_utili(contenuto.parole, clip);
     std::vector<TabellaPdf> tabelle;
     switch (metodo) {
     case MetodoTabelle::Linee:
@@ -835,8 +835,8 @@ std::vector<TabellaPdf> trova_tabelle(const ContenutoTabelle& contenuto, MetodoT
         break;
     }
     std::stable_sort(tabelle.begin(), tabelle.end(), [](const TabellaPdf& a, const TabellaPdf& b) {
-        return a.riquadro.top() != b.riquadro.top() ? a.riquadro.top() < b.riquadro.top()
-                                                    : a.riquadro.left() < b.riquadro.left();
+        return a.riquadro.y0 != b.riquadro.y0 ? a.riquadro.y0 < b.riquadro.y0
+                                              : a.riquadro.x0 < b.riquadro.x0;
     });
     return tabelle;
 }
@@ -853,4 +853,114 @@ std::vector<std::vector<QString>> testi_tabella(const TabellaPdf& tabella) {
         esito.push_back(std::move(testi));
     }
     return esito;
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a page of an open document.
+
+bool CacheTabelle::Chiave::operator<(const Chiave& altra) const {
+    const auto campi = [](const Chiave& c) {
+        const RettangoloPDF r = c.clip.value_or(RettangoloPDF{});
+        return std::make_tuple(int(c.metodo), c.clip.has_value(), r.x0, r.y0, r.x1, r.y1);
+    };
+    return campi(*this) < campi(altra);
+}
+
+namespace {
+
+// A four-cornered shape whose corners all lie on its box's sides (a rectangle turned by a quarter
+// turn, or not turned at all).
+std::optional<RettangoloPDF> rettangolo_diritto(const std::vector<PuntoPDF>& punti) {
+    if (punti.size() != 4) {
+        return std::nullopt;
+    }
+    RettangoloPDF r{punti[0].x, punti[0].y, punti[0].x, punti[0].y};
+    for (const PuntoPDF& p : punti) {
+        r.x0 = std::min(r.x0, p.x);
+        r.y0 = std::min(r.y0, p.y);
+        r.x1 = std::max(r.x1, p.x);
+        r.y1 = std::max(r.y1, p.y);
+    }
+    constexpr double TOLL = 0.5;
+    for (const PuntoPDF& p : punti) {
+        const bool su_x = std::abs(p.x - r.x0) <= TOLL || std::abs(p.x - r.x1) <= TOLL;
+        const bool su_y = std::abs(p.y - r.y0) <= TOLL || std::abs(p.y - r.y1) <= TOLL;
+        if (!su_x || !su_y) {
+            return std::nullopt;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+void aggiungi_disegni(ContenutoTabelle& contenuto, const std::vector<DisegnoPDF>& disegni) {
+    for (const DisegnoPDF& d : disegni) {
+        if (d.opacita <= 0 || (!d.tracciato && !d.riempito)) {
+            continue;
+        }
+        for (const ElementoDisegnoPDF& e : d.elementi) {
+            switch (e.tipo) {
+            case ElementoDisegnoPDF::Tipo::Linea:
+                if (d.tracciato && e.punti.size() >= 2) {
+                    contenuto.segmenti.push_back(
+                        {e.punti[0].x, e.punti[0].y, e.punti[1].x, e.punti[1].y});
+                }
+                break;
+            case ElementoDisegnoPDF::Tipo::Rettangolo:
+                contenuto.rettangoli.push_back(
+                    {e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1, d.tracciato, d.riempito});
+                break;
+            case ElementoDisegnoPDF::Tipo::Quadrilatero:
+                if (const auto r = rettangolo_diritto(e.punti)) {
+                    contenuto.rettangoli.push_back(
+                        {r->x0, r->y0, r->x1, r->y1, d.tracciato, d.riempito});
+                }
+                break;
+            case ElementoDisegnoPDF::Tipo::Curva:
+                break;
+            }
+        }
+    }
+}
+
+ContenutoTabelle contenuto_tabelle(PaginaPDF& pagina) {
+    ContenutoTabelle c;
+    c.parole = pagina.parole();
+    aggiungi_disegni(c, pagina.disegni());
+    return c;
+}
+
+const std::vector<TabellaPdf>& tabelle_pagina(PaginaPDF& pagina, MetodoTabelle metodo,
+                                              const std::optional<RettangoloPDF>& clip) {
+    CacheTabelle& cache = pagina.cache_tabelle();
+    const CacheTabelle::Chiave chiave{metodo, clip};
+    if (auto it = cache.voci.find(chiave); it != cache.voci.end()) {
+        return it->second;
+    }
+    ++cache.ricerche;
+    std::vector<TabellaPdf> tabelle;
+    try {
+        if (!cache.contenuto) {
+            cache.contenuto = contenuto_tabelle(pagina);
+        }
+        tabelle = trova_tabelle(*cache.contenuto, metodo, clip);
+    } catch (const std::exception&) {
+        // A detection that cannot finish finds nothing; the readers go on without it.
+        tabelle.clear();
+    }
+    return cache.voci.emplace(chiave, std::move(tabelle)).first->second;
+}
+
+const std::vector<TabellaPdf>& prime_tabelle_pagina(PaginaPDF& pagina,
+                                                    std::span<const MetodoTabelle> metodi,
+                                                    const std::optional<RettangoloPDF>& clip) {
+    static const std::vector<TabellaPdf> nessuna;
+    for (MetodoTabelle m : metodi) {
+        const std::vector<TabellaPdf>& tabelle = tabelle_pagina(pagina, m, clip);
+        if (!tabelle.empty()) {
+            return tabelle;
+        }
+    }
+    return nessuna;
 }

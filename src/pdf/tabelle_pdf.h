@@ -1,8 +1,8 @@
 #pragma once
 
-// Table detection on one PDF page, as pure geometry: the page's words and the ruling lines of its
-// drawings go in, tables of rows of cell texts come out. The page layer feeds it and keeps the
-// results; this unit knows nothing of the PDF library.
+// Table detection on one PDF page. The finder is pure geometry: the page's words and the ruling
+// lines of its drawings go in, tables of rows of cell texts come out. The functions at the end feed
+// it from the page layer and keep its results with the page while the document is open.
 //
 // Three methods, tried by the readers in this order:
 // - Linee: rows and columns both from ruling lines (stroked lines, sides of stroked rectangles,
@@ -12,20 +12,14 @@
 // - Testo: rows from the text lines, columns from the free space that the words of every row
 //   leave at the same place (their left, right or centre edges lined up).
 
-#include <QRectF>
+#include "pdf/pagina_pdf.h"
+
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
-
-// One word of the page: its box in PDF points (y grows downwards), its text, and where the text
-// extraction put it (block, line and word numbers, used only to keep equal positions in order).
-struct ParolaTabelle {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    QString testo;
-    int blocco = 0, linea = 0, parola = 0;
-};
 
 // A straight stroked line of a drawing.
 struct SegmentoTabelle {
@@ -40,9 +34,10 @@ struct RettangoloTabelle {
     bool riempito = false;
 };
 
-// What the finder reads of one page.
+// What the finder reads of one page: the page layer's words (only their boxes and texts count)
+// and the straight parts of its drawings.
 struct ContenutoTabelle {
-    std::vector<ParolaTabelle> parole;
+    std::vector<ParolaPDF> parole;
     std::vector<SegmentoTabelle> segmenti;
     std::vector<RettangoloTabelle> rettangoli;
 };
@@ -64,7 +59,7 @@ using CellaTabella = std::optional<QString>;
 // are joined by blanks, its lines by line breaks.
 struct TabellaPdf {
     MetodoTabelle metodo = MetodoTabelle::Linee;
-    QRectF riquadro;
+    RettangoloPDF riquadro;
     std::vector<std::vector<CellaTabella>> righe;
 
     int colonne() const;
@@ -75,7 +70,42 @@ struct TabellaPdf {
 // it take part. A table has at least two rows and some text; the text methods also need two
 // columns.
 std::vector<TabellaPdf> trova_tabelle(const ContenutoTabelle& contenuto, MetodoTabelle metodo,
-                                      const std::optional<QRectF>& clip = std::nullopt);
+                                      const std::optional<RettangoloPDF>& clip = std::nullopt);
 
 // The cells of a table as texts, a missing cell as the empty text.
 std::vector<std::vector<QString>> testi_tabella(const TabellaPdf& tabella);
+
+// ---------------------------------------------------------------------------------------------
+// On a page of an open document.
+
+// The straight parts of a page's drawings: stroked lines and rectangles (closed four-sided
+// outlines included), and filled rectangles. Curves and slanted shapes do not make tables.
+void aggiungi_disegni(ContenutoTabelle& contenuto, const std::vector<DisegnoPDF>& disegni);
+
+// A page's words and drawings as the finder reads them.
+ContenutoTabelle contenuto_tabelle(PaginaPDF& pagina);
+
+// What a page keeps of its detected tables while its document is open: one list per method and
+// clip, found at most once.
+struct CacheTabelle {
+    struct Chiave {
+        MetodoTabelle metodo;
+        std::optional<RettangoloPDF> clip;
+        bool operator<(const Chiave& altra) const;
+    };
+    std::optional<ContenutoTabelle> contenuto; // read from the page on the first detection
+    std::map<Chiave, std::vector<TabellaPdf>> voci;
+    int ricerche = 0; // detections actually run, for tests
+};
+
+// The page's tables found with one method (and clip), from the page's cache after the first
+// request. A detection that fails counts as finding none.
+const std::vector<TabellaPdf>&
+tabelle_pagina(PaginaPDF& pagina, MetodoTabelle metodo,
+               const std::optional<RettangoloPDF>& clip = std::nullopt);
+
+// The tables of the first method, in the order given, that finds at least one; none when no
+// method does. Each table tells the method that found it.
+const std::vector<TabellaPdf>&
+prime_tabelle_pagina(PaginaPDF& pagina, std::span<const MetodoTabelle> metodi = METODI_TABELLE,
+                     const std::optional<RettangoloPDF>& clip = std::nullopt);

@@ -1,15 +1,9 @@
 #include "pdf/tabelle_pdf.h"
+#include "supporto/stampa_qt.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable cell texts in failure messages.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -81,7 +75,7 @@ TEST(TabelleLinee, GrigliaCompletaDaLinee) {
     EXPECT_EQ(tabelle[0].metodo, MetodoTabelle::Linee);
     EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO);
     EXPECT_EQ(tabelle[0].colonne(), 3);
-    EXPECT_EQ(tabelle[0].riquadro, QRectF(QPointF(50, 100), QPointF(400, 170)));
+    EXPECT_EQ(tabelle[0].riquadro, (RettangoloPDF{50, 100, 400, 170}));
     // An empty cell is present (empty), not missing.
     EXPECT_TRUE(tabelle[0].righe[2][2].has_value());
 }
@@ -212,7 +206,7 @@ TEST(TabelleLinee, DueTabelleInOrdineDiLetturaEClip) {
     EXPECT_EQ(testi_tabella(tutte[1])[1], (std::vector<QString>{"Z9", "Sale", "1,00"}));
 
     // A clip around the lower table keeps only it, for every method that finds it.
-    const QRectF clip(QPointF(0, 390), QPointF(600, 450));
+    const RettangoloPDF clip{0, 390, 600, 450};
     for (MetodoTabelle m : {MetodoTabelle::Linee, MetodoTabelle::RigheTesto}) {
         SCOPED_TRACE(nome_metodo(m).toStdString());
         const auto ritagliate = trova_tabelle(c, m, clip);
@@ -221,8 +215,7 @@ TEST(TabelleLinee, DueTabelleInOrdineDiLetturaEClip) {
                   (Testi{{"Cod", "Nome", "Euro"}, {"Z9", "Sale", "1,00"}}));
     }
     // A clip that cuts a table in half leaves no closed cells in it.
-    EXPECT_TRUE(
-        trova_tabelle(c, MetodoTabelle::Linee, QRectF(QPointF(0, 0), QPointF(600, 130))).empty());
+    EXPECT_TRUE(trova_tabelle(c, MetodoTabelle::Linee, RettangoloPDF{0, 0, 600, 130}).empty());
 }
 
 TEST(TabelleRigheTesto, ColonneDalleRegoleRigheDalTesto) {
@@ -353,8 +346,7 @@ TEST(TabelleTesto, ClipTagliaUnaDelleDueTabelle) {
         scrivi_a_destra(c, 400, y, QStringLiteral("%1,00").arg(r + 1));
     }
     EXPECT_EQ(trova_tabelle(c, MetodoTabelle::Testo).size(), 2u);
-    const auto tabelle =
-        trova_tabelle(c, MetodoTabelle::Testo, QRectF(QPointF(0, 390), QPointF(600, 450)));
+    const auto tabelle = trova_tabelle(c, MetodoTabelle::Testo, RettangoloPDF{0, 390, 600, 450});
     ASSERT_EQ(tabelle.size(), 1u);
     EXPECT_EQ(
         testi_tabella(tabelle[0]),
