@@ -628,8 +628,66 @@ std::vector<Tratto> tratti(const std::vector<ParolaPDF>& parole, const RigaTesto
     return esito;
 }
 
+// Where a piece runs into the next column in a few rows no free stretch is left, yet the column is
+// still plain when most rows line their pieces up there (left edges, right edges or centres within
+// two points). Each such line gives a boundary just outside the lined-up pieces, kept when it cuts
+// through at most one row in ten (at least one) and has pieces on both sides in as many rows.
+std::vector<double> separatori_allineati(const std::vector<const std::vector<Tratto>*>& righe) {
+    const int n = int(righe.size());
+    const int soglia = std::max(RIGHE_PER_COLONNA, (6 * n + 9) / 10);
+    const int tagli_massimi = std::max(1, n / 10);
+    struct Voce {
+        double chiave;
+        const Tratto* tratto;
+    };
+    std::vector<Voce> per_tipo[3];
+    for (const auto* riga : righe) {
+        for (const Tratto& t : *riga) {
+            per_tipo[0].push_back({t.x0, &t});
+            per_tipo[1].push_back({t.x1, &t});
+            per_tipo[2].push_back({(t.x0 + t.x1) / 2, &t});
+        }
+    }
+    const auto valuta = [&](double b) {
+        int tagli = 0, sostegno = 0;
+        for (const auto* riga : righe) {
+            bool taglia = false;
+            for (const Tratto& t : *riga) {
+                taglia = taglia || (t.x0 < b && t.x1 > b);
+            }
+            tagli += taglia ? 1 : 0;
+            sostegno += (riga->front().x0 < b && riga->back().x1 > b) ? 1 : 0;
+        }
+        return tagli >= 1 && tagli <= tagli_massimi && sostegno >= soglia;
+    };
+    std::vector<double> esito;
+    for (auto& voci : per_tipo) {
+        std::sort(voci.begin(), voci.end(),
+                  [](const Voce& p, const Voce& q) { return p.chiave < q.chiave; });
+        for (std::size_t i = 0; i < voci.size();) {
+            std::size_t j = i;
+            double x0 = voci[i].tratto->x0, x1 = voci[i].tratto->x1;
+            while (j < voci.size() && voci[j].chiave - voci[i].chiave <= 2.0) {
+                x0 = std::min(x0, voci[j].tratto->x0);
+                x1 = std::max(x1, voci[j].tratto->x1);
+                ++j;
+            }
+            if (int(j - i) >= soglia) {
+                for (double b : {x0 - 1.0, x1 + 1.0}) {
+                    if (valuta(b)) {
+                        esito.push_back(b);
+                    }
+                }
+            }
+            i = j;
+        }
+    }
+    return esito;
+}
+
 // Column separators of a band of rows: the stretches of x that no piece of any row with two or more
-// pieces covers, with pieces on both sides in enough of those rows. Each gives its middle.
+// pieces covers, with pieces on both sides in enough of those rows (each gives its middle), and the
+// boundaries of lined-up pieces that a few rows run across.
 std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, std::size_t da,
                                std::size_t a) {
     std::vector<Tratto> tutti;
@@ -661,6 +719,38 @@ std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, st
             }
         }
         coperto = std::max(coperto, tutti[i].x1);
+    }
+
+    std::vector<const std::vector<Tratto>*> tabellari;
+    for (std::size_t r = da; r < a; ++r) {
+        if (pezzi[r].size() >= 2) {
+            tabellari.push_back(&pezzi[r]);
+        }
+    }
+    const std::vector<double> allineati = separatori_allineati(tabellari);
+    if (allineati.empty()) {
+        return esito;
+    }
+    // Several lines may mark the same boundary: keep a boundary only when some piece stands
+    // between it and the one before, the free stretches first.
+    std::vector<double> centri;
+    for (const Tratto& t : tutti) {
+        centri.push_back((t.x0 + t.x1) / 2);
+    }
+    std::sort(centri.begin(), centri.end());
+    const auto pezzi_tra = [&](double p, double q) {
+        return std::lower_bound(centri.begin(), centri.end(), q) -
+               std::upper_bound(centri.begin(), centri.end(), p);
+    };
+    for (double b : allineati) {
+        std::vector<double> prova = esito;
+        prova.insert(std::upper_bound(prova.begin(), prova.end(), b), b);
+        const auto it = std::find(prova.begin(), prova.end(), b);
+        const bool vuota_prima = it != prova.begin() && pezzi_tra(*(it - 1), b) == 0;
+        const bool vuota_dopo = it + 1 != prova.end() && pezzi_tra(b, *(it + 1)) == 0;
+        if (!vuota_prima && !vuota_dopo) {
+            esito = std::move(prova);
+        }
     }
     return esito;
 }

@@ -304,6 +304,34 @@ TEST(TabelleTesto, ColonneDagliAllineamenti) {
                                          }));
 }
 
+// A name that runs up against the next column leaves no free stretch between the two; the column
+// is still found from the quantities lined up on their centres.
+TEST(TabelleTesto, DescrizioneCheToccaLaColonnaAccanto) {
+    ContenutoTabelle c;
+    const char* righe[][3] = {
+        {"Descrizione", "Qta", "Prezzo"},
+        {"Crema viso", "1", "12,50"},
+        {"Detergente intimo delicatissimo extra", "1", "4,00"},
+        {"Olio di mandorle", "12", "3,00"},
+        {"Sapone", "6", "2,10"},
+        {"Shampoo", "24", "123,40"},
+    };
+    double y = 80;
+    for (const auto& r : righe) {
+        scrivi(c, 50, y, r[0]);
+        scrivi(c, 235 - 2.5 * double(QString(r[1]).size()), y, r[1]);
+        scrivi_a_destra(c, 400, y, r[2]);
+        y += 14;
+    }
+    const auto tabelle = trova_tabelle(c, MetodoTabelle::Testo);
+    ASSERT_EQ(tabelle.size(), 1u);
+    Testi attesi;
+    for (const auto& r : righe) {
+        attesi.push_back({r[0], r[1], r[2]});
+    }
+    EXPECT_EQ(testi_tabella(tabelle[0]), attesi);
+}
+
 TEST(TabelleTesto, DescrizioneACapoDentroLaTabella) {
     ContenutoTabelle c;
     scrivi(c, 50, 80, "Codice");
