@@ -2,6 +2,7 @@
 
 #include "core/cartelle.h"
 #include "core/porte.h"
+#include "core/prezzi_codici.h"
 #include "piattaforma/errori.h"
 
 #include <QFileInfo>
@@ -579,4 +580,111 @@ QStringList etichette_colonne(const QStringList& titoli) {
         voci.append(indice_a_lettera(i) + QStringLiteral(" – ") + primi_caratteri(titolo, 32));
     }
     return voci;
+}
+
+// ---- Codes and matching keys
+// ---------------------------------------------------------------------
+
+QString codice_cella(const Valore& v) {
+    if (v.vuoto() || (v.e_testo() && v.testo().isEmpty()) || (v.e_numero() && v.numero() == 0) ||
+        (v.e_booleano() && !v.booleano())) {
+        return {};
+    }
+    return pulisci_codice(v);
+}
+
+QStringList varianti_codice(const Valore& v) {
+    const QString codice = codice_cella(v);
+    if (codice.isEmpty() || !codice_valido(Valore(codice))) {
+        return {};
+    }
+    QStringList varianti{codice};
+    const bool solo_cifre = std::all_of(codice.begin(), codice.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (solo_cifre) {
+        qsizetype primo = 0;
+        while (primo < codice.size() && codice.at(primo) == QLatin1Char('0')) {
+            ++primo;
+        }
+        const QString senza_zeri = primo == codice.size() ? QStringLiteral("0") : codice.mid(primo);
+        if (!varianti.contains(senza_zeri)) {
+            varianti.append(senza_zeri);
+        }
+        if (senza_zeri.size() < 8) {
+            const QString a_sette = senza_zeri.rightJustified(7, QLatin1Char('0'));
+            if (!varianti.contains(a_sette)) {
+                varianti.append(a_sette);
+            }
+        }
+    }
+    return varianti;
+}
+
+namespace {
+
+// Lower case, decomposed, without combining marks.
+QString senza_segni(const QString& testo) {
+    QString risultato;
+    const QString scomposto = testo.toLower().normalized(QString::NormalizationForm_D);
+    risultato.reserve(scomposto.size());
+    for (const char32_t c : scomposto.toUcs4()) {
+        if (QChar::category(c) == QChar::Mark_NonSpacing || QChar::combiningClass(c) != 0) {
+            continue;
+        }
+        const char32_t punto[1] = {c};
+        risultato += QString::fromUcs4(punto, 1);
+    }
+    return risultato;
+}
+
+QString senza_apostrofi(QString testo) {
+    for (const QChar c : {QChar(u'\''), QChar(u'`'), QChar(u'\u00B4'), QChar(u'\u2019')}) {
+        testo.remove(c);
+    }
+    return testo;
+}
+
+} // namespace
+
+QString norm_desc_promo(const Valore& v) {
+    if (cella_vuota(v)) {
+        return {};
+    }
+    QString t = senza_segni(come_testo(v).trimmed());
+    t.replace(QStringLiteral(" - "), QStringLiteral(" "));
+    t.replace(QLatin1Char('-'), QLatin1Char(' '));
+    return senza_apostrofi(t).simplified();
+}
+
+QString nucleo_marchio_promo(const Valore& v) {
+    if (cella_vuota(v)) {
+        return {};
+    }
+    static const QRegularExpression articolo(QStringLiteral("^(?:la|il|lo|i|gli|le|the)\\s+"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    QString t = senza_apostrofi(senza_segni(come_testo(v).trimmed()));
+    t.remove(articolo);
+    return t.simplified();
+}
+
+bool marchi_compatibili_promo(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    if (a == b) {
+        return true;
+    }
+    return a.size() >= 5 && b.size() >= 5 && (a.contains(b) || b.contains(a));
+}
+
+QString norm_descrizione(const Valore& v) {
+    return come_testo(v).simplified().toLower();
+}
+
+QString norm_marchio(const Valore& v) {
+    if (cella_vuota(v)) {
+        return {};
+    }
+    return come_testo(v).simplified().toLower();
 }

@@ -222,3 +222,48 @@ QString indice_a_lettera(int col_idx);
 int lettera_a_indice(const QString& lettera_str);
 // One menu entry per title: letter, " – " and the first 32 characters of the title.
 QStringList etichette_colonne(const QStringList& titoli);
+
+// ---- Codes and matching keys ---------------------------------------------------------------
+
+// An empty text for nothing, an empty text, 0 or false; otherwise the cleaned code.
+QString codice_cella(const Valore& v);
+
+// The key variants of a code, so that "0001070" and "1070" meet in the code maps: the code as
+// written and, for a code of digits only, the digits without leading zeros and those padded
+// to 7 digits when shorter than 8. None for an invalid code. In this order, without repeats.
+QStringList varianti_codice(const Valore& v);
+
+// The value stored under the first variant of `cod` that `mappa` holds (variants tried in the
+// order of varianti_codice), or nothing. Works with Qt and standard maps keyed by QString.
+template <class Mappa>
+std::optional<typename Mappa::mapped_type> prezzo_da_mappa(const Valore& cod, const Mappa& mappa) {
+    if (mappa.empty()) {
+        return std::nullopt;
+    }
+    for (const QString& variante : varianti_codice(cod)) {
+        const auto it = mappa.find(variante);
+        if (it != mappa.end()) {
+            if constexpr (requires { it.value(); }) {
+                return it.value();
+            } else {
+                return it->second;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Product-name key of the promotion and price tools: lower case, accents and apostrophes
+// removed, hyphens made blanks, white space collapsed.
+QString norm_desc_promo(const Valore& v);
+// Brand key of the same tools: as above without touching hyphens, and one leading article
+// ("la", "il", "lo", "i", "gli", "le", "the") dropped.
+QString nucleo_marchio_promo(const Valore& v);
+// Equal keys, or both of at least 5 characters and one inside the other.
+bool marchi_compatibili_promo(const QString& a, const QString& b);
+
+// Description key of the master-data index: trimmed, lower case, white space collapsed.
+QString norm_descrizione(const Valore& v);
+// Brand key wherever brands are compared: empty for an empty cell, else trimmed, white space
+// collapsed, lower case.
+QString norm_marchio(const Valore& v);
