@@ -2,6 +2,11 @@
 
 #include "piattaforma/errori.h"
 #include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/xlsx/libro.h"
+
+void salva_libro(Libro& wb, const QString& percorso) {
+    scrivi_atomico(percorso, [&](const QString& fratello) { wb.scrivi_su(fratello); });
+}
 
 void copia_sicura(const QString& origine, const QString& destinazione) {
     scrivi_atomico(destinazione,
@@ -9,9 +14,8 @@ void copia_sicura(const QString& origine, const QString& destinazione) {
 }
 
 QByteArray testo_json(const Json& dati, const OpzioniJson& opzioni) {
-    const std::string testo =
-        dati.dump(opzioni.rientro < 0 ? -1 : opzioni.rientro, ' ', opzioni.solo_ascii,
-                  Json::error_handler_t::replace);
+    const std::string testo = dati.dump(opzioni.rientro < 0 ? -1 : opzioni.rientro, ' ',
+                                        opzioni.solo_ascii, Json::error_handler_t::replace);
     return QByteArray::fromStdString(testo);
 }
 

@@ -6,11 +6,16 @@
 
 #include <optional>
 
+class Libro;
+
 // Atomic writes of copies and JSON stores: a sibling first, then one replace (see
 // piattaforma/scrittura_atomica.h). Errors reach the caller, which reports them in its own
 // words; the previous file stays whole and no sibling is left behind.
 
 using Json = nlohmann::ordered_json;
+
+// Saves a workbook: written whole to the sibling, which then replaces `percorso`.
+void salva_libro(Libro& wb, const QString& percorso);
 
 // Copies a file with its times and permissions.
 void copia_sicura(const QString& origine, const QString& destinazione);
@@ -34,5 +39,9 @@ void scrivi_json(const QString& percorso, const Json& dati, const OpzioniJson& o
 std::optional<Json> leggi_json(const QString& percorso);
 
 // Text conversions at the JSON boundary.
-inline QString da_json(const std::string& s) { return QString::fromStdString(s); }
-inline std::string a_json(const QString& s) { return s.toStdString(); }
+inline QString da_json(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string a_json(const QString& s) {
+    return s.toStdString();
+}

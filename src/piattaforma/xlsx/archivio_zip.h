@@ -1,0 +1,96 @@
+#pragma once
+
+// The zip package under a workbook: bounded reading of entries (whole or in chunks) and the
+// writing of a new package that copies unchanged entries without recompressing them.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct zip;
+struct zip_file;
+
+namespace xlsx_interno {
+
+// Limits against hostile packages.
+inline constexpr std::int64_t MAX_VOCI = 20000;
+inline constexpr std::uint64_t MAX_PARTE_IN_MEMORIA = 256ull << 20; // parts read whole
+inline constexpr std::uint64_t MAX_PARTE_FOGLIO = 2048ull << 20;    // a sheet, streamed
+
+// Raised for a package that cannot be read; turned into ErroreFile by the callers.
+struct ZipDanneggiato : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class ArchivioZip {
+public:
+    // Opens the package held in `dati` (kept alive by the archive).
+    explicit ArchivioZip(QByteArray dati);
+    ~ArchivioZip();
+    ArchivioZip(const ArchivioZip&) = delete;
+    ArchivioZip& operator=(const ArchivioZip&) = delete;
+
+    const std::vector<std::string>& nomi() const { return nomi_; }
+    // The entry's exact name for a part name (compared without regard to case); empty if none.
+    std::string trova(const std::string& nome) const;
+    bool contiene(const std::string& nome) const { return !trova(nome).empty(); }
+    std::int64_t indice(const std::string& nome_esatto) const;
+
+    // A whole entry, at most `limite` bytes once decompressed.
+    std::string leggi(const std::string& nome, std::uint64_t limite = MAX_PARTE_IN_MEMORIA) const;
+
+    zip* grezzo() const { return zip_; }
+
+private:
+    QByteArray dati_;
+    zip* zip_ = nullptr;
+    std::vector<std::string> nomi_;
+    std::unordered_map<std::string, std::int64_t> indice_minuscolo_;
+};
+
+// Reads one entry in chunks, appending to a buffer that the caller consumes.
+class FlussoVoce {
+public:
+    FlussoVoce(const ArchivioZip& archivio, const std::string& nome,
+               std::uint64_t limite = MAX_PARTE_FOGLIO);
+    ~FlussoVoce();
+    FlussoVoce(const FlussoVoce&) = delete;
+    FlussoVoce& operator=(const FlussoVoce&) = delete;
+
+    // Appends up to `quanto` bytes to `buffer`; false at the end of the entry.
+    bool leggi_altro(std::string& buffer, std::size_t quanto = 1 << 20);
+
+private:
+    zip_file* file_ = nullptr;
+    std::uint64_t letti_ = 0;
+    std::uint64_t limite_;
+    bool finito_ = false;
+};
+
+// Writes a new package to a file.
+class ScrittoreZip {
+public:
+    explicit ScrittoreZip(const QString& percorso);
+    ~ScrittoreZip();
+    ScrittoreZip(const ScrittoreZip&) = delete;
+    ScrittoreZip& operator=(const ScrittoreZip&) = delete;
+
+    // Copies an entry of another package as it is stored (no recompression).
+    void copia(const ArchivioZip& origine, const std::string& nome);
+    // Adds an entry (the content is moved in and kept until chiudi()).
+    void aggiungi(const std::string& nome, std::string contenuto);
+    // Writes the file; raises ErroreIO / ErrorePermessi on failure.
+    void chiudi();
+
+private:
+    QString percorso_;
+    zip* zip_ = nullptr;
+    std::vector<std::unique_ptr<std::string>> contenuti_;
+};
+
+} // namespace xlsx_interno

@@ -1,0 +1,247 @@
+#pragma once
+
+// Internal model of the workbook layer; not for callers (see libro.h).
+
+#include "piattaforma/xlsx/archivio_zip.h"
+#include "piattaforma/xlsx/libro.h"
+
+#include <pugixml.hpp>
+
+#include <QHash>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xlsx_interno {
+
+inline constexpr int MAX_RIGHE = 1048576;
+inline constexpr int MAX_COLONNE = 16384;
+
+enum class TipoCella : std::uint8_t {
+    Vuota,     // no value (a styled blank)
+    Intero,    // whole number
+    Decimale,  // decimal number
+    Condivisa, // index into the shared strings
+    Testo,     // text kept in the sheet (inline string, or a formula's text result)
+    Booleano,
+    Errore,  // "#N/A" and the like, kept in the sheet's texts
+    DataIso, // an ISO date cell, kept as text in the sheet's texts
+};
+
+struct Cella {
+    std::uint32_t colonna = 0;
+    std::uint32_t stile = 0;
+    std::uint32_t extra = 0; // 1 + index into DatiFoglio::extra; 0 when none
+    TipoCella tipo = TipoCella::Vuota;
+    union {
+        double numero;
+        std::int64_t intero;
+        std::uint32_t indice;
+        bool booleano;
+    };
+    Cella() : intero(0) {}
+};
+
+// What a cell holds beyond its value, kept as written: attributes other than r, s, t, the
+// formula (written before the value) and later children such as extLst.
+struct ExtraCella {
+    std::string attributi;
+    std::string prima;
+    std::string dopo;
+};
+
+struct Riga {
+    std::uint32_t numero = 0;
+    bool nascosta = false;
+    std::string attributi; // other attributes, as written
+    std::vector<Cella> celle;
+};
+
+// ---- rows as the scanner gives them (views into its buffer) ----
+
+struct CellaLetta {
+    std::uint32_t colonna = 0;
+    std::uint32_t stile = 0;
+    std::string_view tipo;
+    std::string_view valore; // raw text of <v>
+    bool ha_valore = false;
+    bool ha_inline = false;
+    std::uint32_t inizio_inline = 0; // into RigaLetta::testi
+    std::uint32_t lunghezza_inline = 0;
+    std::string_view attributi; // all attributes, raw
+    std::string_view formula;   // raw <f> element
+    std::string_view dopo;      // raw later children
+};
+
+struct RigaLetta {
+    std::uint32_t numero = 0;
+    bool nascosta = false;
+    std::string_view attributi;
+    std::vector<CellaLetta> celle;
+    std::string testi; // decoded inline strings
+};
+
+// Reads a worksheet part row by row; optionally keeps what comes before and after the rows.
+class ScannerFoglio {
+public:
+    ScannerFoglio(const ArchivioZip& archivio, const std::string& parte, bool conserva_contorno);
+    // The next row; false after the last one. Views stay valid until the next call.
+    bool prossima_riga(RigaLetta& riga);
+    // Reads to the end (keeping the part after the rows when asked).
+    void finisci();
+
+    std::string prima;    // bytes before the rows' container
+    std::string dopo;     // bytes after it
+    std::string prefisso; // namespace prefix of the elements, with ':' ("" when none)
+
+private:
+    enum class Stato { Prima, Righe, Dopo, Finito };
+    bool riempi();
+    FlussoVoce flusso_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    Stato stato_ = Stato::Prima;
+    bool conserva_;
+    std::uint32_t ultima_riga_ = 0;
+};
+
+// ---- styles ----
+
+struct InfoFont {
+    bool grassetto = false;
+    bool barrato = false;
+    QString colore;
+};
+
+struct InfoXf {
+    int formato = 0;
+    int font = 0;
+    int riempimento = 0;
+};
+
+class Stili {
+public:
+    // From the styles part (empty: the defaults of a new workbook).
+    void carica(const std::string& xml);
+    bool e_data(std::uint32_t xf) const { return xf < date_.size() && date_[xf]; }
+    StileCella stile(std::uint32_t xf) const;
+    QString codice_formato(int id) const;
+    // The style entry for `xf` changed by `modifica` (shared and reused).
+    std::uint32_t deriva(std::uint32_t xf, const ModificaStile& modifica);
+    std::string serializza();
+
+    bool modificato = false;
+    bool presente = false; // the package has the part
+
+private:
+    void rileggi();
+    int id_formato(const QString& codice);
+    int indice_font(pugi::xml_node font);
+    int indice_riempimento(pugi::xml_node fill);
+    pugi::xml_node contenitore(const char* nome);
+
+    pugi::xml_document doc_;
+    std::string ns_; // element prefix with ':'
+    std::map<int, QString> formati_;
+    std::vector<InfoFont> font_;
+    std::vector<QString> riempimenti_;
+    std::vector<InfoXf> xf_;
+    std::vector<char> date_;
+    std::map<std::pair<std::uint32_t, std::string>, std::uint32_t> derivati_;
+};
+
+// Does a number format show a date or a time?
+bool formato_data(const QString& codice);
+// The built-in format of an id ("" when not built in).
+QString formato_incorporato(int id);
+
+// Serial day number <-> date-time (naive, UTC spec).
+QDateTime data_da_seriale(double seriale, bool sistema_1904);
+double seriale_da_data(const QDateTime& data, bool sistema_1904);
+
+// ---- shared strings ----
+
+struct StringheCondivise {
+    std::vector<QString> testi;
+    std::size_t originali = 0;
+    std::string grezzo; // the part as read, kept for rewriting
+    QHash<QString, std::uint32_t> indice;
+    bool indicizzato = false;
+    bool modificato = false;
+    bool presente = false;
+
+    void carica(std::string xml);
+    std::uint32_t aggiungi(const QString& testo);
+    std::string serializza() const;
+};
+
+// Local name of a DOM node (without prefix).
+std::string_view nome_locale(const char* nome);
+pugi::xml_node figlio(pugi::xml_node nodo, std::string_view locale);
+std::string serializza_dom(const pugi::xml_document& doc);
+// Parses a part with comments and processing instructions kept; raises XmlNonValido.
+void analizza_dom(pugi::xml_document& doc, const std::string& xml);
+
+} // namespace xlsx_interno
+
+struct DatiLibro;
+
+struct DatiFoglio {
+    DatiLibro* libro = nullptr;
+    QString nome;
+    std::string parte;            // exact entry name of the part
+    std::string rid;              // relationship id in the workbook
+    bool foglio_di_lavoro = true; // false for chart and dialog sheets (no cells)
+    bool nuovo = false;
+    bool caricato = false;
+    bool modificato = false;
+
+    pugi::xml_document scheletro; // the part without its rows (a marker in their place)
+    std::string prefisso;
+    std::vector<xlsx_interno::Riga> righe;
+    std::vector<QString> testi;
+    std::vector<xlsx_interno::ExtraCella> extra;
+    std::vector<Intervallo> unioni; // mirror of the merged ranges in the skeleton
+
+    int ultima_riga_flusso = -1;
+
+    void assicura_caricato();
+    void segna_modificato();
+    std::string serializza();
+};
+
+struct DatiLibro {
+    ModoApertura modo = ModoApertura::Formattato;
+    QString percorso;
+    std::unique_ptr<xlsx_interno::ArchivioZip> zip; // null for a new workbook
+
+    pugi::xml_document tipi;
+    pugi::xml_document radice_rels;
+    pugi::xml_document workbook;
+    pugi::xml_document rels_workbook;
+    std::string parte_workbook = "xl/workbook.xml";
+    std::string parte_rels_workbook = "xl/_rels/workbook.xml.rels";
+    std::string cartella = "xl/";
+    std::string parte_stili;
+    std::string parte_stringhe;
+    bool tipi_modificati = false;
+    bool radice_modificata = false;
+    bool workbook_modificato = false;
+    bool rels_modificate = false;
+    bool celle_cambiate = false;
+
+    xlsx_interno::Stili stili;
+    xlsx_interno::StringheCondivise stringhe;
+    bool data_1904 = false;
+
+    std::vector<std::unique_ptr<Foglio>> fogli;
+    std::set<std::string> rimosse;
+    std::map<std::string, std::string> nuove_vuote; // parts to add (name -> content type)
+
+    [[noreturn]] void danneggiato(const std::string& dettaglio) const;
+    QString messaggio_danneggiato() const;
+};

@@ -1,0 +1,953 @@
+#include "piattaforma/xlsx/interni.h"
+#include "piattaforma/xlsx/xml_rapido.h"
+
+#include "piattaforma/errori.h"
+#include "piattaforma/scrittura_atomica.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace xlsx_interno;
+
+namespace xlsx_interno {
+Valore valore_letto(const CellaLetta& c, const RigaLetta& r, const DatiLibro& libro);
+Valore valore_cella(const Cella& c, const DatiFoglio& f);
+} // namespace xlsx_interno
+
+namespace {
+
+const char* const NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const NS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const NS_PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const CT_FOGLIO =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+const char* const CT_STRINGHE =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+const char* const CT_STILI =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+const char* const CT_WORKBOOK =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+
+bool tipo_rel(std::string_view tipo, std::string_view nome) {
+    return tipo.size() > nome.size() && tipo.substr(tipo.size() - nome.size()) == nome &&
+           tipo[tipo.size() - nome.size() - 1] == '/';
+}
+
+// "xl/worksheets/sheet1.xml" from the folder of the source part and a target.
+std::string risolvi(const std::string& cartella, std::string_view destinazione) {
+    std::string pieno = !destinazione.empty() && destinazione[0] == '/'
+                            ? std::string(destinazione.substr(1))
+                            : cartella + std::string(destinazione);
+    std::vector<std::string> parti;
+    size_t i = 0;
+    while (i <= pieno.size()) {
+        size_t j = pieno.find('/', i);
+        if (j == std::string::npos) {
+            j = pieno.size();
+        }
+        std::string p = pieno.substr(i, j - i);
+        if (p == "..") {
+            if (!parti.empty()) {
+                parti.pop_back();
+            }
+        } else if (!p.empty() && p != ".") {
+            parti.push_back(p);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parti) {
+        if (!out.empty()) {
+            out += '/';
+        }
+        out += p;
+    }
+    return out;
+}
+
+std::string cartella_di(const std::string& parte) {
+    size_t i = parte.rfind('/');
+    return i == std::string::npos ? std::string() : parte.substr(0, i + 1);
+}
+
+std::string rels_di(const std::string& parte) {
+    size_t i = parte.rfind('/');
+    std::string cartella = i == std::string::npos ? std::string() : parte.substr(0, i + 1);
+    std::string nome = i == std::string::npos ? parte : parte.substr(i + 1);
+    return cartella + "_rels/" + nome + ".rels";
+}
+
+// The relationship id attribute of a <sheet> (r:id whatever its prefix).
+const char* id_relazione(pugi::xml_node foglio) {
+    for (pugi::xml_attribute a : foglio.attributes()) {
+        std::string_view n(a.name());
+        if (n.size() > 3 && n.substr(n.size() - 3) == ":id") {
+            return a.value();
+        }
+    }
+    return "";
+}
+
+std::string prefisso_di(pugi::xml_node n) {
+    std::string_view nome(n.name());
+    size_t i = nome.find(':');
+    return i == std::string_view::npos ? std::string() : std::string(nome.substr(0, i + 1));
+}
+
+bool nome_valido(const QString& nome) {
+    static const QString vietati = QStringLiteral(":\\/?*[]");
+    if (nome.isEmpty() || nome.size() > 31 || nome.startsWith(QLatin1Char('\'')) ||
+        nome.endsWith(QLatin1Char('\''))) {
+        return false;
+    }
+    for (QChar c : nome) {
+        if (vietati.contains(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- row sources ----
+
+class FonteFlusso;
+class FonteModello;
+
+} // namespace
+
+class LettoreRighe::Fonte {
+public:
+    virtual ~Fonte() = default;
+    // The next stored row into numero/valori; false at the end.
+    virtual bool avanza() = 0;
+
+    bool prossima() {
+        if (in_attesa_) {
+            if (atteso_ < numero_in_attesa_) {
+                numero = atteso_++;
+                valori.clear();
+                return true;
+            }
+            in_attesa_ = false;
+            numero = numero_in_attesa_;
+            valori.swap(valori_in_attesa_);
+            atteso_ = numero + 1;
+            return true;
+        }
+        if (!avanza()) {
+            return false;
+        }
+        if (opzioni.fino_alla_riga > 0 && numero > opzioni.fino_alla_riga) {
+            if (!opzioni.riempi_buchi || atteso_ > opzioni.fino_alla_riga) {
+                return false;
+            }
+            // Fill the gap up to the limit only.
+            numero_in_attesa_ = opzioni.fino_alla_riga + 1;
+            valori_in_attesa_.clear();
+            in_attesa_ = true;
+            fine_dopo_attesa_ = true;
+        }
+        if (opzioni.riempi_buchi && numero > atteso_) {
+            if (!in_attesa_) {
+                numero_in_attesa_ = numero;
+                valori_in_attesa_.swap(valori);
+                in_attesa_ = true;
+            }
+            numero = atteso_++;
+            valori.clear();
+            return true;
+        }
+        if (fine_dopo_attesa_) {
+            return false;
+        }
+        atteso_ = numero + 1;
+        return true;
+    }
+
+    OpzioniLettura opzioni;
+    int numero = 0;
+    RigaValori valori;
+
+private:
+    int atteso_ = 1;
+    bool in_attesa_ = false;
+    bool fine_dopo_attesa_ = false;
+    int numero_in_attesa_ = 0;
+    RigaValori valori_in_attesa_;
+};
+
+namespace {
+
+class FonteFlusso : public LettoreRighe::Fonte {
+public:
+    FonteFlusso(const DatiLibro& libro, const std::string& parte) : libro_(libro) {
+        try {
+            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, false);
+        } catch (const ZipDanneggiato& e) {
+            libro.danneggiato(e.what());
+        }
+    }
+    bool avanza() override {
+        try {
+            if (finito_ || !scanner_->prossima_riga(riga_)) {
+                finito_ = true;
+                return false;
+            }
+        } catch (const XmlNonValido& e) {
+            libro_.danneggiato(e.what());
+        } catch (const ZipDanneggiato& e) {
+            libro_.danneggiato(e.what());
+        }
+        numero = static_cast<int>(riga_.numero);
+        valori.clear();
+        std::uint32_t massimo = 0;
+        for (const CellaLetta& c : riga_.celle) {
+            massimo = std::max(massimo, c.colonna);
+        }
+        valori.resize(massimo);
+        try {
+            for (const CellaLetta& c : riga_.celle) {
+                valori[c.colonna - 1] = valore_letto(c, riga_, libro_);
+            }
+        } catch (const XmlNonValido& e) {
+            libro_.danneggiato(e.what());
+        }
+        // A row whose cells are all empty reads as an empty list.
+        while (!valori.empty() && valori.back().vuoto()) {
+            valori.pop_back();
+        }
+        return true;
+    }
+
+private:
+    const DatiLibro& libro_;
+    std::unique_ptr<ScannerFoglio> scanner_;
+    RigaLetta riga_;
+    bool finito_ = false;
+};
+
+class FonteModello : public LettoreRighe::Fonte {
+public:
+    explicit FonteModello(const Foglio& foglio) : foglio_(foglio) {}
+    bool avanza() override {
+        const auto& righe = foglio_.dati().righe;
+        while (i_ < righe.size()) {
+            const Riga& r = righe[i_++];
+            if (r.celle.empty()) {
+                continue;
+            }
+            numero = static_cast<int>(r.numero);
+            valori = foglio_.riga(numero);
+            while (!valori.empty() && valori.back().vuoto()) {
+                valori.pop_back();
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const Foglio& foglio_;
+    size_t i_ = 0;
+};
+
+} // namespace
+
+LettoreRighe::LettoreRighe(std::unique_ptr<Fonte> fonte) : fonte_(std::move(fonte)) {}
+LettoreRighe::LettoreRighe(LettoreRighe&&) noexcept = default;
+LettoreRighe& LettoreRighe::operator=(LettoreRighe&&) noexcept = default;
+LettoreRighe::~LettoreRighe() = default;
+bool LettoreRighe::prossima() {
+    return fonte_ && fonte_->prossima();
+}
+int LettoreRighe::numero() const {
+    return fonte_ ? fonte_->numero : 0;
+}
+const RigaValori& LettoreRighe::valori() const {
+    static const RigaValori vuota;
+    return fonte_ ? fonte_->valori : vuota;
+}
+
+LettoreRighe Foglio::righe(const OpzioniLettura& opzioni) const {
+    std::unique_ptr<LettoreRighe::Fonte> f;
+    if (!d_->foglio_di_lavoro) {
+        f = std::make_unique<FonteModello>(*this);
+    } else if (d_->libro->modo == ModoApertura::Flusso) {
+        f = std::make_unique<FonteFlusso>(*d_->libro, d_->parte);
+    } else {
+        d_->assicura_caricato();
+        f = std::make_unique<FonteModello>(*this);
+    }
+    f->opzioni = opzioni;
+    return LettoreRighe(std::move(f));
+}
+
+// ---- errors ----
+
+QString DatiLibro::messaggio_danneggiato() const {
+    return QStringLiteral("Non riesco a leggere il file '%1': non è un file Excel (.xlsx) valido "
+                          "oppure è danneggiato.")
+        .arg(QFileInfo(percorso).fileName());
+}
+
+void DatiLibro::danneggiato(const std::string&) const {
+    throw ErroreFile(messaggio_danneggiato());
+}
+
+// ---- opening ----
+
+namespace {
+
+std::unique_ptr<Foglio> nuovo_foglio(DatiLibro& l, const QString& nome, const std::string& parte,
+                                     const std::string& rid, bool di_lavoro) {
+    auto d = std::make_unique<DatiFoglio>();
+    d->libro = &l;
+    d->nome = nome;
+    d->parte = parte;
+    d->rid = rid;
+    d->foglio_di_lavoro = di_lavoro;
+    return std::make_unique<Foglio>(std::move(d));
+}
+
+void carica_pacchetto(DatiLibro& l) {
+    ArchivioZip& z = *l.zip;
+    std::string tipi = z.trova("[Content_Types].xml");
+    if (tipi.empty()) {
+        throw ZipDanneggiato("manca l'elenco dei tipi");
+    }
+    analizza_dom(l.tipi, z.leggi(tipi));
+
+    std::string radice = z.trova("_rels/.rels");
+    std::string parte_wb;
+    if (!radice.empty()) {
+        analizza_dom(l.radice_rels, z.leggi(radice));
+        for (pugi::xml_node r : l.radice_rels.document_element().children()) {
+            if (tipo_rel(r.attribute("Type").value(), "officeDocument")) {
+                parte_wb = risolvi("", r.attribute("Target").value());
+                break;
+            }
+        }
+    }
+    if (parte_wb.empty() || !z.contiene(parte_wb)) {
+        parte_wb = "xl/workbook.xml";
+    }
+    l.parte_workbook = z.trova(parte_wb);
+    if (l.parte_workbook.empty()) {
+        throw ZipDanneggiato("manca la cartella di lavoro");
+    }
+    l.cartella = cartella_di(l.parte_workbook);
+    analizza_dom(l.workbook, z.leggi(l.parte_workbook));
+    l.parte_rels_workbook = rels_di(l.parte_workbook);
+    std::string rels = z.trova(l.parte_rels_workbook);
+    if (!rels.empty()) {
+        l.parte_rels_workbook = rels;
+        analizza_dom(l.rels_workbook, z.leggi(rels));
+    } else {
+        analizza_dom(l.rels_workbook, std::string("<Relationships xmlns=\"") + NS_PKG_REL + "\"/>");
+    }
+
+    std::map<std::string, std::pair<std::string, std::string>> destinazioni; // id -> (type, part)
+    for (pugi::xml_node r : l.rels_workbook.document_element().children()) {
+        if (std::string_view(r.attribute("TargetMode").value()) == "External") {
+            continue;
+        }
+        std::string tipo = r.attribute("Type").value();
+        std::string parte = z.trova(risolvi(l.cartella, r.attribute("Target").value()));
+        destinazioni[r.attribute("Id").value()] = {tipo, parte};
+        if (tipo_rel(tipo, "styles") && !parte.empty()) {
+            l.parte_stili = parte;
+        } else if (tipo_rel(tipo, "sharedStrings") && !parte.empty()) {
+            l.parte_stringhe = parte;
+        }
+    }
+
+    pugi::xml_node wb = l.workbook.document_element();
+    pugi::xml_node pr = figlio(wb, "workbookPr");
+    std::string_view d1904 = pr.attribute("date1904").value();
+    l.data_1904 = d1904 == "1" || d1904 == "true";
+
+    for (pugi::xml_node s : figlio(wb, "sheets").children()) {
+        if (nome_locale(s.name()) != "sheet") {
+            continue;
+        }
+        std::string rid = id_relazione(s);
+        auto it = destinazioni.find(rid);
+        if (it == destinazioni.end() || it->second.second.empty()) {
+            throw ZipDanneggiato("foglio senza parte");
+        }
+        bool di_lavoro = tipo_rel(it->second.first, "worksheet");
+        l.fogli.push_back(nuovo_foglio(l, QString::fromUtf8(s.attribute("name").value()),
+                                       it->second.second, rid, di_lavoro));
+    }
+    if (l.fogli.empty()) {
+        throw ZipDanneggiato("nessun foglio");
+    }
+
+    l.stili.carica(l.parte_stili.empty() ? std::string() : z.leggi(l.parte_stili));
+    if (!l.parte_stringhe.empty()) {
+        l.stringhe.carica(z.leggi(l.parte_stringhe));
+    }
+}
+
+} // namespace
+
+Libro apri_libro(const QString& percorso, const OpzioniApertura& opzioni) {
+    QByteArray dati = leggi_byte(percorso);
+    auto l = std::make_unique<DatiLibro>();
+    l->percorso = percorso;
+    l->modo = opzioni.modo;
+    try {
+        l->zip = std::make_unique<ArchivioZip>(std::move(dati));
+        carica_pacchetto(*l);
+    } catch (const ZipDanneggiato& e) {
+        l->danneggiato(e.what());
+    } catch (const XmlNonValido& e) {
+        l->danneggiato(e.what());
+    }
+    return Libro(std::move(l));
+}
+
+Libro nuovo_libro(const QStringList& nomi_fogli) {
+    auto l = std::make_unique<DatiLibro>();
+    analizza_dom(
+        l->tipi,
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType=")" +
+            std::string(CT_WORKBOOK) + R"("/>)" +
+            R"(<Override PartName="/xl/styles.xml" ContentType=")" + CT_STILI + R"("/></Types>)");
+    analizza_dom(l->radice_rels,
+                 std::string("<Relationships xmlns=\"") + NS_PKG_REL +
+                     "\"><Relationship Id=\"rId1\" Type=\"" + REL_BASE +
+                     "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    analizza_dom(l->workbook, std::string("<workbook xmlns=\"") + NS_MAIN + "\" xmlns:r=\"" +
+                                  NS_REL +
+                                  "\"><workbookPr/><bookViews><workbookView activeTab=\"0\"/>"
+                                  "</bookViews><sheets/></workbook>");
+    analizza_dom(l->rels_workbook, std::string("<Relationships xmlns=\"") + NS_PKG_REL +
+                                       "\"><Relationship Id=\"rId1\" Type=\"" + REL_BASE +
+                                       "styles\" Target=\"styles.xml\"/></Relationships>");
+    l->parte_stili = "xl/styles.xml";
+    l->stili.carica({});
+    l->stili.modificato = true;
+    l->tipi_modificati = l->radice_modificata = l->workbook_modificato = l->rels_modificate = true;
+    Libro libro(std::move(l));
+    for (const QString& n : nomi_fogli) {
+        libro.crea_foglio(n);
+    }
+    return libro;
+}
+
+// ---- the workbook ----
+
+Libro::Libro(std::unique_ptr<DatiLibro> dati) : d_(std::move(dati)) {}
+Libro::Libro(Libro&&) noexcept = default;
+Libro& Libro::operator=(Libro&&) noexcept = default;
+Libro::~Libro() = default;
+
+ModoApertura Libro::modo() const {
+    return d_->modo;
+}
+bool Libro::sistema_1904() const {
+    return d_->data_1904;
+}
+int Libro::numero_fogli() const {
+    return static_cast<int>(d_->fogli.size());
+}
+
+QStringList Libro::nomi_fogli() const {
+    QStringList out;
+    for (const auto& f : d_->fogli) {
+        out << f->nome();
+    }
+    return out;
+}
+
+Foglio& Libro::foglio(int i) {
+    return *d_->fogli.at(static_cast<size_t>(i));
+}
+const Foglio& Libro::foglio(int i) const {
+    return *d_->fogli.at(static_cast<size_t>(i));
+}
+
+Foglio* Libro::cerca_foglio(const QString& nome) {
+    int i = indice_foglio(nome);
+    return i < 0 ? nullptr : d_->fogli[static_cast<size_t>(i)].get();
+}
+
+int Libro::indice_foglio(const QString& nome) const {
+    for (size_t i = 0; i < d_->fogli.size(); ++i) {
+        if (d_->fogli[i]->nome() == nome) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+pugi::xml_node vista_libro(DatiLibro& l, bool crea) {
+    pugi::xml_node wb = l.workbook.document_element();
+    std::string ns = prefisso_di(wb);
+    pugi::xml_node viste = figlio(wb, "bookViews");
+    if (!viste && crea) {
+        pugi::xml_node prima = figlio(wb, "sheets");
+        viste = wb.insert_child_before((ns + "bookViews").c_str(), prima);
+    }
+    pugi::xml_node v = figlio(viste, "workbookView");
+    if (!v && crea) {
+        v = viste.append_child((ns + "workbookView").c_str());
+    }
+    return v;
+}
+
+void imposta_attivo(DatiLibro& l, int i) {
+    pugi::xml_node v = vista_libro(l, true);
+    v.remove_attribute("activeTab");
+    v.append_attribute("activeTab") = i;
+    if (v.attribute("firstSheet").as_int(0) > i) {
+        v.attribute("firstSheet") = i;
+    }
+    l.workbook_modificato = true;
+}
+
+// Defined names local to a sheet follow it when sheets move or go.
+void rinumera_nomi(DatiLibro& l, const std::vector<int>& da_vecchio_a_nuovo) {
+    pugi::xml_node nomi = figlio(l.workbook.document_element(), "definedNames");
+    for (pugi::xml_node n = nomi.first_child(); n;) {
+        pugi::xml_node prossimo = n.next_sibling();
+        pugi::xml_attribute a = n.attribute("localSheetId");
+        if (a) {
+            int vecchio = a.as_int(-1);
+            int nuovo = vecchio >= 0 && static_cast<size_t>(vecchio) < da_vecchio_a_nuovo.size()
+                            ? da_vecchio_a_nuovo[static_cast<size_t>(vecchio)]
+                            : -1;
+            if (nuovo < 0) {
+                nomi.remove_child(n);
+            } else {
+                a = nuovo;
+            }
+        }
+        n = prossimo;
+    }
+    if (nomi && !nomi.first_child()) {
+        nomi.parent().remove_child(nomi);
+    }
+}
+
+void richiedi_modificabile(const DatiLibro& l) {
+    if (l.modo == ModoApertura::Flusso) {
+        throw std::logic_error("una cartella aperta in lettura a flusso non si può modificare");
+    }
+}
+
+pugi::xml_node nodo_foglio(DatiLibro& l, const DatiFoglio& f) {
+    for (pugi::xml_node s : figlio(l.workbook.document_element(), "sheets").children()) {
+        if (f.rid == id_relazione(s)) {
+            return s;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int Libro::indice_attivo() const {
+    int i = vista_libro(*d_, false).attribute("activeTab").as_int(0);
+    return std::clamp(i, 0, std::max(0, numero_fogli() - 1));
+}
+
+Foglio& Libro::foglio_attivo() {
+    return foglio(indice_attivo());
+}
+
+void Libro::imposta_foglio_attivo(int indice) {
+    richiedi_modificabile(*d_);
+    if (indice < 0 || indice >= numero_fogli()) {
+        throw std::out_of_range("foglio inesistente");
+    }
+    // Only the active sheet may be selected, or the program opens them grouped.
+    for (int i = 0; i < numero_fogli(); ++i) {
+        DatiFoglio& f = foglio(i).dati();
+        if (!f.foglio_di_lavoro) {
+            continue;
+        }
+        f.assicura_caricato();
+        pugi::xml_node vista =
+            figlio(figlio(f.scheletro.document_element(), "sheetViews"), "sheetView");
+        if (!vista) {
+            continue;
+        }
+        bool era = vista.attribute("tabSelected").as_bool(false);
+        if (era != (i == indice)) {
+            vista.remove_attribute("tabSelected");
+            if (i == indice) {
+                vista.append_attribute("tabSelected") = 1;
+            }
+            f.modificato = true;
+        }
+    }
+    imposta_attivo(*d_, indice);
+}
+
+Foglio& Libro::crea_foglio(const QString& nome, int posizione) {
+    richiedi_modificabile(*d_);
+    if (!nome_valido(nome)) {
+        throw std::invalid_argument("nome di foglio non valido");
+    }
+    for (const auto& f : d_->fogli) {
+        if (f->nome().compare(nome, Qt::CaseInsensitive) == 0) {
+            throw std::invalid_argument("nome di foglio già usato");
+        }
+    }
+    DatiLibro& l = *d_;
+    // A part name and a relationship id that nothing uses yet.
+    std::set<std::string> usati;
+    if (l.zip) {
+        for (const std::string& n : l.zip->nomi()) {
+            std::string m = n;
+            std::transform(m.begin(), m.end(), m.begin(), ::tolower);
+            usati.insert(m);
+        }
+    }
+    for (const auto& f : l.fogli) {
+        std::string m = f->dati().parte;
+        std::transform(m.begin(), m.end(), m.begin(), ::tolower);
+        usati.insert(m);
+    }
+    std::string parte;
+    for (int n = 1;; ++n) {
+        parte = l.cartella + "worksheets/sheet" + std::to_string(n) + ".xml";
+        std::string m = parte;
+        std::transform(m.begin(), m.end(), m.begin(), ::tolower);
+        if (!usati.count(m)) {
+            break;
+        }
+    }
+    std::set<std::string> id_usati;
+    pugi::xml_node rels = l.rels_workbook.document_element();
+    for (pugi::xml_node r : rels.children()) {
+        id_usati.insert(r.attribute("Id").value());
+    }
+    std::string rid;
+    for (int n = 1;; ++n) {
+        rid = "rId" + std::to_string(n);
+        if (!id_usati.count(rid)) {
+            break;
+        }
+    }
+    std::string ns_rel = prefisso_di(rels);
+    pugi::xml_node r = rels.append_child((ns_rel + "Relationship").c_str());
+    r.append_attribute("Id") = rid.c_str();
+    r.append_attribute("Type") = (std::string(REL_BASE) + "worksheet").c_str();
+    std::string relativo = parte.substr(l.cartella.size());
+    r.append_attribute("Target") = relativo.c_str();
+    l.rels_modificate = true;
+
+    pugi::xml_node tipi = l.tipi.document_element();
+    pugi::xml_node o = tipi.append_child((prefisso_di(tipi) + "Override").c_str());
+    o.append_attribute("PartName") = ("/" + parte).c_str();
+    o.append_attribute("ContentType") = CT_FOGLIO;
+    l.tipi_modificati = true;
+
+    pugi::xml_node wb = l.workbook.document_element();
+    std::string ns = prefisso_di(wb);
+    pugi::xml_node sheets = figlio(wb, "sheets");
+    unsigned massimo = 0;
+    for (pugi::xml_node s : sheets.children()) {
+        massimo = std::max(massimo, s.attribute("sheetId").as_uint(0));
+    }
+    int n = numero_fogli();
+    int pos = posizione < 0 || posizione > n ? n : posizione;
+    pugi::xml_node prima;
+    int k = 0;
+    for (pugi::xml_node s : sheets.children()) {
+        if (nome_locale(s.name()) != "sheet") {
+            continue;
+        }
+        if (k++ == pos) {
+            prima = s;
+            break;
+        }
+    }
+    pugi::xml_node s = prima ? sheets.insert_child_before((ns + "sheet").c_str(), prima)
+                             : sheets.append_child((ns + "sheet").c_str());
+    s.append_attribute("name") = nome.toUtf8().constData();
+    s.append_attribute("sheetId") = massimo + 1;
+    // The relationships namespace as the workbook declares it.
+    std::string attr_id = "r:id";
+    for (pugi::xml_attribute a : wb.attributes()) {
+        if (std::string_view(a.value()) == NS_REL &&
+            std::string_view(a.name()).rfind("xmlns:", 0) == 0) {
+            attr_id = std::string(a.name()).substr(6) + ":id";
+        }
+    }
+    if (attr_id == "r:id" && !wb.attribute("xmlns:r")) {
+        wb.append_attribute("xmlns:r") = NS_REL;
+    }
+    s.append_attribute(attr_id.c_str()) = rid.c_str();
+    l.workbook_modificato = true;
+
+    auto foglio = nuovo_foglio(l, nome, parte, rid, true);
+    foglio->dati().nuovo = true;
+    foglio->dati().modificato = true;
+    Foglio& rif = *foglio;
+    int attivo = indice_attivo();
+    std::vector<int> mappa;
+    for (int i = 0; i < n; ++i) {
+        mappa.push_back(i < pos ? i : i + 1);
+    }
+    l.fogli.insert(l.fogli.begin() + pos, std::move(foglio));
+    if (n > 0) {
+        rinumera_nomi(l, mappa);
+        if (pos <= attivo) {
+            imposta_attivo(l, attivo + 1);
+        }
+    }
+    return rif;
+}
+
+void Libro::rimuovi_foglio(const QString& nome) {
+    richiedi_modificabile(*d_);
+    DatiLibro& l = *d_;
+    int i = indice_foglio(nome);
+    if (i < 0) {
+        throw std::invalid_argument("foglio inesistente");
+    }
+    if (numero_fogli() == 1) {
+        throw std::logic_error("una cartella deve avere almeno un foglio");
+    }
+    int attivo = indice_attivo();
+    DatiFoglio& f = foglio(i).dati();
+    pugi::xml_node s = nodo_foglio(l, f);
+    s.parent().remove_child(s);
+    pugi::xml_node rels = l.rels_workbook.document_element();
+    for (pugi::xml_node r : rels.children()) {
+        if (f.rid == r.attribute("Id").value()) {
+            rels.remove_child(r);
+            break;
+        }
+    }
+    pugi::xml_node tipi = l.tipi.document_element();
+    for (pugi::xml_node o : tipi.children()) {
+        std::string_view p = o.attribute("PartName").value();
+        if (!p.empty() && p.substr(1) == f.parte) {
+            tipi.remove_child(o);
+            break;
+        }
+    }
+    if (l.zip) {
+        for (const std::string& parte : {f.parte, rels_di(f.parte)}) {
+            std::string esatta = l.zip->trova(parte);
+            if (!esatta.empty()) {
+                l.rimosse.insert(esatta);
+            }
+        }
+    }
+    std::vector<int> mappa;
+    for (int k = 0; k < numero_fogli(); ++k) {
+        mappa.push_back(k < i ? k : (k == i ? -1 : k - 1));
+    }
+    l.fogli.erase(l.fogli.begin() + i);
+    rinumera_nomi(l, mappa);
+    int nuovo_attivo = attivo > i ? attivo - 1 : std::min(attivo, numero_fogli() - 1);
+    imposta_attivo(l, nuovo_attivo);
+    l.rels_modificate = l.tipi_modificati = l.workbook_modificato = true;
+}
+
+void Libro::sposta_foglio(const QString& nome, int posizione) {
+    richiedi_modificabile(*d_);
+    DatiLibro& l = *d_;
+    int i = indice_foglio(nome);
+    if (i < 0) {
+        throw std::invalid_argument("foglio inesistente");
+    }
+    int n = numero_fogli();
+    int pos = std::clamp(posizione, 0, n - 1);
+    if (pos == i) {
+        return;
+    }
+    Foglio* attivo = &foglio_attivo();
+    pugi::xml_node s = nodo_foglio(l, foglio(i).dati());
+    pugi::xml_node sheets = s.parent();
+    auto f = std::move(l.fogli[static_cast<size_t>(i)]);
+    l.fogli.erase(l.fogli.begin() + i);
+    l.fogli.insert(l.fogli.begin() + pos, std::move(f));
+    // The <sheet> elements follow the new order.
+    for (const auto& x : l.fogli) {
+        pugi::xml_node nodo = nodo_foglio(l, x->dati());
+        sheets.append_move(nodo);
+    }
+    std::vector<int> mappa(static_cast<size_t>(n));
+    std::vector<int> ordine;
+    for (int k = 0; k < n; ++k) {
+        ordine.push_back(k);
+    }
+    int elemento = ordine[static_cast<size_t>(i)];
+    ordine.erase(ordine.begin() + i);
+    ordine.insert(ordine.begin() + pos, elemento);
+    for (int k = 0; k < n; ++k) {
+        mappa[static_cast<size_t>(ordine[static_cast<size_t>(k)])] = k;
+    }
+    rinumera_nomi(l, mappa);
+    for (int k = 0; k < n; ++k) {
+        if (&foglio(k) == attivo) {
+            imposta_attivo(l, k);
+        }
+    }
+    l.workbook_modificato = true;
+}
+
+void Libro::rinomina_foglio(const QString& vecchio, const QString& nuovo) {
+    richiedi_modificabile(*d_);
+    Foglio* f = cerca_foglio(vecchio);
+    if (!f) {
+        throw std::invalid_argument("foglio inesistente");
+    }
+    if (!nome_valido(nuovo)) {
+        throw std::invalid_argument("nome di foglio non valido");
+    }
+    for (const auto& x : d_->fogli) {
+        if (x.get() != f && x->nome().compare(nuovo, Qt::CaseInsensitive) == 0) {
+            throw std::invalid_argument("nome di foglio già usato");
+        }
+    }
+    nodo_foglio(*d_, f->dati()).attribute("name") = nuovo.toUtf8().constData();
+    f->dati().nome = nuovo;
+    d_->workbook_modificato = true;
+}
+
+// ---- saving ----
+
+namespace {
+
+// The calculation chain lists formula cells; once cells change it may be stale, and the
+// spreadsheet programs rebuild it when it is missing.
+void togli_catena_calcolo(DatiLibro& l) {
+    pugi::xml_node rels = l.rels_workbook.document_element();
+    for (pugi::xml_node r = rels.first_child(); r;) {
+        pugi::xml_node prossimo = r.next_sibling();
+        if (tipo_rel(r.attribute("Type").value(), "calcChain")) {
+            std::string parte = risolvi(l.cartella, r.attribute("Target").value());
+            if (l.zip) {
+                std::string esatta = l.zip->trova(parte);
+                if (!esatta.empty()) {
+                    l.rimosse.insert(esatta);
+                }
+            }
+            pugi::xml_node tipi = l.tipi.document_element();
+            for (pugi::xml_node o = tipi.first_child(); o; o = o.next_sibling()) {
+                std::string_view p = o.attribute("PartName").value();
+                if (!p.empty() && p.substr(1) == parte) {
+                    tipi.remove_child(o);
+                    break;
+                }
+            }
+            rels.remove_child(r);
+            l.rels_modificate = l.tipi_modificati = true;
+        }
+        r = prossimo;
+    }
+}
+
+void aggiungi_parte(DatiLibro& l, const std::string& parte, const char* tipo_contenuto,
+                    const char* tipo_relazione) {
+    pugi::xml_node tipi = l.tipi.document_element();
+    pugi::xml_node o = tipi.append_child((prefisso_di(tipi) + "Override").c_str());
+    o.append_attribute("PartName") = ("/" + parte).c_str();
+    o.append_attribute("ContentType") = tipo_contenuto;
+    pugi::xml_node rels = l.rels_workbook.document_element();
+    std::set<std::string> id_usati;
+    for (pugi::xml_node r : rels.children()) {
+        id_usati.insert(r.attribute("Id").value());
+    }
+    std::string rid;
+    for (int n = 1;; ++n) {
+        rid = "rId" + std::to_string(n);
+        if (!id_usati.count(rid)) {
+            break;
+        }
+    }
+    pugi::xml_node r = rels.append_child((prefisso_di(rels) + "Relationship").c_str());
+    r.append_attribute("Id") = rid.c_str();
+    r.append_attribute("Type") = (std::string(REL_BASE) + tipo_relazione).c_str();
+    r.append_attribute("Target") = parte.substr(l.cartella.size()).c_str();
+    l.tipi_modificati = l.rels_modificate = true;
+}
+
+} // namespace
+
+void Libro::scrivi_su(const QString& percorso) {
+    richiedi_modificabile(*d_);
+    DatiLibro& l = *d_;
+    if (l.celle_cambiate) {
+        togli_catena_calcolo(l);
+    }
+    std::map<std::string, std::string> nuove;
+    for (const auto& f : l.fogli) {
+        DatiFoglio& d = f->dati();
+        if (d.nuovo || d.modificato) {
+            nuove[d.parte] = d.serializza();
+        }
+    }
+    if (l.stringhe.modificato) {
+        if (l.parte_stringhe.empty()) {
+            l.parte_stringhe = l.cartella + "sharedStrings.xml";
+            aggiungi_parte(l, l.parte_stringhe, CT_STRINGHE, "sharedStrings");
+        }
+        nuove[l.parte_stringhe] = l.stringhe.serializza();
+    }
+    if (l.stili.modificato) {
+        if (l.parte_stili.empty()) {
+            l.parte_stili = l.cartella + "styles.xml";
+            aggiungi_parte(l, l.parte_stili, CT_STILI, "styles");
+        }
+        nuove[l.parte_stili] = l.stili.serializza();
+    }
+    if (l.workbook_modificato) {
+        nuove[l.parte_workbook] = serializza_dom(l.workbook);
+    }
+    if (l.rels_modificate) {
+        nuove[l.parte_rels_workbook] = serializza_dom(l.rels_workbook);
+    }
+    if (l.tipi_modificati) {
+        nuove["[Content_Types].xml"] = serializza_dom(l.tipi);
+    }
+    if (l.radice_modificata) {
+        nuove["_rels/.rels"] = serializza_dom(l.radice_rels);
+    }
+
+    ScrittoreZip z(percorso);
+    try {
+        // The content types come first, as the format's readers expect.
+        auto tipi = nuove.find("[Content_Types].xml");
+        if (!l.zip && tipi != nuove.end()) {
+            z.aggiungi(tipi->first, std::move(tipi->second));
+            nuove.erase(tipi);
+        }
+        if (l.zip) {
+            for (const std::string& nome : l.zip->nomi()) {
+                if (l.rimosse.count(nome)) {
+                    continue;
+                }
+                auto it = nuove.find(nome);
+                if (it != nuove.end()) {
+                    z.aggiungi(nome, std::move(it->second));
+                    nuove.erase(it);
+                } else {
+                    z.copia(*l.zip, nome);
+                }
+            }
+        }
+        for (auto& [nome, contenuto] : nuove) {
+            z.aggiungi(nome, std::move(contenuto));
+        }
+    } catch (const ZipDanneggiato& e) {
+        l.danneggiato(e.what());
+    }
+    z.chiudi();
+}

@@ -1,0 +1,330 @@
+#include "piattaforma/xlsx/interni.h"
+#include "piattaforma/xlsx/xml_rapido.h"
+
+#include <charconv>
+
+namespace xlsx_interno {
+
+namespace {
+
+enum class EsitoRiga { Ok, Incompleta, FineDati };
+
+// Column and row of a reference such as "AB12"; 0 where missing or out of range.
+void leggi_rif(std::string_view r, std::uint32_t& colonna, std::uint32_t& riga) {
+    size_t i = 0;
+    std::uint32_t c = 0;
+    while (i < r.size() && r[i] >= 'A' && r[i] <= 'Z' && i < 4) {
+        c = c * 26 + static_cast<std::uint32_t>(r[i] - 'A' + 1);
+        ++i;
+    }
+    while (i < r.size() && r[i] >= 'a' && r[i] <= 'z' && i < 4) {
+        c = c * 26 + static_cast<std::uint32_t>(r[i] - 'a' + 1);
+        ++i;
+    }
+    std::uint32_t n = 0;
+    auto [ptr, ec] = std::from_chars(r.data() + i, r.data() + r.size(), n);
+    colonna = c;
+    riga = (ec == std::errc() && ptr == r.data() + r.size()) ? n : 0;
+}
+
+// Skips to the end of an element whose start tag was `inizio` (not empty); nullptr when the
+// buffer ends first.
+const char* salta_elemento(const char* p, const char* fine, std::string_view nome) {
+    int profondita = 1;
+    TagXml t;
+    while (profondita > 0) {
+        if (prossimo_tag(p, fine, t) != EsitoTag::Trovato) {
+            return nullptr;
+        }
+        if (t.nome == nome) {
+            if (t.chiusura) {
+                --profondita;
+            } else if (!t.vuoto) {
+                ++profondita;
+            }
+        }
+    }
+    return p;
+}
+
+// The text content of a simple element (<v>, <t>): [inizio, fine of content); nullptr when
+// incomplete. `p` is advanced past the closing tag.
+bool contenuto(const char*& p, const char* fine, std::string_view nome, std::string_view& out) {
+    const char* inizio = p;
+    TagXml t;
+    const char* q = p;
+    for (;;) {
+        if (prossimo_tag(q, fine, t) != EsitoTag::Trovato) {
+            return false;
+        }
+        if (t.nome == nome && t.chiusura) {
+            break;
+        }
+    }
+    out = std::string_view(inizio, static_cast<size_t>(t.inizio - inizio));
+    p = q;
+    return true;
+}
+
+EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t precedente) {
+    const char* p = pp;
+    TagXml tag;
+    // The row's start tag.
+    for (;;) {
+        if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+            return EsitoRiga::Incompleta;
+        }
+        if (tag.nome == "row" && !tag.chiusura) {
+            break;
+        }
+        if (tag.nome == "sheetData" && tag.chiusura) {
+            pp = p;
+            return EsitoRiga::FineDati;
+        }
+        if (!tag.chiusura && !tag.vuoto) {
+            // Something else inside the rows' container: skip it whole.
+            const char* f = salta_elemento(p, fine, tag.nome);
+            if (!f) {
+                return EsitoRiga::Incompleta;
+            }
+            p = f;
+        }
+    }
+    r.celle.clear();
+    r.testi.clear();
+    r.attributi = tag.attributi;
+    bool trovato = false;
+    std::string_view n = valore_attributo(tag.attributi, "r", trovato);
+    std::uint32_t numero = 0;
+    if (trovato) {
+        auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), numero);
+        if (ec != std::errc() || numero == 0) {
+            throw XmlNonValido("numero di riga non valido");
+        }
+    } else {
+        numero = precedente + 1;
+    }
+    if (numero > static_cast<std::uint32_t>(MAX_RIGHE)) {
+        throw XmlNonValido("numero di riga fuori dai limiti");
+    }
+    r.numero = numero;
+    std::string_view h = valore_attributo(tag.attributi, "hidden", trovato);
+    r.nascosta = trovato && (h == "1" || h == "true");
+    if (tag.vuoto) {
+        pp = p;
+        return EsitoRiga::Ok;
+    }
+    std::uint32_t colonna_prec = 0;
+    for (;;) {
+        if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+            return EsitoRiga::Incompleta;
+        }
+        if (tag.nome == "row" && tag.chiusura) {
+            break;
+        }
+        if (tag.nome != "c" || tag.chiusura) {
+            if (!tag.chiusura && !tag.vuoto) {
+                const char* f = salta_elemento(p, fine, tag.nome);
+                if (!f) {
+                    return EsitoRiga::Incompleta;
+                }
+                p = f;
+            }
+            continue;
+        }
+        CellaLetta& c = r.celle.emplace_back();
+        c.attributi = tag.attributi;
+        std::string_view rif = valore_attributo(tag.attributi, "r", trovato);
+        std::uint32_t col = 0;
+        if (trovato) {
+            std::uint32_t riga_rif = 0;
+            leggi_rif(rif, col, riga_rif);
+        } else {
+            col = colonna_prec + 1;
+        }
+        if (col == 0 || col > static_cast<std::uint32_t>(MAX_COLONNE)) {
+            throw XmlNonValido("riferimento di cella non valido");
+        }
+        c.colonna = col;
+        colonna_prec = col;
+        std::string_view s = valore_attributo(tag.attributi, "s", trovato);
+        if (trovato) {
+            std::from_chars(s.data(), s.data() + s.size(), c.stile);
+        }
+        c.tipo = valore_attributo(tag.attributi, "t", trovato);
+        if (tag.vuoto) {
+            continue;
+        }
+        const char* inizio_dopo = nullptr;
+        const char* fine_dopo = nullptr;
+        for (;;) {
+            if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+                return EsitoRiga::Incompleta;
+            }
+            if (tag.nome == "c" && tag.chiusura) {
+                break;
+            }
+            if (tag.chiusura) {
+                continue;
+            }
+            if (tag.nome == "v") {
+                if (tag.vuoto) {
+                    c.ha_valore = true;
+                    c.valore = {};
+                } else {
+                    if (!contenuto(p, fine, "v", c.valore)) {
+                        return EsitoRiga::Incompleta;
+                    }
+                    c.ha_valore = true;
+                }
+            } else if (tag.nome == "f") {
+                const char* inizio = tag.inizio;
+                if (!tag.vuoto) {
+                    const char* f = salta_elemento(p, fine, "f");
+                    if (!f) {
+                        return EsitoRiga::Incompleta;
+                    }
+                    p = f;
+                }
+                c.formula = std::string_view(inizio, static_cast<size_t>(p - inizio));
+            } else if (tag.nome == "is") {
+                c.ha_inline = true;
+                c.inizio_inline = static_cast<std::uint32_t>(r.testi.size());
+                if (!tag.vuoto) {
+                    int fonetica = 0;
+                    for (;;) {
+                        if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+                            return EsitoRiga::Incompleta;
+                        }
+                        if (tag.nome == "is" && tag.chiusura) {
+                            break;
+                        }
+                        if (tag.nome == "rPh" && !tag.vuoto) {
+                            fonetica += tag.chiusura ? -1 : 1;
+                        } else if (tag.nome == "t" && !tag.chiusura && !tag.vuoto) {
+                            std::string_view t;
+                            if (!contenuto(p, fine, "t", t)) {
+                                return EsitoRiga::Incompleta;
+                            }
+                            if (fonetica == 0) {
+                                decodifica_testo(t, r.testi);
+                            }
+                        }
+                    }
+                }
+                c.lunghezza_inline = static_cast<std::uint32_t>(r.testi.size()) - c.inizio_inline;
+            } else {
+                const char* inizio = tag.inizio;
+                if (!tag.vuoto) {
+                    const char* f = salta_elemento(p, fine, tag.nome);
+                    if (!f) {
+                        return EsitoRiga::Incompleta;
+                    }
+                    p = f;
+                }
+                if (!inizio_dopo) {
+                    inizio_dopo = inizio;
+                }
+                fine_dopo = p;
+            }
+        }
+        if (inizio_dopo) {
+            c.dopo = std::string_view(inizio_dopo, static_cast<size_t>(fine_dopo - inizio_dopo));
+        }
+    }
+    pp = p;
+    return EsitoRiga::Ok;
+}
+
+} // namespace
+
+ScannerFoglio::ScannerFoglio(const ArchivioZip& archivio, const std::string& parte,
+                             bool conserva_contorno)
+    : flusso_(archivio, parte), conserva_(conserva_contorno) {}
+
+bool ScannerFoglio::riempi() {
+    if (stato_ == Stato::Righe && pos_ > 0) {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+    }
+    if (stato_ == Stato::Prima && buf_.size() > MAX_PARTE_IN_MEMORIA) {
+        throw XmlNonValido("intestazione del foglio troppo grande");
+    }
+    return flusso_.leggi_altro(buf_, 1 << 20);
+}
+
+bool ScannerFoglio::prossima_riga(RigaLetta& riga) {
+    for (;;) {
+        switch (stato_) {
+        case Stato::Prima: {
+            const char* p = buf_.data() + pos_;
+            const char* fine = buf_.data() + buf_.size();
+            TagXml tag;
+            bool incompleto = false;
+            for (;;) {
+                if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+                    incompleto = true;
+                    break;
+                }
+                if (tag.nome == "sheetData" && !tag.chiusura) {
+                    break;
+                }
+            }
+            if (incompleto) {
+                if (!riempi()) {
+                    throw XmlNonValido("foglio senza righe");
+                }
+                continue;
+            }
+            if (conserva_) {
+                prima.assign(buf_.data(), static_cast<size_t>(tag.inizio - buf_.data()));
+            }
+            prefisso = tag.prefisso.empty() ? std::string() : std::string(tag.prefisso) + ":";
+            pos_ = static_cast<size_t>(tag.fine - buf_.data());
+            stato_ = tag.vuoto ? Stato::Dopo : Stato::Righe;
+            continue;
+        }
+        case Stato::Righe: {
+            const char* p = buf_.data() + pos_;
+            const char* fine = buf_.data() + buf_.size();
+            EsitoRiga e = analizza_riga(p, fine, riga, ultima_riga_);
+            if (e == EsitoRiga::Incompleta) {
+                if (!riempi()) {
+                    throw XmlNonValido("foglio troncato");
+                }
+                continue;
+            }
+            pos_ = static_cast<size_t>(p - buf_.data());
+            if (e == EsitoRiga::FineDati) {
+                stato_ = Stato::Dopo;
+                continue;
+            }
+            ultima_riga_ = riga.numero;
+            return true;
+        }
+        case Stato::Dopo:
+            if (conserva_) {
+                dopo.assign(buf_, pos_);
+                buf_.clear();
+                pos_ = 0;
+                while (flusso_.leggi_altro(dopo, 1 << 20)) {
+                    if (dopo.size() > MAX_PARTE_IN_MEMORIA) {
+                        throw XmlNonValido("coda del foglio troppo grande");
+                    }
+                }
+            }
+            stato_ = Stato::Finito;
+            return false;
+        case Stato::Finito:
+            return false;
+        }
+    }
+}
+
+void ScannerFoglio::finisci() {
+    RigaLetta r;
+    while (prossima_riga(r)) {
+    }
+}
+
+} // namespace xlsx_interno

@@ -1,0 +1,149 @@
+// What this layer writes, read back by a real client (python3-openpyxl, Debian's interpreter).
+
+#include "aiuti_xlsx.h"
+
+#include "core/salvataggi.h"
+
+#include "piattaforma/xlsx/libro.h"
+#include <nlohmann/json.hpp>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Loads a workbook with openpyxl (formatted, stored values) and describes it as JSON.
+const char* const DESCRIVI = R"PY(
+import json, sys, datetime
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1], data_only=True)
+def v(x):
+    if isinstance(x, datetime.datetime):
+        return "data:" + x.isoformat()
+    return x
+out = {"fogli": wb.sheetnames, "attivo": wb.active.title, "stati": [ws.sheet_state for ws in wb.worksheets], "celle": {}}
+for ws in wb.worksheets:
+    out["celle"][ws.title] = [[v(c) for c in r] for r in ws.iter_rows(values_only=True)]
+def rgb(colore):
+    return colore.rgb if colore is not None and isinstance(colore.rgb, str) else None
+def stile(ws, rif):
+    c = ws[rif]
+    return {"grassetto": bool(c.font.b), "barrato": bool(c.font.strike),
+            "colore": rgb(c.font.color),
+            "riempimento": rgb(c.fill.fgColor) if c.fill.fill_type == "solid" else None,
+            "formato": c.number_format}
+ws = wb[sys.argv[2]]
+out["stili"] = {rif: stile(ws, rif) for rif in sys.argv[3:]}
+out["unioni"] = sorted(str(r) for r in ws.merged_cells.ranges)
+out["larghezza_B"] = ws.column_dimensions["B"].width
+out["filtro"] = ws.auto_filter.ref
+out["bloccati"] = ws.freeze_panes
+out["nascoste"] = sorted(k for k, d in ws.row_dimensions.items() if d.hidden)
+print(json.dumps(out))
+)PY";
+
+using J = nlohmann::json;
+
+J descrivi(const QString& file, const QString& foglio, const QStringList& celle) {
+    bool ok = false;
+    QString uscita = esegui_python(DESCRIVI, QStringList{file, foglio} + celle, ok);
+    EXPECT_TRUE(ok) << uscita.toStdString();
+    return ok ? J::parse(uscita.toStdString()) : J::object();
+}
+
+class InteropGiro : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InteropGiro, OpenpyxlLeggeIlLibroCambiato) {
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3-openpyxl non installato";
+    }
+    QTemporaryDir dir;
+    QString uscita = dir.filePath("out.xlsx");
+    {
+        Libro wb = apri_libro(fixture(GetParam()));
+        wb.cerca_foglio("Prodotti")->imposta(2, 2, "MODIFICATO");
+        salva_libro(wb, uscita);
+    }
+    J prima = descrivi(fixture(GetParam()), "Prodotti", {"A1", "B5", "D2"});
+    J dopo = descrivi(uscita, "Prodotti", {"A1", "B5", "D2"});
+    EXPECT_EQ(dopo["celle"]["Prodotti"][1][1], "MODIFICATO");
+    J attese = prima["celle"]["Prodotti"];
+    attese[1][1] = "MODIFICATO";
+    EXPECT_EQ(dopo["celle"]["Prodotti"], attese);
+    for (const char* chiave : {"fogli", "attivo", "stati", "stili", "unioni", "larghezza_B",
+                               "filtro", "bloccati", "nascoste"}) {
+        EXPECT_EQ(dopo[chiave], prima[chiave]) << chiave;
+    }
+    for (const auto& nome : dopo["fogli"]) {
+        if (nome == "Prodotti") {
+            continue;
+        }
+        EXPECT_EQ(dopo["celle"][nome.get<std::string>()], prima["celle"][nome.get<std::string>()])
+            << nome;
+    }
+    EXPECT_TRUE(dopo["stili"]["A1"]["grassetto"].get<bool>());
+    EXPECT_EQ(dopo["stili"]["A1"]["riempimento"].get<std::string>().substr(2), "34495E");
+    EXPECT_TRUE(dopo["stili"]["B5"]["barrato"].get<bool>());
+    EXPECT_EQ(dopo["stili"]["D2"]["formato"], "@");
+    EXPECT_EQ(dopo["unioni"], J::array({"A6:C6"}));
+    EXPECT_EQ(dopo["filtro"], "A1:G5");
+    EXPECT_EQ(dopo["bloccati"], "A2");
+    EXPECT_EQ(dopo["nascoste"], J::array({4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmi, InteropGiro,
+                         ::testing::Values("servizio_openpyxl.xlsx", "servizio_gnumeric.xlsx"));
+
+TEST(InteropXlsx, OpenpyxlLeggeUnNostroLibroNuovo) {
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3-openpyxl non installato";
+    }
+    QTemporaryDir dir;
+    QString f = dir.filePath("nuovo.xlsx");
+    {
+        Libro wb = nuovo_libro({"Aliquote IVA", "Prodotti", "Versione "});
+        Foglio& p = *wb.cerca_foglio("Prodotti");
+        p.aggiungi_riga({"ID", "Descrizione", "Prezzo", "Barcode", "Data", "Attivo"});
+        for (int c = 1; c <= 6; ++c) {
+            p.applica_stile(1, c, stile_intestazione());
+        }
+        p.aggiungi_riga({1, "=1+1 non è una formula", 2.675, Valore(),
+                         QDateTime(QDate(2025, 6, 30), QTime(9, 15), Qt::UTC), true});
+        p.imposta_testo(2, 4, "0012345678905");
+        p.imposta(3, 2, "Barrato <&> \"citato\"");
+        ModificaStile barrato;
+        barrato.barrato = true;
+        p.applica_stile(3, 2, barrato);
+        p.imposta_larghezza_colonna(2, 40);
+        p.unisci(Intervallo{4, 1, 4, 3});
+        p.imposta_filtro_automatico("A1:F3");
+        p.imposta_riquadri_bloccati("A2");
+        p.nascondi_riga(3);
+        wb.cerca_foglio("Versione ")->aggiungi_riga({"Versione", 7});
+        wb.imposta_foglio_attivo(1);
+        wb.cerca_foglio("Aliquote IVA")->imposta_visibilita(VisibilitaFoglio::Nascosto);
+        salva_libro(wb, f);
+    }
+    J o = descrivi(f, "Prodotti", {"A1", "D2", "B3"});
+    EXPECT_EQ(o["fogli"], J::array({"Aliquote IVA", "Prodotti", "Versione "}));
+    EXPECT_EQ(o["attivo"], "Prodotti");
+    EXPECT_EQ(o["stati"], J::array({"hidden", "visible", "visible"}));
+    J riga = o["celle"]["Prodotti"][1];
+    EXPECT_EQ(riga, (J::array({1, "=1+1 non è una formula", 2.675, "0012345678905",
+                               "data:2025-06-30T09:15:00", true})));
+    EXPECT_EQ(o["celle"]["Prodotti"][2][1], "Barrato <&> \"citato\"");
+    EXPECT_EQ(o["celle"]["Versione "][0], J::array({"Versione", 7}));
+    EXPECT_TRUE(o["stili"]["A1"]["grassetto"].get<bool>());
+    EXPECT_EQ(o["stili"]["A1"]["colore"], "FFFFFFFF");
+    EXPECT_EQ(o["stili"]["A1"]["riempimento"], "FF34495E");
+    EXPECT_EQ(o["stili"]["D2"]["formato"], "@");
+    EXPECT_TRUE(o["stili"]["B3"]["barrato"].get<bool>());
+    EXPECT_EQ(o["unioni"], J::array({"A4:C4"}));
+    EXPECT_EQ(o["larghezza_B"].get<double>(), 40);
+    EXPECT_EQ(o["filtro"], "A1:F3");
+    EXPECT_EQ(o["bloccati"], "A2");
+    EXPECT_EQ(o["nascoste"], J::array({3}));
+}
+
+} // namespace

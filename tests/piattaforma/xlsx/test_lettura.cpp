@@ -1,0 +1,264 @@
+// Reading workbooks: files made by real spreadsheet programs, crafted packages for the
+// corners of the format, and damaged or hostile files.
+
+#include "aiuti_xlsx.h"
+#include "supporto/ambiente_test.h"
+
+#include "piattaforma/errori.h"
+#include "piattaforma/xlsx/libro.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime data(int a, int m, int g, int h = 0, int mi = 0) {
+    return QDateTime(QDate(a, m, g), QTime(h, mi), Qt::UTC);
+}
+
+class FixtureReali : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureReali, FogliValoriEFormattazione) {
+    Libro wb = apri_libro(fixture(GetParam()));
+    EXPECT_EQ(wb.nomi_fogli(),
+              (QStringList{"Aliquote IVA", "Prodotti", "Nascosto", "MoltoNascosto", "Versione "}));
+    EXPECT_EQ(wb.foglio(0).visibilita(), VisibilitaFoglio::Visibile);
+    if (QString(GetParam()).contains("openpyxl")) { // Gnumeric does not keep sheet states
+        EXPECT_EQ(wb.foglio(2).visibilita(), VisibilitaFoglio::Nascosto);
+        EXPECT_EQ(wb.foglio(3).visibilita(), VisibilitaFoglio::MoltoNascosto);
+    }
+
+    Foglio& p = *wb.cerca_foglio("Prodotti");
+    EXPECT_EQ(p.valore(2, 1), Valore(1));
+    EXPECT_EQ(p.valore(2, 2), Valore("Penne Bic blu"));
+    EXPECT_EQ(p.valore(2, 3), Valore(1.5));
+    EXPECT_EQ(p.valore(4, 3), Valore(0.35));
+    EXPECT_EQ(p.valore(2, 4), Valore("0012345678905"));
+    EXPECT_EQ(p.valore(4, 4), Valore("0000001070"));
+    EXPECT_TRUE(p.stile(2, 4).formato_testo());
+    EXPECT_EQ(p.valore(2, 5), Valore(data(2024, 3, 5, 14, 30)));
+    EXPECT_EQ(p.valore(3, 5), Valore(data(1999, 12, 31)));
+    EXPECT_EQ(p.valore(2, 6), Valore(true));
+    EXPECT_EQ(p.valore(3, 6), Valore(false));
+    EXPECT_TRUE(p.valore(4, 5).vuoto());
+
+    StileCella titolo = p.stile(1, 1);
+    EXPECT_TRUE(titolo.grassetto);
+    EXPECT_EQ(titolo.colore_testo, "FFFFFFFF");
+    EXPECT_EQ(titolo.colore_riempimento, "FF34495E");
+    EXPECT_TRUE(p.stile(5, 2).barrato);
+    EXPECT_FALSE(p.stile(4, 2).barrato);
+
+    EXPECT_EQ(p.unioni(), (std::vector<Intervallo>{{6, 1, 6, 3}}));
+    EXPECT_EQ(p.valore(6, 1), Valore("Nota unita"));
+    EXPECT_EQ(p.righe_nascoste(), std::vector<int>{4});
+    EXPECT_TRUE(p.riga_nascosta(4));
+    EXPECT_DOUBLE_EQ(p.larghezza_colonna(2).value_or(0), 42.5);
+    EXPECT_EQ(p.filtro_automatico(), "A1:G5");
+    EXPECT_EQ(p.riquadri_bloccati(), "A2");
+    EXPECT_EQ(p.ultima_riga(), 6);
+    EXPECT_EQ(p.ultima_colonna(), 7);
+
+    Foglio& v = *wb.cerca_foglio("Versione ");
+    EXPECT_EQ(v.riga(2), (RigaValori{7, "PV-001"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmi, FixtureReali,
+                         ::testing::Values("servizio_openpyxl.xlsx", "servizio_gnumeric.xlsx"));
+
+TEST(LetturaXlsx, RisultatiDelleFormuleComeValori) {
+    // Gnumeric stores the results; openpyxl stores formulas without results.
+    Libro g = apri_libro(fixture("servizio_gnumeric.xlsx"));
+    EXPECT_EQ(g.cerca_foglio("Prodotti")->valore(2, 7), Valore(3));
+    EXPECT_EQ(g.cerca_foglio("Prodotti")->valore(4, 7), Valore(0.7));
+    Libro o = apri_libro(fixture("servizio_openpyxl.xlsx"));
+    EXPECT_TRUE(o.cerca_foglio("Prodotti")->valore(2, 7).vuoto());
+}
+
+TEST(LetturaXlsx, FlussoDaValoriAncheSottoLeUnioni) {
+    Libro wb = apri_libro(fixture("servizio_openpyxl.xlsx"), {ModoApertura::Flusso});
+    EXPECT_EQ(wb.indice_attivo(), 1);
+    LettoreRighe l = wb.cerca_foglio("Prodotti")->righe();
+    std::vector<int> numeri;
+    std::vector<RigaValori> righe;
+    while (l.prossima()) {
+        numeri.push_back(l.numero());
+        righe.push_back(l.valori());
+    }
+    EXPECT_EQ(numeri, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(righe[0].size(), 7u);
+    EXPECT_EQ(righe[0][3], Valore("Barcode"));
+    EXPECT_EQ(righe[1][4], Valore(data(2024, 3, 5, 14, 30)));
+    EXPECT_EQ(righe[3], (RigaValori{3, "Gomma", 0.35, "0000001070"}));
+
+    LettoreRighe titolo = wb.cerca_foglio("Prodotti")->righe({.fino_alla_riga = 1});
+    ASSERT_TRUE(titolo.prossima());
+    EXPECT_EQ(titolo.valori()[0], Valore("ID"));
+    EXPECT_FALSE(titolo.prossima());
+    EXPECT_EQ(wb.cerca_foglio("Prodotti")->ultima_riga(), 6);
+}
+
+TEST(LetturaXlsx, CelleDiOgniTipo) {
+    QTemporaryDir dir;
+    std::string righe =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+        R"(<c r="C1" t="inlineStr"><is><r><t>in</t></r><r><rPr><b/></rPr><t xml:space="preserve"> linea</t></r></is></c>)"
+        R"(<c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="b"><v>1</v></c>)"
+        R"(<c r="F1" t="str"><f>"x"&amp;"y"</f><v>xy</v></c><c r="G1"><v>-12</v></c>)"
+        R"(<c r="H1"><v>1.25E+3</v></c><c r="I1" t="s"><v>2</v></c><c r="J1" t="d"><v>2023-01-02T03:04:05</v></c></row>)"
+        // No r attributes: positions follow the previous ones.
+        R"(<row><c><v>1</v></c><c t="inlineStr"><is><t>B2</t></is></c></row>)"
+        R"(<row r="7"><c r="C7"><v>7</v></c></row>)";
+    std::string sst =
+        R"(<si><t>A &amp; B &lt;c&gt; &#232;&#x20AC;</t></si>)"
+        R"(<si><r><t>Ric</t></r><r><rPr><i/></rPr><t>co</t></r><rPh sb="0" eb="1"><t>ふ</t></rPh></si>)"
+        R"(<si><t>riga_x000D_a capo</t></si>)";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        std::vector<RigaValori> lette;
+        std::vector<int> numeri;
+        LettoreRighe l = wb.foglio(0).righe({.riempi_buchi = true});
+        while (l.prossima()) {
+            numeri.push_back(l.numero());
+            lette.push_back(l.valori());
+        }
+        ASSERT_EQ(numeri, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(lette[0],
+                  (RigaValori{"A & B <c> è€", "Ricco", "in linea", "#N/A", true, "xy", -12, 1250.0,
+                              "riga\ra capo", data(2023, 1, 2, 3, 4).addSecs(5)}));
+        EXPECT_EQ(lette[1], (RigaValori{1, "B2"}));
+        EXPECT_TRUE(lette[2].empty());
+        EXPECT_EQ(lette[6], (RigaValori{Valore(), Valore(), 7}));
+    }
+}
+
+TEST(LetturaXlsx, DateNeiDueSistemiENeiFormati) {
+    QTemporaryDir dir;
+    std::string stili =
+        R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/>)"
+        R"(<numFmt numFmtId="165" formatCode="&quot;Giorno&quot; 0"/><numFmt numFmtId="166" formatCode="[Red]0.00"/></numFmts>)"
+        R"(<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/></cellXfs>)";
+    std::string righe =
+        R"(<row r="1"><c r="A1" s="1"><v>45000</v></c><c r="B1" s="2"><v>1.5</v></c>)"
+        R"(<c r="C1" s="3"><v>45000</v></c><c r="D1" s="4"><v>2</v></c><c r="E1"><v>45000</v></c></row>)";
+    QString f1900 = scrivi_pacchetto(dir.filePath("a.xlsx"), libro_minimo(righe, {}, stili));
+    QString f1904 = scrivi_pacchetto(
+        dir.filePath("b.xlsx"), libro_minimo(righe, {}, stili, R"(<workbookPr date1904="1"/>)"));
+    Libro a = apri_libro(f1900);
+    EXPECT_EQ(a.foglio(0).riga(1),
+              (RigaValori{data(2023, 3, 15), data(1900, 1, 1, 12), 45000, 2, 45000}));
+    EXPECT_EQ(a.foglio(0).stile(1, 3).formato_numero, "\"Giorno\" 0");
+    Libro b = apri_libro(f1904, {ModoApertura::Flusso});
+    EXPECT_TRUE(b.sistema_1904());
+    LettoreRighe l = b.foglio(0).righe();
+    ASSERT_TRUE(l.prossima());
+    EXPECT_EQ(l.valori()[0], Valore(data(2027, 3, 16)));
+}
+
+TEST(LetturaXlsx, DimensioneDichiarataIgnorataEPrefissi) {
+    QTemporaryDir dir;
+    // Elements with a namespace prefix, a declared size of a million rows, cells out of order.
+    Parti p = libro_minimo("");
+    p[4].second =
+        R"(<?xml version="1.0"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<x:dimension ref="A1:XFD1048576"/><x:sheetData><x:row r="2"><x:c r="B2"><x:v>2</x:v></x:c>)"
+        R"(<x:c r="A2"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+    QString f = scrivi_pacchetto(dir.filePath("p.xlsx"), p);
+    Libro wb = apri_libro(f);
+    EXPECT_EQ(wb.foglio(0).riga(2), (RigaValori{1, 2}));
+    EXPECT_EQ(wb.foglio(0).ultima_riga(), 2);
+    wb.foglio(0).imposta(3, 1, "nuovo");
+    wb.scrivi_su(dir.filePath("q.xlsx"));
+    Libro di_nuovo = apri_libro(dir.filePath("q.xlsx"));
+    EXPECT_EQ(di_nuovo.foglio(0).riga(2), (RigaValori{1, 2}));
+    EXPECT_EQ(di_nuovo.foglio(0).valore(3, 1), Valore("nuovo"));
+    std::string xml = leggi_pacchetto(dir.filePath("q.xlsx"))["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(xml.find(R"(<x:dimension ref="A2:B3"/>)"), std::string::npos) << xml;
+}
+
+struct CasoDanneggiato {
+    const char* nome;
+    std::function<QByteArray(const QString& cartella)> file;
+};
+
+TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
+    auto pacchetto = [](const QString& cartella, Parti p) {
+        return scrivi_pacchetto(cartella + "/x.xlsx", p);
+    };
+    const std::vector<std::pair<const char*, std::function<QString(const QString&)>>> casi = {
+        {"non zip",
+         [](const QString& c) {
+             return scrivi_file_test(c + "/x.xlsx", "ciao, non sono un file excel");
+         }},
+        {"troncato",
+         [](const QString& c) {
+             QByteArray b = QFile(fixture("servizio_openpyxl.xlsx")).open(QIODevice::ReadOnly)
+                                ? QByteArray()
+                                : QByteArray();
+             QFile f(fixture("servizio_openpyxl.xlsx"));
+             f.open(QIODevice::ReadOnly);
+             b = f.readAll();
+             return scrivi_file_test(c + "/x.xlsx", b.left(b.size() / 2));
+         }},
+        {"senza workbook",
+         [&](const QString& c) {
+             Parti p = libro_minimo("");
+             p.erase(p.begin() + 2);
+             return pacchetto(c, p);
+         }},
+        {"doctype nel workbook",
+         [&](const QString& c) {
+             Parti p = libro_minimo("");
+             p[2].second.insert(p[2].second.find("<workbook"), "<!DOCTYPE w [<!ENTITY e \"x\">]>");
+             return pacchetto(c, p);
+         }},
+        {"entità nel foglio",
+         [&](const QString& c) {
+             return pacchetto(
+                 c, libro_minimo(
+                        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&xxe;</t></is></c></row>)"));
+         }},
+        {"riga oltre il limite",
+         [&](const QString& c) {
+             return pacchetto(c, libro_minimo(R"(<row r="99999999"><c><v>1</v></c></row>)"));
+         }},
+        {"foglio troncato",
+         [&](const QString& c) {
+             Parti p = libro_minimo(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+             p[4].second.resize(p[4].second.size() - 40);
+             return pacchetto(c, p);
+         }},
+        {"colonna oltre il limite",
+         [&](const QString& c) {
+             return pacchetto(c, libro_minimo(R"(<row r="1"><c r="ZZZZ1"><v>1</v></c></row>)"));
+         }},
+    };
+    for (const auto& [nome, crea] : casi) {
+        QTemporaryDir dir;
+        QString f = crea(dir.path());
+        for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+            try {
+                Libro wb = apri_libro(f, {modo});
+                LettoreRighe l = wb.foglio(0).righe();
+                while (l.prossima()) {
+                }
+                ADD_FAILURE() << nome << ": nessun errore";
+            } catch (const ErroreFile& e) {
+                EXPECT_EQ(e.testo(), "Non riesco a leggere il file 'x.xlsx': non è un file Excel "
+                                     "(.xlsx) valido oppure è danneggiato.")
+                    << nome;
+            }
+        }
+    }
+}
+
+TEST(LetturaXlsx, FileMancanteEErroreDiSistema) {
+    EXPECT_THROW(apri_libro("/percorso/che/non/esiste.xlsx"), ErroreIO);
+}
+
+} // namespace

@@ -1,0 +1,308 @@
+// Changing and writing workbooks: what is not changed stays byte for byte, what is changed
+// stays consistent.
+
+#include "aiuti_xlsx.h"
+
+#include "core/salvataggi.h"
+#include "piattaforma/errori.h"
+#include "piattaforma/guasti.h"
+#include "piattaforma/xlsx/libro.h"
+#include "supporto/ambiente_test.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+int conta(const std::string& testo, const std::string& ago) {
+    int n = 0;
+    for (size_t i = testo.find(ago); i != std::string::npos; i = testo.find(ago, i + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+class GiroCompleto : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GiroCompleto, UnaCellaCambiataIlRestoIdentico) {
+    QTemporaryDir dir;
+    QString uscita = dir.filePath("out.xlsx");
+    {
+        Libro wb = apri_libro(fixture(GetParam()));
+        wb.cerca_foglio("Prodotti")->imposta(2, 2, "MODIFICATO");
+        salva_libro(wb, uscita);
+    }
+    auto prima = leggi_pacchetto(fixture(GetParam()));
+    auto dopo = leggi_pacchetto(uscita);
+    std::set<std::string> cambiate;
+    for (const auto& [nome, contenuto] : prima) {
+        if (!dopo.count(nome)) {
+            cambiate.insert(nome + " (tolta)");
+        } else if (dopo[nome] != contenuto) {
+            cambiate.insert(nome);
+        }
+    }
+    for (const auto& [nome, contenuto] : dopo) {
+        if (!prima.count(nome)) {
+            cambiate.insert(nome + " (aggiunta)");
+        }
+    }
+    // The sheet, and the shared strings when the package has them (openpyxl's has none).
+    std::set<std::string> attese = {"xl/worksheets/sheet2.xml"};
+    if (prima.count("xl/sharedStrings.xml")) {
+        attese.insert("xl/sharedStrings.xml");
+    }
+    EXPECT_EQ(cambiate, attese);
+
+    Libro wb = apri_libro(uscita);
+    Foglio& p = *wb.cerca_foglio("Prodotti");
+    EXPECT_EQ(p.valore(2, 2), Valore("MODIFICATO"));
+    EXPECT_EQ(p.valore(3, 2), Valore("Quaderno A4"));
+    EXPECT_EQ(p.valore(2, 4), Valore("0012345678905"));
+    EXPECT_TRUE(p.stile(2, 4).formato_testo());
+    EXPECT_TRUE(p.stile(1, 1).grassetto);
+    EXPECT_TRUE(p.stile(5, 2).barrato);
+    EXPECT_EQ(p.unioni().size(), 1u);
+    EXPECT_EQ(p.righe_nascoste(), std::vector<int>{4});
+    EXPECT_EQ(p.filtro_automatico(), "A1:G5");
+    EXPECT_EQ(p.riquadri_bloccati(), "A2");
+    EXPECT_EQ(wb.nomi_fogli().size(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmi, GiroCompleto,
+                         ::testing::Values("servizio_openpyxl.xlsx", "servizio_gnumeric.xlsx"));
+
+TEST(ScritturaXlsx, FoglioCambiatoConservaCioCheNonConosce) {
+    QTemporaryDir dir;
+    Parti p = libro_minimo("");
+    p[4].second =
+        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+        R"(xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac">)"
+        R"(<sheetPr><tabColor rgb="FFFF0000"/></sheetPr><dimension ref="A1:B2"/>)"
+        R"(<sheetData><row r="1" spans="1:2" ht="20" customHeight="1" x14ac:dyDescent="0.25">)"
+        R"(<c r="A1" s="0" cm="1"><f t="array" ref="A1">SUM(B1:B2)</f><v>3</v><extLst><ext uri="x"/></extLst></c>)"
+        R"(<c r="B1"><v>1</v></c></row><row r="2"><c r="B2"><v>2</v></c></row></sheetData>)"
+        R"(<conditionalFormatting sqref="B1:B2"><cfRule type="cellIs" dxfId="0" priority="1" operator="greaterThan"><formula>1</formula></cfRule></conditionalFormatting>)"
+        R"(<dataValidations count="1"><dataValidation type="list" sqref="C1"><formula1>"Sì,No"</formula1></dataValidation></dataValidations>)"
+        R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)"
+        R"(<pageSetup paperSize="9" orientation="landscape"/><headerFooter><oddHeader>&amp;CListino</oddHeader></headerFooter>)"
+        R"(</worksheet>)";
+    p[0].second.insert(
+        p[0].second.find("</Types>"),
+        R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>)");
+    p[3].second.insert(
+        p[3].second.find("</Relationships>"),
+        R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>)");
+    p.emplace_back(
+        "xl/calcChain.xml",
+        R"(<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="A1" i="1"/></calcChain>)");
+    QString f = scrivi_pacchetto(dir.filePath("in.xlsx"), p);
+
+    Libro wb = apri_libro(f);
+    wb.foglio(0).imposta(2, 1, "=HYPERLINK(\"http://x\")");
+    wb.foglio(0).imposta(3, 3, Valore(QDateTime(QDate(2024, 2, 29), QTime(8, 0), Qt::UTC)));
+    wb.scrivi_su(dir.filePath("out.xlsx"));
+    auto dopo = leggi_pacchetto(dir.filePath("out.xlsx"));
+    const std::string& xml = dopo["xl/worksheets/sheet1.xml"];
+    for (
+        const char* atteso :
+        {R"(<tabColor rgb="FFFF0000"/>)", R"(ht="20" customHeight="1" x14ac:dyDescent="0.25")",
+         R"(<c r="A1" cm="1"><f t="array" ref="A1">SUM(B1:B2)</f><v>3</v><extLst><ext uri="x"/></extLst></c>)",
+         "<conditionalFormatting", R"(<formula1>"Sì,No"</formula1>)",
+         R"(<pageSetup paperSize="9" orientation="landscape"/>)", "&amp;CListino",
+         R"(<dimension ref="A1:C3"/>)"}) {
+        EXPECT_NE(xml.find(atteso), std::string::npos) << atteso << "\n" << xml;
+    }
+    // A text that looks like a formula stays a text.
+    EXPECT_EQ(conta(xml, "</f>"), 1) << xml;
+    EXPECT_FALSE(dopo.count("xl/calcChain.xml"));
+    EXPECT_EQ(dopo["xl/_rels/workbook.xml.rels"].find("calcChain"), std::string::npos);
+    EXPECT_EQ(dopo["[Content_Types].xml"].find("calcChain"), std::string::npos);
+
+    Libro di_nuovo = apri_libro(dir.filePath("out.xlsx"));
+    EXPECT_EQ(di_nuovo.foglio(0).valore(2, 1), Valore("=HYPERLINK(\"http://x\")"));
+    EXPECT_EQ(di_nuovo.foglio(0).valore(1, 1), Valore(3));
+    EXPECT_EQ(di_nuovo.foglio(0).valore(3, 3),
+              Valore(QDateTime(QDate(2024, 2, 29), QTime(8, 0), Qt::UTC)));
+}
+
+TEST(ScritturaXlsx, CelleTestoConUnSoloStileCondiviso) {
+    QTemporaryDir dir;
+    QString f = dir.filePath("a.xlsx");
+    {
+        Libro wb = nuovo_libro({"Prodotti"});
+        for (int r = 2; r <= 50; ++r) {
+            wb.foglio(0).imposta_testo(r, 29, QString("00%1").arg(r));
+            wb.foglio(0).imposta(r, 22, 1.5 * r);
+        }
+        wb.foglio(0).imposta_testo(2, 30, "");
+        salva_libro(wb, f);
+    }
+    std::string stili = leggi_pacchetto(f)["xl/styles.xml"];
+    EXPECT_EQ(conta(stili, "<xf "), 3) << stili; // cell style, default, text
+    {
+        Libro wb = apri_libro(f);
+        wb.foglio(0).imposta_testo(51, 29, "0051");
+        wb.foglio(0).imposta(2, 29, Valore()); // emptied: the format stays, the value goes
+        salva_libro(wb, f);
+    }
+    EXPECT_EQ(leggi_pacchetto(f)["xl/styles.xml"], stili);
+    Libro wb = apri_libro(f);
+    EXPECT_EQ(wb.foglio(0).valore(51, 29), Valore("0051"));
+    EXPECT_TRUE(wb.foglio(0).stile(51, 29).formato_testo());
+    EXPECT_TRUE(wb.foglio(0).valore(2, 29).vuoto());
+    EXPECT_TRUE(wb.foglio(0).valore(2, 30).vuoto());
+    EXPECT_FALSE(wb.foglio(0).stile(2, 30).formato_testo());
+    EXPECT_EQ(wb.foglio(0).valore(3, 22), Valore(4.5));
+}
+
+TEST(ScritturaXlsx, EliminaRigheSpostaCelleUnioniEFiltro) {
+    QTemporaryDir dir;
+    Libro wb = nuovo_libro({"F"});
+    Foglio& f = wb.foglio(0);
+    for (int r = 1; r <= 10; ++r) {
+        f.imposta(r, 1, r);
+    }
+    f.unisci(Intervallo{2, 2, 3, 3}); // inside the removed rows: goes
+    f.unisci(Intervallo{8, 1, 9, 2}); // below: moves up
+    f.unisci(Intervallo{3, 4, 6, 4}); // across: shrinks
+    f.nascondi_riga(9);
+    f.imposta_filtro_automatico("A1:A10");
+    f.elimina_righe(2, 3);
+    EXPECT_EQ(f.valore(1, 1), Valore(1));
+    EXPECT_EQ(f.valore(2, 1), Valore(5));
+    EXPECT_EQ(f.ultima_riga(), 7);
+    EXPECT_EQ(f.unioni(), (std::vector<Intervallo>{{5, 1, 6, 2}, {2, 4, 3, 4}}));
+    EXPECT_EQ(f.righe_nascoste(), std::vector<int>{6});
+    EXPECT_EQ(f.filtro_automatico(), "A1:A7");
+    wb.scrivi_su(dir.filePath("x.xlsx"));
+    Libro r = apri_libro(dir.filePath("x.xlsx"));
+    EXPECT_EQ(r.foglio(0).riga(7), RigaValori{10});
+    EXPECT_EQ(r.foglio(0).unioni().size(), 2u);
+}
+
+TEST(ScritturaXlsx, InserisciColonnaSpostaCelleLarghezzeUnioniEFiltro) {
+    QTemporaryDir dir;
+    Libro wb = nuovo_libro({"F"});
+    Foglio& f = wb.foglio(0);
+    f.aggiungi_riga({"A", "B", "C", "D"});
+    f.aggiungi_riga({1, 2, 3, 4});
+    f.imposta_larghezza_colonna(1, 10);
+    f.imposta_larghezza_colonna(3, 30);
+    f.unisci(Intervallo{3, 1, 3, 2}); // across the new column: grows
+    f.unisci(Intervallo{3, 3, 3, 4}); // after it: moves
+    f.imposta_filtro_automatico("A1:D2");
+    f.imposta_riquadri_bloccati("B2");
+    f.inserisci_colonne(2);
+    EXPECT_EQ(f.riga(1), (RigaValori{"A", Valore(), "B", "C", "D"}));
+    EXPECT_EQ(f.larghezza_colonna(1), 10.0);
+    EXPECT_EQ(f.larghezza_colonna(2), std::nullopt);
+    EXPECT_EQ(f.larghezza_colonna(4), 30.0);
+    EXPECT_EQ(f.unioni(), (std::vector<Intervallo>{{3, 1, 3, 3}, {3, 4, 3, 5}}));
+    EXPECT_EQ(f.filtro_automatico(), "A1:E2");
+    wb.scrivi_su(dir.filePath("x.xlsx"));
+    Libro r = apri_libro(dir.filePath("x.xlsx"));
+    EXPECT_EQ(r.foglio(0).riga(2), (RigaValori{1, Valore(), 2, 3, 4}));
+    EXPECT_EQ(r.foglio(0).larghezza_colonna(4), 30.0);
+    EXPECT_EQ(r.foglio(0).riquadri_bloccati(), "B2");
+    EXPECT_EQ(r.foglio(0).filtro_automatico(), "A1:E2");
+}
+
+TEST(ScritturaXlsx, OperazioniSuiFogliRestanoCoerenti) {
+    QTemporaryDir dir;
+    QString f = dir.filePath("x.xlsx");
+    {
+        Libro wb = apri_libro(fixture("servizio_gnumeric.xlsx"));
+        wb.imposta_foglio_attivo(1); // Prodotti
+        wb.rimuovi_foglio("Nascosto");
+        Foglio& nuovo = wb.crea_foglio("Reparti", 1);
+        nuovo.imposta(1, 1, "ID");
+        wb.sposta_foglio("Versione ", 0);
+        wb.rinomina_foglio("MoltoNascosto", "Clienti");
+        EXPECT_THROW(wb.crea_foglio("prodotti"), std::invalid_argument);
+        EXPECT_THROW(wb.rinomina_foglio("Clienti", "a/b"), std::invalid_argument);
+        EXPECT_EQ(wb.foglio_attivo().nome(), "Prodotti");
+        salva_libro(wb, f);
+    }
+    Libro wb = apri_libro(f);
+    EXPECT_EQ(wb.nomi_fogli(),
+              (QStringList{"Versione ", "Aliquote IVA", "Reparti", "Prodotti", "Clienti"}));
+    EXPECT_EQ(wb.foglio_attivo().nome(), "Prodotti");
+    EXPECT_EQ(wb.cerca_foglio("Reparti")->valore(1, 1), Valore("ID"));
+    EXPECT_EQ(wb.cerca_foglio("Clienti")->valore(1, 1), Valore("molto"));
+    EXPECT_EQ(wb.cerca_foglio("Prodotti")->valore(2, 2), Valore("Penne Bic blu"));
+
+    auto parti = leggi_pacchetto(f);
+    EXPECT_FALSE(parti.count("xl/worksheets/sheet3.xml")); // the removed sheet's part
+    const std::string& tipi = parti["[Content_Types].xml"];
+    const std::string& rels = parti["xl/_rels/workbook.xml.rels"];
+    EXPECT_EQ(tipi.find("sheet3.xml"), std::string::npos);
+    EXPECT_EQ(conta(tipi, "worksheet+xml"), 5);
+    EXPECT_EQ(conta(rels, "relationships/worksheet\""), 5);
+    // Names local to a sheet follow it: the filter range of Prodotti is now on sheet 3.
+    const std::string& xml = parti["xl/workbook.xml"];
+    EXPECT_NE(xml.find(R"(name="_FilterDatabase" localSheetId="3")"), std::string::npos) << xml;
+    EXPECT_EQ(conta(xml, "tabSelected"), 0);
+    EXPECT_EQ(conta(parti["xl/worksheets/sheet2.xml"], "tabSelected=\"1\""), 1);
+}
+
+TEST(ScritturaXlsx, NuovoLibroDelServizio) {
+    QTemporaryDir dir;
+    const QStringList nove{"Aliquote IVA", "Reparti", "Categorie", "Fornitori", "Prodotti",
+                           "Varianti",     "Aziende", "Clienti",   "Versione "};
+    Libro wb = nuovo_libro(nove);
+    Foglio& p = *wb.cerca_foglio("Prodotti");
+    for (int c = 1; c <= 3; ++c) {
+        p.imposta(1, c, QString("Titolo %1").arg(c));
+        p.applica_stile(1, c, stile_intestazione());
+    }
+    p.aggiungi_riga({1, "Penne", true, QDateTime(QDate(2025, 1, 31), QTime(), Qt::UTC)});
+    salva_libro(wb, dir.filePath("n.xlsx"));
+    Libro r = apri_libro(dir.filePath("n.xlsx"), {ModoApertura::Flusso});
+    EXPECT_EQ(r.nomi_fogli(), nove);
+    LettoreRighe l = r.cerca_foglio("Prodotti")->righe();
+    ASSERT_TRUE(l.prossima());
+    ASSERT_TRUE(l.prossima());
+    EXPECT_EQ(l.valori(),
+              (RigaValori{1, "Penne", true, QDateTime(QDate(2025, 1, 31), QTime(0, 0), Qt::UTC)}));
+    Libro f = apri_libro(dir.filePath("n.xlsx"));
+    StileCella s = f.cerca_foglio("Prodotti")->stile(1, 2);
+    EXPECT_TRUE(s.grassetto);
+    EXPECT_EQ(s.colore_testo, "FFFFFFFF");
+    EXPECT_EQ(s.colore_riempimento, "FF34495E");
+}
+
+TEST(ScritturaXlsx, SalvataggioFallitoLasciaIlFileIntero) {
+    QTemporaryDir dir;
+    QString f = dir.filePath("Cassa.xlsx");
+    QFile::copy(fixture("servizio_openpyxl.xlsx"), f);
+    QByteArray prima = leggi_file_test(f);
+    Libro wb = apri_libro(f);
+    wb.foglio(0).imposta(2, 2, "cambiato");
+    for (OperazioneFile op :
+         {OperazioneFile::Apertura, OperazioneFile::Scrittura, OperazioneFile::Sostituzione}) {
+        GuastoSimulato guasto("Cassa.xlsx", ENOSPC, {op});
+        EXPECT_THROW(salva_libro(wb, f), ErroreIO);
+        EXPECT_EQ(leggi_file_test(f), prima);
+        EXPECT_FALSE(QFile::exists(dir.filePath("~salvataggio_Cassa.xlsx")));
+    }
+    {
+        GuastoSimulato guasto("Cassa.xlsx", EACCES, {OperazioneFile::Sostituzione});
+        EXPECT_THROW(salva_libro(wb, f), ErrorePermessi);
+    }
+    salva_libro(wb, f);
+    EXPECT_EQ(apri_libro(f).foglio(0).valore(2, 2), Valore("cambiato"));
+}
+
+TEST(ScritturaXlsx, FlussoNonSiModifica) {
+    Libro wb = apri_libro(fixture("servizio_openpyxl.xlsx"), {ModoApertura::Flusso});
+    EXPECT_THROW(wb.foglio(0).imposta(1, 1, 1), std::logic_error);
+    EXPECT_THROW(wb.scrivi_su("/tmp/mai.xlsx"), std::logic_error);
+}
+
+} // namespace
