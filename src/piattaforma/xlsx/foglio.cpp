@@ -381,12 +381,20 @@ Cella cella_da_letta(const CellaLetta& c, const RigaLetta& r, DatiFoglio& f) {
     } else if (!numero_da_testo(c.valore, x) && !c.valore.empty()) {
         testo(testo_decodificato(c.valore), TipoCella::Testo);
     }
-    bool altri_attributi = c.attributi.size() > 24; // quick test before the exact one
-    std::string attr =
-        altri_attributi ? attributi_senza(c.attributi, {"r", "s", "t"}) : std::string();
-    if (!altri_attributi && !c.attributi.empty()) {
-        attr = attributi_senza(c.attributi, {"r", "s", "t"});
+    // Attributes beyond r, s and t are rare: count them before building the kept text.
+    int uguali = 0;
+    for (char ch : c.attributi) {
+        uguali += ch == '=' ? 1 : 0;
     }
+    bool trovato = false;
+    int noti = 0;
+    valore_attributo(c.attributi, "r", trovato);
+    noti += trovato ? 1 : 0;
+    valore_attributo(c.attributi, "s", trovato);
+    noti += trovato ? 1 : 0;
+    noti += c.tipo.empty() ? 0 : 1;
+    std::string attr =
+        uguali > noti ? attributi_senza(c.attributi, {"r", "s", "t"}) : std::string();
     if (!attr.empty() || !c.formula.empty() || !c.dopo.empty()) {
         f.extra.push_back(ExtraCella{std::move(attr), std::string(c.formula), std::string(c.dopo)});
         x.extra = static_cast<std::uint32_t>(f.extra.size());

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Writes a workbook in the service's layout for xlsx_bench: nine sheets, `Prodotti` with
+N products (default 100,000) over 50 columns, barcodes and codes as text cells ("@").
+
+    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N]
+"""
+import random
+import sys
+
+from openpyxl import Workbook
+from openpyxl.cell import WriteOnlyCell
+from openpyxl.styles import Font, PatternFill
+
+uscita = sys.argv[1]
+n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+random.seed(7)
+
+wb = Workbook(write_only=True)
+fogli = ["Aliquote IVA", "Reparti", "Categorie", "Fornitori", "Prodotti", "Varianti",
+         "Aziende", "Clienti", "Versione "]
+testo = {29, 30, 31, 42, 43}
+flag = {15, 16, 17, 18, 19, 20, 21, 35, 49}
+prezzi = {22, 23, 24, 26, 27, 36, 40}
+marchi = ["Bic", "Stabilo", "Pelikan", "Faber", "Pilot", "Giotto", "Fila", "Staedtler"]
+for nome in fogli:
+    ws = wb.create_sheet(nome)
+    if nome != "Prodotti":
+        ws.append(["ID", "Descrizione", "Valore"])
+        for i in range(1, 21):
+            ws.append(["%s%d" % (nome[:2].upper(), i), "%s numero %d" % (nome, i), i * 1.5])
+        continue
+    intestazione = []
+    for c in range(1, 51):
+        cella = WriteOnlyCell(ws, value="Colonna %d" % c)
+        cella.font = Font(bold=True, color="FFFFFF")
+        cella.fill = PatternFill("solid", fgColor="34495E")
+        intestazione.append(cella)
+    ws.append(intestazione)
+    for r in range(1, n + 1):
+        riga = []
+        for c in range(1, 51):
+            if c == 1:
+                v = r
+            elif c in (2, 6, 10, 11, 12):
+                v = "Prodotto %d %s formato %d" % (r, marchi[r % 8], r % 97)
+            elif c in (3, 4, 5, 7, 8, 9, 32, 33, 34, 37, 38):
+                v = "Testo %d-%d" % (c, r % 1000)
+            elif c in (13, 41):
+                v = "AN22"
+            elif c == 14:
+                v = "CAT%d" % (r % 40)
+            elif c in flag:
+                v = bool(r % 2)
+            elif c in prezzi:
+                v = round(random.uniform(0.5, 99.0), 2)
+            elif c == 25:
+                v = "Sì" if r % 3 else "No"
+            elif c == 28:
+                v = "INT%07d" % r
+            elif c in testo:
+                v = "%013d" % (8000000000000 + r * 7 + c)
+            elif c == 39:
+                v = "F%d" % (r % 50)
+            elif c in (44, 45, 46, 47, 48):
+                v = marchi[(r + c) % 8]
+            else:
+                v = "Sì" if r % 11 == 0 else None
+            if c in testo:
+                cella = WriteOnlyCell(ws, value=v)
+                cella.number_format = "@"
+                riga.append(cella)
+            else:
+                riga.append(v)
+        ws.append(riga)
+wb.save(uscita)
