@@ -55,12 +55,25 @@ double altezza(const ParolaPDF& p) {
 // ---------------------------------------------------------------------------------------------
 // Input: the words and edges that take part (inside the clip, well formed).
 
+// Coordinates a damaged file may carry (not numbers, or far beyond any page) are left out before
+// anything sorts or adds them.
+constexpr double COORDINATA_MASSIMA = 1e6;
+bool coordinate_valide(double a, double b, double c, double d) {
+    for (double v : {a, b, c, d}) {
+        if (!std::isfinite(v) || std::abs(v) > COORDINATA_MASSIMA) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<ParolaPDF> parole_utili(const std::vector<ParolaPDF>& parole,
                                     const std::optional<RettangoloPDF>& clip) {
     std::vector<ParolaPDF> esito;
     esito.reserve(parole.size());
     for (const ParolaPDF& p : parole) {
-        if (!(p.x1 >= p.x0 && p.y1 >= p.y0) || p.testo.trimmed().isEmpty()) {
+        if (!coordinate_valide(p.x0, p.y0, p.x1, p.y1) || !(p.x1 >= p.x0 && p.y1 >= p.y0) ||
+            p.testo.trimmed().isEmpty()) {
             continue;
         }
         if (clip) {
@@ -89,6 +102,9 @@ void aggiungi_verticale(Bordi& b, double x, double ya, double yb) {
 Bordi bordi_grezzi(const ContenutoTabelle& c) {
     Bordi b;
     for (const SegmentoTabelle& s : c.segmenti) {
+        if (!coordinate_valide(s.x0, s.y0, s.x1, s.y1)) {
+            continue;
+        }
         const double dx = std::abs(s.x1 - s.x0), dy = std::abs(s.y1 - s.y0);
         if (dy <= PENDENZA_MASSIMA && dx > dy) {
             aggiungi_orizzontale(b, (s.y0 + s.y1) / 2, s.x0, s.x1);
@@ -97,6 +113,9 @@ Bordi bordi_grezzi(const ContenutoTabelle& c) {
         }
     }
     for (const RettangoloTabelle& r : c.rettangoli) {
+        if (!coordinate_valide(r.x0, r.y0, r.x1, r.y1)) {
+            continue;
+        }
         const double xa = std::min(r.x0, r.x1), xb = std::max(r.x0, r.x1);
         const double ya = std::min(r.y0, r.y1), yb = std::max(r.y0, r.y1);
         if (r.tracciato) {
@@ -1029,12 +1048,21 @@ const std::vector<TabellaPdf>& tabelle_pagina(PaginaPDF& pagina, MetodoTabelle m
         return it->second;
     }
     ++cache.ricerche;
+    // What lies off the page is not seen; leaving it out also bounds the work on a damaged file.
+    std::optional<RettangoloPDF> area = clip;
+    if (pagina.larghezza() > 0 && pagina.altezza() > 0) {
+        const RettangoloPDF r =
+            clip.value_or(RettangoloPDF{-1, -1, pagina.larghezza() + 1, pagina.altezza() + 1});
+        area = RettangoloPDF{std::max(r.x0, -1.0), std::max(r.y0, -1.0),
+                             std::min(r.x1, pagina.larghezza() + 1),
+                             std::min(r.y1, pagina.altezza() + 1)};
+    }
     std::vector<TabellaPdf> tabelle;
     try {
         if (!cache.contenuto) {
             cache.contenuto = contenuto_tabelle(pagina);
         }
-        tabelle = trova_tabelle(*cache.contenuto, metodo, clip);
+        tabelle = trova_tabelle(*cache.contenuto, metodo, area);
     } catch (const std::exception&) {
         // A detection that cannot finish finds nothing; the readers go on without it.
         tabelle.clear();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Testi = std::vector<std::vector<QString>>;
@@ -126,6 +128,29 @@ TEST(TabelleLinee, ModiDiDisegnareLaGriglia) {
         const auto tabelle = trova_tabelle(c, MetodoTabelle::Linee);
         ASSERT_EQ(tabelle.size(), 1u);
         EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO);
+    }
+}
+
+// A damaged file can carry coordinates that are not numbers or lie far off the page: they take
+// no part, and the table beside them comes out whole with every method that finds it.
+TEST(TabelleLinee, CoordinateRovinateNonContano) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ContenutoTabelle c;
+    griglia(c, XS, YS);
+    riempi(c, XS, YS, LISTINO);
+    for (int i = 0; i < 50; ++i) {
+        c.parole.push_back({nan, 100, 120, 110, "rotta", 0, 0, 0});
+        c.parole.push_back({60, 105 + i, 1e300, 115, "enorme", 0, 0, 0});
+        c.segmenti.push_back({50, nan, 400, nan});
+        c.segmenti.push_back({-inf, 130, inf, 130});
+        c.rettangoli.push_back({nan, 0, 10, inf, true, true});
+    }
+    for (MetodoTabelle m : METODI_TABELLE) {
+        SCOPED_TRACE(nome_metodo(m).toStdString());
+        const auto tabelle = trova_tabelle(c, m);
+        ASSERT_EQ(tabelle.size(), 1u);
+        EXPECT_EQ(testi_tabella(tabelle[0]).front(), LISTINO.front());
     }
 }
 
