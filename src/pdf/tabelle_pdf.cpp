@@ -543,7 +543,7 @@ std::vector<TabellaPdf> tabelle_righe_testo(const ContenutoTabelle& c,
             vive.erase({vs[per_fine[ib]].x, per_fine[ib]});
             ++ib;
         }
-        // Righe are sorted by their middle, so the sweep moves only downwards.
+        // Text rows come sorted by their middle, so the sweep only moves downwards.
         for (const auto& [x, v] : vive) {
             coperture[r].push_back(v);
         }
