@@ -556,7 +556,15 @@ const std::vector<RigaTestoPDF>& PaginaPDF::linee() {
             testo = testo.simplified();
             if (testo.isEmpty())
                 continue;
-            righe.push_back({testo, size, l.bbox.x0, l.bbox.y0, l.bbox.x1, l.bbox.y1, larghezza_});
+            RigaTestoPDF riga;
+            riga.t = testo;
+            riga.size = size;
+            riga.x = l.bbox.x0;
+            riga.y = l.bbox.y0;
+            riga.x2 = l.bbox.x1;
+            riga.y2 = l.bbox.y1;
+            riga.pw = larghezza_;
+            righe.push_back(std::move(riga));
         }
     }
     linee_.valore = ordina(std::move(righe));
@@ -576,8 +584,15 @@ const std::vector<RigaTestoPDF>& PaginaPDF::spans() {
                 QString testo = s.testo.simplified();
                 if (testo.isEmpty())
                     continue;
-                righe.push_back(
-                    {testo, s.size, s.bbox.x0, s.bbox.y0, s.bbox.x1, s.bbox.y1, larghezza_});
+                RigaTestoPDF riga;
+                riga.t = testo;
+                riga.size = s.size;
+                riga.x = s.bbox.x0;
+                riga.y = s.bbox.y0;
+                riga.x2 = s.bbox.x1;
+                riga.y2 = s.bbox.y1;
+                riga.pw = larghezza_;
+                righe.push_back(std::move(riga));
             }
         }
     }

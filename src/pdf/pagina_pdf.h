@@ -7,6 +7,8 @@
 // Coordinates are PDF points with y growing downwards from the top of the page, as the page is
 // shown (its rotation applied).
 
+#include "pdf/pdf_geometria.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -127,16 +129,11 @@ struct ImmaginePDF {
     double trasformazione[6] = {1, 0, 0, 1, 0, 0};
 };
 
-// Page text line and page text span as several readers use them: a positioned record with the
-// collapsed, never empty text `t`.
-struct RigaTestoPDF {
+// Page text line and page text span as several readers use them: a positioned record (its box,
+// its font size, for a line the largest among its spans, and the page width, 0 when unknown)
+// with the collapsed, never empty text `t`.
+struct RigaTestoPDF : RecordPosizionato {
     QString t;
-    double size = 0; // a line: the largest size among its spans
-    double x = 0;
-    double y = 0;
-    double x2 = 0;
-    double y2 = 0;
-    double pw = 0; // page width, 0 when unknown
 };
 
 class DocumentoPDF;

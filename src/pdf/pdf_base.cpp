@@ -1,0 +1,304 @@
+#include "pdf/pdf_base.h"
+
+#include "core/prezzi_codici.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+using RE = QRegularExpression;
+
+RE crea(const QString& modello, bool maiuscole_minuscole = false) {
+    RE::PatternOptions opzioni = RE::UseUnicodePropertiesOption;
+    if (!maiuscole_minuscole)
+        opzioni |= RE::CaseInsensitiveOption;
+    RE re(modello, opzioni);
+    re.optimize();
+    return re;
+}
+
+const QString UNITA_FORMATO =
+    QStringLiteral("(?:ml|cl|l|g|kg|pz|pezzi|caps|capsule|compresse|bustine)");
+
+QString collassa(const QString& s) {
+    return s.simplified();
+}
+
+// Removes from both ends every character of `insieme`.
+QString rifila(const QString& s, QStringView insieme) {
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && insieme.contains(s.at(a)))
+        ++a;
+    while (b > a && insieme.contains(s.at(b - 1)))
+        --b;
+    return s.mid(a, b - a);
+}
+
+std::map<QString, int> tabella(const std::array<const char*, 10>& modelli) {
+    std::map<QString, int> m;
+    for (int i = 0; i < 10; ++i)
+        m.emplace(QString::fromLatin1(modelli[i]), i);
+    return m;
+}
+
+} // namespace
+
+const RE& RE_PREZZO_PDF() {
+    static const RE re =
+        crea(QStringLiteral(u"(?:P\\.?\\s*P\\.?\\s*)?(?:€\\s*)?(\\d{1,4}[.,]\\d{2})\\s*€?"));
+    return re;
+}
+
+const RE& RE_PREZZO_RIGA_PDF() {
+    static const RE re = crea(QStringLiteral(u"^\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})\\s*€\\s*$"));
+    return re;
+}
+
+const RE& RE_FORMATO_CATALOGO_PDF() {
+    static const RE re = crea(QStringLiteral(
+        "flacone|fiala|busta|bustine|gel|astuccio|box|compresse|capsule|perle|fiale|stick|"
+        "barretta|vasetto|conf\\.?|expo"));
+    return re;
+}
+
+const RE& RE_FORMATO_QTA_PDF() {
+    static const RE re = crea(QStringLiteral("\\d+\\s*(?:ml|cl|g|kg|l|compresse|capsule|perle|"
+                                             "buste|stick|pezzi)?\\b|expo\\s+x\\s+\\d+"));
+    return re;
+}
+
+const RE& RE_CODICE_PDF() {
+    static const RE re = crea(QStringLiteral("\\b[A-Z]{2,}[0-9][A-Z0-9]{0,12}\\b"), true);
+    return re;
+}
+
+const RE& RE_FORMATO_PDF() {
+    static const RE re =
+        crea(QStringLiteral("(?<![\\p{L}\\p{N}])\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO + "\\b");
+    return re;
+}
+
+const RE& RE_CONFEZIONE_PDF() {
+    static const RE re =
+        crea(QStringLiteral(u"(\\d+\\s*[x×]\\s*\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO +
+             QStringLiteral(")\\b|(\\d+\\s*filtri\\s*/\\s*\\d+(?:[.,]\\d+)?\\s*"
+                            "(?:ml|cl|l|g|kg))\\b"));
+    return re;
+}
+
+const RE& RE_IVA_RIGA_PDF() {
+    static const RE re = crea(QStringLiteral("\\b(4|5|10|22)\\s*%"));
+    return re;
+}
+
+const RE& TESTI_NON_TITOLO() {
+    static const RE re = [] {
+        const char16_t* parole[] = {
+            u"novità",
+            u"edizione",
+            u"limitata",
+            u"benefici",
+            u"texture",
+            u"utilizzo",
+            u"estratti",
+            u"botanici",
+            u"ingredienti",
+            u"dermatologicamente",
+            u"materiale",
+            u"punto vendita",
+            u"ordine minimo",
+            u"inclusa",
+            u"sicurezza",
+            u"componenti",
+            u"estrazione",
+            u"resa",
+            u"diffusione",
+            u"inalazione",
+            u"applicazione",
+            u"uso interno",
+            u"nota",
+            u"detersione",
+            u"idratazione",
+            u"accessori",
+            u"promozione",
+            u"articoli",
+            u"dimensioni",
+            u"integratore alimentare",
+            u"dispositivo medico",
+            u"prodotto in",
+            u"made in",
+            u"scadenza",
+            u"da consumarsi",
+        };
+        QStringList alternative;
+        for (const char16_t* p : parole)
+            alternative << RE::escape(QString::fromUtf16(p));
+        return crea("^(?:" + alternative.join('|') + ")\\b");
+    }();
+    return re;
+}
+
+const RE& RE_DICITURA_TITOLO_PDF() {
+    static const RE re = [] {
+        const QString alimentare =
+            QStringLiteral("integratore\\s+alimentare(?:\\s+a\\s+base\\s+di[\\p{L}\\p{N}\\s]*)?");
+        const QString con_separatore =
+            QStringLiteral(u"\\s*[-–—|:]\\s*(?:") + alimentare +
+            QStringLiteral("|integratore\\s+dietetico|dispositivo\\s+medico(?:\\s+ce)?|cosmetico)");
+        return crea("(?:" + con_separatore + "|\\s+" + alimentare + ")\\b");
+    }();
+    return re;
+}
+
+const RE& TESTI_CORPO_SCHEDA() {
+    static const RE re = crea(QStringLiteral(
+        "rivolgersi allo specialista|in caso di|diluiz|nessun effetto|non usare|non utilizzare|"
+        "ipersensibilit|fotosensibilizz"));
+    return re;
+}
+
+const RE& TESTI_SALTATI_PDF() {
+    static const RE re = crea(QStringLiteral("ordine minimo|tel\\.|\\binfo@|folder |pagina "));
+    return re;
+}
+
+const std::map<QString, int>& EAN13_L() {
+    static const auto t = tabella({"0001101", "0011001", "0010011", "0111101", "0100011", "0110001",
+                                   "0101111", "0111011", "0110111", "0001011"});
+    return t;
+}
+
+const std::map<QString, int>& EAN13_G() {
+    static const auto t = tabella({"0100111", "0110011", "0011011", "0100001", "0011101", "0111001",
+                                   "0000101", "0010001", "0001001", "0010111"});
+    return t;
+}
+
+const std::map<QString, int>& EAN13_R() {
+    static const auto t = tabella({"1110010", "1100110", "1101100", "1000010", "1011100", "1001110",
+                                   "1010000", "1000100", "1001000", "1110100"});
+    return t;
+}
+
+const std::map<QString, int>& EAN13_PARITA() {
+    static const auto t = tabella({"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG", "LGGLLG",
+                                   "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"});
+    return t;
+}
+
+QString formato_da_riga_pdf(const QString& testo) {
+    QString trovato;
+    const auto confezione = RE_CONFEZIONE_PDF().match(testo);
+    if (confezione.hasMatch()) {
+        trovato =
+            confezione.captured(1).isEmpty() ? confezione.captured(2) : confezione.captured(1);
+    } else {
+        const auto misura = RE_FORMATO_PDF().match(testo);
+        if (misura.hasMatch())
+            trovato = misura.captured(0);
+    }
+    return collassa(trovato);
+}
+
+QString formato_da_riga_pdf(const Valore& valore) {
+    return formato_da_riga_pdf(testo_valore(valore));
+}
+
+QString iva_da_riga_pdf(const QString& testo) {
+    const auto m = RE_IVA_RIGA_PDF().match(testo);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString iva_da_riga_pdf(const Valore& valore) {
+    return iva_da_riga_pdf(testo_valore(valore));
+}
+
+std::optional<double> prezzo_da_riga_pdf(const QString& testo) {
+    if (testo.isEmpty() || TESTI_SALTATI_PDF().match(testo).hasMatch())
+        return std::nullopt;
+    const auto m = RE_PREZZO_PDF().match(testo);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return prezzo_a_numero(Valore(m.captured(1)));
+}
+
+QString codice_da_riga_pdf(const QString& testo) {
+    static const RE iniziale =
+        crea(QStringLiteral(u"^\\s*([A-Z]{2,}[A-Z0-9]{1,14})\\.?\\*?\\s*[-–/]"), true);
+    if (testo.isEmpty())
+        return {};
+    const auto m = iniziale.match(testo);
+    if (m.hasMatch())
+        return m.captured(1);
+    auto it = RE_CODICE_PDF().globalMatch(testo);
+    while (it.hasNext()) {
+        const QString parola = it.next().captured(0);
+        if (parola.size() >= 4)
+            return parola;
+    }
+    return {};
+}
+
+QString ean_da_testo(const QString& testo) {
+    static const RE cifre = crea(QStringLiteral("(?<![0-9])[0-9]+(?![0-9])"));
+    static const RE a_pezzi =
+        crea(QStringLiteral("(?<![0-9])[0-9]{1,4}(?:[\\s.\\-][0-9]{2,7}){2,4}(?![0-9])"));
+    if (testo.isEmpty())
+        return {};
+    std::vector<QString> candidati;
+    auto aggiungi = [&](const QString& c) {
+        if (std::find(candidati.begin(), candidati.end(), c) == candidati.end())
+            candidati.push_back(c);
+    };
+    auto it = cifre.globalMatch(testo);
+    while (it.hasNext()) {
+        const QString run = it.next().captured(0);
+        const auto n = run.size();
+        if (n == 8 || n == 12 || n == 13 || n == 14)
+            aggiungi(run);
+    }
+    auto pezzi = a_pezzi.globalMatch(testo);
+    while (pezzi.hasNext()) {
+        const auto unite = cifre_ean(Valore(pezzi.next().captured(0)));
+        if (unite && ean_valido(*unite))
+            aggiungi(*unite);
+    }
+    if (candidati.empty())
+        return {};
+    auto scegli = [&](bool solo_validi) -> QString {
+        for (int lunghezza : {13, 12, 8, 14})
+            for (const QString& c : candidati)
+                if (c.size() == lunghezza && (!solo_validi || ean_valido(c)))
+                    return c;
+        return {};
+    };
+    const QString valido = scegli(true);
+    return valido.isEmpty() ? scegli(false) : valido;
+}
+
+QString pulisci_desc_da_ean(const QString& nome, const QString& barcode) {
+    if (nome.isEmpty() || barcode.isEmpty())
+        return nome;
+    static const RE a_capo = crea(QStringLiteral("[\\r\\n]"));
+    static const RE spazi = crea(QStringLiteral("\\s{2,}"));
+    QString s = nome;
+    s.replace(barcode, QStringLiteral(" "));
+    s.replace(a_capo, QStringLiteral(" "));
+    s.replace(spazi, QStringLiteral(" "));
+    return rifila(s, u" -\u2013#,");
+}
+
+QString togli_dicitura_titolo_pdf(const QString& nome) {
+    const QString base = collassa(nome);
+    if (base.isEmpty() || !RE_DICITURA_TITOLO_PDF().match(base).hasMatch())
+        return base;
+    QString s = base;
+    s.replace(RE_DICITURA_TITOLO_PDF(), QStringLiteral(" "));
+    s = rifila(collassa(s), u" -\u2013\u2014|:");
+    return s.isEmpty() ? base : s;
+}
