@@ -329,11 +329,11 @@ Valore valore_cella(const Cella& c, const DatiFoglio& f) {
         return c.indice < l.stringhe.testi.size() ? Valore(l.stringhe.testi[c.indice]) : Valore();
     case TipoCella::Testo:
     case TipoCella::Errore:
-        return Valore(f.testi[c.indice]);
+        return Valore(testo_cella(f.pezzo(c)));
     case TipoCella::Booleano:
         return Valore(c.booleano);
     case TipoCella::DataIso:
-        return valore_data_iso(f.testi[c.indice]);
+        return valore_data_iso(testo_cella(f.pezzo(c)));
     }
     return {};
 }
@@ -347,18 +347,26 @@ Cella cella_da_letta(const CellaLetta& c, const RigaLetta& r, DatiFoglio& f) {
     x.colonna = c.colonna;
     x.stile = c.stile;
     std::string_view t = c.tipo;
-    auto testo = [&](QString s, TipoCella tipo) {
+    // Texts go to the sheet's bytes as the format encodes them: no conversion per cell.
+    auto inizia = [&](TipoCella tipo) {
         x.tipo = tipo;
-        x.indice = static_cast<std::uint32_t>(f.testi.size());
-        f.testi.push_back(std::move(s));
+        x.pezzo.inizio = static_cast<std::uint32_t>(f.testi.size());
+    };
+    auto chiudi = [&] {
+        x.pezzo.lunghezza = static_cast<std::uint32_t>(f.testi.size()) - x.pezzo.inizio;
+    };
+    auto decodificato = [&](TipoCella tipo) {
+        inizia(tipo);
+        decodifica_testo(c.valore, f.testi);
+        chiudi();
     };
     if (t == "inlineStr" || c.ha_inline) {
         if (c.ha_inline) {
-            testo(
-                testo_cella(std::string_view(r.testi).substr(c.inizio_inline, c.lunghezza_inline)),
-                TipoCella::Testo);
+            inizia(TipoCella::Testo);
+            f.testi.append(std::string_view(r.testi).substr(c.inizio_inline, c.lunghezza_inline));
+            chiudi();
         } else if (c.ha_valore) {
-            testo(testo_decodificato(c.valore), TipoCella::Testo);
+            decodificato(TipoCella::Testo);
         }
     } else if (!c.ha_valore) {
         // no value
@@ -370,16 +378,16 @@ Cella cella_da_letta(const CellaLetta& c, const RigaLetta& r, DatiFoglio& f) {
             x.indice = i;
         }
     } else if (t == "str") {
-        testo(testo_decodificato(c.valore), TipoCella::Testo);
+        decodificato(TipoCella::Testo);
     } else if (t == "e") {
-        testo(testo_decodificato(c.valore), TipoCella::Errore);
+        decodificato(TipoCella::Errore);
     } else if (t == "b") {
         x.tipo = TipoCella::Booleano;
         x.booleano = c.valore == "1" || c.valore == "true";
     } else if (t == "d") {
-        testo(testo_decodificato(c.valore), TipoCella::DataIso);
+        decodificato(TipoCella::DataIso);
     } else if (!numero_da_testo(c.valore, x) && !c.valore.empty()) {
-        testo(testo_decodificato(c.valore), TipoCella::Testo);
+        decodificato(TipoCella::Testo);
     }
     // Attributes beyond r, s and t are rare: count them before building the kept text.
     int uguali = 0;
@@ -472,14 +480,14 @@ void scrivi_cella(std::string& out, const Cella& c, std::uint32_t riga, const Da
         break;
     case TipoCella::Errore:
     case TipoCella::DataIso:
-        v([&] { scrivi_testo_xml(out, f.testi[c.indice]); });
+        v([&] { scrivi_xml(out, f.pezzo(c)); });
         break;
     case TipoCella::Testo:
         if (formula) {
-            v([&] { scrivi_testo_xml(out, f.testi[c.indice]); });
+            v([&] { scrivi_xml(out, f.pezzo(c)); });
         } else {
             out += '<' + ns + "is><" + ns + "t xml:space=\"preserve\">";
-            scrivi_testo_xml(out, f.testi[c.indice]);
+            scrivi_xml(out, f.pezzo(c));
             out += "</" + ns + "t></" + ns + "is>";
         }
         break;
@@ -634,7 +642,11 @@ std::string DatiFoglio::serializza() {
         throw std::logic_error("segnaposto delle righe perso");
     }
     std::string out;
-    out.reserve(testo.size() + righe.size() * 64 + 1024);
+    std::size_t celle = 0;
+    for (const Riga& r : righe) {
+        celle += r.celle.size();
+    }
+    out.reserve(testo.size() + testi.size() + righe.size() * 48 + celle * 40 + 4096);
     out.append(testo, 0, i + 1);
     const std::string& ns = prefisso;
     for (const Riga& r : righe) {
@@ -872,8 +884,11 @@ void Foglio::imposta(int riga, int colonna, const Valore& v) {
             // A package without shared strings keeps its texts in the sheet: the other
             // parts stay as they are.
             c.tipo = TipoCella::Testo;
-            c.indice = static_cast<std::uint32_t>(d_->testi.size());
-            d_->testi.push_back(v.testo());
+            c.pezzo.inizio = static_cast<std::uint32_t>(d_->testi.size());
+            QByteArray u = v.testo().toUtf8();
+            codifica_ooxml(d_->testi,
+                           std::string_view(u.constData(), static_cast<size_t>(u.size())));
+            c.pezzo.lunghezza = static_cast<std::uint32_t>(d_->testi.size()) - c.pezzo.inizio;
         }
     } else if (v.e_data()) {
         if (v.data().isValid()) {

@@ -26,7 +26,7 @@ enum class TipoCella : std::uint8_t {
     Intero,    // whole number
     Decimale,  // decimal number
     Condivisa, // index into the shared strings
-    Testo,     // text kept in the sheet (inline string, or a formula's text result)
+    Testo,     // text kept in the sheet's bytes (inline string, or a formula's text result)
     Booleano,
     Errore,  // "#N/A" and the like, kept in the sheet's texts
     DataIso, // an ISO date cell, kept as text in the sheet's texts
@@ -42,6 +42,10 @@ struct Cella {
         std::int64_t intero;
         std::uint32_t indice;
         bool booleano;
+        struct {
+            std::uint32_t inizio;
+            std::uint32_t lunghezza;
+        } pezzo; // into DatiFoglio::testi, as the format encodes it ("_xHHHH_" kept)
     };
     Cella() : intero(0) {}
 };
@@ -203,11 +207,15 @@ struct DatiFoglio {
     pugi::xml_document scheletro; // the part without its rows (a marker in their place)
     std::string prefisso;
     std::vector<xlsx_interno::Riga> righe;
-    std::vector<QString> testi;
+    std::string testi; // texts of Testo, Errore and DataIso cells, one after another
     std::vector<xlsx_interno::ExtraCella> extra;
     std::vector<Intervallo> unioni; // mirror of the merged ranges in the skeleton
 
     int ultima_riga_flusso = -1;
+
+    std::string_view pezzo(const xlsx_interno::Cella& c) const {
+        return std::string_view(testi).substr(c.pezzo.inizio, c.pezzo.lunghezza);
+    }
 
     void assicura_caricato();
     void segna_modificato();

@@ -286,46 +286,61 @@ QString testo_cella(std::string_view s) {
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-void scrivi_testo_xml(std::string& out, std::string_view s) {
+void codifica_ooxml(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '_':
+        if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+            cifra_esadecimale(s[i + 2]) >= 0 && cifra_esadecimale(s[i + 3]) >= 0 &&
+            cifra_esadecimale(s[i + 4]) >= 0 && cifra_esadecimale(s[i + 5]) >= 0) {
             // "_x0041_" typed by a user must not read back as "A".
-            if (i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
-                cifra_esadecimale(s[i + 2]) >= 0 && cifra_esadecimale(s[i + 3]) >= 0 &&
-                cifra_esadecimale(s[i + 4]) >= 0 && cifra_esadecimale(s[i + 5]) >= 0) {
-                out += "_x005F_";
-            } else {
-                out.push_back('_');
-            }
-            break;
-        default:
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                static const char* esa = "0123456789ABCDEF";
-                out += "_x00";
-                out.push_back(esa[c >> 4]);
-                out.push_back(esa[c & 15]);
-                out.push_back('_');
-            } else if (c == '\r') {
-                out += "&#13;";
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            out += "_x005F_";
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            static const char* esa = "0123456789ABCDEF";
+            out += "_x00";
+            out.push_back(esa[c >> 4]);
+            out.push_back(esa[c & 15]);
+            out.push_back('_');
+        } else {
+            out.push_back(static_cast<char>(c));
         }
     }
+}
+
+void scrivi_xml(std::string& out, std::string_view s) {
+    size_t inizio = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char* sostituto = nullptr;
+        switch (s[i]) {
+        case '&':
+            sostituto = "&amp;";
+            break;
+        case '<':
+            sostituto = "&lt;";
+            break;
+        case '>':
+            sostituto = "&gt;";
+            break;
+        case '"':
+            sostituto = "&quot;";
+            break;
+        case '\r':
+            sostituto = "&#13;";
+            break;
+        default:
+            continue;
+        }
+        out.append(s.data() + inizio, i - inizio);
+        out += sostituto;
+        inizio = i + 1;
+    }
+    out.append(s.data() + inizio, s.size() - inizio);
+}
+
+void scrivi_testo_xml(std::string& out, std::string_view s) {
+    std::string codificato;
+    codificato.reserve(s.size());
+    codifica_ooxml(codificato, s);
+    scrivi_xml(out, codificato);
 }
 
 void scrivi_testo_xml(std::string& out, const QString& testo) {

@@ -46,6 +46,9 @@ QString testo_cella(std::string_view utf8);
 // Appends `testo` escaped for character data or attribute values; characters that XML
 // cannot hold, and "_x" sequences that would read as escapes, become "_xHHHH_".
 void scrivi_testo_xml(std::string& uscita, const QString& testo);
+// The two halves of the above: the format's own escapes only, and XML's escapes only.
+void codifica_ooxml(std::string& uscita, std::string_view utf8);
+void scrivi_xml(std::string& uscita, std::string_view utf8);
 void scrivi_testo_xml(std::string& uscita, std::string_view utf8);
 
 // True when the bytes declare a document type (refused everywhere).
