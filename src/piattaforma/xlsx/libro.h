@@ -148,7 +148,8 @@ public:
     LettoreRighe righe(const OpzioniLettura& opzioni = {}) const;
 
     // The highest row / column that holds a stored cell (a styled blank counts); 0 for an
-    // empty sheet. In streaming mode ultima_riga() reads the sheet once.
+    // empty sheet. In streaming mode ultima_riga() reads the sheet once and gives the
+    // highest row that holds a value.
     int ultima_riga() const;
     int ultima_colonna() const;
 
