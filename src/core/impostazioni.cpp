@@ -4,6 +4,7 @@
 #include "core/porte.h"
 #include "core/prezzi_codici.h"
 #include "piattaforma/errori.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -687,4 +688,25 @@ QString norm_marchio(const Valore& v) {
         return {};
     }
     return come_testo(v).simplified().toLower();
+}
+
+// ---- Sheets
+// ----------------------------------------------------------------------------------------
+
+void dimensioni_foglio(const Foglio&) {}
+
+int prossima_riga_libera(const Foglio& ws) {
+    dimensioni_foglio(ws);
+    int ultima = 0;
+    LettoreRighe righe = ws.righe();
+    while (righe.prossima()) {
+        const RigaValori& valori = righe.valori();
+        const bool usata = std::any_of(valori.begin(), valori.end(), [](const Valore& v) {
+            return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
+        });
+        if (usata) {
+            ultima = righe.numero();
+        }
+    }
+    return std::max(ultima + 1, 2);
 }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class Foglio;
+
 // The settings, the working paths and the master-data index that every part of the program
 // reads, and the small vocabularies that hang on the settings (tags, sales modes, column
 // letters, code variants, matching keys).
@@ -267,3 +269,17 @@ QString norm_descrizione(const Valore& v);
 // Brand key wherever brands are compared: empty for an empty cell, else trimmed, white space
 // collapsed, lower case.
 QString norm_marchio(const Valore& v);
+
+// ---- Sheets ----------------------------------------------------------------------------------
+
+// Some programs save workbooks that declare about a million empty rows; a reader that trusted
+// that would hang scanning them. Our workbook layer never trusts declared dimensions and
+// always takes them from the cells it reads, so there is nothing left to forget here: kept so
+// that the code that appends rows states its intent.
+void dimensioni_foglio(const Foglio& ws);
+
+// The first row to write when appending to a sheet: one more than the highest row holding a
+// value other than nothing or an empty text (rows that only look used, such as styled blanks,
+// do not count), never less than 2 (row 1 is the header). Also on a sheet opened for
+// streaming, whose rows are read once for this.
+int prossima_riga_libera(const Foglio& ws);
