@@ -233,6 +233,17 @@ TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
              p[4].second.resize(p[4].second.size() - 40);
              return pacchetto(c, p);
          }},
+        {"troppe voci",
+         [&](const QString& c) {
+             // Written by Python's zipfile: quicker than 20,001 additions through libzip.
+             bool ok = false;
+             esegui_python("import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    for i in range(20001): z.writestr('xl/media/v%d' % i, '')\n",
+                           {c + "/x.xlsx"}, ok);
+             EXPECT_TRUE(ok);
+             return c + "/x.xlsx";
+         }},
         {"colonna oltre il limite",
          [&](const QString& c) {
              return pacchetto(c, libro_minimo(R"(<row r="1"><c r="ZZZZ1"><v>1</v></c></row>)"));
