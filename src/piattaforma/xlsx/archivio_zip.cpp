@@ -4,6 +4,7 @@
 #include "piattaforma/guasti.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
 
@@ -29,10 +30,39 @@ ArchivioZip::ArchivioZip(QByteArray dati) : dati_(std::move(dati)) {
     zip_error_init(&errore);
     zip_source_t* sorgente = zip_source_buffer_create(
         dati_.constData(), static_cast<zip_uint64_t>(dati_.size()), 0, &errore);
+    zip_error_fini(&errore);
     if (!sorgente) {
-        zip_error_fini(&errore);
-        throw ZipDanneggiato("memoria esaurita");
+        throw std::bad_alloc();
     }
+    apri(sorgente);
+}
+
+ArchivioZip::ArchivioZip(const QString& percorso) {
+    controlla_guasto(OperazioneFile::Lettura, percorso);
+    {
+        QFile prova(percorso);
+        if (!prova.open(QIODevice::ReadOnly)) {
+            int codice = QFile::exists(percorso) ? EACCES : ENOENT;
+            if (QFileInfo(percorso).isDir()) {
+                codice = EISDIR;
+            }
+            solleva_errore_io(codice, percorso);
+        }
+    }
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* sorgente =
+        zip_source_file_create(QFile::encodeName(percorso).constData(), 0, -1, &errore);
+    zip_error_fini(&errore);
+    if (!sorgente) {
+        solleva_errore_io(EIO, percorso);
+    }
+    apri(sorgente);
+}
+
+void ArchivioZip::apri(zip_source_t* sorgente) {
+    zip_error_t errore;
+    zip_error_init(&errore);
     zip_ = zip_open_from_source(sorgente, ZIP_RDONLY, &errore);
     if (!zip_) {
         zip_source_free(sorgente);

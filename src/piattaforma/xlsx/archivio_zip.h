@@ -13,6 +13,7 @@
 #include <vector>
 
 struct zip;
+struct zip_source;
 struct zip_file;
 
 namespace xlsx_interno {
@@ -31,6 +32,9 @@ class ArchivioZip {
 public:
     // Opens the package held in `dati` (kept alive by the archive).
     explicit ArchivioZip(QByteArray dati);
+    // Opens the package from its file, reading entries from the disk as they are needed
+    // (streaming: memory does not grow with the file). Raises ErroreIO / ErrorePermessi.
+    explicit ArchivioZip(const QString& percorso);
     ~ArchivioZip();
     ArchivioZip(const ArchivioZip&) = delete;
     ArchivioZip& operator=(const ArchivioZip&) = delete;
@@ -47,6 +51,7 @@ public:
     zip* grezzo() const { return zip_; }
 
 private:
+    void apri(zip_source* sorgente);
     QByteArray dati_;
     zip* zip_ = nullptr;
     std::vector<std::string> nomi_;

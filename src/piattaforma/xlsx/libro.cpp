@@ -395,12 +395,19 @@ void carica_pacchetto(DatiLibro& l) {
 } // namespace
 
 Libro apri_libro(const QString& percorso, const OpzioniApertura& opzioni) {
-    QByteArray dati = leggi_byte(percorso);
     auto l = std::make_unique<DatiLibro>();
     l->percorso = percorso;
     l->modo = opzioni.modo;
+    // A workbook to change is read whole, so that saving over its own file never reads a
+    // half-replaced package; a streaming read leaves the package on the disk.
+    QByteArray dati;
+    if (opzioni.modo == ModoApertura::Formattato) {
+        dati = leggi_byte(percorso);
+    }
     try {
-        l->zip = std::make_unique<ArchivioZip>(std::move(dati));
+        l->zip = opzioni.modo == ModoApertura::Formattato
+                     ? std::make_unique<ArchivioZip>(std::move(dati))
+                     : std::make_unique<ArchivioZip>(percorso);
         carica_pacchetto(*l);
     } catch (const ZipDanneggiato& e) {
         l->danneggiato(e.what());
