@@ -1,12 +1,15 @@
 #include "core/cartella_lavoro.h"
 
 #include "core/impostazioni.h"
+#include "core/layout_master.h"
 #include "core/porte.h"
+#include "core/prezzi_codici.h"
 #include "core/salvataggi.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/temporanei.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,6 +240,32 @@ int codice_di(const ErroreVelmora& e) {
         return io->codice();
     }
     return EIO;
+}
+
+std::optional<qint64> numero_id_con_prefisso(const QString& id, const QString& prefisso) {
+    if (prefisso.isEmpty() || id.size() <= prefisso.size() ||
+        QStringView(id).left(prefisso.size()).compare(prefisso, Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    qsizetype i = prefisso.size();
+    while (i < id.size() && id[i].isSpace()) {
+        ++i;
+    }
+    if (i == id.size()) {
+        return std::nullopt;
+    }
+    qint64 numero = 0;
+    for (; i < id.size(); ++i) {
+        const int cifra = id[i].digitValue();
+        if (cifra < 0) {
+            return std::nullopt;
+        }
+        if (numero > (std::numeric_limits<qint64>::max() - cifra) / 10) {
+            return std::nullopt; // far beyond any ID this program hands out
+        }
+        numero = numero * 10 + cifra;
+    }
+    return numero;
 }
 
 } // namespace
@@ -583,6 +612,9 @@ void apri_cartella_backup_listino() {
     }
     try {
         crea_cartelle(cartella);
+    } catch (const ErrorePermessi&) {
+        messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
+        return;
     } catch (const ErroreIO& e) {
         messagebox().showerror(
             QStringLiteral("Errore"),
@@ -690,4 +722,35 @@ QStringList file_excel_in_libreria(bool escludi_lavoro) {
         }
     }
     return risultato;
+}
+
+// ---- Highest numbered ID -------------------------------------------------------------------
+
+qint64 max_id_per_prefisso(const QString& percorso, const QString& prefisso) {
+    const QString p = prefisso.trimmed();
+    if (p.isEmpty() || percorso.isEmpty() || !QFileInfo(percorso).isFile()) {
+        return 0;
+    }
+    Libro libro = apri_libro(percorso, {.modo = ModoApertura::Flusso});
+    Foglio* foglio = libro.cerca_foglio(QStringLiteral("Prodotti"));
+    if (foglio == nullptr) {
+        foglio = &libro.foglio_attivo();
+    }
+    qint64 massimo = 0;
+    // A sheet that breaks off part way raises: a maximum read from half the IDs is no maximum.
+    LettoreRighe righe = foglio->righe();
+    while (righe.prossima()) {
+        if (righe.numero() < 2 || righe.valori().empty()) {
+            continue;
+        }
+        const Valore& cella = righe.valori().front();
+        if (cella.vuoto()) {
+            continue;
+        }
+        const QString id = cella.e_testo() ? cella.testo() : testo_valore(cella);
+        if (const auto n = numero_id_con_prefisso(id, p); n && *n > massimo) {
+            massimo = *n;
+        }
+    }
+    return massimo;
 }

@@ -148,3 +148,11 @@ QString etichetta_listino_lavoro();
 // within each folder, each path once; with escludi_lavoro the working-workbook names are
 // left out. Hidden and lock files ("~", ".") never count.
 QStringList file_excel_in_libreria(bool escludi_lavoro = false);
+
+// The highest N among the IDs of column A of "Prodotti" (or of the active sheet when there is
+// none), from row 2, written as the prefix (without regard to case, compared as text),
+// optional white space and N, the whole cell text. 0 when the trimmed prefix or the path is
+// empty, the file is missing or no ID matches. A workbook that cannot be read to its end
+// raises (ErroreFile, ErroreIO): a maximum taken from part of the IDs could hand out an ID
+// already in use.
+qint64 max_id_per_prefisso(const QString& percorso, const QString& prefisso);

@@ -147,6 +147,114 @@ bool ha_fogli_anagrafica(const FogliCassa& fogli) {
     });
 }
 
+// ---- Service workbooks ---------------------------------------------------------------------
+
+std::optional<FoglioAnagrafica> valori_da_foglio(const Foglio& foglio, bool con_righe) {
+    OpzioniLettura opzioni;
+    if (!con_righe) {
+        opzioni.fino_alla_riga = 1;
+    }
+    // The rows actually stored are walked; the size the sheet declares is never trusted.
+    LettoreRighe righe = foglio.righe(opzioni);
+    if (!righe.prossima() || righe.numero() != 1) {
+        return std::nullopt;
+    }
+    FoglioAnagrafica letto;
+    for (const Valore& v : righe.valori()) {
+        letto.colonne << (v.vuoto() ? QString() : (v.e_testo() ? v.testo() : testo_valore(v)));
+    }
+    while (!letto.colonne.isEmpty() && letto.colonne.last().isEmpty()) {
+        letto.colonne.removeLast();
+    }
+    if (letto.colonne.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!con_righe) {
+        return letto;
+    }
+    const std::size_t n = static_cast<std::size_t>(letto.colonne.size());
+    while (righe.prossima()) {
+        const RigaValori& valori = righe.valori();
+        RigaAnagrafica riga;
+        bool piena = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            Valore v = i < valori.size() ? valori[i] : Valore();
+            if (v.e_testo() && v.testo().trimmed().isEmpty()) {
+                v = Valore();
+            }
+            piena = piena || !v.vuoto();
+            riga.imposta(letto.colonne[static_cast<qsizetype>(i)], std::move(v));
+        }
+        if (piena) {
+            letto.righe.push_back(std::move(riga));
+        }
+    }
+    return letto;
+}
+
+FogliCassa leggi_export_cassa(const QString& percorso) {
+    const Libro libro = apri_libro(percorso, {.modo = ModoApertura::Flusso});
+    FogliCassa fogli;
+    for (int i = 0; i < libro.numero_fogli(); ++i) {
+        const Foglio& foglio = libro.foglio(i);
+        const QString nome = foglio.nome();
+        // The products are read only when needed, by the snapshot; their titles suffice here.
+        if (auto letto = valori_da_foglio(foglio, nome != FOGLIO_PRODOTTI)) {
+            fogli.imposta(nome, std::move(*letto));
+        }
+    }
+    return fogli;
+}
+
+Foglio& sostituisci_foglio_valori(Libro& wb, const QString& nome, const QStringList& colonne,
+                                  const std::vector<RigaAnagrafica>& righe) {
+    const int posizione = wb.indice_foglio(nome);
+    if (posizione >= 0) {
+        wb.rimuovi_foglio(nome);
+    }
+    Foglio& foglio = wb.crea_foglio(nome, posizione);
+    if (colonne.isEmpty()) {
+        return foglio;
+    }
+    for (qsizetype c = 0; c < colonne.size(); ++c) {
+        foglio.imposta(1, static_cast<int>(c) + 1, colonne[c]);
+    }
+    int r = 2;
+    for (const RigaAnagrafica& riga : righe) {
+        for (qsizetype c = 0; c < colonne.size(); ++c) {
+            if (const Valore* v = riga.trova(colonne[c]); v != nullptr && !v->vuoto()) {
+                foglio.imposta(r, static_cast<int>(c) + 1, *v);
+            }
+        }
+        ++r;
+    }
+    return foglio;
+}
+
+void ordina_fogli_cassa(Libro& wb) {
+    const QStringList attuali = wb.nomi_fogli();
+    QStringList obiettivo;
+    for (const QString& nome : ORDINE_FOGLI) {
+        if (attuali.contains(nome)) {
+            obiettivo << nome;
+        }
+    }
+    for (const QString& nome : attuali) {
+        if (!obiettivo.contains(nome)) {
+            obiettivo << nome;
+        }
+    }
+    try {
+        for (qsizetype i = 0; i < obiettivo.size(); ++i) {
+            if (wb.indice_foglio(obiettivo[i]) != i) {
+                wb.sposta_foglio(obiettivo[i], static_cast<int>(i));
+            }
+        }
+    } catch (const std::exception&) {
+        // The order reached so far is a usable one; the service reads sheets by name.
+    }
+}
+
 // ---- VAT exemption natures -----------------------------------------------------------------
 
 const QStringList NATURE_ETICHETTE = {

@@ -2,6 +2,7 @@
 
 #include "core/salvataggi.h"
 #include "piattaforma/valore.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QString>
 #include <QStringList>
@@ -148,6 +149,31 @@ std::optional<Valore> id_punto_vendita_da_fogli(const FogliCassa& fogli);
 int n_righe_anagrafica(const FogliCassa& fogli);
 // True when at least one registry sheet has titles.
 bool ha_fogli_anagrafica(const FogliCassa& fogli);
+
+// ---- Service workbooks ---------------------------------------------------------------------
+
+// Reads one sheet as a registry sheet: row 1 gives the titles (each cell as text, empty cells
+// as empty texts, empty titles at the end dropped), then, when `con_righe`, every stored row
+// after it cut or padded to the titles, blank texts read as nothing and empty rows skipped.
+// Nothing when row 1 holds no title. The size the sheet declares is never trusted.
+std::optional<FoglioAnagrafica> valori_da_foglio(const Foglio& foglio, bool con_righe = true);
+
+// Every sheet of a service workbook, in workbook order and keyed by its name as written (so
+// "Versione " keeps its blank); "Prodotti" gives its titles only; sheets without titles are
+// left out. A file that is no readable workbook raises (ErroreFile, ErroreIO): never a
+// partial map.
+FogliCassa leggi_export_cassa(const QString& percorso);
+
+// Replaces the sheet `nome` with a new one at the same place (at the end when there was
+// none): row 1 gets `colonne`, each row follows with its values taken by exact title (a
+// missing title leaves the cell empty). Without titles the new sheet stays empty. The old
+// sheet's formatting is not kept.
+Foglio& sostituisci_foglio_valori(Libro& wb, const QString& nome, const QStringList& colonne,
+                                  const std::vector<RigaAnagrafica>& righe);
+
+// Puts the service's sheets (exact names) in its order, then every other sheet in its current
+// order. A failure while moving leaves the order reached so far.
+void ordina_fogli_cassa(Libro& wb);
 
 // ---- VAT exemption natures -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
+#include "core/layout_master.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
@@ -508,10 +509,21 @@ TEST_F(CartellaLavoro, ApriCartellaBackupLaCreaEsportazioniNo) {
 
     collega_cartella(radice.path());
     QDir(in_radice("Backup")).removeRecursively();
-    GuastoSimulato guasto(QStringLiteral("/Backup"), EACCES, {OperazioneFile::CreazioneCartella});
-    apri_cartella_backup_listino();
-    ASSERT_EQ(porte.messaggi().di("showerror").size(), 1u);
-    EXPECT_EQ(porte.messaggi().di("showerror")[0].titolo, QStringLiteral("Errore"));
+    {
+        GuastoSimulato guasto(QStringLiteral("/Backup"), EACCES,
+                              {OperazioneFile::CreazioneCartella});
+        apri_cartella_backup_listino();
+    }
+    {
+        GuastoSimulato guasto(QStringLiteral("/Backup"), ENOSPC,
+                              {OperazioneFile::CreazioneCartella});
+        apri_cartella_backup_listino();
+    }
+    const auto errori = porte.messaggi().di("showerror");
+    ASSERT_EQ(errori.size(), 2u);
+    EXPECT_EQ(errori[0], (EventoRegistro{"showerror", "Accesso negato", MESSAGGIO_PERMESSI()}));
+    EXPECT_EQ(errori[1].titolo, QStringLiteral("Errore"));
+    EXPECT_FALSE(QFileInfo::exists(in_radice("Backup")));
 }
 
 // ---- notices and scans ----
