@@ -5,6 +5,7 @@
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/xls/file_composto.h"
 #include "piattaforma/xls/libro_xls.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QFile>
 #include <QHash>
@@ -55,14 +56,7 @@ QString testo_cella_xls(const LibroXls& libro, const CellaXls& cella) {
         return testo_cella_tabella(Valore(cella.numero));
     case TipoCellaXls::Data: {
         const auto data = data_xls_da_seriale(cella.numero, libro.sistema_date);
-        if (!data) {
-            return QString();
-        }
-        // A serial below one day is a time of day without a date.
-        if (cella.numero < 1) {
-            return testo_ora(data->time());
-        }
-        return testo_cella_tabella(Valore(*data));
+        return data ? testo_cella_tabella(Valore(*data)) : QString();
     }
     case TipoCellaXls::Booleano:
         return testo_cella_tabella(Valore(cella.numero != 0));
@@ -96,11 +90,34 @@ std::vector<QStringList> righe_xls(const LibroXls& libro, const FoglioXls& fogli
     return righe;
 }
 
+// The same from a workbook of the new format, read as a stream of rows.
+std::vector<QStringList> righe_xlsx(const Foglio& foglio, int quante) {
+    OpzioniLettura opzioni;
+    opzioni.fino_alla_riga = quante;
+    opzioni.riempi_buchi = true;
+    LettoreRighe lettore = foglio.righe(opzioni);
+    std::vector<QStringList> righe;
+    while (lettore.prossima()) {
+        const RigaValori& valori = lettore.valori();
+        QStringList riga;
+        riga.reserve(static_cast<qsizetype>(valori.size()));
+        for (const Valore& v : valori) {
+            riga.append(testo_cella_tabella(v));
+        }
+        while (!riga.isEmpty() && riga.constLast().isEmpty()) {
+            riga.removeLast();
+        }
+        righe.push_back(std::move(riga));
+    }
+    return righe;
+}
+
 } // namespace
 
 struct LibroTabelle::Dati {
     FormatoLibro formato = FormatoLibro::Xls;
     LibroXls xls;
+    std::optional<Libro> xlsx;
 };
 
 LibroTabelle::LibroTabelle(const QString& percorso) : d_(std::make_unique<Dati>()) {
@@ -110,8 +127,14 @@ LibroTabelle::LibroTabelle(const QString& percorso) : d_(std::make_unique<Dati>(
         // Values only: the table shows what the cells store, formatting aside.
         d_->xls = leggi_xls(leggi_byte(percorso), false);
         break;
-    case FormatoLibro::Xlsx:
-        throw ErroreFile(QStringLiteral("lettura .xlsx non disponibile"));
+    case FormatoLibro::Xlsx: {
+        // Values only, row after row: the fastest reading, and values that merged cells
+        // hide stay, as they are stored.
+        OpzioniApertura opzioni;
+        opzioni.modo = ModoApertura::Flusso;
+        d_->xlsx.emplace(apri_libro(percorso, opzioni));
+        break;
+    }
     }
 }
 
@@ -120,6 +143,9 @@ LibroTabelle& LibroTabelle::operator=(LibroTabelle&&) noexcept = default;
 LibroTabelle::~LibroTabelle() = default;
 
 QStringList LibroTabelle::nomi_fogli() const {
+    if (d_->xlsx) {
+        return d_->xlsx->nomi_fogli();
+    }
     QStringList nomi;
     for (const FoglioXls& f : d_->xls.fogli) {
         nomi.append(f.nome);
@@ -132,6 +158,13 @@ Tabella LibroTabelle::leggi(const QString& foglio, const OpzioniTabella& opzioni
     const int quante = opzioni.massimo_righe > 0
                            ? opzioni.intestazione.value_or(-1) + 1 + opzioni.massimo_righe
                            : 0;
+    if (d_->xlsx) {
+        const int indice = foglio.isEmpty() ? 0 : d_->xlsx->indice_foglio(foglio);
+        if (indice < 0 || indice >= d_->xlsx->numero_fogli()) {
+            foglio_mancante(foglio);
+        }
+        return componi_tabella(righe_xlsx(d_->xlsx->foglio(indice), quante), opzioni);
+    }
     const auto& fogli = d_->xls.fogli;
     const auto it = foglio.isEmpty()
                         ? fogli.begin()
@@ -155,6 +188,10 @@ Tabella leggi_tabella(const QString& percorso, const QString& foglio,
 QString testo_cella_tabella(const Valore& valore) {
     if (valore.vuoto()) {
         return QString();
+    }
+    // Spreadsheets keep a time of day alone on the day before their first date.
+    if (valore.e_data() && valore.data().date() == QDate(1899, 12, 31)) {
+        return testo_ora(valore.data().time());
     }
     return come_testo(valore);
 }

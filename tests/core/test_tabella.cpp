@@ -137,3 +137,38 @@ TEST(Tabella, FileCheNonSiLeggono) {
 }
 
 } // namespace
+
+namespace {
+
+// The same workbook saved by one program as .xls and as .xlsx gives the same tables: numbers,
+// dates, times, truth values, formula results, accents, hidden sheets.
+TEST(Tabella, LoStessoLibroNeiDueFormatiDaLeStesseTabelle) {
+    const LibroTabelle vecchio(fixture(QStringLiteral("formattato.xls")));
+    const LibroTabelle nuovo(fixture(QStringLiteral("formattato.xlsx")));
+    ASSERT_EQ(nuovo.nomi_fogli(), vecchio.nomi_fogli());
+    for (const QString& nome : vecchio.nomi_fogli()) {
+        SCOPED_TRACE(nome.toStdString());
+        Tabella a = vecchio.leggi(nome);
+        const Tabella b = nuovo.leggi(nome);
+        // An error value: the legacy reader knows it as such and leaves the cell empty, the
+        // new format stores the error's text like any other text.
+        if (nome == QStringLiteral("Listino prezzi")) {
+            ASSERT_EQ(a.righe.at(6).at(4), QStringLiteral("nan"));
+            a.righe[6][4] = QStringLiteral("#DIV/0!");
+        }
+        EXPECT_EQ(b.colonne, a.colonne);
+        ASSERT_EQ(b.righe.size(), a.righe.size());
+        for (std::size_t r = 0; r < a.righe.size(); ++r) {
+            EXPECT_EQ(b.righe[r], a.righe[r]) << "riga " << r;
+        }
+    }
+    OpzioniTabella opzioni;
+    opzioni.intestazione = 0;
+    opzioni.massimo_righe = 3;
+    const Tabella t = nuovo.leggi(QStringLiteral("Listino prezzi"), opzioni);
+    EXPECT_EQ(t.colonne, L({"Codice", "Descrizione", "Prezzo", "Data", "Attivo", "Note"}));
+    EXPECT_EQ(t.righe.size(), 3u);
+    EXPECT_THROW(nuovo.leggi(QStringLiteral("Altro")), ErroreFile);
+}
+
+} // namespace

@@ -111,6 +111,21 @@ public:
         return r;
     }
 
+    // Total length of the CONTINUE records that follow, without moving.
+    qsizetype lunghezza_continuazioni() const {
+        qsizetype totale = 0;
+        const auto* d = reinterpret_cast<const unsigned char*>(flusso_.constData());
+        for (qsizetype p = pos_; p + 4 <= flusso_.size() && u16(d + p) == R_CONTINUE;) {
+            const qsizetype n = u16(d + p + 2);
+            if (p + 4 + n > flusso_.size()) {
+                break;
+            }
+            totale += n;
+            p += 4 + n;
+        }
+        return totale;
+    }
+
     // The type of the next record without moving, or nothing at the end.
     std::optional<std::uint16_t> tipo_successivo() const {
         if (pos_ + 4 > flusso_.size()) {
@@ -133,6 +148,8 @@ struct RecordLogico {
 
 RecordLogico unisci_continuazioni(LettoreRecord& lettore, const Record& primo) {
     RecordLogico r;
+    // One allocation for the whole: a shared-string table can span thousands of records.
+    r.dati.reserve(primo.lunghezza + lettore.lunghezza_continuazioni());
     r.dati.append(reinterpret_cast<const char*>(primo.dati), primo.lunghezza);
     while (lettore.tipo_successivo() == R_CONTINUE) {
         const Record c = *lettore.prossimo();
@@ -201,14 +218,17 @@ public:
             if (presi <= 0) {
                 danneggiato();
             }
+            const qsizetype gia = s.size();
+            s.resize(gia + presi);
+            char16_t* dest = reinterpret_cast<char16_t*>(s.data()) + gia;
             if (doppi) {
                 for (qsizetype i = 0; i < presi; ++i) {
-                    s.append(QChar(u16(d_ + pos_ + 2 * i)));
+                    dest[i] = u16(d_ + pos_ + 2 * i);
                 }
                 pos_ += 2 * presi;
             } else {
                 for (qsizetype i = 0; i < presi; ++i) {
-                    s.append(QChar(static_cast<char16_t>(d_[pos_ + i])));
+                    dest[i] = d_[pos_ + i];
                 }
                 pos_ += presi;
             }

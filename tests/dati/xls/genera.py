@@ -2,7 +2,8 @@
 """Makes the legacy workbooks the XLS reader is tested on, and what a second reader sees.
 
 The workbooks are written as .xlsx with openpyxl, then saved as Excel 97-2003 (and one as
-Excel 5/95) by Gnumeric's ssconvert, a real spreadsheet program. python3-xlrd then reads
+Excel 5/95) by Gnumeric's ssconvert, a real spreadsheet program; formattato.xlsx is the first
+one saved by the same program in the new format. python3-xlrd then reads
 every .xls with its formatting and writes what it saw to <name>.attesi.jsonl; the tests
 compare our reader with those lines.
 
@@ -133,6 +134,11 @@ def main():
             xls = os.path.join(QUI, nome + ".xls")
             converti(xlsx, xls, formato)
             attesi(xls)
+        # The same workbook as the new format, saved by the same program: the table reader
+        # must give the same tables from both.
+        xlsx = os.path.join(tmp, "formattato.xlsx")
+        formattato(xlsx)
+        converti(xlsx, os.path.join(QUI, "formattato.xlsx"), "Gnumeric_Excel:xlsx2")
 
 
 if __name__ == "__main__":
