@@ -1,0 +1,67 @@
+#include "core/prodotti_master.h"
+
+#include "core/layout_master.h"
+#include "core/porte.h"
+#include "core/prezzi_codici.h"
+#include "piattaforma/errori.h"
+#include "piattaforma/xlsx/libro.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString FOGLIO_PRODOTTI = QStringLiteral("Prodotti");
+
+bool riga_vuota(const RigaValori& valori) {
+    return std::all_of(valori.begin(), valori.end(), [](const Valore& x) {
+        return x.vuoto() || (x.e_testo() && x.testo().isEmpty());
+    });
+}
+
+} // namespace
+
+RecordProdotto record_prodotto(const QString& percorso, int riga, RigaValori valori) {
+    RecordProdotto r;
+    r.file = percorso;
+    r.nome = QFileInfo(percorso).fileName();
+    r.riga = riga;
+    r.v = std::move(valori);
+    allunga_riga(r.v, N_COLONNE_PRODOTTI);
+    r.id = come_testo(r.v[0]);
+    return r;
+}
+
+ProdottiLetti leggi_prodotti_master(const QString& percorso) {
+    ProdottiLetti esito;
+    if (percorso.isEmpty())
+        return esito;
+    const QString nome = QFileInfo(percorso).fileName();
+    try {
+        // Streaming keeps memory flat and reads stored values; the layer takes the sheet's
+        // extent from its cells, so a declared million rows costs nothing.
+        Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
+        Foglio* foglio = libro.cerca_foglio(FOGLIO_PRODOTTI);
+        if (!foglio) {
+            esito.illeggibili << nome;
+            return esito;
+        }
+        LettoreRighe righe = foglio->righe();
+        while (righe.prossima()) {
+            const int numero = righe.numero();
+            if (numero <= 1 || riga_vuota(righe.valori()))
+                continue;
+            esito.record.push_back(record_prodotto(percorso, numero, righe.valori()));
+        }
+    } catch (const ErrorePermessi&) {
+        messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
+        esito.record.clear();
+        esito.illeggibili << nome;
+    } catch (const ErroreVelmora&) {
+        // A half-read sheet would look like a catalogue with products missing: give none.
+        esito.record.clear();
+        esito.illeggibili << nome;
+    }
+    return esito;
+}
