@@ -1,0 +1,626 @@
+#include "core/controlli_qualita.h"
+
+#include "core/cartelle.h"
+#include "core/impostazioni.h"
+#include "core/layout_master.h"
+#include "core/numeri.h"
+#include "core/prezzi_codici.h"
+#include "core/testo_fiscale.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString ID_DUPLICATO = QStringLiteral("ID duplicato");
+const QString BARCODE_DUPLICATO = QStringLiteral("Barcode duplicato");
+const QString BARCODE_NON_VALIDO = QStringLiteral("Barcode non valido");
+const QString BARCODE_MANCANTE = QStringLiteral("Barcode mancante");
+const QString PREZZO_MANCANTE = QStringLiteral("Prezzo mancante o zero");
+const QString PROMO_NON_VALIDA = QStringLiteral("Promo non valida");
+const QString COSTO_SUPERIORE = QStringLiteral("Costo superiore al prezzo");
+const QString REPARTO_INESISTENTE = QStringLiteral("Reparto inesistente");
+const QString CATEGORIA_INCOERENTE = QStringLiteral("Categoria incoerente");
+const QString DESCRIZIONE_MANCANTE = QStringLiteral("Descrizione mancante");
+const QString DESCRIZIONE_DOPPIA = QStringLiteral("Descrizione doppia");
+const QString ESPOSITORE = QStringLiteral("Espositore nella descrizione");
+const QString CARATTERE = QStringLiteral("Carattere non stampabile");
+const QString MARCHIO_MANCANTE = QStringLiteral("Marchio mancante");
+
+constexpr int COL_DESCRIZIONE = 2;
+constexpr int COL_REPARTO = 13;
+constexpr int COL_CATEGORIA = 14;
+constexpr int COL_COSTO = 40;
+constexpr int COLONNE_BARCODE[] = {29, 30, 31};
+constexpr int MAX_ALTRI_BARCODE = 5;
+constexpr int MAX_ALTRI_ID = 4;
+constexpr int LUNGHEZZA_MINIMA_DOPPIA = 6;
+
+const Valore& cella(const RecordProdotto& rec, int colonna) {
+    static const Valore nulla;
+    const auto i = static_cast<std::size_t>(colonna - 1);
+    return i < rec.v.size() ? rec.v[i] : nulla;
+}
+
+bool vuoto_o_testo_vuoto(const Valore& v) {
+    return v.vuoto() || (v.e_testo() && v.testo().isEmpty());
+}
+
+// A price cell: nothing for an empty cell and for what cannot be read as a number.
+std::optional<double> numero_cella(const Valore& v) {
+    if (vuoto_o_testo_vuoto(v)) {
+        return std::nullopt;
+    }
+    return prezzo_a_numero(v);
+}
+
+// A deletion mark in column 50: the truth words, a truth value, a number other than zero.
+bool da_eliminare(const Valore& v) {
+    if (v.vuoto()) {
+        return false;
+    }
+    if (v.e_booleano()) {
+        return v.booleano();
+    }
+    if (v.e_numero()) {
+        return v.numero() != 0;
+    }
+    if (v.e_testo()) {
+        static const QSet<QString> parole{QStringLiteral("sì"), QStringLiteral("si"),
+                                          QStringLiteral("true"), QStringLiteral("yes"),
+                                          QStringLiteral("1")};
+        return parole.contains(v.testo().trimmed().toLower());
+    }
+    return true;
+}
+
+// The index of `chiave`'s group, opening a new group (at the end) when it is new.
+template <typename Gruppi>
+std::size_t gruppo(QHash<QString, std::size_t>& indice, const QString& chiave, Gruppi& gruppi) {
+    auto it = indice.constFind(chiave);
+    if (it != indice.constEnd()) {
+        return it.value();
+    }
+    indice.insert(chiave, gruppi.size());
+    gruppi.emplace_back();
+    return gruppi.size() - 1;
+}
+
+qsizetype caratteri(const QString& s) {
+    qsizetype n = 0;
+    for (QChar c : s) {
+        if (!c.isLowSurrogate()) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool solo_cifre(const QString& s) {
+    return !s.isEmpty() &&
+           std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString chiave_assoluta(const QString& percorso) {
+    return QFileInfo(percorso).absoluteFilePath();
+}
+
+Json leggi_store() {
+    std::optional<Json> dati = leggi_json(file_prodotti_regolari());
+    if (!dati || !dati->is_object()) {
+        return Json::object();
+    }
+    return *dati;
+}
+
+void scrivi_store(const Json& dati) {
+    const QString percorso = file_prodotti_regolari();
+    OpzioniJson opzioni;
+    opzioni.rientro = -1;
+    opzioni.fratello = percorso + QStringLiteral(".tmp");
+    scrivi_json(percorso, dati, opzioni);
+}
+
+// The marks of one workbook (an entry that is not an object counts as empty).
+Json firme_listino(const Json& store, const QString& percorso_listino) {
+    if (percorso_listino.isEmpty()) {
+        return Json::object();
+    }
+    const auto it = store.find(chiave_assoluta(percorso_listino).toStdString());
+    if (it == store.end() || !it->is_object()) {
+        return Json::object();
+    }
+    return *it;
+}
+
+// The column name shown for a non-printable character: the header's title without its
+// "(default: …)" note, or the fixed name when the title is missing or a placeholder.
+QString nome_colonna_stampabile(const QStringList& intestazione, int colonna) {
+    QString titolo = intestazione.value(colonna - 1);
+    const qsizetype nota = titolo.indexOf(QStringLiteral(" (default:"));
+    if (nota >= 0) {
+        titolo.truncate(nota);
+    }
+    if (titolo.isEmpty() || titolo.startsWith(QStringLiteral("Colonna "))) {
+        return NOMI_TESTO_STAMPABILE().value(colonna);
+    }
+    return titolo;
+}
+
+class Controllo {
+public:
+    Controllo(const std::vector<RecordProdotto>& record, const ContestoControlli& contesto)
+        : record_(record), contesto_(contesto) {}
+
+    EsitoControlli esegui() {
+        segna_regolari();
+        for (std::size_t i = 0; i < record_.size(); ++i) {
+            if (da_eliminare(cella(record_[i], COL_DA_ELIMINARE))) {
+                ++esito_.saltati;
+            } else {
+                attivi_.push_back(i);
+            }
+        }
+        esito_.controllati = static_cast<int>(attivi_.size());
+        id_duplicati();
+        barcode();
+        for (std::size_t i : attivi_) {
+            prodotto(i);
+        }
+        descrizioni_doppie();
+        return std::move(esito_);
+    }
+
+private:
+    const std::vector<RecordProdotto>& record_;
+    const ContestoControlli& contesto_;
+    std::vector<std::size_t> attivi_;
+    std::vector<bool> regolare_;
+    EsitoControlli esito_;
+    // Description key -> its group, in order of first appearance.
+    QHash<QString, std::size_t> indice_gruppi_;
+    std::vector<std::vector<std::size_t>> gruppi_;
+    QHash<QString, std::optional<QString>> categorie_;
+
+    void segna_regolari() {
+        regolare_.assign(record_.size(), false);
+        const Json firme = firme_listino(leggi_store(), contesto_.percorso_listino);
+        if (firme.empty()) {
+            return;
+        }
+        for (std::size_t i = 0; i < record_.size(); ++i) {
+            const QString id = record_[i].id.trimmed();
+            if (id.isEmpty()) {
+                continue;
+            }
+            const auto it = firme.find(id.toStdString());
+            regolare_[i] = it != firme.end() && *it == firma_prodotto(record_[i].v);
+        }
+    }
+
+    ProblemaQualita* aggiungi(std::size_t i, const QString& tipo, const QString& dettaglio) {
+        if (regolare_[i]) {
+            return nullptr;
+        }
+        const RecordProdotto& rec = record_[i];
+        ProblemaQualita p;
+        p.tipo = tipo;
+        p.gravita = GRAVITA_CONTROLLO().value(tipo);
+        p.id = rec.id;
+        p.descrizione = come_testo(cella(rec, COL_DESCRIZIONE));
+        p.dettaglio = dettaglio;
+        p.file = rec.nome;
+        p.rec = &rec;
+        p.indice = i;
+        esito_.problemi.push_back(std::move(p));
+        return &esito_.problemi.back();
+    }
+
+    void id_duplicati() {
+        QHash<QString, std::size_t> indice;
+        std::vector<std::vector<std::size_t>> gruppi;
+        for (std::size_t i : attivi_) {
+            gruppi[gruppo(indice, record_[i].id, gruppi)].push_back(i);
+        }
+        for (const auto& gruppo : gruppi) {
+            if (gruppo.size() < 2 || record_[gruppo.front()].id.isEmpty()) {
+                continue;
+            }
+            const QString dettaglio = QStringLiteral("L'ID compare %1 volte").arg(gruppo.size());
+            for (std::size_t i : gruppo) {
+                aggiungi(i, ID_DUPLICATO, dettaglio);
+            }
+        }
+    }
+
+    struct Occorrenza {
+        std::size_t rec;
+        int slot;
+    };
+
+    void barcode() {
+        QHash<QString, std::size_t> indice;
+        QStringList codici;
+        std::vector<std::vector<Occorrenza>> occorrenze;
+        for (std::size_t i : attivi_) {
+            for (int slot : COLONNE_BARCODE) {
+                const Valore& v = cella(record_[i], slot);
+                if (!codice_valido(v)) {
+                    continue;
+                }
+                const QString codice = come_testo(v).trimmed();
+                const std::size_t g = gruppo(indice, codice, occorrenze);
+                if (g == static_cast<std::size_t>(codici.size())) {
+                    codici << codice;
+                }
+                occorrenze[g].push_back({i, slot});
+            }
+        }
+        for (std::size_t g = 0; g < occorrenze.size(); ++g) {
+            const QString& codice = codici[static_cast<qsizetype>(g)];
+            const auto& lista = occorrenze[g];
+            if (lista.size() > 1) {
+                for (const Occorrenza& o : lista) {
+                    QStringList altri;
+                    for (const Occorrenza& a : lista) {
+                        if (altri.size() == MAX_ALTRI_BARCODE) {
+                            break;
+                        }
+                        if (a.rec == o.rec && a.slot == o.slot) {
+                            continue;
+                        }
+                        const QString voce = QStringLiteral("%1 (%2)").arg(
+                            record_[a.rec].id, SLOT_BARCODE().value(a.slot));
+                        if (!altri.contains(voce)) {
+                            altri << voce;
+                        }
+                    }
+                    ProblemaQualita* p =
+                        aggiungi(o.rec, BARCODE_DUPLICATO,
+                                 QStringLiteral("Il %1 «%2» è già usato da: %3")
+                                     .arg(SLOT_BARCODE().value(o.slot), codice, altri.join(u", ")));
+                    if (p) {
+                        p->slot = o.slot;
+                        p->barcode = codice;
+                    }
+                }
+            }
+            if (const auto motivo = descrizione_barcode_non_valido(codice)) {
+                std::size_t ultimo = std::numeric_limits<std::size_t>::max();
+                for (const Occorrenza& o : lista) {
+                    // Occurrences of one product are consecutive: each product once.
+                    if (o.rec != ultimo) {
+                        aggiungi(o.rec, BARCODE_NON_VALIDO,
+                                 QStringLiteral("%1: %2").arg(codice, *motivo));
+                    }
+                    ultimo = o.rec;
+                }
+            }
+        }
+        for (std::size_t i : attivi_) {
+            const bool ha_codice =
+                std::any_of(std::begin(COLONNE_BARCODE), std::end(COLONNE_BARCODE),
+                            [&](int slot) { return codice_valido(cella(record_[i], slot)); });
+            if (!ha_codice) {
+                aggiungi(i, BARCODE_MANCANTE, QStringLiteral("Nessun barcode di vendita"));
+            }
+        }
+    }
+
+    void prodotto(std::size_t i) {
+        const RecordProdotto& rec = record_[i];
+        const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
+        if (!descrizione.isEmpty() && ha_espositore(descrizione, true)) {
+            aggiungi(i, ESPOSITORE,
+                     QStringLiteral("Se si vende singolarmente, togliendo la dicitura diventa «%1»")
+                         .arg(togli_espositore(descrizione, true)));
+        }
+        if (descrizione.isEmpty()) {
+            aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
+        } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
+            const QString chiave = descrizione.toLower().simplified();
+            gruppi_[gruppo(indice_gruppi_, chiave, gruppi_)].push_back(i);
+        }
+
+        const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
+        const std::optional<double> base = numero_cella(cella_base);
+        if (!base || *base <= 0) {
+            const QString testo = come_testo(cella_base).trimmed();
+            aggiungi(i, PREZZO_MANCANTE,
+                     QStringLiteral("Prezzo base: %1")
+                         .arg(testo.isEmpty() ? QStringLiteral("vuoto") : testo));
+        }
+        const bool base_utile = base && *base != 0;
+        const std::optional<double> promo = numero_cella(cella(rec, COL_PREZZO_2));
+        if (promo && base_utile && *promo >= *base) {
+            aggiungi(i, PROMO_NON_VALIDA,
+                     QStringLiteral("Prezzo promo %1 non inferiore al prezzo base %2")
+                         .arg(testo_decimali(*promo, 2), testo_decimali(*base, 2)));
+        }
+        const std::optional<double> costo = numero_cella(cella(rec, COL_COSTO));
+        if (costo && base_utile && *costo > *base) {
+            aggiungi(i, COSTO_SUPERIORE,
+                     QStringLiteral("Costo %1 maggiore del prezzo %2")
+                         .arg(testo_decimali(*costo, 2), testo_decimali(*base, 2)));
+        }
+
+        reparto(i);
+
+        if (contesto_.gestisce_marchio &&
+            come_testo(cella(rec, contesto_.colonna_marchio)).trimmed().isEmpty()) {
+            aggiungi(i, MARCHIO_MANCANTE, contesto_.etichetta_marchio + QStringLiteral(" vuoto"));
+        }
+
+        QStringList parti;
+        for (int colonna = 2; colonna <= 12; ++colonna) {
+            const Valore& v = cella(rec, colonna);
+            if (vuoto_o_testo_vuoto(v)) {
+                continue;
+            }
+            const QStringList etichette = caratteri_pericolosi(v);
+            if (!etichette.isEmpty()) {
+                parti << nome_colonna_stampabile(contesto_.intestazione, colonna) +
+                             QStringLiteral(": ") + etichette.join(QStringLiteral(" e "));
+            }
+        }
+        if (!parti.isEmpty()) {
+            aggiungi(i, CARATTERE,
+                     parti.join(QStringLiteral(". ")) +
+                         QStringLiteral(". La stampante fiscale può bloccarsi."));
+        }
+    }
+
+    void reparto(std::size_t i) {
+        const RecordProdotto& rec = record_[i];
+        const QString reparto = come_testo(cella(rec, COL_REPARTO)).trimmed();
+        if (reparto.isEmpty()) {
+            aggiungi(i, REPARTO_INESISTENTE, QStringLiteral("Reparto vuoto"));
+            return;
+        }
+        if (contesto_.reparti.isEmpty()) {
+            return;
+        }
+        if (!contesto_.reparti.contains(reparto)) {
+            aggiungi(i, REPARTO_INESISTENTE,
+                     QStringLiteral("Il reparto %1 non esiste nelle anagrafiche").arg(reparto));
+            return;
+        }
+        auto it = categorie_.find(reparto);
+        if (it == categorie_.end()) {
+            it = categorie_.insert(reparto, contesto_.categoria_di_reparto
+                                                ? contesto_.categoria_di_reparto(reparto)
+                                                : std::nullopt);
+        }
+        const std::optional<QString>& attesa = it.value();
+        const QString categoria = come_testo(cella(rec, COL_CATEGORIA));
+        if (attesa && categoria.trimmed() != *attesa) {
+            aggiungi(i, CATEGORIA_INCOERENTE,
+                     QStringLiteral("Reparto %1 → categoria attesa %2, trovata «%3»")
+                         .arg(reparto, *attesa, categoria));
+        }
+    }
+
+    void descrizioni_doppie() {
+        for (const auto& gruppo : gruppi_) {
+            QSet<QString> id_gruppo;
+            for (std::size_t i : gruppo) {
+                id_gruppo.insert(record_[i].id);
+            }
+            if (id_gruppo.size() < 2) {
+                continue;
+            }
+            QStringList ordinati(id_gruppo.begin(), id_gruppo.end());
+            std::sort(ordinati.begin(), ordinati.end());
+            for (std::size_t i : gruppo) {
+                // The product's own ID is not news to the user: name only the others.
+                QStringList altri;
+                for (const QString& id : ordinati) {
+                    if (id != record_[i].id && altri.size() < MAX_ALTRI_ID) {
+                        altri << id;
+                    }
+                }
+                aggiungi(i, DESCRIZIONE_DOPPIA,
+                         QStringLiteral("Stessa descrizione di: ") + altri.join(u", "));
+            }
+        }
+    }
+};
+
+} // namespace
+
+const QStringList& CONTROLLI_QUALITA() {
+    static const QStringList nomi{ID_DUPLICATO,
+                                  BARCODE_DUPLICATO,
+                                  BARCODE_NON_VALIDO,
+                                  BARCODE_MANCANTE,
+                                  PREZZO_MANCANTE,
+                                  PROMO_NON_VALIDA,
+                                  COSTO_SUPERIORE,
+                                  REPARTO_INESISTENTE,
+                                  CATEGORIA_INCOERENTE,
+                                  DESCRIZIONE_MANCANTE,
+                                  DESCRIZIONE_DOPPIA,
+                                  ESPOSITORE,
+                                  CARATTERE,
+                                  MARCHIO_MANCANTE};
+    return nomi;
+}
+
+const QMap<QString, QString>& GRAVITA_CONTROLLO() {
+    static const QMap<QString, QString> gravita{{ID_DUPLICATO, GRAVITA_ERRORE},
+                                                {BARCODE_DUPLICATO, GRAVITA_ERRORE},
+                                                {BARCODE_NON_VALIDO, GRAVITA_AVVISO},
+                                                {BARCODE_MANCANTE, GRAVITA_AVVISO},
+                                                {ESPOSITORE, GRAVITA_AVVISO},
+                                                {DESCRIZIONE_MANCANTE, GRAVITA_ERRORE},
+                                                {PREZZO_MANCANTE, GRAVITA_ERRORE},
+                                                {PROMO_NON_VALIDA, GRAVITA_AVVISO},
+                                                {COSTO_SUPERIORE, GRAVITA_AVVISO},
+                                                {REPARTO_INESISTENTE, GRAVITA_ERRORE},
+                                                {CATEGORIA_INCOERENTE, GRAVITA_AVVISO},
+                                                {MARCHIO_MANCANTE, GRAVITA_INFO},
+                                                {CARATTERE, GRAVITA_ERRORE},
+                                                {DESCRIZIONE_DOPPIA, GRAVITA_AVVISO}};
+    return gravita;
+}
+
+const QMap<QString, QString>& GRAVITA_TESTO() {
+    static const QMap<QString, QString> testo{{GRAVITA_ERRORE, QStringLiteral("Da correggere")},
+                                              {GRAVITA_AVVISO, QStringLiteral("Da controllare")},
+                                              {GRAVITA_INFO, QStringLiteral("Informazione")}};
+    return testo;
+}
+
+const QMap<int, QString>& SLOT_BARCODE() {
+    static const QMap<int, QString> slot{{29, QStringLiteral("barcode 1")},
+                                         {30, QStringLiteral("barcode 2")},
+                                         {31, QStringLiteral("barcode 3")}};
+    return slot;
+}
+
+ContestoControlli
+contesto_controlli(const QString& percorso_listino, const QStringList& reparti,
+                   std::function<std::optional<QString>(const QString&)> categoria_di_reparto) {
+    ContestoControlli c;
+    c.percorso_listino = percorso_listino;
+    c.reparti = reparti;
+    c.categoria_di_reparto = std::move(categoria_di_reparto);
+    c.gestisce_marchio = gestisce_marchio();
+    c.colonna_marchio = col_marchio();
+    c.etichetta_marchio = etichetta_tag(numero_tag_marchio());
+    c.intestazione = intestazione_prodotti();
+    return c;
+}
+
+EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
+                                const ContestoControlli& contesto) {
+    return Controllo(record, contesto).esegui();
+}
+
+std::optional<QString> descrizione_barcode_non_valido(const QString& codice) {
+    if (!solo_cifre(codice)) {
+        return QStringLiteral("contiene caratteri che non sono cifre");
+    }
+    const qsizetype n = codice.size();
+    if (n != 8 && n != 12 && n != 13 && n != 14) {
+        return QStringLiteral("lunghezza insolita (%1 cifre)").arg(n);
+    }
+    if (!ean_valido(codice)) {
+        return QStringLiteral("cifra di controllo errata");
+    }
+    return std::nullopt;
+}
+
+QStringList barcode_rimasti(const RecordProdotto& rec, int slot_tolto) {
+    QStringList rimasti;
+    for (int slot : COLONNE_BARCODE) {
+        const Valore& v = cella(rec, slot);
+        if (slot != slot_tolto && codice_valido(v)) {
+            rimasti << QStringLiteral("%1 (%2)").arg(SLOT_BARCODE().value(slot),
+                                                     come_testo(v).trimmed());
+        }
+    }
+    return rimasti;
+}
+
+StatoControlli& controlli_stato() {
+    static StatoControlli stato;
+    return stato;
+}
+
+QString file_prodotti_regolari() {
+    return QFileInfo(file_anagrafiche()).dir().filePath(NOME_PRODOTTI_REGOLARI);
+}
+
+Json firma_prodotto(const RigaValori& valori) {
+    Json firma = Json::array();
+    for (const Valore& v : valori) {
+        if (v.vuoto()) {
+            firma.push_back(nullptr);
+        } else if (v.e_booleano()) {
+            firma.push_back(v.booleano());
+        } else if (v.e_intero()) {
+            firma.push_back(v.intero());
+        } else if (v.e_decimale()) {
+            const double x = v.numero();
+            // 2^63 is exact as a double; anything below it fits a whole number.
+            if (std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 9223372036854775808.0) {
+                firma.push_back(static_cast<std::int64_t>(x));
+            } else {
+                firma.push_back(x);
+            }
+        } else if (v.e_data()) {
+            const QDateTime& d = v.data();
+            QString testo = d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (const int ms = d.time().msec()) {
+                testo += QStringLiteral(".%1").arg(ms * 1000, 6, 10, QLatin1Char('0'));
+            }
+            firma.push_back(a_json(testo));
+        } else {
+            const QString testo = v.testo();
+            if (testo.isEmpty()) {
+                firma.push_back(nullptr);
+            } else {
+                firma.push_back(a_json(testo));
+            }
+        }
+    }
+    while (!firma.empty() && firma.back().is_null()) {
+        firma.erase(firma.end() - 1);
+    }
+    return firma;
+}
+
+int segna_prodotti_regolari(const std::vector<RecordProdotto>& record,
+                            const QString& percorso_listino) {
+    if (percorso_listino.isEmpty()) {
+        return 0;
+    }
+    Json store = leggi_store();
+    Json& voce = store[chiave_assoluta(percorso_listino).toStdString()];
+    if (!voce.is_object()) {
+        voce = Json::object();
+    }
+    QSet<QString> visti;
+    for (const RecordProdotto& rec : record) {
+        const QString id = rec.id.trimmed();
+        if (id.isEmpty() || visti.contains(id)) {
+            continue;
+        }
+        visti.insert(id);
+        voce[id.toStdString()] = firma_prodotto(rec.v);
+    }
+    if (!visti.isEmpty()) {
+        scrivi_store(store);
+    }
+    return static_cast<int>(visti.size());
+}
+
+int quanti_prodotti_regolari(const QString& percorso_listino) {
+    return static_cast<int>(firme_listino(leggi_store(), percorso_listino).size());
+}
+
+int dimentica_prodotti_regolari(const QString& percorso_listino) {
+    if (percorso_listino.isEmpty()) {
+        return 0;
+    }
+    Json store = leggi_store();
+    const std::string chiave = chiave_assoluta(percorso_listino).toStdString();
+    const auto it = store.find(chiave);
+    if (it == store.end()) {
+        return 0;
+    }
+    const int quanti = it->is_object() ? static_cast<int>(it->size()) : 0;
+    if (quanti == 0) {
+        return 0;
+    }
+    store.erase(chiave);
+    scrivi_store(store);
+    return quanti;
+}
