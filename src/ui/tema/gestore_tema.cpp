@@ -67,6 +67,15 @@ void GestoreTema::imposta(const std::optional<QString>& modo, const std::optiona
     }
 }
 
+void GestoreTema::imposta_da_config(bool applica_subito) {
+    imposta_da_config(*config(), applica_subito);
+}
+
+void GestoreTema::imposta_da_config(const Config& cfg, bool applica_subito) {
+    imposta(config_testo(cfg, QStringLiteral("tema")),
+            scala_font(config_testo(cfg, QStringLiteral("font"))), applica_subito);
+}
+
 void GestoreTema::imposta_sonda(SondaSchemaColori* sonda) {
     if (sonda_ != nullptr) {
         disconnect(sonda_, nullptr, this, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/impostazioni.h"
 #include "ui/tema/sonda_schema.h"
 #include "ui/tema/tavolozza.h"
 #include "ui/tema/token.h"
@@ -52,6 +53,11 @@ public:
     // when `applica` is true and an application object exists.
     void imposta(const std::optional<QString>& modo = std::nullopt,
                  const std::optional<double>& scala = std::nullopt, bool applica = true);
+
+    // Takes the mode from the settings key `tema` and the scale from `font` (the current
+    // settings when none are given), then applies when `applica` is true.
+    void imposta_da_config(bool applica = true);
+    void imposta_da_config(const Config& cfg, bool applica = true);
 
     // The probe of the desktop's scheme; by default the system's, made at the first apply.
     // The theme does not own a probe given here.

@@ -83,6 +83,40 @@ private slots:
         QVERIFY(qApp->styleSheet().contains(SCURO.sfondo));
     }
 
+    void dalle_impostazioni() {
+        struct Caso {
+            Json valori;
+            QString modo;
+            double scala;
+        };
+        const Caso casi[] = {
+            {Json{{"tema", "Chiaro"}, {"font", "Grande"}}, QStringLiteral("chiaro"), 1.22},
+            {Json{{"tema", "Automatico"}, {"font", "Piccolo"}}, QStringLiteral("auto"), 0.85},
+            {Json{{"tema", "Azzurro"}, {"font", "Enorme"}}, QStringLiteral("scuro"), 1.0},
+            {Json{{"tema", 3}}, QStringLiteral("scuro"), 1.0},
+            {Json::object(), QStringLiteral("scuro"), 1.0},
+        };
+        for (const Caso& c : casi) {
+            Config cfg = config_predefinita();
+            cfg.update(c.valori);
+            tema().imposta_da_config(cfg, false);
+            QCOMPARE(tema().modo(), c.modo);
+            QCOMPARE(tema().scala(), c.scala);
+        }
+        // Start-up reads the shared settings, then applies once.
+        pubblica_config([] {
+            Config cfg = config_predefinita();
+            cfg["tema"] = "Scuro";
+            cfg["font"] = "Medio";
+            return cfg;
+        }());
+        QSignalSpy spia(&tema(), &GestoreTema::cambiato);
+        tema().imposta_da_config();
+        QCOMPARE(spia.count(), 1);
+        QCOMPARE(qApp->palette().color(QPalette::Window), QColor(SCURO.sfondo));
+        ripristina_stato_condiviso();
+    }
+
     void scala_sui_widget_veri_data() {
         QTest::addColumn<double>("scala");
         QTest::addColumn<int>("base");
