@@ -17,7 +17,7 @@ PACCHETTI=(
   # formati, testo e crittografia
   libzip-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
   # prove e misure
-  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth dbus-daemon
 )
 
 mancanti=()

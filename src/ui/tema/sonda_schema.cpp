@@ -74,6 +74,8 @@ void SondaSistema::leggi_portale() {
     if (!bus.interface()->isServiceRegistered(SERVIZIO).value()) {
         return;
     }
+    // The slot's argument type is looked up by name: make sure that name is known.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(SERVIZIO, PERCORSO, INTERFACCIA, QStringLiteral("SettingChanged"), this,
                 SLOT(su_impostazione(QString, QString, QDBusVariant)));
     for (const QString& metodo : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {

@@ -15,6 +15,10 @@ class TestGestoreTema : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The desktop of the machine running the tests must not answer for the system probe.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
+    }
     void init() { tema().imposta_sonda(&sonda_); }
     void cleanup() {
         tema().imposta_sonda(nullptr);
