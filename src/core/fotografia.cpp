@@ -1,0 +1,336 @@
+#include "core/fotografia.h"
+
+#include "core/cartella_lavoro.h"
+#include "core/impostazioni.h"
+#include "core/numeri.h"
+#include "core/prezzi_codici.h"
+#include "core/registro_azioni.h"
+#include "piattaforma/errori.h"
+#include "piattaforma/orologio.h"
+#include "piattaforma/scrittura_atomica.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+constexpr int COLONNA_DA_ELIMINARE = 50;
+
+bool colonna_prezzo(int colonna) {
+    return colonna == 22 || colonna == 23 || colonna == 24 || colonna == 40;
+}
+
+bool colonna_codice(int colonna) {
+    return colonna == 29 || colonna == 30 || colonna == 31 || colonna == 42 || colonna == 43;
+}
+
+// A value inside a card group, with "\" and "|" escaped.
+void aggiungi_valore_scheda(QString& gruppo, const QString& valore) {
+    if (!valore.contains(u'|') && !valore.contains(u'\\')) {
+        gruppo += valore;
+        return;
+    }
+    for (const QChar c : valore) {
+        if (c == u'|' || c == u'\\') {
+            gruppo += u'\\';
+        }
+        gruppo += c;
+    }
+}
+
+QString gruppo_scheda(const RigaValori& riga, const std::vector<int>& colonne) {
+    QString gruppo;
+    bool primo = true;
+    for (const int colonna : colonne) {
+        if (!primo) {
+            gruppo += u'|';
+        }
+        primo = false;
+        aggiungi_valore_scheda(gruppo, valore_confronto(riga, colonna));
+    }
+    return gruppo;
+}
+
+QString testo_membro(const Json& oggetto, const char* nome) {
+    const auto it = oggetto.find(nome);
+    return it == oggetto.end() ? QString() : testo_di_json(*it);
+}
+
+} // namespace
+
+// ---- Product rows ------------------------------------------------------------------------------
+
+QString id_prodotto(const RigaValori& riga) {
+    if (riga.empty()) {
+        return {};
+    }
+    return come_testo(riga.front()).trimmed();
+}
+
+bool riga_da_eliminare(const RigaValori& riga) {
+    return riga.size() >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
+           e_da_eliminare_valore(riga[COLONNA_DA_ELIMINARE - 1]);
+}
+
+// ---- Comparison values and cards ---------------------------------------------------------------
+
+QString valore_confronto(const RigaValori& riga, int colonna) {
+    if (colonna < 1 || static_cast<std::size_t>(colonna) > riga.size()) {
+        return {};
+    }
+    const Valore& v = riga[static_cast<std::size_t>(colonna - 1)];
+    if (cella_vuota(v)) {
+        return {};
+    }
+    if (colonna_prezzo(colonna)) {
+        if (const std::optional<double> numero = prezzo_a_numero(v)) {
+            return testo_decimali(*numero, 2);
+        }
+    } else if (colonna_codice(colonna)) {
+        return pulisci_codice(v);
+    }
+    return come_testo(v).simplified();
+}
+
+QString unisci_valori_scheda(const QStringList& valori) {
+    QString gruppo;
+    for (qsizetype k = 0; k < valori.size(); ++k) {
+        if (k > 0) {
+            gruppo += u'|';
+        }
+        aggiungi_valore_scheda(gruppo, valori[k]);
+    }
+    return gruppo;
+}
+
+QStringList dividi_valori_scheda(const QString& testo) {
+    QStringList valori;
+    QString corrente;
+    for (qsizetype k = 0; k < testo.size(); ++k) {
+        const QChar c = testo[k];
+        if (c == u'\\' && k + 1 < testo.size()) {
+            corrente += testo[++k];
+        } else if (c == u'|') {
+            valori << corrente;
+            corrente.clear();
+        } else {
+            corrente += c;
+        }
+    }
+    valori << corrente;
+    return valori;
+}
+
+SchedaCassa scheda_confronto(const RigaValori& riga) {
+    SchedaCassa scheda;
+    scheda.i = gruppo_scheda(riga, COLONNE_IDENTITA_EXPORT);
+    scheda.p = gruppo_scheda(riga, COLONNE_PREZZO_EXPORT);
+    scheda.x = riga_da_eliminare(riga) ? 1 : 0;
+    scheda.e = gruppo_scheda(riga, COLONNE_EXTRA_EXPORT);
+    return scheda;
+}
+
+// ---- The snapshot ------------------------------------------------------------------------------
+
+const SchedaCassa* FotografiaCassa::scheda(const QString& id) const {
+    if (indice_.size() != static_cast<qsizetype>(prodotti.size())) {
+        // Not indexed since `prodotti` changed: look it up the slow way, the later card winning.
+        for (auto it = prodotti.rbegin(); it != prodotti.rend(); ++it) {
+            if (it->first == id) {
+                return &it->second;
+            }
+        }
+        return nullptr;
+    }
+    const auto it = indice_.constFind(id);
+    return it == indice_.constEnd() ? nullptr : &prodotti[*it].second;
+}
+
+void FotografiaCassa::indicizza() {
+    indice_.clear();
+    indice_.reserve(static_cast<qsizetype>(prodotti.size()));
+    for (std::size_t k = 0; k < prodotti.size(); ++k) {
+        indice_.insert(prodotti[k].first, k);
+    }
+}
+
+Json fotografia_a_json(const FotografiaCassa& foto) {
+    Json prodotti = Json::object();
+    for (const auto& [id, scheda] : foto.prodotti) {
+        prodotti[a_json(id)] = scheda_a_json(scheda);
+    }
+    Json j = Json::object();
+    j["scattata_il"] = a_json(foto.scattata_il);
+    j["origine"] = a_json(foto.origine);
+    j["file_export"] = a_json(foto.file_export);
+    j["prodotti"] = std::move(prodotti);
+    return j;
+}
+
+std::optional<FotografiaCassa> fotografia_da_json(const Json& valore) {
+    if (!valore.is_object()) {
+        return std::nullopt;
+    }
+    const auto prodotti = valore.find("prodotti");
+    if (prodotti == valore.end() || !prodotti->is_object()) {
+        return std::nullopt;
+    }
+    FotografiaCassa foto;
+    foto.scattata_il = testo_membro(valore, "scattata_il");
+    foto.origine = testo_membro(valore, "origine");
+    foto.file_export = testo_membro(valore, "file_export");
+    foto.prodotti.reserve(prodotti->size());
+    for (const auto& [id, scheda] : prodotti->items()) {
+        if (std::optional<SchedaCassa> s = scheda_da_json(scheda)) {
+            foto.prodotti.emplace_back(da_json(id), std::move(*s));
+        }
+    }
+    foto.indicizza();
+    return foto;
+}
+
+std::optional<FotografiaCassa> carica_fotografia_cassa(const QString& percorso) {
+    if (percorso.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<Json> letto = leggi_json(percorso);
+    if (!letto) {
+        return std::nullopt;
+    }
+    return fotografia_da_json(*letto);
+}
+
+std::optional<FotografiaCassa> carica_fotografia_cassa() {
+    return carica_fotografia_cassa(percorso_fotografia_cassa());
+}
+
+std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
+                                                      const QString& origine,
+                                                      const QString& file_export) {
+    const QString percorso = percorso_fotografia_cassa();
+    if (percorso.isEmpty()) {
+        return std::nullopt;
+    }
+    FotografiaCassa foto;
+    foto.scattata_il = adesso().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    foto.origine = origine;
+    foto.file_export = file_export.isEmpty() ? QString() : QFileInfo(file_export).fileName();
+    {
+        // A later row with the same ID replaces the card where the first one stood.
+        QHash<QString, std::size_t> posizioni;
+        posizioni.reserve(static_cast<qsizetype>(righe.size()));
+        foto.prodotti.reserve(righe.size());
+        for (const RigaValori& riga : righe) {
+            const QString id = id_prodotto(riga);
+            if (id.isEmpty()) {
+                continue;
+            }
+            SchedaCassa scheda = scheda_confronto(riga);
+            const auto it = posizioni.constFind(id);
+            if (it != posizioni.constEnd()) {
+                foto.prodotti[*it].second = std::move(scheda);
+            } else {
+                posizioni.insert(id, foto.prodotti.size());
+                foto.prodotti.emplace_back(id, std::move(scheda));
+            }
+        }
+    }
+    foto.indicizza();
+    try {
+        crea_cartelle(QFileInfo(percorso).absolutePath());
+        scrivi_json(percorso, fotografia_a_json(foto),
+                    OpzioniJson{.rientro = -1, .fratello = percorso + QStringLiteral(".tmp")});
+    } catch (const ErroreVelmora&) {
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    svuota_registro_azioni();
+    return foto;
+}
+
+// ---- Change classification ---------------------------------------------------------------------
+
+ClassificazioneModifiche classifica_modifiche_cassa(const std::vector<RigaValori>& righe,
+                                                    const std::optional<FotografiaCassa>& foto) {
+    ClassificazioneModifiche diff;
+    QSet<QString> visti;
+    visti.reserve(static_cast<qsizetype>(righe.size()));
+    for (const RigaValori& riga : righe) {
+        const QString id = id_prodotto(riga);
+        if (id.isEmpty()) {
+            continue;
+        }
+        visti.insert(id);
+        const SchedaCassa ora = scheda_confronto(riga);
+        const SchedaCassa* prima = foto ? foto->scheda(id) : nullptr;
+        std::vector<RigaValori>* lista = nullptr;
+        if (prima == nullptr) {
+            lista = ora.x != 0 ? &diff.eliminati : &diff.nuovi;
+        } else if (stessa_scheda(ora, std::optional<SchedaCassa>(*prima))) {
+            continue;
+        } else if (ora.x != 0 && prima->x == 0) {
+            lista = &diff.eliminati;
+        } else if (ora.p != prima->p && ora.i == prima->i && ora.x == prima->x &&
+                   (!prima->e || prima->e == ora.e)) {
+            lista = &diff.prezzi;
+        } else {
+            lista = &diff.aggiornati;
+        }
+        lista->push_back(riga);
+        diff.righe.push_back(riga);
+    }
+    if (foto) {
+        for (const auto& [id, scheda] : foto->prodotti) {
+            if (scheda.x == 0 && !visti.contains(id)) {
+                diff.spariti << id;
+            }
+        }
+    }
+    return diff;
+}
+
+QString quando_conferma(const QString& scattata) {
+    const QString testo = scattata.trimmed();
+    if (testo.isEmpty()) {
+        return QStringLiteral("—");
+    }
+    const QStringList parti = testo.simplified().split(u' ');
+    if (parti.size() >= 2 && parti[1].contains(u':')) {
+        return parti[0] + QStringLiteral(" alle ") + parti[1];
+    }
+    return testo;
+}
+
+QString testo_riepilogo_modifiche(const ClassificazioneModifiche& diff, const QString& quando) {
+    QStringList parti;
+    if (!diff.nuovi.empty()) {
+        parti << QStringLiteral("%1 prodotti nuovi").arg(diff.nuovi.size());
+    }
+    if (!diff.prezzi.empty()) {
+        parti << QStringLiteral("%1 prezzi aggiornati").arg(diff.prezzi.size());
+    }
+    if (!diff.aggiornati.empty()) {
+        parti << QStringLiteral("%1 altri aggiornamenti (descrizione, fornitore, reparto, barcode, "
+                                "testi, canali, marchio, o più cose insieme)")
+                     .arg(diff.aggiornati.size());
+    }
+    if (!diff.eliminati.empty()) {
+        parti << QStringLiteral("%1 da eliminare").arg(diff.eliminati.size());
+    }
+    const QString testa =
+        quando.isEmpty()
+            ? QStringLiteral("Rispetto all'ultimo caricamento in Cassa:")
+            : QStringLiteral("Rispetto alla sincronizzazione del %1:").arg(quando_conferma(quando));
+    if (parti.isEmpty()) {
+        return testa + QStringLiteral("\n\nNessuna modifica.");
+    }
+    QString testo = testa + u'\n';
+    for (const QString& parte : parti) {
+        testo += QStringLiteral("\n• ") + parte;
+    }
+    testo += QStringLiteral("\n\nIn tutto %1 prodotti. Gli altri restano solo in Cassa: questo "
+                            "file non li ricarica.")
+                 .arg(diff.righe.size());
+    return testo;
+}
