@@ -8,9 +8,12 @@
 #include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
 #include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +73,80 @@ QString id_prodotto(const RigaValori& riga) {
 bool riga_da_eliminare(const RigaValori& riga) {
     return riga.size() >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
            e_da_eliminare_valore(riga[COLONNA_DA_ELIMINARE - 1]);
+}
+
+// ---- Reading product rows ----------------------------------------------------------------------
+
+namespace {
+
+bool cella_senza_valore(const Valore& v) {
+    return v.vuoto() || (v.e_testo() && v.testo().trimmed().isEmpty());
+}
+
+QStringList chiavi_titoli(const QStringList& titoli) {
+    QStringList chiavi;
+    chiavi.reserve(titoli.size());
+    for (const QString& t : titoli) {
+        chiavi << chiave_colonna(t);
+    }
+    return chiavi;
+}
+
+} // namespace
+
+ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
+                                           const OpzioniProdottiExport& opzioni) {
+    ProdottiExport esito;
+    // Streaming: memory does not grow with the rows, and the size the sheet declares is never
+    // trusted (a sheet that claims a million rows is read only as far as it goes).
+    Libro libro = apri_libro(percorso, OpzioniApertura{.modo = ModoApertura::Flusso});
+    const int indice = libro.indice_foglio(FOGLIO_PRODOTTI);
+    if (indice < 0) {
+        return esito;
+    }
+    LettoreRighe righe = libro.foglio(indice).righe();
+    std::size_t n = 0;
+    bool prima_riga = true;
+    while (righe.prossima()) {
+        const RigaValori& valori = righe.valori();
+        if (prima_riga) {
+            prima_riga = false;
+            if (righe.numero() == 1) {
+                for (const Valore& v : valori) {
+                    esito.titoli << (v.vuoto() ? QString() : testo_valore(v));
+                }
+                while (!esito.titoli.isEmpty() && esito.titoli.back().trimmed().isEmpty()) {
+                    esito.titoli.removeLast();
+                }
+                n = static_cast<std::size_t>(esito.titoli.size());
+                continue;
+            }
+        }
+        if (n == 0) {
+            continue; // no titles: no cell of a later row belongs to a column
+        }
+        const std::size_t fino = std::min(n, valori.size());
+        if (std::all_of(valori.begin(), valori.begin() + static_cast<std::ptrdiff_t>(fino),
+                        cella_senza_valore)) {
+            continue;
+        }
+        RigaValori riga(valori.begin(), valori.begin() + static_cast<std::ptrdiff_t>(fino));
+        riga.resize(n);
+        if (opzioni.salta_eliminati && n >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
+            riga_da_eliminare(riga)) {
+            continue;
+        }
+        esito.righe.push_back(std::move(riga));
+    }
+
+    if (opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
+        chiavi_titoli(esito.titoli) != chiavi_titoli(opzioni.titoli_modello)) {
+        for (RigaValori& riga : esito.righe) {
+            riga = proietta_riga_su_colonne(esito.titoli, riga, opzioni.titoli_modello);
+        }
+        esito.titoli = opzioni.titoli_modello;
+    }
+    return esito;
 }
 
 // ---- Comparison values and cards ---------------------------------------------------------------
@@ -247,6 +324,66 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
     }
     svuota_registro_azioni();
     return foto;
+}
+
+bool completa_fotografia_campi_listino(const QStringList& titoli_modello) {
+    try {
+        const QString percorso = percorso_fotografia_cassa();
+        if (percorso.isEmpty()) {
+            return false;
+        }
+        std::optional<Json> grezza = leggi_json(percorso);
+        if (!grezza || !fotografia_da_json(*grezza)) {
+            return false;
+        }
+        // The cards still without `e`, by ID (a hash: the JSON object's own lookup is linear).
+        QHash<QString, Json*> senza_extra;
+        bool schede = false;
+        for (auto& [id, scheda] : (*grezza)["prodotti"].items()) {
+            if (!scheda.is_object()) {
+                continue;
+            }
+            schede = true;
+            if (!scheda.contains("e")) {
+                senza_extra.insert(da_json(id), &scheda);
+            }
+        }
+        if (!schede || senza_extra.isEmpty()) {
+            return false;
+        }
+        const QString listino = percorso_listino_lavoro();
+        if (listino.isEmpty() || !QFileInfo(listino).isFile()) {
+            return false;
+        }
+        const ProdottiExport prodotti = leggi_prodotti_export_cassa(
+            listino, OpzioniProdottiExport{.salta_eliminati = false,
+                                           .proietta = true,
+                                           .titoli_modello = titoli_modello});
+        bool cambiata = false;
+        for (const RigaValori& riga : prodotti.righe) {
+            const auto it = senza_extra.constFind(id_prodotto(riga));
+            if (it == senza_extra.constEnd()) {
+                continue;
+            }
+            Json& scheda = **it;
+            const std::optional<SchedaCassa> prima = scheda_da_json(scheda);
+            const SchedaCassa ora = scheda_confronto(riga);
+            if (prima && prima->i == ora.i && prima->p == ora.p && prima->x == ora.x) {
+                scheda["e"] = a_json(*ora.e);
+                cambiata = true;
+            }
+        }
+        if (!cambiata) {
+            return false;
+        }
+        scrivi_json(percorso, *grezza,
+                    OpzioniJson{.rientro = -1, .fratello = percorso + QStringLiteral(".tmp")});
+        return true;
+    } catch (...) {
+        // Run at the end of every reading of the workbook: the upgrade simply waits for the
+        // next one.
+        return false;
+    }
 }
 
 // ---- Change classification ---------------------------------------------------------------------

@@ -31,6 +31,30 @@ QString id_prodotto(const RigaValori& riga);
 // True when column 50 holds a deletion mark; a row shorter than 50 cells is not marked.
 bool riga_da_eliminare(const RigaValori& riga);
 
+// ---- Reading product rows ----------------------------------------------------------------------
+
+struct ProdottiExport {
+    QStringList titoli;
+    std::vector<RigaValori> righe;
+};
+
+struct OpzioniProdottiExport {
+    // Leave out rows marked for deletion (only when the sheet has at least 50 titles).
+    bool salta_eliminati = true;
+    // Lay the rows out under `titoli_modello` when the sheet's title keys differ from them.
+    bool proietta = true;
+    // The `Prodotti` titles of the service's import template; empty when not known.
+    QStringList titoli_modello;
+};
+
+// Reads the `Prodotti` sheet of a workbook in the service's layout (working workbook, export,
+// backup, trial copy), streaming and ignoring the sheet's declared size. Rows are cut or padded
+// to the number of titles; rows with only empty cells are skipped. A workbook without
+// "Prodotti" gives no titles and no rows. Errors of the workbook layer (ErroreFile, ErroreIO,
+// ErrorePermessi) reach the caller.
+ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
+                                           const OpzioniProdottiExport& opzioni = {});
+
 // ---- Comparison values and cards ---------------------------------------------------------------
 
 // The text under which one cell is compared with the service (column from 1): empty for an
@@ -87,6 +111,14 @@ std::optional<FotografiaCassa> carica_fotografia_cassa();
 std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
                                                       const QString& origine = ORIGINE_LISTINO,
                                                       const QString& file_export = {});
+
+// Upgrade of snapshots written before cards had `e`: reads the working workbook (rows marked
+// for deletion included, laid out under `titoli_modello` when given) and stores the extra part
+// into each card without `e` whose product has not changed since (same `i`, `p` and `x`).
+// Cards of products that changed stay without `e`, so that a change of their extra columns
+// never counts for them. The file is rewritten with every other member as it was, and the
+// action log is left alone. True when it rewrote the snapshot; every failure gives false.
+bool completa_fotografia_campi_listino(const QStringList& titoli_modello = {});
 
 // ---- Change classification ---------------------------------------------------------------------
 

@@ -1,8 +1,11 @@
 #include "core/fotografia.h"
 #include "core/impostazioni.h"
+#include "core/layout_master.h"
 #include "core/registro_azioni.h"
+#include "piattaforma/errori.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
+#include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"
 #include "supporto/porte_finte.h"
 
@@ -349,6 +352,172 @@ TEST_F(FileFotografia, LetturaTollerante) {
     ASSERT_TRUE(vuota);
     EXPECT_TRUE(vuota->vuota());
     EXPECT_EQ(classifica_modifiche_cassa({prodotto(Valore(1))}, vuota).nuovi.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+RigaValori testi(const QStringList& titoli) {
+    RigaValori r;
+    for (const QString& t : titoli) {
+        r.emplace_back(t);
+    }
+    return r;
+}
+
+// Writes a workbook with the given sheets; `prodotti` fills the sheet "Prodotti" when present.
+QString scrivi_libro(const QString& percorso, const QStringList& fogli,
+                     const std::vector<RigaValori>& prodotti) {
+    Libro libro = nuovo_libro(fogli);
+    if (Foglio* f = libro.cerca_foglio(QStringLiteral("Prodotti"))) {
+        for (const RigaValori& r : prodotti) {
+            f->aggiungi_riga(r);
+        }
+    }
+    libro.scrivi_su(percorso);
+    return percorso;
+}
+
+class LetturaProdotti : public FileFotografia {
+protected:
+    QString file(const QString& nome) const { return radice.filePath(nome); }
+};
+
+TEST_F(LetturaProdotti, TitoliRigheVuoteEMarcate) {
+    RigaValori titoli = testi(intestazione_prodotti());
+    titoli.emplace_back(QString()); // trailing empty titles are dropped
+    titoli.emplace_back(QStringLiteral("  "));
+    RigaValori lunga = prodotto(Valore(1));
+    lunga.resize(52);
+    lunga[51] = QStringLiteral("oltre i titoli");
+    RigaValori vuota(50);
+    vuota[1] = QStringLiteral("   ");
+    vuota[10] = QString();
+    const RigaValori marcata = con(prodotto(Valore(2)), 50, Valore(QStringLiteral(" Sì ")));
+    const RigaValori corta{Valore(3), Valore(QStringLiteral("Sale"))};
+    const QString percorso = scrivi_libro(file("Cassa.xlsx"), {"Aliquote IVA", "Prodotti"},
+                                          {titoli, lunga, vuota, marcata, corta});
+
+    const ProdottiExport letti = leggi_prodotti_export_cassa(percorso);
+    EXPECT_EQ(letti.titoli, intestazione_prodotti());
+    EXPECT_EQ(ids(letti.righe), (QStringList{"1", "3"}));
+    for (const RigaValori& r : letti.righe) {
+        EXPECT_EQ(r.size(), 50u);
+    }
+    EXPECT_EQ(letti.righe[0][21], Valore(12.5));
+    EXPECT_EQ(letti.righe[1][1], Valore(QStringLiteral("Sale")));
+
+    const ProdottiExport tutti = leggi_prodotti_export_cassa(percorso, {.salta_eliminati = false});
+    EXPECT_EQ(ids(tutti.righe), (QStringList{"1", "2", "3"}));
+
+    // Fewer than 50 titles: column 50 is cut away, so no row counts as marked.
+    const QString stretto =
+        scrivi_libro(file("Stretto.xlsx"), {"Prodotti"},
+                     {testi({"ID", "Descrizione"}), con(prodotto(Valore(4)), 50, Valore(true))});
+    const ProdottiExport pochi = leggi_prodotti_export_cassa(stretto);
+    EXPECT_EQ(pochi.titoli, (QStringList{"ID", "Descrizione"}));
+    ASSERT_EQ(pochi.righe.size(), 1u);
+    EXPECT_EQ(pochi.righe[0], (RigaValori{Valore(4), Valore(QStringLiteral("Olio"))}));
+}
+
+TEST_F(LetturaProdotti, ProiezioneSulModello) {
+    const QStringList modello = intestazione_prodotti();
+    // Same titles up to case and blanks: left as they are.
+    QStringList simili = modello;
+    simili[0] = QStringLiteral("  ") + simili[0].toUpper() + QStringLiteral(" ");
+    const QString percorso_simile =
+        scrivi_libro(file("Simile.xlsx"), {"Prodotti"}, {testi(simili), prodotto(Valore(1))});
+    const ProdottiExport simile =
+        leggi_prodotti_export_cassa(percorso_simile, {.titoli_modello = modello});
+    EXPECT_EQ(simile.titoli, simili);
+
+    // Another column order and a column the template lacks: rows laid out as the template.
+    const QStringList esportati = {modello[21], QStringLiteral("Nota"), modello[0], modello[1]};
+    const QString percorso =
+        scrivi_libro(file("Export.xlsx"), {"Prodotti"},
+                     {testi(esportati), RigaValori{Valore(9.5), Valore(QStringLiteral("x")),
+                                                   Valore(7), Valore(QStringLiteral("Pane"))}});
+    const ProdottiExport letti = leggi_prodotti_export_cassa(percorso, {.titoli_modello = modello});
+    EXPECT_EQ(letti.titoli, modello);
+    ASSERT_EQ(letti.righe.size(), 1u);
+    RigaValori attesa(50);
+    attesa[0] = Valore(7);
+    attesa[1] = QStringLiteral("Pane");
+    attesa[21] = Valore(9.5);
+    EXPECT_EQ(letti.righe[0], attesa);
+    const ProdottiExport grezzi =
+        leggi_prodotti_export_cassa(percorso, {.proietta = false, .titoli_modello = modello});
+    EXPECT_EQ(grezzi.titoli, esportati);
+}
+
+TEST_F(LetturaProdotti, SenzaProdottiEFileNonValidi) {
+    const QString senza = scrivi_libro(file("Registri.xlsx"), {"Aliquote IVA", "prodotti "}, {});
+    const ProdottiExport letti = leggi_prodotti_export_cassa(senza);
+    EXPECT_TRUE(letti.titoli.isEmpty());
+    EXPECT_TRUE(letti.righe.empty());
+
+    const QString rotto = scrivi_file_test(file("Rotto.xlsx"), "non è uno zip");
+    EXPECT_THROW(leggi_prodotti_export_cassa(rotto), ErroreFile);
+}
+
+// A workbook written by openpyxl, not by our own writer.
+TEST_F(LetturaProdotti, LibroScrittoDaOpenpyxl) {
+    const QString percorso =
+        qEnvironmentVariable("VELMORA_DATI_TEST") + QStringLiteral("/xlsx/servizio_openpyxl.xlsx");
+    const ProdottiExport letti = leggi_prodotti_export_cassa(percorso);
+    EXPECT_EQ(letti.titoli,
+              (QStringList{"ID", "Descrizione", "Prezzo", "Barcode", "Data", "Attivo", "Totale"}));
+    EXPECT_EQ(ids(letti.righe), (QStringList{"1", "2", "3", "4", "Nota unita"}));
+    EXPECT_EQ(letti.righe[0][3], Valore(QStringLiteral("0012345678905")));
+    EXPECT_EQ(letti.righe[1][2], Valore(2));
+    for (const RigaValori& r : letti.righe) {
+        EXPECT_EQ(r.size(), 7u);
+    }
+}
+
+TEST_F(LetturaProdotti, CompletamentoDelleSchedeVecchie) {
+    const RigaValori fermo = con(prodotto(Valore(1)), 3, Valore(QStringLiteral("Scaffale")));
+    const RigaValori cambiato = prodotto(Valore(2));
+    const RigaValori marcato = con(prodotto(Valore(3)), 50, Valore(QStringLiteral("Sì")));
+    const auto vecchia = [](const RigaValori& r) {
+        Json j = scheda_a_json(scheda_confronto(r));
+        j.erase("e");
+        return j;
+    };
+    Json foto = {{"scattata_il", "01/09/2026 10:00"},
+                 {"origine", "export"},
+                 {"file_export", "a.xlsx"},
+                 {"prodotti",
+                  {{"1", vecchia(fermo)},
+                   {"2", vecchia(cambiato)},
+                   {"3", vecchia(marcato)},
+                   {"9", {{"i", "x"}, {"p", "y"}}}}},
+                 {"nota", "tenuta"}};
+    const QString percorso_foto = master(QStringLiteral("fotografia_cassa.json"));
+    scrivi_file_test(percorso_foto, QByteArray::fromStdString(foto.dump()));
+    VoceAzione v;
+    v.id = QStringLiteral("2");
+    ASSERT_TRUE(registra_azione(QStringLiteral("Prezzo"), {}, {v}));
+
+    // No working workbook yet.
+    EXPECT_FALSE(completa_fotografia_campi_listino());
+
+    scrivi_libro(master(QStringLiteral("Cassa.xlsx")), {"Prodotti"},
+                 {testi(intestazione_prodotti()), fermo, con(cambiato, 22, Valore(20)), marcato});
+    EXPECT_TRUE(completa_fotografia_campi_listino());
+
+    foto["prodotti"]["1"]["e"] = a_json(*scheda_confronto(fermo).e);
+    foto["prodotti"]["3"]["e"] = a_json(*scheda_confronto(marcato).e);
+    EXPECT_EQ(leggi_json(percorso_foto), foto);
+    EXPECT_EQ(carica_registro_azioni().size(), 1u);
+
+    // Nothing more to fill: the changed product keeps its card without `e`.
+    EXPECT_FALSE(completa_fotografia_campi_listino());
+
+    // Every card already has `e`.
+    ASSERT_TRUE(salva_fotografia_cassa({fermo}));
+    EXPECT_FALSE(completa_fotografia_campi_listino());
 }
 
 } // namespace
