@@ -56,7 +56,7 @@ struct SpecAnagrafica {
     std::vector<CampoAnagrafica> campi;
 };
 
-// The seven registry sheets, in the registry order.
+// The seven registry sheets, in the order the registry pages list them.
 const std::vector<SpecAnagrafica>& SPEC_ANAGRAFICHE();
 // The entry of a sheet, or null.
 const SpecAnagrafica* spec_anagrafica(const QString& foglio);

@@ -229,7 +229,8 @@ TEST(SpecAnagrafiche, SetteFogliConEtichetteECampi) {
             EXPECT_EQ(c.obbligatorio, c.etichetta.endsWith("*")) << c.chiave.toStdString();
         }
     }
-    EXPECT_EQ(fogli, FOGLI_ANAGRAFICA);
+    EXPECT_EQ(fogli, QStringList({"Aliquote IVA", "Reparti", "Categorie", "Fornitori", "Clienti",
+                                  "Aziende", "Varianti"}));
     const SpecAnagrafica* cat = spec_anagrafica("Categorie");
     ASSERT_TRUE(cat);
     EXPECT_EQ(cat->id, "manuale");
