@@ -6,6 +6,7 @@
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "core/testo_fiscale.h"
+#include "core/vocabolario_cassa.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,25 +61,6 @@ std::optional<double> numero_cella(const Valore& v) {
     return prezzo_a_numero(v);
 }
 
-// A deletion mark in column 50: the truth words, a truth value, a number other than zero.
-bool da_eliminare(const Valore& v) {
-    if (v.vuoto()) {
-        return false;
-    }
-    if (v.e_booleano()) {
-        return v.booleano();
-    }
-    if (v.e_numero()) {
-        return v.numero() != 0;
-    }
-    if (v.e_testo()) {
-        static const QSet<QString> parole{QStringLiteral("sì"), QStringLiteral("si"),
-                                          QStringLiteral("true"), QStringLiteral("yes"),
-                                          QStringLiteral("1")};
-        return parole.contains(v.testo().trimmed().toLower());
-    }
-    return true;
-}
 
 // The index of `chiave`'s group, opening a new group (at the end) when it is new.
 template <typename Gruppi>
@@ -161,7 +143,7 @@ public:
     EsitoControlli esegui() {
         segna_regolari();
         for (std::size_t i = 0; i < record_.size(); ++i) {
-            if (da_eliminare(cella(record_[i], COL_DA_ELIMINARE))) {
+            if (e_da_eliminare_valore(cella(record_[i], COL_DA_ELIMINARE))) {
                 ++esito_.saltati;
             } else {
                 attivi_.push_back(i);

@@ -114,38 +114,6 @@ QString testo_decodificato(std::string_view grezzo) {
     return testo_cella(d);
 }
 
-// Attributes as written, without the ones the model rewrites.
-std::string attributi_senza(std::string_view a, std::initializer_list<std::string_view> via) {
-    std::string out;
-    size_t i = 0;
-    while (i < a.size()) {
-        while (i < a.size() && (a[i] == ' ' || a[i] == '\n' || a[i] == '\t' || a[i] == '\r')) {
-            ++i;
-        }
-        size_t eq = a.find('=', i);
-        if (eq == std::string_view::npos) {
-            break;
-        }
-        std::string_view nome = a.substr(i, eq - i);
-        while (!nome.empty() && nome.back() == ' ') {
-            nome.remove_suffix(1);
-        }
-        size_t q1 = a.find_first_of("\"'", eq);
-        if (q1 == std::string_view::npos) {
-            break;
-        }
-        size_t q2 = a.find(a[q1], q1 + 1);
-        if (q2 == std::string_view::npos) {
-            break;
-        }
-        if (std::find(via.begin(), via.end(), nome) == via.end()) {
-            out += ' ';
-            out.append(a.substr(i, q2 + 1 - i));
-        }
-        i = q2 + 1;
-    }
-    return out;
-}
 
 void aggiungi_numero(std::string& out, double d) {
     char b[32];
@@ -253,6 +221,39 @@ void controlla_posizione(int riga, int colonna) {
 // ---- values --------------------------------------------------------------------------------
 
 namespace xlsx_interno {
+
+// Attributes as written, without the ones the model rewrites.
+std::string attributi_senza(std::string_view a, std::initializer_list<std::string_view> via) {
+    std::string out;
+    size_t i = 0;
+    while (i < a.size()) {
+        while (i < a.size() && (a[i] == ' ' || a[i] == '\n' || a[i] == '\t' || a[i] == '\r')) {
+            ++i;
+        }
+        size_t eq = a.find('=', i);
+        if (eq == std::string_view::npos) {
+            break;
+        }
+        std::string_view nome = a.substr(i, eq - i);
+        while (!nome.empty() && nome.back() == ' ') {
+            nome.remove_suffix(1);
+        }
+        size_t q1 = a.find_first_of("\"'", eq);
+        if (q1 == std::string_view::npos) {
+            break;
+        }
+        size_t q2 = a.find(a[q1], q1 + 1);
+        if (q2 == std::string_view::npos) {
+            break;
+        }
+        if (std::find(via.begin(), via.end(), nome) == via.end()) {
+            out += ' ';
+            out.append(a.substr(i, q2 + 1 - i));
+        }
+        i = q2 + 1;
+    }
+    return out;
+}
 
 Valore valore_numerico(const Cella& c, const Stili& stili, bool sistema_1904) {
     double d = c.tipo == TipoCella::Intero ? static_cast<double>(c.intero) : c.numero;

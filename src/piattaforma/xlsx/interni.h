@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <initializer_list>
+
 namespace xlsx_interno {
 
 inline constexpr int MAX_RIGHE = 1048576;
@@ -187,6 +189,9 @@ struct StringheCondivise {
 std::string_view nome_locale(const char* nome);
 pugi::xml_node figlio(pugi::xml_node nodo, std::string_view locale);
 std::string serializza_dom(const pugi::xml_document& doc);
+
+// The attributes of a tag as written, less the ones named in `via`, each with a blank before.
+std::string attributi_senza(std::string_view a, std::initializer_list<std::string_view> via);
 // Parses a part with comments and processing instructions kept; raises XmlNonValido.
 void analizza_dom(pugi::xml_document& doc, const std::string& xml);
 

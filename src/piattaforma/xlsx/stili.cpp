@@ -681,37 +681,7 @@ std::string StringheCondivise::serializza() const {
     }
     nome += "sst";
     // The root tag again, with the counts brought up to date.
-    std::string attr;
-    {
-        std::string_view a = radice.attributi;
-        size_t i = 0;
-        while (i < a.size()) {
-            while (i < a.size() && (a[i] == ' ' || a[i] == '\n' || a[i] == '\t' || a[i] == '\r')) {
-                ++i;
-            }
-            size_t eq = a.find('=', i);
-            if (eq == std::string_view::npos) {
-                break;
-            }
-            std::string_view n = a.substr(i, eq - i);
-            while (!n.empty() && n.back() == ' ') {
-                n.remove_suffix(1);
-            }
-            size_t q1 = a.find_first_of("\"'", eq);
-            if (q1 == std::string_view::npos) {
-                break;
-            }
-            size_t q2 = a.find(a[q1], q1 + 1);
-            if (q2 == std::string_view::npos) {
-                break;
-            }
-            if (n != "count" && n != "uniqueCount") {
-                attr += ' ';
-                attr.append(a.substr(i, q2 + 1 - i));
-            }
-            i = q2 + 1;
-        }
-    }
+    const std::string attr = attributi_senza(radice.attributi, {"count", "uniqueCount"});
     std::string out(grezzo.data(), static_cast<size_t>(radice.inizio - grezzo.data()));
     out += "<" + nome + attr + " count=\"" + conteggio + "\" uniqueCount=\"" + conteggio + "\">";
     if (radice.vuoto) {
