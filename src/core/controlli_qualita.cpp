@@ -61,7 +61,6 @@ std::optional<double> numero_cella(const Valore& v) {
     return prezzo_a_numero(v);
 }
 
-
 // The index of `chiave`'s group, opening a new group (at the end) when it is new.
 template <typename Gruppi>
 std::size_t gruppo(QHash<QString, std::size_t>& indice, const QString& chiave, Gruppi& gruppi) {

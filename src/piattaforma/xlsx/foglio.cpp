@@ -114,7 +114,6 @@ QString testo_decodificato(std::string_view grezzo) {
     return testo_cella(d);
 }
 
-
 void aggiungi_numero(std::string& out, double d) {
     char b[32];
     auto [p, ec] = std::to_chars(b, b + sizeof b, d);
