@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/anagrafiche.h"
+#include "core/vocabolario_cassa.h"
+#include "piattaforma/xlsx/libro.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Where the registries live and how the two stores are kept in step: the sheets of the working
+// workbook itself and, in Cassa in Cloud mode, the per-user JSON store `anagrafiche_cassa.json`.
+// Also the service's template headers and the alignment of loaded sheets to them, the index of
+// the workbook's products, and the settings derived from the registries.
+//
+// Everything here runs on the interface thread except `intestazioni_template`,
+// `indice_prodotti_cassa` and `assicura_fogli_anagrafica_in_wb`, which background jobs call too.
+
+inline const QString NOME_FILE_ANAGRAFICHE = QStringLiteral("anagrafiche_cassa.json");
+
+// ---- Template and alignment ----------------------------------------------------------------
+
+// The titles of row 1 of each sheet of `templatecic.xlsx`, by sheet name, read once per
+// process (empty when the file is missing). A template that exists but cannot be opened throws
+// the workbook reader's error and nothing is kept, so the next call tries again.
+MappaOrdinata<QStringList> intestazioni_template();
+
+// A sheet rebuilt on the template's titles for that exact sheet name ("Varianti" keeps the
+// loaded attribute columns "[...]" the template lacks, just before its "Da Eliminare" title);
+// unchanged when the template has no such sheet or the titles already match.
+FoglioAnagrafica allinea_foglio_al_template(const QString& nome, const FoglioAnagrafica& dati);
+// Aligns every sheet of the record except "Prodotti".
+void allinea_fogli_caricati(Anagrafiche& a);
+
+// ---- Workbooks -----------------------------------------------------------------------------
+
+// Adds to an open workbook the registry sheets it lacks (from the current record) and puts the
+// service's sheets in order. Nothing is saved.
+void assicura_fogli_anagrafica_in_wb(Libro& wb);
+
+// Writes the record's registry sheets into the working workbook (never touching "Prodotti").
+// False after an error was shown through the ports.
+bool scrivi_anagrafiche_in_cassa();
+
+// ---- Stores --------------------------------------------------------------------------------
+
+// Loads the record for the open usage mode (start-up, every change of linked folder or mode).
+void carica_anagrafiche();
+// Writes every store of the open mode; true when every attempted write succeeded.
+bool salva_anagrafiche();
+// Writes the JSON store alone.
+bool salva_anagrafiche_json();
+// Applies the sheets of the service's export (as leggi_export_cassa gives them).
+void applica_sincronizzazione(const FogliCassa& dati);
+// Rebuilds the settings derived from the registries and saves the settings.
+void ricostruisci_derivati();
+
+// ---- Products ------------------------------------------------------------------------------
+
+// The products of the working workbook, re-read only when its modification time changes.
+std::vector<ProdottoIndice> indice_prodotti_cassa();
+// Forgets the kept index, so the next call reads the workbook again (after the variants
+// feature rewrites it).
+void dimentica_indice_prodotti();
+
+// ---- What the variants feature fills in ----------------------------------------------------
+
+// Reconciles the record's local variant attributes with the "Varianti" sheet of a
+// synchronisation; called after the export's sheets were aligned, before the record is saved.
+using PromozioneAttributi = std::function<void(Anagrafiche&)>;
+void imposta_promozione_attributi(PromozioneAttributi promuovi);
+// The note about variant attributes that the synchronisation shows; empty by default.
+using VerificaSincronizzazione = std::function<QString()>;
+void imposta_verifica_sincronizzazione(VerificaSincronizzazione verifica);
+QString testo_verifica_sincronizzazione();
