@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Where the registries live and how the two stores are kept in step: the sheets of the working
@@ -26,6 +27,11 @@ inline const QString NOME_FILE_ANAGRAFICHE = QStringLiteral("anagrafiche_cassa.j
 // process (empty when the file is missing). A template that exists but cannot be opened throws
 // the workbook reader's error and nothing is kept, so the next call tries again.
 MappaOrdinata<QStringList> intestazioni_template();
+// Where the template is looked for: templatecic.xlsx in the program folder.
+QString percorso_template_cassa();
+// For tests: read the template from another file (empty: the program's own) and forget the
+// titles kept so far.
+void imposta_template_per_test(const QString& percorso);
 
 // A sheet rebuilt on the template's titles for that exact sheet name ("Varianti" keeps the
 // loaded attribute columns "[...]" the template lacks, just before its "Da Eliminare" title);
@@ -47,15 +53,35 @@ bool scrivi_anagrafiche_in_cassa();
 // ---- Stores --------------------------------------------------------------------------------
 
 // Loads the record for the open usage mode (start-up, every change of linked folder or mode).
+// In Cassa in Cloud mode the record is emptied first, so nothing of another mode or folder
+// can reach Cassa.xlsx; the JSON store counts only for the working workbook it was written
+// for (a store that names none counts for any). When the JSON's sheets must go into the
+// working workbook, a dated backup of it is made first; without it nothing is written.
 void carica_anagrafiche();
 // Writes every store of the open mode; true when every attempted write succeeded.
 bool salva_anagrafiche();
 // Writes the JSON store alone.
 bool salva_anagrafiche_json();
-// Applies the sheets of the service's export (as leggi_export_cassa gives them).
+// Applies the sheets of the service's export (as leggi_export_cassa gives them): dated copies
+// of the JSON store and of the working workbook first, then the new record is published,
+// the derived settings rebuilt and the stores written (their failures are shown through the
+// ports). Raises ErroreBackup, before anything has changed, when the working workbook's
+// dated copy cannot be made: the caller stops the synchronisation and tells the user.
 void applica_sincronizzazione(const FogliCassa& dati);
 // Rebuilds the settings derived from the registries and saves the settings.
 void ricostruisci_derivati();
+
+// The key of the JSON store that names the working workbook the store was written for.
+inline const QString CHIAVE_LISTINO_ANAGRAFICHE = QStringLiteral("listino_lavoro");
+// The record as the JSON store holds it, naming `listino` (left out when empty). Date-times
+// become their text ("2024-03-01 00:00:00").
+Json anagrafiche_a_json(const Anagrafiche& a, const QString& listino);
+// A JSON store read back: nothing unless it is an object whose `fogli` is an object.
+struct StoreAnagrafiche {
+    Anagrafiche anagrafiche;
+    std::optional<QString> listino; // absent in stores written before it was recorded
+};
+std::optional<StoreAnagrafiche> anagrafiche_da_json(const Json& dati);
 
 // ---- Products ------------------------------------------------------------------------------
 
