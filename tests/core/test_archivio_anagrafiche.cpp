@@ -105,11 +105,16 @@ QString parte_del_foglio(const QString& percorso, const QString& nome) {
     if (!foglio.hasMatch()) {
         return {};
     }
-    const auto rel =
-        QRegularExpression(QStringLiteral("<Relationship [^>]*Id=\"%1\"[^>]*Target=\"([^\"]+)\"")
-                               .arg(foglio.captured(1)))
-            .match(rels);
-    return rel.hasMatch() ? QStringLiteral("xl/") + rel.captured(1) : QString();
+    static const QRegularExpression relazione(QStringLiteral("<Relationship [^>]*>"));
+    static const QRegularExpression id(QStringLiteral("\\bId=\"([^\"]+)\""));
+    static const QRegularExpression destinazione(QStringLiteral("\\bTarget=\"([^\"]+)\""));
+    for (const auto& r : relazione.globalMatch(rels)) {
+        if (id.match(r.captured()).captured(1) == foglio.captured(1)) {
+            const QString t = destinazione.match(r.captured()).captured(1);
+            return t.startsWith(u'/') ? t.mid(1) : QStringLiteral("xl/") + t;
+        }
+    }
+    return {};
 }
 
 std::string voce(const QString& percorso, const QString& parte) {
@@ -915,6 +920,23 @@ TEST_F(ArchivioAnagrafiche, IndiceDaUnListinoVero) {
             << c.testo.toStdString();
         EXPECT_EQ(errore, c.errore) << c.testo.toStdString();
     }
+}
+
+TEST_F(ArchivioAnagrafiche, ScritturaInUnListinoDiUnAltroProgramma) {
+    // The products' part of a workbook written by another program is kept byte for byte too.
+    QDir().mkpath(radice.filePath("Master"));
+    ASSERT_TRUE(python(QString::fromUtf8(SCRIPT_PRODOTTI), {cassa()}));
+    const QString parte = parte_del_foglio(cassa(), "Prodotti");
+    ASSERT_FALSE(parte.isEmpty());
+    const std::string prima = voce(cassa(), parte);
+    Anagrafiche a;
+    a.fogli = registri(6, "N");
+    pubblica_anagrafiche(a);
+    ASSERT_TRUE(scrivi_anagrafiche_in_cassa());
+    EXPECT_EQ(parte_del_foglio(cassa(), "Prodotti"), parte);
+    EXPECT_EQ(voce(cassa(), parte), prima);
+    EXPECT_EQ(indice_prodotti_cassa().size(), 5u);
+    EXPECT_EQ(n_righe_anagrafica(fogli_in_cassa()), 6);
 }
 
 TEST_F(ArchivioAnagrafiche, IndiceRilettoQuandoIlListinoCambia) {
