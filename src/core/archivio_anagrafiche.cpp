@@ -210,16 +210,19 @@ void carica_cassa() {
         }
     } else if (dal_json && esiste_file(listino)) {
         // The JSON holds more: it goes into the working workbook, after a dated copy of it.
+        // Only into a workbook that could be read and only when there is something to
+        // write: a copy of a damaged workbook at every start-up would push the good copies
+        // out of Backup, and no workbook is rewritten without its copy.
         pubblica_anagrafiche(nuovo);
-        bool copia_fatta = true;
-        try {
-            backup_listino_lavoro();
-        } catch (const ErroreVelmora& e) {
-            copia_fatta = false;
-            messagebox().showerror(QStringLiteral("Errore"), e.testo());
-        }
-        if (copia_fatta) {
-            scrivi_anagrafiche_in_cassa();
+        Anagrafiche allineata = nuovo;
+        allinea_fogli_caricati(allineata);
+        if (dal_listino && ha_fogli_anagrafica(allineata.fogli)) {
+            try {
+                backup_listino_lavoro();
+                scrivi_anagrafiche_in_cassa();
+            } catch (const ErroreBackup& e) {
+                messagebox().showerror(QStringLiteral("Errore"), e.testo());
+            }
         }
         nuovo = *anagrafiche();
     }

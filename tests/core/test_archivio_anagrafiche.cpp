@@ -645,6 +645,30 @@ TEST_F(ArchivioAnagrafiche, CaricamentoSenzaCopiaDiSicurezzaNonScrive) {
     EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 9);
 }
 
+TEST_F(ArchivioAnagrafiche, CaricamentoSenzaNullaDaScrivereNonFaCopie) {
+    // A JSON without registry sheets and a workbook without them: nothing to write, so no
+    // dated copy at every start-up.
+    scrivi_libro(cassa(), {});
+    const QByteArray prima = leggi_file_test(cassa());
+    FogliCassa solo_note;
+    solo_note.imposta("Note", FoglioAnagrafica{{"Cosa"}, {}});
+    scrivi_store(solo_note, cassa());
+    carica_anagrafiche();
+    carica_anagrafiche();
+    EXPECT_TRUE(backup().isEmpty());
+    EXPECT_EQ(leggi_file_test(cassa()), prima);
+    EXPECT_EQ(anagrafiche()->fogli.chiavi(), QStringList{"Note"});
+
+    // A workbook that cannot be read is neither copied nor rewritten; the JSON is loaded.
+    scrivi_store(registri(9, "J"), cassa());
+    scrivi_file_test(cassa(), "danneggiato");
+    carica_anagrafiche();
+    EXPECT_TRUE(backup().isEmpty());
+    EXPECT_EQ(leggi_file_test(cassa()), "danneggiato");
+    EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 9);
+    EXPECT_TRUE(porte.messaggi().eventi.empty());
+}
+
 TEST_F(ArchivioAnagrafiche, CaricamentoStandalone) {
     collega(radice.path(), USO_STANDALONE);
     const QString master = radice.filePath("Master/Master.xlsx");
