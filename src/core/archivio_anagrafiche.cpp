@@ -158,8 +158,9 @@ std::optional<Anagrafiche> candidato_json(const QString& listino) {
     if (!store) {
         return std::nullopt;
     }
-    // A store written for another working workbook belongs to another folder.
-    if (store->listino && !stesso_listino(*store->listino, listino)) {
+    // A store written for another working workbook belongs to another folder. Without a
+    // working workbook there is nothing it could leak into, and it stays bound to its own.
+    if (store->listino && !listino.isEmpty() && !stesso_listino(*store->listino, listino)) {
         return std::nullopt;
     }
     return std::move(store->anagrafiche);
@@ -314,7 +315,16 @@ void carica_anagrafiche() {
 bool salva_anagrafiche_json() {
     try {
         const QString percorso = file_anagrafiche();
-        const Json dati = anagrafiche_a_json(*anagrafiche(), percorso_listino_lavoro());
+        QString listino = percorso_listino_lavoro();
+        if (listino.isEmpty()) {
+            // No folder linked now: the store stays bound to the workbook it was written for.
+            if (const auto vecchio = leggi_json(percorso)) {
+                if (const auto store = anagrafiche_da_json(*vecchio); store && store->listino) {
+                    listino = *store->listino;
+                }
+            }
+        }
+        const Json dati = anagrafiche_a_json(*anagrafiche(), listino);
         scrivi_json(
             percorso, dati,
             {.rientro = 1, .solo_ascii = false, .fratello = percorso + QStringLiteral(".tmp")});

@@ -609,6 +609,24 @@ TEST_F(ArchivioAnagrafiche, JsonDiUnAltroListinoNonSiUsa) {
     EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 12);
 }
 
+TEST_F(ArchivioAnagrafiche, SenzaCartellaLoStoreRestaLegatoAlSuoListino) {
+    scrivi_libro(cassa(), {});
+    scrivi_store(registri(9, "J"), cassa(), {{"sincronizzato_il", "28/02/2026 18:00"}});
+    collega(QString(), QString());
+    carica_anagrafiche();
+    EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 9);
+    modifica_anagrafiche([](Anagrafiche& a) { a.modificato = true; });
+    EXPECT_TRUE(salva_anagrafiche());
+    EXPECT_EQ(leggi_store()["listino_lavoro"], a_json(cassa()));
+    EXPECT_EQ(leggi_store()["modificato"], true);
+
+    // Linked again, the store still counts for its workbook and for no other.
+    collega(radice.path(), USO_CASSA);
+    carica_anagrafiche();
+    EXPECT_EQ(anagrafiche()->sincronizzato_il, "28/02/2026 18:00");
+    EXPECT_TRUE(anagrafiche()->modificato);
+}
+
 TEST_F(ArchivioAnagrafiche, CaricamentoCassaSvuotaPrimaIlRecord) {
     // Registries of the stand-alone mode in memory, a Cassa workbook without registries and
     // no JSON store: none of them reach Cassa.xlsx.
