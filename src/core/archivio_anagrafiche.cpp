@@ -115,14 +115,16 @@ bool esiste_file(const QString& percorso) {
 }
 
 // True when a store written for `registrato` may be used for the working workbook `attuale`:
-// the same entry on disk or the same path; or a workbook no longer there that lay in the
-// linked folder or in its Master folder (the older layout or name, moved since).
+// the same entry on disk or the same path; or a Cassa in Cloud workbook no longer there that
+// lay in the linked folder or in its Master folder (the older layout or name, moved since).
 bool stesso_listino(const QString& registrato, const QString& attuale) {
     if (QDir::cleanPath(registrato) == QDir::cleanPath(attuale) ||
         stessa_voce(registrato, attuale)) {
         return true;
     }
-    if (QFileInfo::exists(registrato)) {
+    const QString nome = QFileInfo(registrato).fileName();
+    if (QFileInfo::exists(registrato) ||
+        (nome != NOME_FILE_CASSA && nome != NOME_FILE_CASSA_VECCHIO)) {
         return false;
     }
     const QString cartella = QFileInfo(registrato).absolutePath();

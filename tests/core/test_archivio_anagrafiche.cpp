@@ -607,6 +607,12 @@ TEST_F(ArchivioAnagrafiche, JsonDiUnAltroListinoNonSiUsa) {
     scrivi_store(registri(12, "J"), radice.filePath("Listino.xlsx"));
     carica_anagrafiche();
     EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 12);
+
+    // A stand-alone workbook of this folder, gone since, is not this workbook.
+    scrivi_libro(cassa(), {});
+    scrivi_store(registri(15, "J"), radice.filePath("Master/Master.xlsx"));
+    carica_anagrafiche();
+    EXPECT_EQ(n_righe_anagrafica(anagrafiche()->fogli), 0);
 }
 
 TEST_F(ArchivioAnagrafiche, SenzaCartellaLoStoreRestaLegatoAlSuoListino) {
