@@ -1,6 +1,9 @@
 // Speed of the XLSX layer on large workbooks. Other tools rely on this interface:
 //   xlsx_bench leggi FILE          reads every sheet in streaming mode;
 //                                  prints "celle=N secondi=S" (N the non-empty cells)
+//   xlsx_bench prodotti FILE       streams only "Prodotti" and looks at the columns the folder
+//                                  analysis uses (1, 2, 29, 30, 42, 44); prints
+//                                  "righe=N secondi=S" (N the rows after the header)
 //   xlsx_bench modifica FILE OUT   opens FILE with formatting, sets B2 of "Prodotti" (the first
 //                                  sheet when there is none) to the text MODIFICATO, saves
 //                                  to OUT; prints "secondi=S"
@@ -19,7 +22,8 @@
 namespace {
 
 int uso() {
-    std::fprintf(stderr, "Uso: xlsx_bench leggi FILE | xlsx_bench modifica FILE OUT\n");
+    std::fprintf(stderr, "Uso: xlsx_bench leggi FILE | xlsx_bench prodotti FILE | xlsx_bench "
+                         "modifica FILE OUT\n");
     return 2;
 }
 
@@ -50,6 +54,30 @@ int main(int argc, char** argv) {
             }
             std::printf("celle=%lld secondi=%.3f\n", celle, secondi_da(inizio));
             return 0;
+        }
+        if (a[1] == QLatin1String("prodotti") && a.size() == 3) {
+            Libro wb = apri_libro(a[2], {ModoApertura::Flusso});
+            Foglio* f = wb.cerca_foglio(QStringLiteral("Prodotti"));
+            if (!f) {
+                std::fprintf(stderr, "Nessun foglio Prodotti\n");
+                return 1;
+            }
+            long long righe_lette = 0;
+            long long piene = 0;
+            LettoreRighe righe = f->righe();
+            while (righe.prossima()) {
+                if (righe.numero() < 2) {
+                    continue;
+                }
+                ++righe_lette;
+                const RigaValori& r = righe.valori();
+                for (int c : {1, 2, 29, 30, 42, 44}) {
+                    piene += c <= static_cast<int>(r.size()) &&
+                             !r[static_cast<std::size_t>(c - 1)].vuoto();
+                }
+            }
+            std::printf("righe=%lld secondi=%.3f\n", righe_lette, secondi_da(inizio));
+            return piene < 0 ? 1 : 0;
         }
         if (a[1] == QLatin1String("modifica") && a.size() == 4) {
             Libro wb = apri_libro(a[2]);
