@@ -123,7 +123,8 @@ bool crea_listino_vuoto_se_manca(const QString& modello) {
 EsitoCartella applica_cartella(const QString& cartella) {
     modifica_config([&](Config& c) {
         c["cartella_master"] = a_json(cartella);
-        c["cartella_output"] = a_json(QDir(cartella).filePath(CARTELLA_ESPORTAZIONI));
+        c["cartella_output"] =
+            a_json(cartella.isEmpty() ? QString() : QDir(cartella).filePath(CARTELLA_ESPORTAZIONI));
         // With a folder linked and no mode chosen, the mode counts as Cassa in Cloud.
         c[chiave_cartella(uso_app(c))] = a_json(cartella);
     });

@@ -271,7 +271,7 @@ TEST_F(AnalisiCartella, Riepilogo) {
 TEST_F(AnalisiCartella, RicordaMarchio) {
     modifica_dati_master([](DatiMaster& d) { d.marchi_esistenti = {"Barilla", "Zeta"}; });
     for (const QString& ignorato : {QStringLiteral("[+] Nuovo Tag 1"), QStringLiteral(" - "),
-                                    QStringLiteral("   "), QStringLiteral("n/d")}) {
+                                    QStringLiteral("   "), QStringLiteral("n.d.")}) {
         ricorda_marchio(ignorato);
     }
     EXPECT_FALSE(config()->contains("marchi_creati"));
