@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -149,6 +150,9 @@ public:
             }
         }
         esito_.controllati = static_cast<int>(attivi_.size());
+        // Room for four findings per product, so that a messy catalogue does not move its
+        // findings around while they grow (pages never written cost nothing).
+        esito_.problemi.reserve(attivi_.size() * 4);
         id_duplicati();
         barcode();
         for (std::size_t i : attivi_) {
@@ -190,7 +194,7 @@ private:
             return nullptr;
         }
         const RecordProdotto& rec = record_[i];
-        ProblemaQualita p;
+        ProblemaQualita& p = esito_.problemi.emplace_back();
         p.tipo = tipo;
         p.gravita = GRAVITA_CONTROLLO().value(tipo);
         p.id = rec.id;
@@ -199,8 +203,7 @@ private:
         p.file = rec.nome;
         p.rec = &rec;
         p.indice = i;
-        esito_.problemi.push_back(std::move(p));
-        return &esito_.problemi.back();
+        return &p;
     }
 
     void id_duplicati() {
@@ -221,14 +224,19 @@ private:
     }
 
     struct Occorrenza {
-        std::size_t rec;
-        int slot;
+        std::size_t rec = 0;
+        int slot = 0;
     };
 
     void barcode() {
+        // Every valid code of every slot, with its group (the code, in order of first
+        // appearance); then the occurrences laid out group by group, keeping their order,
+        // without one small list per code.
         QHash<QString, std::size_t> indice;
+        indice.reserve(static_cast<qsizetype>(attivi_.size()));
         QStringList codici;
-        std::vector<std::vector<Occorrenza>> occorrenze;
+        std::vector<std::pair<std::size_t, Occorrenza>> raccolte;
+        raccolte.reserve(attivi_.size());
         for (std::size_t i : attivi_) {
             for (int slot : COLONNE_BARCODE) {
                 const Valore& v = cella(record_[i], slot);
@@ -236,16 +244,33 @@ private:
                     continue;
                 }
                 const QString codice = come_testo(v).trimmed();
-                const std::size_t g = gruppo(indice, codice, occorrenze);
-                if (g == static_cast<std::size_t>(codici.size())) {
+                auto it = indice.constFind(codice);
+                if (it == indice.constEnd()) {
+                    it = indice.insert(codice, static_cast<std::size_t>(codici.size()));
                     codici << codice;
                 }
-                occorrenze[g].push_back({i, slot});
+                raccolte.push_back({it.value(), {i, slot}});
             }
         }
-        for (std::size_t g = 0; g < occorrenze.size(); ++g) {
+        const std::size_t n_codici = static_cast<std::size_t>(codici.size());
+        std::vector<std::size_t> inizio(n_codici + 1, 0);
+        for (const auto& r : raccolte) {
+            ++inizio[r.first + 1];
+        }
+        for (std::size_t g = 0; g < n_codici; ++g) {
+            inizio[g + 1] += inizio[g];
+        }
+        std::vector<Occorrenza> ordinate(raccolte.size());
+        {
+            std::vector<std::size_t> posto(inizio.begin(), inizio.end() - 1);
+            for (const auto& [g, o] : raccolte) {
+                ordinate[posto[g]++] = o;
+            }
+        }
+        for (std::size_t g = 0; g < n_codici; ++g) {
             const QString& codice = codici[static_cast<qsizetype>(g)];
-            const auto& lista = occorrenze[g];
+            const std::span<const Occorrenza> lista(ordinate.data() + inizio[g],
+                                                    inizio[g + 1] - inizio[g]);
             if (lista.size() > 1) {
                 for (const Occorrenza& o : lista) {
                     QStringList altri;
@@ -273,12 +298,12 @@ private:
                 }
             }
             if (const auto motivo = descrizione_barcode_non_valido(codice)) {
+                const QString dettaglio = QStringLiteral("%1: %2").arg(codice, *motivo);
                 std::size_t ultimo = std::numeric_limits<std::size_t>::max();
                 for (const Occorrenza& o : lista) {
                     // Occurrences of one product are consecutive: each product once.
                     if (o.rec != ultimo) {
-                        aggiungi(o.rec, BARCODE_NON_VALIDO,
-                                 QStringLiteral("%1: %2").arg(codice, *motivo));
+                        aggiungi(o.rec, BARCODE_NON_VALIDO, dettaglio);
                     }
                     ultimo = o.rec;
                 }

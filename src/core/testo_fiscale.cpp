@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 QString da_punto(char32_t c) {
@@ -123,7 +125,13 @@ const QMap<int, QString>& NOMI_TESTO_STAMPABILE() {
 
 QStringList caratteri_pericolosi(const Valore& testo) {
     QStringList etichette;
-    for (const char32_t c : come_testo(testo).toUcs4()) {
+    const QString t = come_testo(testo);
+    // Most cells are plain printable ASCII: answered without converting the text.
+    if (std::all_of(t.begin(), t.end(),
+                    [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; })) {
+        return etichette;
+    }
+    for (const char32_t c : t.toUcs4()) {
         if (!carattere_sicuro(c)) {
             const QString e = etichetta_carattere(c);
             if (!etichette.contains(e)) {

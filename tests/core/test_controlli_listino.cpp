@@ -1,5 +1,6 @@
 #include "core/controlli_listino.h"
 
+#include "core/analisi_cartella.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "listino_prova.h"
@@ -127,6 +128,10 @@ out.close()
     EXPECT_EQ(letti.record.back().riga, 4);
     EXPECT_EQ(letti.record.back().id, QStringLiteral("P3"));
     EXPECT_EQ(letti.record.back().v.size(), 50u);
+
+    EXPECT_EQ(analizza_cartella(),
+              (EsitoCartella{QStringLiteral("✔ Cassa.xlsx: 3 prodotti."), LIVELLO_OK}));
+    EXPECT_EQ(dati_master()->ids, (QSet<QString>{"P1", "P2", "P3"}));
 }
 
 } // namespace

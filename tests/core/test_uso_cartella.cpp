@@ -1,5 +1,6 @@
 #include "core/uso_cartella.h"
 
+#include "core/anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "listino_prova.h"
