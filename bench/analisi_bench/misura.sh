@@ -1,6 +1,7 @@
 #!/bin/sh
 # Generates working workbooks of 20,000 and 100,000 products (the service's layout, made by
-# ../xlsx/genera_libro_servizio.py) and measures, on each, the folder analysis and the checks
+# ../xlsx/genera_libro_servizio.py), each as a messy catalogue (three findings or more per
+# product) and as a kept one ("pulito"), and measures, on each, the folder analysis and the checks
 # (analisi_bench) against the XLSX layer's streaming read of the same columns of `Prodotti`
 # (xlsx_bench prodotti).
 #   bench/analisi_bench/misura.sh BUILD_FOLDER [WORK_FOLDER]
@@ -8,13 +9,16 @@ set -eu
 build=$1
 lavoro=${2:-$(mktemp -d)}
 qui=$(dirname "$0")
-for n in 20000 100000; do
-    cartella="$lavoro/cartella_$n"
+for caso in 20000 100000 20000_pulito 100000_pulito; do
+    n=${caso%_pulito}
+    tipo=
+    [ "$caso" = "$n" ] || tipo=pulito
+    cartella="$lavoro/cartella_$caso"
     mkdir -p "$cartella/Master"
     if [ ! -f "$cartella/Master/Cassa.xlsx" ]; then
-        /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$cartella/Master/Cassa.xlsx" "$n"
+        /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$cartella/Master/Cassa.xlsx" "$n" $tipo
     fi
-    echo "== $n prodotti"
+    echo "== $n prodotti $tipo"
     printf 'lettura in flusso: '
     "$build/bench/xlsx/xlsx_bench" prodotti "$cartella/Master/Cassa.xlsx"
     printf 'analisi e controlli: '

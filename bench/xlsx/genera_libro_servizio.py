@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Writes a workbook in the service's layout for xlsx_bench: nine sheets, `Prodotti` with
 N products (default 100,000) over 50 columns, barcodes and codes as text cells ("@").
+With "pulito" the catalogue looks like a kept one (for analisi_bench): barcode 1 a valid
+EAN-13 of its own, barcodes 2 and 3 empty; otherwise every barcode slot holds a 13-digit
+code whose check digit is mostly wrong, the worst case for the quality checks.
 
-    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N]
+    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito]
 """
 import random
 import sys
@@ -13,6 +16,13 @@ from openpyxl.styles import Font, PatternFill
 
 uscita = sys.argv[1]
 n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+pulito = len(sys.argv) > 3 and sys.argv[3] == "pulito"
+
+
+def ean13(base12):
+    somma = sum(int(c) * (3 if i % 2 else 1) for i, c in enumerate(base12))
+    return base12 + str((10 - somma % 10) % 10)
+
 random.seed(7)
 
 wb = Workbook(write_only=True)
@@ -57,6 +67,10 @@ for nome in fogli:
                 v = "Sì" if r % 3 else "No"
             elif c == 28:
                 v = "INT%07d" % r
+            elif pulito and c == 29:
+                v = ean13("%012d" % (800000000000 + r))
+            elif pulito and c in (30, 31):
+                v = None
             elif c in testo:
                 v = "%013d" % (8000000000000 + r * 7 + c)
             elif c == 39:

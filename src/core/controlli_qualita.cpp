@@ -62,17 +62,53 @@ std::optional<double> numero_cella(const Valore& v) {
     return prezzo_a_numero(v);
 }
 
-// The index of `chiave`'s group, opening a new group (at the end) when it is new.
-template <typename Gruppi>
-std::size_t gruppo(QHash<QString, std::size_t>& indice, const QString& chiave, Gruppi& gruppi) {
-    auto it = indice.constFind(chiave);
-    if (it != indice.constEnd()) {
-        return it.value();
+// Items grouped by a text key, groups in order of first appearance, items of a group in the
+// order they were added. Laid out flat once every item is in (one list for all the groups,
+// not one small list per key: a catalogue has as many keys as products).
+template <typename T> class Gruppi {
+public:
+    explicit Gruppi(std::size_t previsti) {
+        indice_.reserve(static_cast<qsizetype>(previsti));
+        voci_.reserve(previsti);
     }
-    indice.insert(chiave, gruppi.size());
-    gruppi.emplace_back();
-    return gruppi.size() - 1;
-}
+    void aggiungi(const QString& chiave, T elemento) {
+        auto it = indice_.constFind(chiave);
+        if (it == indice_.constEnd()) {
+            it = indice_.insert(chiave, chiavi_.size());
+            chiavi_.push_back(chiave);
+        }
+        voci_.push_back({it.value(), std::move(elemento)});
+    }
+    // Lays the groups out; call once, after the last aggiungi.
+    void chiudi() {
+        inizio_.assign(chiavi_.size() + 1, 0);
+        for (const auto& v : voci_) {
+            ++inizio_[v.first + 1];
+        }
+        for (std::size_t g = 0; g < chiavi_.size(); ++g) {
+            inizio_[g + 1] += inizio_[g];
+        }
+        std::vector<std::size_t> posto(inizio_.begin(), inizio_.end() - 1);
+        membri_.resize(voci_.size());
+        for (auto& v : voci_) {
+            membri_[posto[v.first]++] = std::move(v.second);
+        }
+        voci_.clear();
+        voci_.shrink_to_fit();
+    }
+    std::size_t size() const { return chiavi_.size(); }
+    const QString& chiave(std::size_t g) const { return chiavi_[g]; }
+    std::span<const T> membri(std::size_t g) const {
+        return {membri_.data() + inizio_[g], inizio_[g + 1] - inizio_[g]};
+    }
+
+private:
+    QHash<QString, std::size_t> indice_;
+    std::vector<QString> chiavi_;
+    std::vector<std::pair<std::size_t, T>> voci_;
+    std::vector<std::size_t> inizio_;
+    std::vector<T> membri_;
+};
 
 qsizetype caratteri(const QString& s) {
     qsizetype n = 0;
@@ -168,9 +204,8 @@ private:
     std::vector<std::size_t> attivi_;
     std::vector<bool> regolare_;
     EsitoControlli esito_;
-    // Description key -> its group, in order of first appearance.
-    QHash<QString, std::size_t> indice_gruppi_;
-    std::vector<std::vector<std::size_t>> gruppi_;
+    // Products by description key, in order of first appearance.
+    Gruppi<std::size_t> descrizioni_{record_.size()};
     QHash<QString, std::optional<QString>> categorie_;
 
     void segna_regolari() {
@@ -207,13 +242,14 @@ private:
     }
 
     void id_duplicati() {
-        QHash<QString, std::size_t> indice;
-        std::vector<std::vector<std::size_t>> gruppi;
+        Gruppi<std::size_t> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
-            gruppi[gruppo(indice, record_[i].id, gruppi)].push_back(i);
+            gruppi.aggiungi(record_[i].id, i);
         }
-        for (const auto& gruppo : gruppi) {
-            if (gruppo.size() < 2 || record_[gruppo.front()].id.isEmpty()) {
+        gruppi.chiudi();
+        for (std::size_t g = 0; g < gruppi.size(); ++g) {
+            const auto gruppo = gruppi.membri(g);
+            if (gruppo.size() < 2 || gruppi.chiave(g).isEmpty()) {
                 continue;
             }
             const QString dettaglio = QStringLiteral("L'ID compare %1 volte").arg(gruppo.size());
@@ -229,48 +265,19 @@ private:
     };
 
     void barcode() {
-        // Every valid code of every slot, with its group (the code, in order of first
-        // appearance); then the occurrences laid out group by group, keeping their order,
-        // without one small list per code.
-        QHash<QString, std::size_t> indice;
-        indice.reserve(static_cast<qsizetype>(attivi_.size()));
-        QStringList codici;
-        std::vector<std::pair<std::size_t, Occorrenza>> raccolte;
-        raccolte.reserve(attivi_.size());
+        Gruppi<Occorrenza> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
             for (int slot : COLONNE_BARCODE) {
                 const Valore& v = cella(record_[i], slot);
-                if (!codice_valido(v)) {
-                    continue;
+                if (codice_valido(v)) {
+                    gruppi.aggiungi(come_testo(v).trimmed(), {i, slot});
                 }
-                const QString codice = come_testo(v).trimmed();
-                auto it = indice.constFind(codice);
-                if (it == indice.constEnd()) {
-                    it = indice.insert(codice, static_cast<std::size_t>(codici.size()));
-                    codici << codice;
-                }
-                raccolte.push_back({it.value(), {i, slot}});
             }
         }
-        const std::size_t n_codici = static_cast<std::size_t>(codici.size());
-        std::vector<std::size_t> inizio(n_codici + 1, 0);
-        for (const auto& r : raccolte) {
-            ++inizio[r.first + 1];
-        }
-        for (std::size_t g = 0; g < n_codici; ++g) {
-            inizio[g + 1] += inizio[g];
-        }
-        std::vector<Occorrenza> ordinate(raccolte.size());
-        {
-            std::vector<std::size_t> posto(inizio.begin(), inizio.end() - 1);
-            for (const auto& [g, o] : raccolte) {
-                ordinate[posto[g]++] = o;
-            }
-        }
-        for (std::size_t g = 0; g < n_codici; ++g) {
-            const QString& codice = codici[static_cast<qsizetype>(g)];
-            const std::span<const Occorrenza> lista(ordinate.data() + inizio[g],
-                                                    inizio[g + 1] - inizio[g]);
+        gruppi.chiudi();
+        for (std::size_t g = 0; g < gruppi.size(); ++g) {
+            const QString& codice = gruppi.chiave(g);
+            const std::span<const Occorrenza> lista = gruppi.membri(g);
             if (lista.size() > 1) {
                 for (const Occorrenza& o : lista) {
                     QStringList altri;
@@ -298,7 +305,7 @@ private:
                 }
             }
             if (const auto motivo = descrizione_barcode_non_valido(codice)) {
-                const QString dettaglio = QStringLiteral("%1: %2").arg(codice, *motivo);
+                const QString dettaglio = codice + QStringLiteral(": ") + *motivo;
                 std::size_t ultimo = std::numeric_limits<std::size_t>::max();
                 for (const Occorrenza& o : lista) {
                     // Occurrences of one product are consecutive: each product once.
@@ -331,7 +338,7 @@ private:
             aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
             const QString chiave = descrizione.toLower().simplified();
-            gruppi_[gruppo(indice_gruppi_, chiave, gruppi_)].push_back(i);
+            descrizioni_.aggiungi(chiave, i);
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
@@ -413,7 +420,12 @@ private:
     }
 
     void descrizioni_doppie() {
-        for (const auto& gruppo : gruppi_) {
+        descrizioni_.chiudi();
+        for (std::size_t g = 0; g < descrizioni_.size(); ++g) {
+            const std::span<const std::size_t> gruppo = descrizioni_.membri(g);
+            if (gruppo.size() < 2) {
+                continue;
+            }
             QSet<QString> id_gruppo;
             for (std::size_t i : gruppo) {
                 id_gruppo.insert(record_[i].id);
