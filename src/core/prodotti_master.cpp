@@ -20,17 +20,22 @@ bool riga_vuota(const RigaValori& valori) {
     });
 }
 
-} // namespace
-
-RecordProdotto record_prodotto(const QString& percorso, int riga, RigaValori valori) {
+RecordProdotto record_di(const QString& percorso, const QString& nome, int riga,
+                         RigaValori valori) {
     RecordProdotto r;
     r.file = percorso;
-    r.nome = QFileInfo(percorso).fileName();
+    r.nome = nome;
     r.riga = riga;
     r.v = std::move(valori);
     allunga_riga(r.v, N_COLONNE_PRODOTTI);
     r.id = come_testo(r.v[0]);
     return r;
+}
+
+} // namespace
+
+RecordProdotto record_prodotto(const QString& percorso, int riga, RigaValori valori) {
+    return record_di(percorso, QFileInfo(percorso).fileName(), riga, std::move(valori));
 }
 
 ProdottiLetti leggi_prodotti_master(const QString& percorso) {
@@ -52,7 +57,12 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
             const int numero = righe.numero();
             if (numero <= 1 || riga_vuota(righe.valori()))
                 continue;
-            esito.record.push_back(record_prodotto(percorso, numero, righe.valori()));
+            // Copied once, with room for the fifty columns every record has.
+            const RigaValori& letti = righe.valori();
+            RigaValori valori;
+            valori.reserve(std::max<std::size_t>(N_COLONNE_PRODOTTI, letti.size()));
+            valori.assign(letti.begin(), letti.end());
+            esito.record.push_back(record_di(percorso, nome, numero, std::move(valori)));
         }
     } catch (const ErrorePermessi&) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
