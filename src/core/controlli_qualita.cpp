@@ -171,6 +171,21 @@ QString nome_colonna_stampabile(const QStringList& intestazione, int colonna) {
     return titolo;
 }
 
+// The severity of a check, looked up by hash (asked once per finding).
+const QString& gravita_di(const QString& tipo) {
+    static const QHash<QString, QString> gravita = [] {
+        QHash<QString, QString> h;
+        const QMap<QString, QString>& m = GRAVITA_CONTROLLO();
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            h.insert(it.key(), it.value());
+        }
+        return h;
+    }();
+    static const QString nessuna;
+    const auto it = gravita.constFind(tipo);
+    return it == gravita.constEnd() ? nessuna : it.value();
+}
+
 class Controllo {
 public:
     Controllo(const std::vector<RecordProdotto>& record, const ContestoControlli& contesto)
@@ -231,7 +246,7 @@ private:
         const RecordProdotto& rec = record_[i];
         ProblemaQualita& p = esito_.problemi.emplace_back();
         p.tipo = tipo;
-        p.gravita = GRAVITA_CONTROLLO().value(tipo);
+        p.gravita = gravita_di(tipo);
         p.id = rec.id;
         p.descrizione = come_testo(cella(rec, COL_DESCRIZIONE));
         p.dettaglio = dettaglio;
@@ -265,7 +280,7 @@ private:
     };
 
     void barcode() {
-        Gruppi<Occorrenza> gruppi(attivi_.size());
+        Gruppi<Occorrenza> gruppi(attivi_.size() * std::size(COLONNE_BARCODE));
         for (std::size_t i : attivi_) {
             for (int slot : COLONNE_BARCODE) {
                 const Valore& v = cella(record_[i], slot);
