@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,14 @@ bool testo_non_vuoto(const Valore& v) {
     return !v.vuoto() && !come_testo(v).trimmed().isEmpty();
 }
 
+void riempi(QSet<QString>& insieme, std::vector<QString>& voci) {
+    insieme.reserve(static_cast<qsizetype>(voci.size()));
+    for (QString& v : voci) {
+        insieme.insert(std::move(v));
+    }
+    voci = {};
+}
+
 struct LetturaListino {
     DatiMaster indice;
     QStringList marchi; // the brands found in the brand column, sorted, each once
@@ -127,6 +136,9 @@ LetturaListino leggi_listino(const QString& percorso) {
     LetturaListino esito;
     const int col_marchio = idx_marchio();
     std::set<QString> marchi;
+    // Gathered in lists while reading and hashed once at the end, into sets made to size:
+    // growing five sets row by row costs more than the reading itself.
+    std::vector<QString> descrizioni, ids, barcode, fornitore, minsan;
     try {
         Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
         Foglio* foglio = libro.cerca_foglio(QStringLiteral("Prodotti"));
@@ -150,11 +162,11 @@ LetturaListino leggi_listino(const QString& percorso) {
             const Valore& desc = cella(1);
             if (testo_non_vuoto(desc)) {
                 ++d.n_prodotti;
-                d.descrizioni.insert(norm_descrizione(desc));
+                descrizioni.push_back(norm_descrizione(desc));
             }
             const QString id = come_testo(cella(0)).trimmed();
             if (!id.isEmpty()) {
-                d.ids.insert(id);
+                ids.push_back(id);
             }
             const Valore& marchio = cella(col_marchio);
             if (!cella_vuota(marchio)) {
@@ -164,15 +176,20 @@ LetturaListino leggi_listino(const QString& percorso) {
                 }
             }
             if (const Valore& b = cella(28); codice_valido(b)) {
-                d.codici_esclusione_barcode.insert(pulisci_codice(b));
+                barcode.push_back(pulisci_codice(b));
             }
             if (const Valore& f = cella(41); codice_valido(f)) {
-                d.codici_esclusione_fornitore.insert(pulisci_codice(f));
+                fornitore.push_back(pulisci_codice(f));
             }
-            if (const QString minsan = codice_minsan(cella(29)); !minsan.isEmpty()) {
-                d.codici_esclusione_minsan.insert(minsan);
+            if (QString m = codice_minsan(cella(29)); !m.isEmpty()) {
+                minsan.push_back(std::move(m));
             }
         }
+        riempi(d.descrizioni, descrizioni);
+        riempi(d.ids, ids);
+        riempi(d.codici_esclusione_barcode, barcode);
+        riempi(d.codici_esclusione_fornitore, fornitore);
+        riempi(d.codici_esclusione_minsan, minsan);
         esito.letto = true;
         esito.indice.n_file = 1;
     } catch (const std::exception&) {
