@@ -77,10 +77,24 @@ QStringList marchi_creati(const Config& cfg) {
     return marchi;
 }
 
-// Sorted by code point (UTF-16 order differs above the surrogates).
+// Sorted by code point. UTF-16 order differs from it only where surrogate pairs (code points
+// above U+FFFF) meet U+E000..U+FFFF; shifting those units compares as code points would,
+// without converting the texts.
 void ordina_per_punto_di_codice(QStringList& testi) {
-    std::sort(testi.begin(), testi.end(),
-              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    const auto chiave = [](char16_t c) -> int {
+        return c < 0xD800 ? c : (c >= 0xE000 ? c - 0x800 : c + 0x2000);
+    };
+    std::sort(testi.begin(), testi.end(), [&](const QString& a, const QString& b) {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t x = a[i].unicode();
+            const char16_t y = b[i].unicode();
+            if (x != y) {
+                return chiave(x) < chiave(y);
+            }
+        }
+        return a.size() < b.size();
+    });
 }
 
 // The signature of the working workbook and of what the text shows; nothing when the

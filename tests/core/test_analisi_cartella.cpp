@@ -281,10 +281,18 @@ TEST_F(AnalisiCartella, RicordaMarchio) {
     ricorda_marchio(QStringLiteral("barilla  ")); // in the workbook already, not typed yet
     EXPECT_EQ(config()->at("marchi_creati"), Json::array({"Acme", "barilla"}));
     EXPECT_EQ(dati_master()->marchi_esistenti, (QStringList{"Acme", "Barilla", "Zeta"}));
+    // Sorted by code point: a character beyond U+FFFF comes after U+FB01, though its first
+    // UTF-16 unit is smaller.
+    ricorda_marchio(QStringLiteral("\U0001F600 Sorriso"));
+    ricorda_marchio(QStringLiteral("\uFB01ne"));
+    EXPECT_EQ(dati_master()->marchi_esistenti,
+              (QStringList{"Acme", "Barilla", "Zeta", QStringLiteral("\uFB01ne"),
+                           QStringLiteral("\U0001F600 Sorriso")}));
     // Saved.
     const auto salvato = leggi_json(file_config());
     ASSERT_TRUE(salvato.has_value());
-    EXPECT_EQ(salvato->at("marchi_creati"), Json::array({"Acme", "barilla"}));
+    EXPECT_EQ(salvato->at("marchi_creati").size(), 4u);
+    EXPECT_EQ(salvato->at("marchi_creati")[1], "barilla");
 }
 
 } // namespace
