@@ -17,52 +17,7 @@
 
 namespace {
 
-// ---- Values at the JSON boundary -----------------------------------------------------------
-
-Json valore_a_json(const Valore& v) {
-    const Valore::Dati& d = v.dati();
-    if (const bool* b = std::get_if<bool>(&d)) {
-        return *b;
-    }
-    if (const std::int64_t* i = std::get_if<std::int64_t>(&d)) {
-        return *i;
-    }
-    if (const double* x = std::get_if<double>(&d)) {
-        return std::isfinite(*x) ? Json(*x) : Json();
-    }
-    if (const QString* s = std::get_if<QString>(&d)) {
-        return a_json(*s);
-    }
-    if (std::holds_alternative<QDateTime>(d)) {
-        // JSON has no dates: the text form, "2024-03-01 00:00:00".
-        return a_json(testo_valore(v));
-    }
-    return nullptr;
-}
-
-Valore valore_da_json(const Json& j) {
-    if (j.is_boolean()) {
-        return Valore(j.get<bool>());
-    }
-    if (j.is_number_unsigned()) {
-        const auto n = j.get<std::uint64_t>();
-        return n <= static_cast<std::uint64_t>(INT64_MAX) ? Valore(static_cast<long long>(n))
-                                                          : Valore(static_cast<double>(n));
-    }
-    if (j.is_number_integer()) {
-        return Valore(static_cast<long long>(j.get<std::int64_t>()));
-    }
-    if (j.is_number_float()) {
-        return Valore(j.get<double>());
-    }
-    if (j.is_string()) {
-        return Valore(da_json(j.get<std::string>()));
-    }
-    if (j.is_null()) {
-        return Valore();
-    }
-    return Valore(da_json(j.dump()));
-}
+// ---- Sheets at the JSON boundary ------------------------------------------------------------
 
 Json foglio_a_json(const FoglioAnagrafica& f) {
     Json colonne = Json::array();

@@ -21,53 +21,6 @@ namespace {
 
 const QString TITOLO_AVVISO = QStringLiteral("Registro delle azioni");
 
-// ---- JSON of values ----------------------------------------------------------------------------
-
-Json valore_a_json(const Valore& v) {
-    const Valore::Dati& d = v.dati();
-    if (const bool* b = std::get_if<bool>(&d)) {
-        return *b;
-    }
-    if (const std::int64_t* i = std::get_if<std::int64_t>(&d)) {
-        return *i;
-    }
-    if (const double* x = std::get_if<double>(&d)) {
-        return *x;
-    }
-    if (const QString* s = std::get_if<QString>(&d)) {
-        return a_json(*s);
-    }
-    if (v.e_data()) {
-        return a_json(testo_valore(v));
-    }
-    return nullptr;
-}
-
-Valore valore_da_json(const Json& j) {
-    switch (j.type()) {
-    case Json::value_t::boolean:
-        return Valore(j.get<bool>());
-    case Json::value_t::number_integer:
-        return Valore(static_cast<long long>(j.get<std::int64_t>()));
-    case Json::value_t::number_unsigned: {
-        const auto u = j.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return Valore(static_cast<long long>(u));
-        }
-        return Valore(static_cast<double>(u));
-    }
-    case Json::value_t::number_float:
-        return Valore(j.get<double>());
-    case Json::value_t::string:
-        return Valore(da_json(j.get<std::string>()));
-    case Json::value_t::null:
-    case Json::value_t::discarded:
-        return Valore();
-    default:
-        return Valore(da_json(j.dump()));
-    }
-}
-
 QString testo_membro(const Json& oggetto, const char* nome) {
     const auto it = oggetto.find(nome);
     if (it == oggetto.end()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "piattaforma/valore.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -45,3 +47,11 @@ inline QString da_json(const std::string& s) {
 inline std::string a_json(const QString& s) {
     return s.toStdString();
 }
+
+// A cell value at the JSON boundary: truth values and numbers as themselves (a number JSON
+// cannot hold becomes null), texts as strings, date-times as their text form
+// ("2024-03-01 00:00:00"), nothing as null.
+Json valore_a_json(const Valore& v);
+// Back from JSON: null is nothing; a whole number too large for 64 bits becomes a decimal;
+// arrays and objects come back as their JSON text.
+Valore valore_da_json(const Json& j);
