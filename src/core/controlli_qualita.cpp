@@ -14,26 +14,54 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
-const QString ID_DUPLICATO = QStringLiteral("ID duplicato");
-const QString BARCODE_DUPLICATO = QStringLiteral("Barcode duplicato");
-const QString BARCODE_NON_VALIDO = QStringLiteral("Barcode non valido");
-const QString BARCODE_MANCANTE = QStringLiteral("Barcode mancante");
-const QString PREZZO_MANCANTE = QStringLiteral("Prezzo mancante o zero");
-const QString PROMO_NON_VALIDA = QStringLiteral("Promo non valida");
-const QString COSTO_SUPERIORE = QStringLiteral("Costo superiore al prezzo");
-const QString REPARTO_INESISTENTE = QStringLiteral("Reparto inesistente");
-const QString CATEGORIA_INCOERENTE = QStringLiteral("Categoria incoerente");
-const QString DESCRIZIONE_MANCANTE = QStringLiteral("Descrizione mancante");
-const QString DESCRIZIONE_DOPPIA = QStringLiteral("Descrizione doppia");
-const QString ESPOSITORE = QStringLiteral("Espositore nella descrizione");
-const QString CARATTERE = QStringLiteral("Carattere non stampabile");
-const QString MARCHIO_MANCANTE = QStringLiteral("Marchio mancante");
+// A check: its name and the severity of its findings.
+struct Verifica {
+    QString nome;
+    QString gravita;
+};
+
+const Verifica ID_DUPLICATO{QStringLiteral("ID duplicato"), GRAVITA_ERRORE};
+const Verifica BARCODE_DUPLICATO{QStringLiteral("Barcode duplicato"), GRAVITA_ERRORE};
+const Verifica BARCODE_NON_VALIDO{QStringLiteral("Barcode non valido"), GRAVITA_AVVISO};
+const Verifica BARCODE_MANCANTE{QStringLiteral("Barcode mancante"), GRAVITA_AVVISO};
+const Verifica PREZZO_MANCANTE{QStringLiteral("Prezzo mancante o zero"), GRAVITA_ERRORE};
+const Verifica PROMO_NON_VALIDA{QStringLiteral("Promo non valida"), GRAVITA_AVVISO};
+const Verifica COSTO_SUPERIORE{QStringLiteral("Costo superiore al prezzo"), GRAVITA_AVVISO};
+const Verifica REPARTO_INESISTENTE{QStringLiteral("Reparto inesistente"), GRAVITA_ERRORE};
+const Verifica CATEGORIA_INCOERENTE{QStringLiteral("Categoria incoerente"), GRAVITA_AVVISO};
+const Verifica DESCRIZIONE_MANCANTE{QStringLiteral("Descrizione mancante"), GRAVITA_ERRORE};
+const Verifica DESCRIZIONE_DOPPIA{QStringLiteral("Descrizione doppia"), GRAVITA_AVVISO};
+const Verifica ESPOSITORE{QStringLiteral("Espositore nella descrizione"), GRAVITA_AVVISO};
+const Verifica CARATTERE{QStringLiteral("Carattere non stampabile"), GRAVITA_ERRORE};
+const Verifica MARCHIO_MANCANTE{QStringLiteral("Marchio mancante"), GRAVITA_INFO};
+
+// In display order.
+const Verifica* const VERIFICHE[] = {&ID_DUPLICATO,
+                                     &BARCODE_DUPLICATO,
+                                     &BARCODE_NON_VALIDO,
+                                     &BARCODE_MANCANTE,
+                                     &PREZZO_MANCANTE,
+                                     &PROMO_NON_VALIDA,
+                                     &COSTO_SUPERIORE,
+                                     &REPARTO_INESISTENTE,
+                                     &CATEGORIA_INCOERENTE,
+                                     &DESCRIZIONE_MANCANTE,
+                                     &DESCRIZIONE_DOPPIA,
+                                     &ESPOSITORE,
+                                     &CARATTERE,
+                                     &MARCHIO_MANCANTE};
 
 constexpr int COL_DESCRIZIONE = 2;
 constexpr int COL_REPARTO = 13;
@@ -50,6 +78,12 @@ const Valore& cella(const RecordProdotto& rec, int colonna) {
     return i < rec.v.size() ? rec.v[i] : nulla;
 }
 
+// True when the cell's text form, trimmed, is empty. Only nothing and blank texts give an
+// empty text form; numbers, truth values and dates never do.
+bool testo_vuoto(const Valore& v) {
+    return v.vuoto() || (v.e_testo() && QStringView(v.testo()).trimmed().isEmpty());
+}
+
 bool vuoto_o_testo_vuoto(const Valore& v) {
     return v.vuoto() || (v.e_testo() && v.testo().isEmpty());
 }
@@ -64,23 +98,44 @@ std::optional<double> numero_cella(const Valore& v) {
 
 // Items grouped by a text key, groups in order of first appearance, items of a group in the
 // order they were added. Laid out flat once every item is in (one list for all the groups,
-// not one small list per key: a catalogue has as many keys as products).
+// not one small list per key: a catalogue has as many keys as products). The keys are found
+// through an open-addressing table of group numbers and hashes, so that a probe compares
+// texts only when the hashes agree and nothing is allocated per key.
 template <typename T> class Gruppi {
 public:
     explicit Gruppi(std::size_t previsti) {
-        indice_.reserve(static_cast<qsizetype>(previsti));
+        chiavi_.reserve(previsti);
         voci_.reserve(previsti);
+        posti_.assign(std::bit_ceil(std::max<std::size_t>(16, previsti * 2)), Posto{});
     }
     void aggiungi(const QString& chiave, T elemento) {
-        auto it = indice_.constFind(chiave);
-        if (it == indice_.constEnd()) {
-            it = indice_.insert(chiave, chiavi_.size());
-            chiavi_.push_back(chiave);
+        if ((chiavi_.size() + 1) * 2 > posti_.size()) {
+            ingrandisci();
         }
-        voci_.push_back({it.value(), std::move(elemento)});
+        const std::size_t h = qHash(chiave, 0);
+        const auto impronta = static_cast<std::uint32_t>(h >> 32);
+        const std::size_t maschera = posti_.size() - 1;
+        std::uint32_t gruppo = 0;
+        for (std::size_t p = h & maschera;; p = (p + 1) & maschera) {
+            Posto& posto = posti_[p];
+            if (posto.gruppo == 0) {
+                chiavi_.push_back(chiave);
+                gruppo = static_cast<std::uint32_t>(chiavi_.size());
+                posto = {h, gruppo};
+                break;
+            }
+            if (static_cast<std::uint32_t>(posto.hash >> 32) == impronta &&
+                chiavi_[posto.gruppo - 1] == chiave) {
+                gruppo = posto.gruppo;
+                break;
+            }
+        }
+        voci_.push_back({gruppo - 1, std::move(elemento)});
     }
     // Lays the groups out; call once, after the last aggiungi.
     void chiudi() {
+        posti_.clear();
+        posti_.shrink_to_fit();
         inizio_.assign(chiavi_.size() + 1, 0);
         for (const auto& v : voci_) {
             ++inizio_[v.first + 1];
@@ -103,11 +158,30 @@ public:
     }
 
 private:
-    QHash<QString, std::size_t> indice_;
+    struct Posto {
+        std::size_t hash = 0;
+        std::uint32_t gruppo = 0; // 1-based; 0 is a free place
+    };
+    std::vector<Posto> posti_;
     std::vector<QString> chiavi_;
-    std::vector<std::pair<std::size_t, T>> voci_;
+    std::vector<std::pair<std::uint32_t, T>> voci_;
     std::vector<std::size_t> inizio_;
     std::vector<T> membri_;
+
+    void ingrandisci() {
+        std::vector<Posto> vecchi(posti_.size() * 2, Posto{});
+        vecchi.swap(posti_);
+        const std::size_t maschera = posti_.size() - 1;
+        for (const Posto& v : vecchi) {
+            if (v.gruppo != 0) {
+                std::size_t p = v.hash & maschera;
+                while (posti_[p].gruppo != 0) {
+                    p = (p + 1) & maschera;
+                }
+                posti_[p] = v;
+            }
+        }
+    }
 };
 
 qsizetype caratteri(const QString& s) {
@@ -171,25 +245,61 @@ QString nome_colonna_stampabile(const QStringList& intestazione, int colonna) {
     return titolo;
 }
 
-// The severity of a check, looked up by hash (asked once per finding).
-const QString& gravita_di(const QString& tipo) {
-    static const QHash<QString, QString> gravita = [] {
-        QHash<QString, QString> h;
-        const QMap<QString, QString>& m = GRAVITA_CONTROLLO();
-        for (auto it = m.begin(); it != m.end(); ++it) {
-            h.insert(it.key(), it.value());
-        }
-        return h;
-    }();
-    static const QString nessuna;
-    const auto it = gravita.constFind(tipo);
-    return it == gravita.constEnd() ? nessuna : it.value();
+// A barcode cell's code as the checks group it (its text form, trimmed), or the empty text
+// when the cell holds no real code (codice_valido false). Text cells, the usual kind, are
+// judged on their trimmed text without making it twice.
+QString codice_barcode(const Valore& v) {
+    if (!v.e_testo()) {
+        return codice_valido(v) ? come_testo(v).trimmed() : QString();
+    }
+    if (cella_vuota(v)) {
+        return QString();
+    }
+    QString codice = v.testo().trimmed();
+    QStringView pulito = codice;
+    if (pulito.endsWith(u".0")) {
+        pulito.chop(2);
+    }
+    if (std::all_of(pulito.begin(), pulito.end(), [](QChar c) { return c == u'0'; })) {
+        return QString();
+    }
+    return codice;
+}
+
+// True when the cell's text form may hold a character the fiscal printer cannot take: only
+// texts can (numbers, truth values and dates read as plain ASCII), and most texts are plain
+// printable ASCII.
+bool forse_pericolosa(const Valore& v) {
+    if (!v.e_testo()) {
+        return false;
+    }
+    const QString& t = v.testo();
+    return !std::all_of(t.begin(), t.end(),
+                        [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; });
+}
+
+// Asks the system to back a large block written once, front to back, with huge pages: the
+// findings of a big catalogue fill tens of megabytes, and on a virtual machine each first
+// touch of a small page is a costly fault. Only a hint; nothing changes where it is ignored.
+void pagine_grandi(void* inizio, std::size_t byte) {
+#ifdef __linux__
+    constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
+    const auto da = (reinterpret_cast<std::uintptr_t>(inizio) + pagina - 1) & ~(pagina - 1);
+    const auto a = (reinterpret_cast<std::uintptr_t>(inizio) + byte) & ~(pagina - 1);
+    if (a > da) {
+        ::madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+    }
+#else
+    (void)inizio;
+    (void)byte;
+#endif
 }
 
 class Controllo {
 public:
     Controllo(const std::vector<RecordProdotto>& record, const ContestoControlli& contesto)
-        : record_(record), contesto_(contesto) {}
+        : record_(record), contesto_(contesto),
+          reparti_(contesto.reparti.begin(), contesto.reparti.end()) {}
 
     EsitoControlli esegui() {
         segna_regolari();
@@ -204,6 +314,7 @@ public:
         // Room for four findings per product, so that a messy catalogue does not move its
         // findings around while they grow (pages never written cost nothing).
         esito_.problemi.reserve(attivi_.size() * 4);
+        pagine_grandi(esito_.problemi.data(), esito_.problemi.capacity() * sizeof(ProblemaQualita));
         id_duplicati();
         barcode();
         for (std::size_t i : attivi_) {
@@ -216,6 +327,7 @@ public:
 private:
     const std::vector<RecordProdotto>& record_;
     const ContestoControlli& contesto_;
+    const QSet<QString> reparti_; // the active departments, looked up once per product
     std::vector<std::size_t> attivi_;
     std::vector<bool> regolare_;
     EsitoControlli esito_;
@@ -239,21 +351,14 @@ private:
         }
     }
 
-    ProblemaQualita* aggiungi(std::size_t i, const QString& tipo, const QString& dettaglio) {
+    ProblemaQualita* aggiungi(std::size_t i, const Verifica& verifica, const QString& dettaglio) {
         if (regolare_[i]) {
             return nullptr;
         }
         const RecordProdotto& rec = record_[i];
-        ProblemaQualita& p = esito_.problemi.emplace_back();
-        p.tipo = tipo;
-        p.gravita = gravita_di(tipo);
-        p.id = rec.id;
-        p.descrizione = come_testo(cella(rec, COL_DESCRIZIONE));
-        p.dettaglio = dettaglio;
-        p.file = rec.nome;
-        p.rec = &rec;
-        p.indice = i;
-        return &p;
+        return &esito_.problemi.emplace_back(ProblemaQualita{
+            verifica.nome, verifica.gravita, rec.id, come_testo(cella(rec, COL_DESCRIZIONE)),
+            dettaglio, rec.nome, &rec, i, std::nullopt, std::nullopt});
     }
 
     void id_duplicati() {
@@ -281,11 +386,16 @@ private:
 
     void barcode() {
         Gruppi<Occorrenza> gruppi(attivi_.size() * std::size(COLONNE_BARCODE));
-        for (std::size_t i : attivi_) {
+        // Whether each active product has a real code, for the missing-barcode findings that
+        // come after the others.
+        std::vector<bool> ha_codice(attivi_.size(), false);
+        for (std::size_t k = 0; k < attivi_.size(); ++k) {
+            const std::size_t i = attivi_[k];
             for (int slot : COLONNE_BARCODE) {
-                const Valore& v = cella(record_[i], slot);
-                if (codice_valido(v)) {
-                    gruppi.aggiungi(come_testo(v).trimmed(), {i, slot});
+                QString codice = codice_barcode(cella(record_[i], slot));
+                if (!codice.isEmpty()) {
+                    ha_codice[k] = true;
+                    gruppi.aggiungi(codice, {i, slot});
                 }
             }
         }
@@ -331,12 +441,10 @@ private:
                 }
             }
         }
-        for (std::size_t i : attivi_) {
-            const bool ha_codice =
-                std::any_of(std::begin(COLONNE_BARCODE), std::end(COLONNE_BARCODE),
-                            [&](int slot) { return codice_valido(cella(record_[i], slot)); });
-            if (!ha_codice) {
-                aggiungi(i, BARCODE_MANCANTE, QStringLiteral("Nessun barcode di vendita"));
+        const QString nessuno = QStringLiteral("Nessun barcode di vendita");
+        for (std::size_t k = 0; k < attivi_.size(); ++k) {
+            if (!ha_codice[k]) {
+                aggiungi(attivi_[k], BARCODE_MANCANTE, nessuno);
             }
         }
     }
@@ -380,15 +488,14 @@ private:
 
         reparto(i);
 
-        if (contesto_.gestisce_marchio &&
-            come_testo(cella(rec, contesto_.colonna_marchio)).trimmed().isEmpty()) {
+        if (contesto_.gestisce_marchio && testo_vuoto(cella(rec, contesto_.colonna_marchio))) {
             aggiungi(i, MARCHIO_MANCANTE, contesto_.etichetta_marchio + QStringLiteral(" vuoto"));
         }
 
         QStringList parti;
         for (int colonna = 2; colonna <= 12; ++colonna) {
             const Valore& v = cella(rec, colonna);
-            if (vuoto_o_testo_vuoto(v)) {
+            if (vuoto_o_testo_vuoto(v) || !forse_pericolosa(v)) {
                 continue;
             }
             const QStringList etichette = caratteri_pericolosi(v);
@@ -414,7 +521,7 @@ private:
         if (contesto_.reparti.isEmpty()) {
             return;
         }
-        if (!contesto_.reparti.contains(reparto)) {
+        if (!reparti_.contains(reparto)) {
             aggiungi(i, REPARTO_INESISTENTE,
                      QStringLiteral("Il reparto %1 non esiste nelle anagrafiche").arg(reparto));
             return;
@@ -468,38 +575,24 @@ private:
 } // namespace
 
 const QStringList& CONTROLLI_QUALITA() {
-    static const QStringList nomi{ID_DUPLICATO,
-                                  BARCODE_DUPLICATO,
-                                  BARCODE_NON_VALIDO,
-                                  BARCODE_MANCANTE,
-                                  PREZZO_MANCANTE,
-                                  PROMO_NON_VALIDA,
-                                  COSTO_SUPERIORE,
-                                  REPARTO_INESISTENTE,
-                                  CATEGORIA_INCOERENTE,
-                                  DESCRIZIONE_MANCANTE,
-                                  DESCRIZIONE_DOPPIA,
-                                  ESPOSITORE,
-                                  CARATTERE,
-                                  MARCHIO_MANCANTE};
+    static const QStringList nomi = [] {
+        QStringList l;
+        for (const Verifica* v : VERIFICHE) {
+            l << v->nome;
+        }
+        return l;
+    }();
     return nomi;
 }
 
 const QMap<QString, QString>& GRAVITA_CONTROLLO() {
-    static const QMap<QString, QString> gravita{{ID_DUPLICATO, GRAVITA_ERRORE},
-                                                {BARCODE_DUPLICATO, GRAVITA_ERRORE},
-                                                {BARCODE_NON_VALIDO, GRAVITA_AVVISO},
-                                                {BARCODE_MANCANTE, GRAVITA_AVVISO},
-                                                {ESPOSITORE, GRAVITA_AVVISO},
-                                                {DESCRIZIONE_MANCANTE, GRAVITA_ERRORE},
-                                                {PREZZO_MANCANTE, GRAVITA_ERRORE},
-                                                {PROMO_NON_VALIDA, GRAVITA_AVVISO},
-                                                {COSTO_SUPERIORE, GRAVITA_AVVISO},
-                                                {REPARTO_INESISTENTE, GRAVITA_ERRORE},
-                                                {CATEGORIA_INCOERENTE, GRAVITA_AVVISO},
-                                                {MARCHIO_MANCANTE, GRAVITA_INFO},
-                                                {CARATTERE, GRAVITA_ERRORE},
-                                                {DESCRIZIONE_DOPPIA, GRAVITA_AVVISO}};
+    static const QMap<QString, QString> gravita = [] {
+        QMap<QString, QString> m;
+        for (const Verifica* v : VERIFICHE) {
+            m.insert(v->nome, v->gravita);
+        }
+        return m;
+    }();
     return gravita;
 }
 
