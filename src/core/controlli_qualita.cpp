@@ -98,18 +98,22 @@ std::optional<double> numero_cella(const Valore& v) {
 
 // Items grouped by a text key, groups in order of first appearance, items of a group in the
 // order they were added. Laid out flat once every item is in (one list for all the groups,
-// not one small list per key: a catalogue has as many keys as products). The keys are found
-// through an open-addressing table of group numbers and hashes, so that a probe compares
-// texts only when the hashes agree and nothing is allocated per key.
+// not one small list per key: a catalogue has as many keys as products). The keys are views:
+// of texts that outlive the groups (the records' cells) or of texts the groups keep. They are
+// found through an open-addressing table of group numbers and hash prints, so that a probe
+// compares texts only when the prints agree and nothing is allocated per key.
 template <typename T> class Gruppi {
 public:
     explicit Gruppi(std::size_t previsti) {
         chiavi_.reserve(previsti);
         voci_.reserve(previsti);
-        posti_.assign(std::bit_ceil(std::max<std::size_t>(16, previsti * 2)), Posto{});
+        // At most three quarters full: a small table stays in the caches.
+        posti_.assign(std::bit_ceil(std::max<std::size_t>(16, previsti + previsti / 3 + 1)),
+                      Posto{});
     }
-    void aggiungi(const QString& chiave, T elemento) {
-        if ((chiavi_.size() + 1) * 2 > posti_.size()) {
+    // A key whose characters outlive the groups.
+    void aggiungi_vista(QStringView chiave, T elemento) {
+        if ((chiavi_.size() + 1) * 4 > posti_.size() * 3) {
             ingrandisci();
         }
         const std::size_t h = qHash(chiave, 0);
@@ -121,16 +125,21 @@ public:
             if (posto.gruppo == 0) {
                 chiavi_.push_back(chiave);
                 gruppo = static_cast<std::uint32_t>(chiavi_.size());
-                posto = {h, gruppo};
+                posto = {impronta, gruppo};
                 break;
             }
-            if (static_cast<std::uint32_t>(posto.hash >> 32) == impronta &&
-                chiavi_[posto.gruppo - 1] == chiave) {
+            if (posto.impronta == impronta && chiavi_[posto.gruppo - 1] == chiave) {
                 gruppo = posto.gruppo;
                 break;
             }
         }
         voci_.push_back({gruppo - 1, std::move(elemento)});
+    }
+    // A key made for the occasion: the groups keep it.
+    void aggiungi(QString chiave, T elemento) {
+        // Moving a text keeps its characters where they are, so views of them stay valid.
+        tenute_.push_back(std::move(chiave));
+        aggiungi_vista(tenute_.back(), std::move(elemento));
     }
     // Lays the groups out; call once, after the last aggiungi.
     void chiudi() {
@@ -152,34 +161,33 @@ public:
         voci_.shrink_to_fit();
     }
     std::size_t size() const { return chiavi_.size(); }
-    const QString& chiave(std::size_t g) const { return chiavi_[g]; }
+    QStringView chiave(std::size_t g) const { return chiavi_[g]; }
     std::span<const T> membri(std::size_t g) const {
         return {membri_.data() + inizio_[g], inizio_[g + 1] - inizio_[g]};
     }
 
 private:
     struct Posto {
-        std::size_t hash = 0;
-        std::uint32_t gruppo = 0; // 1-based; 0 is a free place
+        std::uint32_t impronta = 0; // the hash's upper half
+        std::uint32_t gruppo = 0;   // 1-based; 0 is a free place
     };
     std::vector<Posto> posti_;
-    std::vector<QString> chiavi_;
+    std::vector<QStringView> chiavi_;
+    std::vector<QString> tenute_;
     std::vector<std::pair<std::uint32_t, T>> voci_;
     std::vector<std::size_t> inizio_;
     std::vector<T> membri_;
 
     void ingrandisci() {
-        std::vector<Posto> vecchi(posti_.size() * 2, Posto{});
-        vecchi.swap(posti_);
+        posti_.assign(posti_.size() * 2, Posto{});
         const std::size_t maschera = posti_.size() - 1;
-        for (const Posto& v : vecchi) {
-            if (v.gruppo != 0) {
-                std::size_t p = v.hash & maschera;
-                while (posti_[p].gruppo != 0) {
-                    p = (p + 1) & maschera;
-                }
-                posti_[p] = v;
+        for (std::size_t g = 0; g < chiavi_.size(); ++g) {
+            const std::size_t h = qHash(chiavi_[g], 0);
+            std::size_t p = h & maschera;
+            while (posti_[p].gruppo != 0) {
+                p = (p + 1) & maschera;
             }
+            posti_[p] = {static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(g + 1)};
         }
     }
 };
@@ -194,7 +202,7 @@ qsizetype caratteri(const QString& s) {
     return n;
 }
 
-bool solo_cifre(const QString& s) {
+bool solo_cifre(QStringView s) {
     return !s.isEmpty() &&
            std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -245,23 +253,27 @@ QString nome_colonna_stampabile(const QStringList& intestazione, int colonna) {
     return titolo;
 }
 
-// A barcode cell's code as the checks group it (its text form, trimmed), or the empty text
-// when the cell holds no real code (codice_valido false). Text cells, the usual kind, are
-// judged on their trimmed text without making it twice.
-QString codice_barcode(const Valore& v) {
+// A barcode cell's code as the checks group it (its text form, trimmed), or nothing when
+// the cell holds no real code (codice_valido false). A text cell, the usual kind, gives a view
+// of its own characters; any other kind a text made for it, kept in `proprio`.
+std::optional<QStringView> codice_barcode(const Valore& v, QString& proprio) {
     if (!v.e_testo()) {
-        return codice_valido(v) ? come_testo(v).trimmed() : QString();
+        if (!codice_valido(v)) {
+            return std::nullopt;
+        }
+        proprio = come_testo(v).trimmed();
+        return QStringView(proprio);
     }
     if (cella_vuota(v)) {
-        return QString();
+        return std::nullopt;
     }
-    QString codice = v.testo().trimmed();
+    const QStringView codice = QStringView(v.testo()).trimmed();
     QStringView pulito = codice;
     if (pulito.endsWith(u".0")) {
         pulito.chop(2);
     }
     if (std::all_of(pulito.begin(), pulito.end(), [](QChar c) { return c == u'0'; })) {
-        return QString();
+        return std::nullopt;
     }
     return codice;
 }
@@ -293,6 +305,21 @@ void pagine_grandi(void* inizio, std::size_t byte) {
     (void)inizio;
     (void)byte;
 #endif
+}
+
+// Why a barcode text is not a valid code, or nothing.
+std::optional<QString> motivo_barcode_non_valido(QStringView codice) {
+    if (!solo_cifre(codice)) {
+        return QStringLiteral("contiene caratteri che non sono cifre");
+    }
+    const qsizetype n = codice.size();
+    if (n != 8 && n != 12 && n != 13 && n != 14) {
+        return QStringLiteral("lunghezza insolita (%1 cifre)").arg(n);
+    }
+    if (!ean_valido(codice)) {
+        return QStringLiteral("cifra di controllo errata");
+    }
+    return std::nullopt;
 }
 
 class Controllo {
@@ -364,7 +391,7 @@ private:
     void id_duplicati() {
         Gruppi<std::size_t> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
-            gruppi.aggiungi(record_[i].id, i);
+            gruppi.aggiungi_vista(record_[i].id, i);
         }
         gruppi.chiudi();
         for (std::size_t g = 0; g < gruppi.size(); ++g) {
@@ -392,16 +419,20 @@ private:
         for (std::size_t k = 0; k < attivi_.size(); ++k) {
             const std::size_t i = attivi_[k];
             for (int slot : COLONNE_BARCODE) {
-                QString codice = codice_barcode(cella(record_[i], slot));
-                if (!codice.isEmpty()) {
+                QString proprio;
+                if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
                     ha_codice[k] = true;
-                    gruppi.aggiungi(codice, {i, slot});
+                    if (proprio.isNull()) {
+                        gruppi.aggiungi_vista(*codice, {i, slot});
+                    } else {
+                        gruppi.aggiungi(std::move(proprio), {i, slot});
+                    }
                 }
             }
         }
         gruppi.chiudi();
         for (std::size_t g = 0; g < gruppi.size(); ++g) {
-            const QString& codice = gruppi.chiave(g);
+            const QStringView codice = gruppi.chiave(g);
             const std::span<const Occorrenza> lista = gruppi.membri(g);
             if (lista.size() > 1) {
                 for (const Occorrenza& o : lista) {
@@ -425,12 +456,14 @@ private:
                                      .arg(SLOT_BARCODE().value(o.slot), codice, altri.join(u", ")));
                     if (p) {
                         p->slot = o.slot;
-                        p->barcode = codice;
+                        p->barcode = codice.toString();
                     }
                 }
             }
-            if (const auto motivo = descrizione_barcode_non_valido(codice)) {
-                const QString dettaglio = codice + QStringLiteral(": ") + *motivo;
+            if (const auto motivo = motivo_barcode_non_valido(codice)) {
+                QString dettaglio;
+                dettaglio.reserve(codice.size() + 2 + motivo->size());
+                dettaglio.append(codice).append(u": ").append(*motivo);
                 std::size_t ultimo = std::numeric_limits<std::size_t>::max();
                 for (const Occorrenza& o : lista) {
                     // Occurrences of one product are consecutive: each product once.
@@ -460,8 +493,7 @@ private:
         if (descrizione.isEmpty()) {
             aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            const QString chiave = descrizione.toLower().simplified();
-            descrizioni_.aggiungi(chiave, i);
+            descrizioni_.aggiungi(descrizione.toLower().simplified(), i);
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
@@ -630,17 +662,7 @@ EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
 }
 
 std::optional<QString> descrizione_barcode_non_valido(const QString& codice) {
-    if (!solo_cifre(codice)) {
-        return QStringLiteral("contiene caratteri che non sono cifre");
-    }
-    const qsizetype n = codice.size();
-    if (n != 8 && n != 12 && n != 13 && n != 14) {
-        return QStringLiteral("lunghezza insolita (%1 cifre)").arg(n);
-    }
-    if (!ean_valido(codice)) {
-        return QStringLiteral("cifra di controllo errata");
-    }
-    return std::nullopt;
+    return motivo_barcode_non_valido(codice);
 }
 
 QStringList barcode_rimasti(const RecordProdotto& rec, int slot_tolto) {
