@@ -34,17 +34,6 @@ bool rettangolo_diritto(const std::vector<PuntoPDF>& c) {
     return primo_orizzontale != secondo_orizzontale || vicini(c[0], c[1]) || vicini(c[1], c[2]);
 }
 
-RettangoloPDF contorno(const std::vector<PuntoPDF>& punti) {
-    RettangoloPDF r{punti[0].x, punti[0].y, punti[0].x, punti[0].y};
-    for (const PuntoPDF& p : punti) {
-        r.x0 = std::min(r.x0, p.x);
-        r.y0 = std::min(r.y0, p.y);
-        r.x1 = std::max(r.x1, p.x);
-        r.y1 = std::max(r.y1, p.y);
-    }
-    return r;
-}
-
 struct Camminatore {
     fz_matrix ctm;
     bool riempito;
@@ -63,7 +52,7 @@ struct Camminatore {
         if (solo_linee && (chiuso || riempito) && rettangolo_diritto(c)) {
             ElementoDisegnoPDF e;
             e.tipo = ElementoDisegnoPDF::Tipo::Rettangolo;
-            e.rect = contorno(c);
+            e.rect = contorno_punti(c);
             e.punti = {{e.rect.x0, e.rect.y0}, {e.rect.x1, e.rect.y1}};
             out.push_back(std::move(e));
         } else {
@@ -79,7 +68,7 @@ struct Camminatore {
         ElementoDisegnoPDF e;
         e.tipo = ElementoDisegnoPDF::Tipo::Linea;
         e.punti = {corrente, p};
-        e.rect = contorno(e.punti);
+        e.rect = contorno_punti(e.punti);
         sotto.push_back(std::move(e));
         angoli.push_back(p);
         corrente = p;
@@ -117,7 +106,7 @@ void curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2, flo
         e.tipo = ElementoDisegnoPDF::Tipo::Curva;
         e.punti = {c.corrente, trasforma(c.ctm, x1, y1), trasforma(c.ctm, x2, y2),
                    trasforma(c.ctm, x3, y3)};
-        e.rect = contorno(e.punti);
+        e.rect = contorno_punti(e.punti);
         c.corrente = e.punti[3];
         c.sotto.push_back(std::move(e));
         c.solo_linee = false;
@@ -140,7 +129,7 @@ void rectto(fz_context*, void* arg, float x1, float y1, float x2, float y2) {
         std::vector<PuntoPDF> angoli = {trasforma(c.ctm, x1, y1), trasforma(c.ctm, x2, y1),
                                         trasforma(c.ctm, x2, y2), trasforma(c.ctm, x1, y2)};
         ElementoDisegnoPDF e;
-        e.rect = contorno(angoli);
+        e.rect = contorno_punti(angoli);
         if (fz_is_rectilinear(c.ctm)) {
             e.tipo = ElementoDisegnoPDF::Tipo::Rettangolo;
             e.punti = {{e.rect.x0, e.rect.y0}, {e.rect.x1, e.rect.y1}};

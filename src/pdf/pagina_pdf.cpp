@@ -647,3 +647,14 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     fz_drop_pixmap(ctx, pix);
     return immagine;
 }
+
+RettangoloPDF contorno_punti(const std::vector<PuntoPDF>& punti) {
+    RettangoloPDF r{punti[0].x, punti[0].y, punti[0].x, punti[0].y};
+    for (const PuntoPDF& p : punti) {
+        r.x0 = std::min(r.x0, p.x);
+        r.y0 = std::min(r.y0, p.y);
+        r.x1 = std::max(r.x1, p.x);
+        r.y1 = std::max(r.y1, p.y);
+    }
+    return r;
+}

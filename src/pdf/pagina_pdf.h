@@ -41,6 +41,9 @@ struct RettangoloPDF {
     bool operator==(const RettangoloPDF&) const = default;
 };
 
+// The smallest box that holds every point; the list must not be empty.
+RettangoloPDF contorno_punti(const std::vector<PuntoPDF>& punti);
+
 // One word: the characters of a line between two white spaces.
 struct ParolaPDF {
     double x0 = 0;

@@ -983,13 +983,7 @@ std::optional<RettangoloPDF> rettangolo_diritto(const std::vector<PuntoPDF>& pun
     if (punti.size() != 4) {
         return std::nullopt;
     }
-    RettangoloPDF r{punti[0].x, punti[0].y, punti[0].x, punti[0].y};
-    for (const PuntoPDF& p : punti) {
-        r.x0 = std::min(r.x0, p.x);
-        r.y0 = std::min(r.y0, p.y);
-        r.x1 = std::max(r.x1, p.x);
-        r.y1 = std::max(r.y1, p.y);
-    }
+    const RettangoloPDF r = contorno_punti(punti);
     constexpr double TOLL = 0.5;
     for (const PuntoPDF& p : punti) {
         const bool su_x = std::abs(p.x - r.x0) <= TOLL || std::abs(p.x - r.x1) <= TOLL;

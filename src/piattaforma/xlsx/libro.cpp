@@ -601,6 +601,38 @@ void Libro::imposta_foglio_attivo(int indice) {
     imposta_attivo(*d_, indice);
 }
 
+namespace {
+
+// Declares a new part: its content type, and a workbook relationship under an id nothing uses
+// yet, which is returned.
+std::string aggiungi_parte(DatiLibro& l, const std::string& parte, const char* tipo_contenuto,
+                           const char* tipo_relazione) {
+    pugi::xml_node tipi = l.tipi.document_element();
+    pugi::xml_node o = tipi.append_child((prefisso_di(tipi) + "Override").c_str());
+    o.append_attribute("PartName") = ("/" + parte).c_str();
+    o.append_attribute("ContentType") = tipo_contenuto;
+    pugi::xml_node rels = l.rels_workbook.document_element();
+    std::set<std::string> id_usati;
+    for (pugi::xml_node r : rels.children()) {
+        id_usati.insert(r.attribute("Id").value());
+    }
+    std::string rid;
+    for (int n = 1;; ++n) {
+        rid = "rId" + std::to_string(n);
+        if (!id_usati.count(rid)) {
+            break;
+        }
+    }
+    pugi::xml_node r = rels.append_child((prefisso_di(rels) + "Relationship").c_str());
+    r.append_attribute("Id") = rid.c_str();
+    r.append_attribute("Type") = (std::string(REL_BASE) + tipo_relazione).c_str();
+    r.append_attribute("Target") = parte.substr(l.cartella.size()).c_str();
+    l.tipi_modificati = l.rels_modificate = true;
+    return rid;
+}
+
+} // namespace
+
 Foglio& Libro::crea_foglio(const QString& nome, int posizione) {
     richiedi_modificabile(*d_);
     if (!nome_valido(nome)) {
@@ -635,31 +667,7 @@ Foglio& Libro::crea_foglio(const QString& nome, int posizione) {
             break;
         }
     }
-    std::set<std::string> id_usati;
-    pugi::xml_node rels = l.rels_workbook.document_element();
-    for (pugi::xml_node r : rels.children()) {
-        id_usati.insert(r.attribute("Id").value());
-    }
-    std::string rid;
-    for (int n = 1;; ++n) {
-        rid = "rId" + std::to_string(n);
-        if (!id_usati.count(rid)) {
-            break;
-        }
-    }
-    std::string ns_rel = prefisso_di(rels);
-    pugi::xml_node r = rels.append_child((ns_rel + "Relationship").c_str());
-    r.append_attribute("Id") = rid.c_str();
-    r.append_attribute("Type") = (std::string(REL_BASE) + "worksheet").c_str();
-    std::string relativo = parte.substr(l.cartella.size());
-    r.append_attribute("Target") = relativo.c_str();
-    l.rels_modificate = true;
-
-    pugi::xml_node tipi = l.tipi.document_element();
-    pugi::xml_node o = tipi.append_child((prefisso_di(tipi) + "Override").c_str());
-    o.append_attribute("PartName") = ("/" + parte).c_str();
-    o.append_attribute("ContentType") = CT_FOGLIO;
-    l.tipi_modificati = true;
+    const std::string rid = aggiungi_parte(l, parte, CT_FOGLIO, "worksheet");
 
     pugi::xml_node wb = l.workbook.document_element();
     std::string ns = prefisso_di(wb);
@@ -859,31 +867,6 @@ void togli_catena_calcolo(DatiLibro& l) {
         }
         r = prossimo;
     }
-}
-
-void aggiungi_parte(DatiLibro& l, const std::string& parte, const char* tipo_contenuto,
-                    const char* tipo_relazione) {
-    pugi::xml_node tipi = l.tipi.document_element();
-    pugi::xml_node o = tipi.append_child((prefisso_di(tipi) + "Override").c_str());
-    o.append_attribute("PartName") = ("/" + parte).c_str();
-    o.append_attribute("ContentType") = tipo_contenuto;
-    pugi::xml_node rels = l.rels_workbook.document_element();
-    std::set<std::string> id_usati;
-    for (pugi::xml_node r : rels.children()) {
-        id_usati.insert(r.attribute("Id").value());
-    }
-    std::string rid;
-    for (int n = 1;; ++n) {
-        rid = "rId" + std::to_string(n);
-        if (!id_usati.count(rid)) {
-            break;
-        }
-    }
-    pugi::xml_node r = rels.append_child((prefisso_di(rels) + "Relationship").c_str());
-    r.append_attribute("Id") = rid.c_str();
-    r.append_attribute("Type") = (std::string(REL_BASE) + tipo_relazione).c_str();
-    r.append_attribute("Target") = parte.substr(l.cartella.size()).c_str();
-    l.tipi_modificati = l.rels_modificate = true;
 }
 
 } // namespace
