@@ -15,12 +15,6 @@ std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
-const ParolaPDF* trova(const std::vector<ParolaPDF>& parole, const QString& testo) {
-    auto it = std::find_if(parole.begin(), parole.end(),
-                           [&](const ParolaPDF& p) { return p.testo == testo; });
-    return it == parole.end() ? nullptr : &*it;
-}
-
 } // namespace
 
 TEST(PaginaPdf, ParoleConPosizioniENumeriDiBloccoLineaParola) {

@@ -141,7 +141,7 @@ TEST(TabelleLinee, CoordinateRovinateNonContano) {
     riempi(c, XS, YS, LISTINO);
     for (int i = 0; i < 50; ++i) {
         c.parole.push_back({nan, 100, 120, 110, "rotta", 0, 0, 0});
-        c.parole.push_back({60, 105 + i, 1e300, 115, "enorme", 0, 0, 0});
+        c.parole.push_back({60, 105.0 + i, 1e300, 115, "enorme", 0, 0, 0});
         c.segmenti.push_back({50, nan, 400, nan});
         c.segmenti.push_back({-inf, 130, inf, 130});
         c.rettangoli.push_back({nan, 0, 10, inf, true, true});
