@@ -1,3 +1,4 @@
+#include "cassa/fotografia.h"
 #include "core/cartelle.h"
 #include "core/versione.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(VERSIONE_APP);
 
     prepara_dati();
+    collega_fotografia_all_analisi();
 
     QMainWindow finestra;
     finestra.setWindowTitle(QStringLiteral("Velmora"));

@@ -3,8 +3,8 @@
 // written again and the products' sheet is copied as it is.
 //
 //   bench_anagrafiche [--benchmark_...]
-#include "core/anagrafiche.h"
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "core/salvataggi.h"

@@ -7,10 +7,10 @@
 // misura.sh generates workbooks of 20,000 and 100,000 products and compares the analysis
 // with the XLSX layer's streaming read of the same columns (xlsx_bench prodotti).
 
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
+#include "catalogo/controlli_listino.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
-#include "core/controlli_listino.h"
 #include "core/impostazioni.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Comparing a whole catalogue with the snapshot: the export of only the changes and the
 // pending-export feed classify every product row each time they run. Target: 50,000 products
 // well under a second.
-#include "core/fotografia.h"
+#include "cassa/fotografia.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 //
 //   genera_templatecic src/ui/risorse/templatecic.xlsx
 
-#include "core/vocabolario_cassa.h"
+#include "core/fogli_cassa.h"
 #include "piattaforma/xlsx/libro.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/ambiente_aggiornamento.h"
+#include "aggiornamenti/ambiente_aggiornamento.h"
 
 #include "piattaforma/temporanei.h"
 

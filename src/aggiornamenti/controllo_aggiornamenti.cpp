@@ -1,6 +1,6 @@
-#include "core/controllo_aggiornamenti.h"
+#include "aggiornamenti/controllo_aggiornamenti.h"
 
-#include "core/rete.h"
+#include "aggiornamenti/rete.h"
 #include "piattaforma/orologio.h"
 
 #ifndef VELMORA_URL_MANIFESTO

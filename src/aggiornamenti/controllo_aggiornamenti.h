@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/manifesto.h"
+#include "aggiornamenti/manifesto.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/firma.h"
+#include "aggiornamenti/firma.h"
 
 #include <sodium.h>
 

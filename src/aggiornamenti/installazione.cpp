@@ -1,8 +1,8 @@
-#include "core/installazione.h"
+#include "aggiornamenti/installazione.h"
 
-#include "core/pacchetto_mac.h"
-#include "core/rete.h"
-#include "core/script_aggiornamento.h"
+#include "aggiornamenti/pacchetto_mac.h"
+#include "aggiornamenti/rete.h"
+#include "aggiornamenti/script_aggiornamento.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ambiente_aggiornamento.h"
-#include "core/manifesto.h"
+#include "aggiornamenti/ambiente_aggiornamento.h"
+#include "aggiornamenti/manifesto.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "core/manifesto.h"
+#include "aggiornamenti/manifesto.h"
 
-#include "core/firma.h"
-#include "core/versioni.h"
+#include "aggiornamenti/firma.h"
+#include "aggiornamenti/versioni.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "aggiornamenti/json_canonico.h"
 #include "core/cartelle.h"
-#include "core/json_canonico.h"
 #include "core/versione.h"
 
 #include <QByteArray>

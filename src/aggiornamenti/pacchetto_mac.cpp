@@ -1,4 +1,4 @@
-#include "core/pacchetto_mac.h"
+#include "aggiornamenti/pacchetto_mac.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ambiente_aggiornamento.h"
+#include "aggiornamenti/ambiente_aggiornamento.h"
 
 #include <QString>
 

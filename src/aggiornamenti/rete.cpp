@@ -1,4 +1,4 @@
-#include "core/rete.h"
+#include "aggiornamenti/rete.h"
 
 #include "core/cartelle.h"
 #include "core/versione.h"

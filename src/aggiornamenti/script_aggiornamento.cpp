@@ -1,4 +1,4 @@
-#include "core/script_aggiornamento.h"
+#include "aggiornamenti/script_aggiornamento.h"
 
 #include <QFile>
 #include <QTemporaryFile>

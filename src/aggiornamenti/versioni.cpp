@@ -1,4 +1,4 @@
-#include "core/versioni.h"
+#include "aggiornamenti/versioni.h"
 
 #include <QStringList>
 

@@ -1,10 +1,13 @@
-#include "core/fotografia.h"
+#include "cassa/fotografia.h"
 
+#include "catalogo/analisi_cartella.h"
+#include "catalogo/archivio_anagrafiche.h"
+
+#include "cassa/registro_azioni.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
-#include "core/registro_azioni.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
 #include "piattaforma/scrittura_atomica.h"
@@ -470,4 +473,12 @@ QString testo_riepilogo_modifiche(const ClassificazioneModifiche& diff, const QS
                             "file non li ricarica.")
                  .arg(diff.righe.size());
     return testo;
+}
+
+void collega_fotografia_all_analisi() {
+    imposta_dopo_analisi([] {
+        const auto modello = intestazioni_template();
+        const QStringList* titoli = modello.trova(FOGLIO_PRODOTTI);
+        completa_fotografia_campi_listino(titoli ? *titoli : QStringList{});
+    });
 }

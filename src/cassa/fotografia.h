@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cassa/vocabolario_cassa.h"
 #include "core/salvataggi.h"
-#include "core/vocabolario_cassa.h"
 #include "piattaforma/valore.h"
 
 #include <QHash>
@@ -119,6 +119,10 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
 // never counts for them. The file is rewritten with every other member as it was, and the
 // action log is left alone. True when it rewrote the snapshot; every failure gives false.
 bool completa_fotografia_campi_listino(const QStringList& titoli_modello = {});
+
+// Makes every folder analysis complete an older snapshot's cards as above, with the titles of
+// the service's template. Called once at start-up.
+void collega_fotografia_all_analisi();
 
 // ---- Change classification ---------------------------------------------------------------------
 

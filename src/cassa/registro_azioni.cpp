@@ -1,4 +1,4 @@
-#include "core/registro_azioni.h"
+#include "cassa/registro_azioni.h"
 
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"

@@ -1,9 +1,9 @@
-#include "core/aggiorna_anagrafiche.h"
+#include "catalogo/aggiorna_anagrafiche.h"
 
-#include "core/anagrafiche.h"
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
-#include "core/vocabolario_cassa.h"
+#include "core/fogli_cassa.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "core/anagrafiche.h"
+#include "catalogo/anagrafiche.h"
 
 #include "core/prezzi_codici.h"
 

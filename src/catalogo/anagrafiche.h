@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/fogli_cassa.h"
 #include "core/salvataggi.h"
-#include "core/vocabolario_cassa.h"
 #include "piattaforma/valore.h"
 
 #include <QString>

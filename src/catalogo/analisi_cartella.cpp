@@ -1,9 +1,8 @@
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
 
-#include "core/anagrafiche.h"
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
-#include "core/fotografia.h"
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
 #include "core/porte.h"
@@ -25,6 +24,21 @@
 #include <vector>
 
 namespace {
+
+struct GancioDopoAnalisi {
+    std::mutex mutex;
+    DopoAnalisi azione;
+};
+
+GancioDopoAnalisi& gancio_dopo_analisi() {
+    static GancioDopoAnalisi g;
+    return g;
+}
+
+DopoAnalisi azione_dopo_analisi() {
+    std::lock_guard blocco(gancio_dopo_analisi().mutex);
+    return gancio_dopo_analisi().azione;
+}
 
 // Everything the analysis's text depends on besides the workbook's cells: when any of it
 // changes, the cached result is not given again.
@@ -291,11 +305,11 @@ EsitoCartella analizza_listino(const QString& nome) {
     }
 
     // Older snapshots gain the card fields they lack; nothing here depends on it.
-    try {
-        const auto modello = intestazioni_template();
-        const QStringList* titoli = modello.trova(QStringLiteral("Prodotti"));
-        completa_fotografia_campi_listino(titoli ? *titoli : QStringList{});
-    } catch (const std::exception&) {
+    if (const DopoAnalisi azione = azione_dopo_analisi()) {
+        try {
+            azione();
+        } catch (const std::exception&) {
+        }
     }
 
     std::lock_guard lock(blocco_cache());
@@ -339,6 +353,11 @@ EsitoCartella analizza_cartella() {
 
 int letture_analisi() {
     return contatore_letture().load();
+}
+
+void imposta_dopo_analisi(DopoAnalisi azione) {
+    std::lock_guard blocco(gancio_dopo_analisi().mutex);
+    gancio_dopo_analisi().azione = std::move(azione);
 }
 
 // ---- Home summary ------------------------------------------------------------------------------

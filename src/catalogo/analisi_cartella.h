@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,12 @@ EsitoCartella analizza_cartella();
 // How many times the analysis has read a workbook in this process (a read skipped thanks to
 // the cache does not count).
 int letture_analisi();
+
+// What the exchange with the service does after every analysis (it brings an older snapshot's
+// cards up to date with the workbook). The catalogue knows nothing of the snapshot, so the
+// exchange binds it at start-up; nothing runs until then.
+using DopoAnalisi = std::function<void()>;
+void imposta_dopo_analisi(DopoAnalisi azione);
 
 // ---- Home summary ------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/anagrafiche.h"
-#include "core/vocabolario_cassa.h"
+#include "catalogo/anagrafiche.h"
+#include "core/fogli_cassa.h"
 #include "piattaforma/xlsx/libro.h"
 
 #include <QString>

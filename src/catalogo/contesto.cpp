@@ -1,6 +1,6 @@
-#include "core/contesto.h"
+#include "catalogo/contesto.h"
 
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
 
 void Contesto::stato(const QString&, const QString&) {}
 

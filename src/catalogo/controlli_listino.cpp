@@ -1,7 +1,7 @@
-#include "core/controlli_listino.h"
+#include "catalogo/controlli_listino.h"
 
+#include "catalogo/reparti_iva.h"
 #include "core/cartella_lavoro.h"
-#include "core/reparti_iva.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/anagrafiche.h"
-#include "core/controlli_qualita.h"
-#include "core/prodotti_master.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/controlli_qualita.h"
+#include "catalogo/prodotti_master.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
-#include "core/controlli_qualita.h"
+#include "catalogo/controlli_qualita.h"
 
 #include "core/cartelle.h"
+#include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "core/testo_fiscale.h"
-#include "core/vocabolario_cassa.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prodotti_master.h"
+#include "catalogo/prodotti_master.h"
 #include "core/salvataggi.h"
 
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/prezzi_codici.h"
 

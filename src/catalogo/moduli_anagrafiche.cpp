@@ -1,7 +1,7 @@
-#include "core/anagrafiche_spec.h"
+#include "catalogo/moduli_anagrafiche.h"
 
+#include "catalogo/reparti_iva.h"
 #include "core/prezzi_codici.h"
-#include "core/reparti_iva.h"
 
 namespace {
 

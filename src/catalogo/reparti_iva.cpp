@@ -1,4 +1,4 @@
-#include "core/reparti_iva.h"
+#include "catalogo/reparti_iva.h"
 
 #include "core/impostazioni.h"
 #include "core/layout_master.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/anagrafiche.h"
+#include "catalogo/anagrafiche.h"
 #include "core/tabella.h"
 #include "piattaforma/valore.h"
 

@@ -1,6 +1,6 @@
-#include "core/uso_cartella.h"
+#include "catalogo/uso_cartella.h"
 
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
 
 #include <QString>
 

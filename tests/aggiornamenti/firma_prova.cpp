@@ -1,7 +1,7 @@
 #include "firma_prova.h"
 
-#include "core/json_canonico.h"
-#include "core/manifesto.h"
+#include "aggiornamenti/json_canonico.h"
+#include "aggiornamenti/manifesto.h"
 
 #include <sodium.h>
 

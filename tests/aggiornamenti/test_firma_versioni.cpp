@@ -1,5 +1,5 @@
-#include "core/firma.h"
-#include "core/versioni.h"
+#include "aggiornamenti/firma.h"
+#include "aggiornamenti/versioni.h"
 
 #include <sodium.h>
 

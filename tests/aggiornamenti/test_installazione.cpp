@@ -1,5 +1,5 @@
-#include "core/installazione.h"
-#include "core/pacchetto_mac.h"
+#include "aggiornamenti/installazione.h"
+#include "aggiornamenti/pacchetto_mac.h"
 #include "server_locale.h"
 #include "supporto/ambiente_test.h"
 

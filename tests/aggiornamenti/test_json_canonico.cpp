@@ -1,4 +1,4 @@
-#include "core/json_canonico.h"
+#include "aggiornamenti/json_canonico.h"
 #include "supporto/ambiente_test.h"
 
 #include <QProcess>

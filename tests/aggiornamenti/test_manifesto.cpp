@@ -1,5 +1,5 @@
-#include "core/controllo_aggiornamenti.h"
-#include "core/manifesto.h"
+#include "aggiornamenti/controllo_aggiornamenti.h"
+#include "aggiornamenti/manifesto.h"
 #include "firma_prova.h"
 #include "piattaforma/orologio.h"
 #include "server_locale.h"

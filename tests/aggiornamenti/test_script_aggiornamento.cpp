@@ -1,4 +1,4 @@
-#include "core/script_aggiornamento.h"
+#include "aggiornamenti/script_aggiornamento.h"
 #include "supporto/ambiente_test.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "cassa/registro_azioni.h"
 #include "core/impostazioni.h"
-#include "core/registro_azioni.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
 #include "supporto/ambiente_test.h"

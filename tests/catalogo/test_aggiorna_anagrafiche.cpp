@@ -1,7 +1,7 @@
-#include "core/aggiorna_anagrafiche.h"
+#include "catalogo/aggiorna_anagrafiche.h"
 
-#include "core/anagrafiche.h"
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "piattaforma/xlsx/libro.h"

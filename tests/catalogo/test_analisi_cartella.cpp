@@ -1,13 +1,13 @@
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
 
-#include "core/anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/contesto.h"
 #include "core/cartella_lavoro.h"
-#include "core/contesto.h"
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
-#include "listino_prova.h"
 #include "piattaforma/guasti.h"
 #include "supporto/ambiente_test.h"
+#include "supporto/listino_prova.h"
 #include "supporto/porte_finte.h"
 
 #include <gtest/gtest.h>

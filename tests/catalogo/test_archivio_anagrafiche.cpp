@@ -1,5 +1,5 @@
-#include "core/anagrafiche.h"
-#include "core/archivio_anagrafiche.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"

@@ -1,10 +1,10 @@
-#include "core/controlli_listino.h"
+#include "catalogo/controlli_listino.h"
 
-#include "core/analisi_cartella.h"
+#include "catalogo/analisi_cartella.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
-#include "listino_prova.h"
 #include "supporto/ambiente_test.h"
+#include "supporto/listino_prova.h"
 #include "supporto/porte_finte.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/controlli_qualita.h"
+#include "catalogo/controlli_qualita.h"
 
 #include "core/cartelle.h"
 #include "supporto/ambiente_test.h"
@@ -91,7 +91,8 @@ protected:
 TEST_F(ControlliQualita, NomiEGravita) {
     EXPECT_EQ(CONTROLLI_QUALITA().size(), 14);
     for (const QString& nome : CONTROLLI_QUALITA()) {
-        EXPECT_TRUE(GRAVITA_TESTO().contains(GRAVITA_CONTROLLO().value(nome))) << nome.toStdString();
+        EXPECT_TRUE(GRAVITA_TESTO().contains(GRAVITA_CONTROLLO().value(nome)))
+            << nome.toStdString();
     }
     EXPECT_EQ(GRAVITA_TESTO().value(GRAVITA_CONTROLLO().value(QStringLiteral("Marchio mancante"))),
               QStringLiteral("Informazione"));

@@ -1,4 +1,4 @@
-#include "core/prodotti_master.h"
+#include "catalogo/prodotti_master.h"
 
 #include "core/layout_master.h"
 #include "piattaforma/guasti.h"

@@ -1,7 +1,7 @@
-#include "core/anagrafiche.h"
-#include "core/anagrafiche_spec.h"
+#include "catalogo/anagrafiche.h"
+#include "catalogo/moduli_anagrafiche.h"
+#include "catalogo/reparti_iva.h"
 #include "core/impostazioni.h"
-#include "core/reparti_iva.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/uso_cartella.h"
+#include "catalogo/uso_cartella.h"
 
-#include "core/anagrafiche.h"
+#include "catalogo/anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
-#include "listino_prova.h"
 #include "supporto/ambiente_test.h"
+#include "supporto/listino_prova.h"
 #include "supporto/porte_finte.h"
 
 #include <gtest/gtest.h>

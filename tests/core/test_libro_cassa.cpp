@@ -1,6 +1,6 @@
 #include "core/cartella_lavoro.h"
+#include "core/fogli_cassa.h"
 #include "core/salvataggi.h"
-#include "core/vocabolario_cassa.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"

@@ -1,4 +1,4 @@
-#include "listino_prova.h"
+#include "supporto/listino_prova.h"
 
 #include "piattaforma/xlsx/libro.h"
 

@@ -1,0 +1,156 @@
+// Each folder below src/ is one room and uses only the rooms below it. Every library sees the
+// whole of src/, so a wrong-way include would compile: this test reads the includes instead.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// The rooms each room may include, besides itself. The widget rooms stack in this order:
+// tema, componenti, dialoghi, lavoratori, the window (ui), the pages.
+const std::map<QString, std::set<QString>>& stanze_permesse() {
+    static const std::map<QString, std::set<QString>> permesse = [] {
+        std::map<QString, std::set<QString>> p;
+        p[QStringLiteral("piattaforma")] = {};
+        p[QStringLiteral("core")] = {QStringLiteral("piattaforma")};
+        p[QStringLiteral("catalogo")] = {QStringLiteral("core"), QStringLiteral("piattaforma")};
+        p[QStringLiteral("aggiornamenti")] = {QStringLiteral("core"),
+                                              QStringLiteral("piattaforma")};
+        p[QStringLiteral("cassa")] = p[QStringLiteral("catalogo")];
+        p[QStringLiteral("cassa")].insert(QStringLiteral("catalogo"));
+        p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
+        p[QStringLiteral("importazione")] = p[QStringLiteral("cassa")];
+        p[QStringLiteral("importazione")].insert(
+            {QStringLiteral("cassa"), QStringLiteral("listini")});
+        p[QStringLiteral("pdf")] = p[QStringLiteral("listini")];
+        p[QStringLiteral("pdf")].insert(QStringLiteral("listini"));
+        p[QStringLiteral("fatture")] = p[QStringLiteral("importazione")];
+        p[QStringLiteral("fatture")].insert(
+            {QStringLiteral("importazione"), QStringLiteral("pdf")});
+        // The interface may use every room of the logic.
+        std::set<QString> logica;
+        for (const auto& [stanza, _] : p) {
+            logica.insert(stanza);
+        }
+        std::set<QString> sotto = logica;
+        for (const char* stanza :
+             {"ui/tema", "ui/componenti", "ui/dialoghi", "ui/lavoratori", "ui", "ui/pagine"}) {
+            p[QString::fromLatin1(stanza)] = sotto;
+            sotto.insert(QString::fromLatin1(stanza));
+        }
+        p[QStringLiteral("main")] = sotto;
+        return p;
+    }();
+    return permesse;
+}
+
+QString cartella_sorgenti() {
+    return qEnvironmentVariable("VELMORA_SORGENTI") + QStringLiteral("/src");
+}
+
+// The room of a file or of an included path below src/ ("catalogo/anagrafiche.h" → catalogo,
+// "ui/componenti/base.h" → ui/componenti, "ui/finestra.h" → ui, "piattaforma/xlsx/libro.h" →
+// piattaforma, "main.cpp" → main).
+QString stanza_di(const QString& relativo) {
+    const QStringList parti = relativo.split(QLatin1Char('/'));
+    if (parti.size() == 1) {
+        return QStringLiteral("main");
+    }
+    if (parti[0] == QLatin1String("ui")) {
+        return parti.size() > 2 ? QStringLiteral("ui/") + parti[1] : QStringLiteral("ui");
+    }
+    return parti[0];
+}
+
+struct Inclusione {
+    QString file;
+    QString incluso;
+};
+
+std::vector<Inclusione> inclusioni_del_progetto() {
+    static const QRegularExpression re(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
+                                       QRegularExpression::MultilineOption);
+    std::vector<Inclusione> trovate;
+    const QString radice = cartella_sorgenti();
+    QDirIterator it(radice, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString percorso = it.next();
+        QFile f(percorso);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "Non leggo " << percorso.toStdString();
+            continue;
+        }
+        const QString testo = QString::fromUtf8(f.readAll());
+        const QString relativo = percorso.mid(radice.size() + 1);
+        auto corrispondenze = re.globalMatch(testo);
+        while (corrispondenze.hasNext()) {
+            const QString incluso = corrispondenze.next().captured(1);
+            // A header beside the file (a library's own private header) stays in its room.
+            if (!incluso.contains(QLatin1Char('/'))) {
+                continue;
+            }
+            trovate.push_back({relativo, incluso});
+        }
+    }
+    return trovate;
+}
+
+TEST(Stanze, OgniInclusioneVersoUnaStanzaSottostante) {
+    const auto& permesse = stanze_permesse();
+    const auto inclusioni = inclusioni_del_progetto();
+    ASSERT_GT(inclusioni.size(), 100u)
+        << "sorgenti non trovati in " << cartella_sorgenti().toStdString();
+    for (const Inclusione& i : inclusioni) {
+        const QString da = stanza_di(i.file);
+        const QString a = stanza_di(i.incluso);
+        const auto regola = permesse.find(da);
+        ASSERT_NE(regola, permesse.end())
+            << "La cartella di " << i.file.toStdString()
+            << " non è tra le stanze note: aggiungila con le stanze che può usare.";
+        if (a == da) {
+            continue;
+        }
+        EXPECT_TRUE(regola->second.count(a))
+            << i.file.toStdString() << " include " << i.incluso.toStdString() << ": la stanza "
+            << da.toStdString() << " non può usare " << a.toStdString();
+    }
+}
+
+TEST(Stanze, LeRegoleNonHannoCicli) {
+    // A room that may use another may never be used by it, directly or through a third.
+    const auto& permesse = stanze_permesse();
+    for (const auto& [stanza, sotto] : permesse) {
+        std::set<QString> raggiunte;
+        std::vector<QString> da_visitare(sotto.begin(), sotto.end());
+        while (!da_visitare.empty()) {
+            const QString s = da_visitare.back();
+            da_visitare.pop_back();
+            if (!raggiunte.insert(s).second) {
+                continue;
+            }
+            const auto regola = permesse.find(s);
+            ASSERT_NE(regola, permesse.end()) << s.toStdString();
+            da_visitare.insert(da_visitare.end(), regola->second.begin(), regola->second.end());
+        }
+        EXPECT_FALSE(raggiunte.count(stanza)) << stanza.toStdString() << " usa sé stessa";
+    }
+}
+
+TEST(Stanze, LaStanzaDiUnPercorso) {
+    EXPECT_EQ(stanza_di(QStringLiteral("catalogo/anagrafiche.h")), QStringLiteral("catalogo"));
+    EXPECT_EQ(stanza_di(QStringLiteral("piattaforma/xlsx/libro.h")), QStringLiteral("piattaforma"));
+    EXPECT_EQ(stanza_di(QStringLiteral("ui/componenti/base.h")), QStringLiteral("ui/componenti"));
+    EXPECT_EQ(stanza_di(QStringLiteral("ui/finestra.h")), QStringLiteral("ui"));
+    EXPECT_EQ(stanza_di(QStringLiteral("main.cpp")), QStringLiteral("main"));
+}
+
+} // namespace
