@@ -284,13 +284,8 @@ std::optional<FotografiaCassa> carica_fotografia_cassa() {
     return carica_fotografia_cassa(percorso_fotografia_cassa());
 }
 
-std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
-                                                      const QString& origine,
-                                                      const QString& file_export) {
-    const QString percorso = percorso_fotografia_cassa();
-    if (percorso.isEmpty()) {
-        return std::nullopt;
-    }
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe, const QString& origine,
+                                    const QString& file_export) {
     FotografiaCassa foto;
     foto.scattata_il = adesso().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     foto.origine = origine;
@@ -316,6 +311,17 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
         }
     }
     foto.indicizza();
+    return foto;
+}
+
+std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
+                                                      const QString& origine,
+                                                      const QString& file_export) {
+    const QString percorso = percorso_fotografia_cassa();
+    if (percorso.isEmpty()) {
+        return std::nullopt;
+    }
+    FotografiaCassa foto = fotografia_da_righe(righe, origine, file_export);
     try {
         crea_cartelle(QFileInfo(percorso).absolutePath());
         scrivi_json(percorso, fotografia_a_json(foto),

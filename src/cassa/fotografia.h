@@ -103,6 +103,12 @@ std::optional<FotografiaCassa> carica_fotografia_cassa(const QString& percorso);
 // The same at the linked folder's snapshot path.
 std::optional<FotografiaCassa> carica_fotografia_cassa();
 
+// A snapshot of the given rows taken now, in memory only: a later row's card wins when two
+// share an ID, rows without an ID are left out, `file_export` keeps its base name.
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
+                                    const QString& origine = ORIGINE_LISTINO,
+                                    const QString& file_export = {});
+
 // Takes a snapshot of the given rows now and writes it to the linked folder's snapshot path
 // (through "<path>.tmp" and one replace; the old file stays whole on failure). The later row's
 // card wins when two share an ID; rows without an ID are left out. `file_export` is the export

@@ -355,6 +355,10 @@ int letture_analisi() {
     return contatore_letture().load();
 }
 
+int prodotti_nel_listino(const QString& percorso) {
+    return leggi_listino(percorso).indice.n_prodotti;
+}
+
 void imposta_dopo_analisi(DopoAnalisi azione) {
     std::lock_guard blocco(gancio_dopo_analisi().mutex);
     gancio_dopo_analisi().azione = std::move(azione);

@@ -56,6 +56,10 @@ EsitoCartella analizza_cartella();
 // the cache does not count).
 int letture_analisi();
 
+// The products of a workbook as the analysis counts them: `Prodotti` rows below the header
+// whose description is not empty. 0 for a workbook that cannot be read or has no such sheet.
+int prodotti_nel_listino(const QString& percorso);
+
 // What the exchange with the service does after every analysis (it brings an older snapshot's
 // cards up to date with the workbook). The catalogue knows nothing of the snapshot, so the
 // exchange binds it at start-up; nothing runs until then.
