@@ -348,3 +348,34 @@ TEST(TestiNonProdotto, ParoleDiServizio) {
     for (const auto& [testo, servizio] : casi)
         EXPECT_EQ(RE_JUNK_DESC_PDF().match(QString::fromUtf8(testo)).hasMatch(), servizio) << testo;
 }
+
+TEST(RighePagine, PaginaGirataLettaNelSensoDelTesto) {
+    // Text running upwards: the rows follow the turned words, and the page box is turned with
+    // them, so its top and bottom tenths are those of the reading frame.
+    PdfDiProva pdf;
+    auto& p = pdf.pagina();
+    const char* parole[] = {"Codice", "Nome", "Prezzo", "IVA"};
+    for (int i = 0; i < 8; ++i)
+        p.testo_ruotato(i < 4 ? 100 : 130, 700 - (i % 4) * 80, parole[i % 4], 90);
+    auto doc = apri(pdf);
+    const RighePaginePDF& pagine = righe_pagine_pdf(*doc);
+    ASSERT_EQ(pagine[0].size(), 2u);
+    EXPECT_EQ(pagine[0][0].testo, "Codice Nome Prezzo IVA");
+    EXPECT_EQ(pagine[0][1].testo, "Codice Nome Prezzo IVA");
+
+    const RettangoloPDF riquadro = doc->pagina(0).riquadro_orientato();
+    EXPECT_NEAR(riquadro.altezza(), 595, 0.01);
+    EXPECT_NEAR(riquadro.larghezza(), 842, 0.01);
+    for (const RigaVisivaPDF& riga : pagine[0]) {
+        EXPECT_GT(riga.y, riquadro.y0);
+        EXPECT_LT(riga.y, riquadro.y1);
+        EXPECT_GT(riga.parole.front().x0, riquadro.x0);
+        EXPECT_LT(riga.parole.back().x1, riquadro.x1);
+    }
+
+    // An upright page keeps its own box.
+    PdfDiProva dritto;
+    dritto.pagina().testo(50, 50, "Titolo");
+    auto doc_dritto = apri(dritto);
+    EXPECT_EQ(doc_dritto->pagina(0).riquadro_orientato(), (RettangoloPDF{0, 0, 595, 842}));
+}
