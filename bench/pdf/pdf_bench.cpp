@@ -2,11 +2,15 @@
 // pdf_bench estrai FILE   words, spans and drawings of every page, counted
 // pdf_bench tabelle FILE  tables of every page, found with the readers' order of methods: a line
 //                         "## tabella METODO" per table, then its rows, cells joined by " | "
+// pdf_bench righe FILE    visual rows of every page, running headers included: per row its top
+//                         and bottom, then its cells joined by " | " (a cell ends where the gap
+//                         to the next word exceeds the page's cell distance)
 // All print "secondi=S" on standard error: the time the page layer took.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on.
 
 #include "pdf/pagina_pdf.h"
+#include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
@@ -14,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -63,14 +68,45 @@ int tabelle(DocumentoPDF& doc) {
     return 0;
 }
 
+int righe(DocumentoPDF& doc) {
+    const RighePaginePDF& pagine = righe_pagine_pdf(doc);
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        std::printf("# pagina %zu\n", n + 1);
+        const double distanza = doc.pagina(static_cast<int>(n)).distanza_celle();
+        for (const RigaVisivaPDF& riga : pagine[n]) {
+            double alto = riga.parole.front().y0;
+            double basso = riga.parole.front().y1;
+            QStringList celle;
+            QString cella;
+            const ParolaPDF* prima = nullptr;
+            for (const ParolaPDF& p : riga.parole) {
+                alto = std::min(alto, p.y0);
+                basso = std::max(basso, p.y1);
+                if (prima && p.x0 - prima->x1 > distanza) {
+                    celle << cella;
+                    cella.clear();
+                }
+                if (!cella.isEmpty())
+                    cella += QLatin1Char(' ');
+                cella += p.testo.trimmed();
+                prima = &p;
+            }
+            celle << cella;
+            std::printf("%.2f %.2f %s\n", alto, basso,
+                        celle.join(QLatin1String(" | ")).toUtf8().constData());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::map<std::string, Comando> comandi = {
-        {"parole", parole}, {"estrai", estrai}, {"tabelle", tabelle}};
+        {"parole", parole}, {"estrai", estrai}, {"tabelle", tabelle}, {"righe", righe}};
     if (argc != 3 || !comandi.count(argv[1])) {
-        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle} FILE\n");
+        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

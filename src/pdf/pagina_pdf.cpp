@@ -2,6 +2,7 @@
 
 #include "pdf/dispositivi_pdf.h"
 #include "pdf/mupdf_supporto.h"
+#include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
@@ -326,6 +327,12 @@ PaginaPDF::~PaginaPDF() {
         fz_drop_page(ctx, page_);
 }
 
+CacheRighe& DocumentoPDF::cache_righe() {
+    if (!cache_righe_)
+        cache_righe_ = std::make_unique<CacheRighe>();
+    return *cache_righe_;
+}
+
 CacheTabelle& PaginaPDF::cache_tabelle() {
     if (!cache_tabelle_)
         cache_tabelle_ = std::make_unique<CacheTabelle>();
@@ -475,12 +482,12 @@ const std::vector<ParolaPDF>& PaginaPDF::parole_orientate() {
         return parole_orientate_.valore;
     parole_orientate_.fatto = true;
     const auto& originali = parole();
-    const auto dir = direzione();
-    if (originali.size() < 8 || dir == std::pair{1, 0}) {
+    const std::optional<double> angolo = angolo_orientamento();
+    if (!angolo) {
         parole_orientate_.valore = originali;
         return parole_orientate_.valore;
     }
-    const double a = std::atan2(static_cast<double>(dir.second), static_cast<double>(dir.first));
+    const double a = *angolo;
     const double c = std::cos(-a);
     const double s = std::sin(-a);
     auto& out = parole_orientate_.valore;
@@ -505,6 +512,27 @@ const std::vector<ParolaPDF>& PaginaPDF::parole_orientate() {
         out.push_back(std::move(q));
     }
     return out;
+}
+
+std::optional<double> PaginaPDF::angolo_orientamento() {
+    const auto dir = direzione();
+    if (parole().size() < 8 || dir == std::pair{1, 0})
+        return std::nullopt;
+    return std::atan2(static_cast<double>(dir.second), static_cast<double>(dir.first));
+}
+
+RettangoloPDF PaginaPDF::riquadro_orientato() {
+    const RettangoloPDF pagina{0, 0, larghezza_, altezza_};
+    const std::optional<double> angolo = angolo_orientamento();
+    if (!angolo)
+        return pagina;
+    const double c = std::cos(-*angolo);
+    const double s = std::sin(-*angolo);
+    std::vector<PuntoPDF> angoli;
+    for (const auto& [x, y] : {std::pair{pagina.x0, pagina.y0}, std::pair{pagina.x1, pagina.y0},
+                               std::pair{pagina.x0, pagina.y1}, std::pair{pagina.x1, pagina.y1}})
+        angoli.push_back({x * c - y * s, x * s + y * c});
+    return contorno_punti(angoli);
 }
 
 double PaginaPDF::altezza_testo() {

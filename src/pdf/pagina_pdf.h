@@ -141,6 +141,7 @@ struct RigaTestoPDF : RecordPosizionato {
 
 class DocumentoPDF;
 struct CacheTabelle;
+struct CacheRighe;
 
 // The results a page computes once; used by tests to count the library's work and to make one
 // computation fail.
@@ -163,6 +164,9 @@ public:
     const std::vector<ImmaginePDF>& immagini();
     std::pair<int, int> direzione();
     const std::vector<ParolaPDF>& parole_orientate();
+    // The page box turned as parole_orientate() turns the words (the box itself when they are
+    // not turned), so a turned row's height can be set against the page's top and bottom.
+    RettangoloPDF riquadro_orientato();
     double altezza_testo();
 
     double tolleranza_riga(double minimo = 2.0, double massimo = 3.0);
@@ -196,6 +200,8 @@ private:
     // not be made.
     void* testo_libreria();
     void prepara(EstrazionePDF e);
+    // The angle by which the words are turned into reading direction; nothing when they stay.
+    std::optional<double> angolo_orientamento();
 
     template <class T> struct Voce {
         bool fatto = false;
@@ -247,6 +253,9 @@ public:
     fz_context* contesto() const { return ctx_; }
     fz_document* documento_libreria() const { return doc_; }
 
+    // What the visual rows keep of this document (righe_pdf.h), made on first use.
+    CacheRighe& cache_righe();
+
 private:
     DocumentoPDF();
     void apri_flusso(const QString& descrizione);
@@ -256,6 +265,7 @@ private:
     QByteArray dati_; // kept alive while the library reads from memory
     int pagine_ = 0;
     std::map<int, std::unique_ptr<PaginaPDF>> cache_;
+    std::unique_ptr<CacheRighe> cache_righe_;
 };
 
 // The PDF library is linked into the program, so it is always there.
