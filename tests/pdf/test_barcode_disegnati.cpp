@@ -431,3 +431,15 @@ TEST(BarcodeDisegnati, CodiceDisegnatoDaGnuBarcode) {
     regione = {regione.x0 - 5, regione.y0, regione.x1 + 5, regione.y1};
     EXPECT_EQ(ean13_da_ritaglio_pagina(pagina, regione), EAN_B);
 }
+
+TEST(BarcodeDisegnati, CodiceDisegnatoDaZint) {
+    // zint fills one rectangle a bar, its guards longer, with a module of 1 point.
+    const QString cartella = qEnvironmentVariable("VELMORA_DATI_TEST");
+    auto doc = DocumentoPDF::apri(QDir(cartella).filePath("pdf/barcode_zint.pdf"));
+    PaginaPDF& pagina = doc->pagina(0);
+    const auto& trovati = barcode_disegnati_pdf(pagina);
+    ASSERT_EQ(codici(trovati), QStringList{EAN_A});
+    EXPECT_NEAR(trovati[0].x, 11, 0.05);
+    EXPECT_NEAR(trovati[0].x2, 11 + 95, 0.05);
+    EXPECT_NEAR(trovati[0].y2 - trovati[0].y, 55, 0.05);
+}
