@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -155,15 +157,26 @@ public:
             inserisci(i);
     }
 
-    void inserisci(size_t i) {
+    // Puts group i into the cells of its box; `prima`, the box it had when it was last put in,
+    // tells the cells that already hold it.
+    void inserisci(size_t i, const std::optional<Scatola>& prima = std::nullopt) {
         if (!griglia_)
             return;
         const Scatola& s = scatole_[i];
         const auto [cx0, cx1] = celle(s.x0, s.x1, ox_, nx_);
         const auto [cy0, cy1] = celle(s.y0, s.y1, oy_, ny_);
-        for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx)
+        int px0 = 1, px1 = 0, py0 = 1, py1 = 0; // no cell
+        if (prima) {
+            std::tie(px0, px1) = celle(prima->x0, prima->x1, ox_, nx_);
+            std::tie(py0, py1) = celle(prima->y0, prima->y1, oy_, ny_);
+        }
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                if (cx >= px0 && cx <= px1 && cy >= py0 && cy <= py1)
+                    continue;
                 celle_[static_cast<size_t>(cy) * nx_ + cx].push_back(i);
+            }
+        }
     }
 
     // Calls visita(j) once for every group that may be merged with group i (i itself too).
@@ -494,26 +507,29 @@ std::vector<GruppoBarre> unisci_gruppi_barre_ean(std::vector<GruppoBarre> gruppi
         cerca_compagno(i);
     // The bars of a merged group, in merge order; sorted by left edge at the end, which gives the
     // order that sorting after every merge would give.
-    std::vector<std::vector<size_t>> membri(n);
+    // As chained lists: the next group of the same merged group, and the last of each chain.
+    std::vector<size_t> seguente(n, NESSUNO);
+    std::vector<size_t> ultimo(n);
     for (size_t i = 0; i < n; ++i)
-        membri[i] = {i};
+        ultimo[i] = i;
     std::vector<size_t> vicini;
     while (!con_compagno.empty()) {
         const size_t a = *con_compagno.begin();
         const size_t b = compagno[a];
         Scatola& sa = scatole[a];
         Scatola& sb = scatole[b];
+        const Scatola prima = sa;
         sa.x0 = std::min(sa.x0, sb.x0);
         sa.y0 = std::min(sa.y0, sb.y0);
         sa.x1 = std::max(sa.x1, sb.x1);
         sa.y1 = std::max(sa.y1, sb.y1);
         sa.barre += sb.barre;
         sb.viva = false;
-        membri[a].insert(membri[a].end(), membri[b].begin(), membri[b].end());
-        membri[b].clear();
+        seguente[ultimo[a]] = b;
+        ultimo[a] = ultimo[b];
         con_compagno.erase(b);
         compagno[b] = NESSUNO;
-        vicinato.inserisci(a);
+        vicinato.inserisci(a, prima);
         cerca_compagno(a);
         // Earlier groups had no partner; the grown group may now be one. Later groups whose
         // partner was the one that went look again. Both lie near the grown group's box.
@@ -537,12 +553,13 @@ std::vector<GruppoBarre> unisci_gruppi_barre_ean(std::vector<GruppoBarre> gruppi
     for (size_t i = 0; i < n; ++i) {
         if (!scatole[i].viva)
             continue;
-        if (membri[i].size() == 1) {
+        if (seguente[i] == NESSUNO) {
             uniti.push_back(std::move(gruppi[i]));
             continue;
         }
         GruppoBarre g;
-        for (size_t m : membri[i])
+        g.reserve(scatole[i].barre);
+        for (size_t m = i; m != NESSUNO; m = seguente[m])
             g.insert(g.end(), gruppi[m].begin(), gruppi[m].end());
         std::stable_sort(g.begin(), g.end(), [](const RettangoloPDF& x, const RettangoloPDF& y) {
             return x.x0 < y.x0;

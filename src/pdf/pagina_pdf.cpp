@@ -637,6 +637,7 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     if (!lista_fatta_) {
         lista_fatta_ = true;
         fz_display_list* lista = nullptr;
+        fz_var(lista);
         fz_try(ctx) {
             lista = fz_new_display_list_from_page(ctx, page);
         }
