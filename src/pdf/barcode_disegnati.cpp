@@ -145,8 +145,10 @@ public:
             miny = std::min(miny, s.y0);
             maxy = std::max(maxy, s.y1);
         }
-        if (!griglia_)
+        if (!griglia_ || !std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) {
+            griglia_ = false;
             return;
+        }
         lato_ = std::max({16.0, (maxx - minx) / 256, (maxy - miny) / 256});
         ox_ = minx;
         oy_ = miny;
