@@ -6,9 +6,16 @@
 //                         and bottom, then its cells joined by " | " (a cell ends where the gap
 //                         to the next word exceeds the page's cell distance)
 // All print "secondi=S" on standard error: the time the page layer took.
+// pdf_bench barcode FILE [immagini]
+//                         reads every page's drawings (T), renders every page whole once at
+//                         150 dpi (R), then decodes every page's drawn barcodes (S), with image
+//                         retries when asked; prints "pagine=P gruppi=G barcode=B
+//                         secondi_disegni=T secondi_rendering=R secondi=S".
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
-// measure the table detection on.
+// measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
+// --linee their end guards as lines) to measure the barcode decoding on.
 
+#include "pdf/barcode_disegnati.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
@@ -99,14 +106,48 @@ int righe(DocumentoPDF& doc) {
     return 0;
 }
 
+double secondi_da(std::chrono::steady_clock::time_point inizio) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+}
+
+int barcode(DocumentoPDF& doc, bool immagini) {
+    auto inizio = std::chrono::steady_clock::now();
+    for (int n = 0; n < doc.pagine(); ++n)
+        doc.pagina(n).disegni();
+    const double t = secondi_da(inizio);
+    inizio = std::chrono::steady_clock::now();
+    for (int n = 0; n < doc.pagine(); ++n)
+        doc.pagina(n).renderizza({}, 150);
+    const double r = secondi_da(inizio);
+    size_t trovati = 0;
+    inizio = std::chrono::steady_clock::now();
+    for (int n = 0; n < doc.pagine(); ++n)
+        trovati += barcode_disegnati_pdf(doc.pagina(n), immagini).size();
+    const double s = secondi_da(inizio);
+    size_t gruppi = 0;
+    for (int n = 0; n < doc.pagine(); ++n)
+        gruppi += gruppi_barre_ean(barre_ean_pagina(doc.pagina(n))).size();
+    std::printf("pagine=%d gruppi=%zu barcode=%zu secondi_disegni=%.3f secondi_rendering=%.3f "
+                "secondi=%.3f\n",
+                doc.pagine(), gruppi, trovati, t, r, s);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool immagini = argc == 4 && std::string(argv[3]) == "immagini";
     const std::map<std::string, Comando> comandi = {
-        {"parole", parole}, {"estrai", estrai}, {"tabelle", tabelle}, {"righe", righe}};
-    if (argc != 3 || !comandi.count(argv[1])) {
-        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n");
+        {"parole", parole},
+        {"estrai", estrai},
+        {"tabelle", tabelle},
+        {"righe", righe},
+        {"barcode", [immagini](DocumentoPDF& doc) { return barcode(doc, immagini); }}};
+    const bool con_opzione = argc == 4 && immagini && std::string(argv[1]) == "barcode";
+    if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
+        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n"
+                             "     pdf_bench barcode FILE [immagini]\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "pdf/pagina_pdf.h"
 
+#include "pdf/barcode_disegnati.h"
 #include "pdf/dispositivi_pdf.h"
 #include "pdf/mupdf_supporto.h"
 #include "pdf/righe_pdf.h"
@@ -321,6 +322,8 @@ PaginaPDF::PaginaPDF(DocumentoPDF& documento, int numero) : documento_(documento
 
 PaginaPDF::~PaginaPDF() {
     fz_context* ctx = documento_.contesto();
+    if (lista_)
+        fz_drop_display_list(ctx, static_cast<fz_display_list*>(lista_));
     if (stext_)
         fz_drop_stext_page(ctx, static_cast<fz_stext_page*>(stext_));
     if (page_)
@@ -337,6 +340,12 @@ CacheTabelle& PaginaPDF::cache_tabelle() {
     if (!cache_tabelle_)
         cache_tabelle_ = std::make_unique<CacheTabelle>();
     return *cache_tabelle_;
+}
+
+CacheBarcode& PaginaPDF::cache_barcode() {
+    if (!cache_barcode_)
+        cache_barcode_ = std::make_unique<CacheBarcode>();
+    return *cache_barcode_;
 }
 
 fz_context* PaginaPDF::contesto() const {
@@ -651,11 +660,30 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     bool fallito = false;
     fz_var(pix);
     fz_var(dev);
+    // A reader may render many clips of one page: the content is interpreted once into a
+    // display list, and each clip draws only the items that fall inside it.
+    if (!lista_fatta_) {
+        lista_fatta_ = true;
+        fz_display_list* lista = nullptr;
+        fz_var(lista);
+        fz_try(ctx) {
+            lista = fz_new_display_list_from_page(ctx, page);
+        }
+        fz_catch(ctx) {
+            lista = nullptr;
+        }
+        lista_ = lista;
+    }
+    fz_display_list* lista = static_cast<fz_display_list*>(lista_);
+    const fz_rect forbice = fz_rect_from_irect(ib);
     fz_try(ctx) {
         pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page(ctx, page, dev, ctm, nullptr);
+        if (lista)
+            fz_run_display_list(ctx, lista, dev, ctm, forbice, nullptr);
+        else
+            fz_run_page(ctx, page, dev, ctm, nullptr);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) {

@@ -142,6 +142,7 @@ struct RigaTestoPDF : RecordPosizionato {
 class DocumentoPDF;
 struct CacheTabelle;
 struct CacheRighe;
+struct CacheBarcode;
 
 // The results a page computes once; used by tests to count the library's work and to make one
 // computation fail.
@@ -178,11 +179,14 @@ public:
 
     // A clip of the page rendered at `dpi` on white, without transparency (RGB888). A null
     // image when the clip is empty, too large (more than 60 million pixels) or the library
-    // fails. An empty clip rectangle renders the whole page.
+    // fails. An empty clip rectangle renders the whole page. The page's content is recorded
+    // once, on the first rendering, and every clip is drawn from that record.
     QImage renderizza(const RettangoloPDF& clip, double dpi) const;
 
     // What the table detection keeps of this page (tabelle_pdf.h), made on first use.
     CacheTabelle& cache_tabelle();
+    // What the drawn-barcode decoding keeps of this page (barcode_disegnati.h).
+    CacheBarcode& cache_barcode();
 
     // The library's handles for the units that work on the page directly.
     fz_context* contesto() const;
@@ -229,6 +233,9 @@ private:
     Voce<std::vector<RigaTestoPDF>> linee_;
     Voce<std::vector<RigaTestoPDF>> spans_;
     std::unique_ptr<CacheTabelle> cache_tabelle_;
+    std::unique_ptr<CacheBarcode> cache_barcode_;
+    mutable void* lista_ = nullptr; // the recorded content (an fz_display_list)
+    mutable bool lista_fatta_ = false;
 };
 
 // One open PDF with its own library context and its page cache. Used by one thread at a time;

@@ -371,6 +371,42 @@ TEST(PaginaPdf, RenderizzaUnRitaglioSenzaTrasparenza) {
     EXPECT_TRUE(pagina.renderizza({0, 0, 595, 842}, 3000).isNull()); // over the pixel cap
 }
 
+TEST(PaginaPdf, RitagliUgualiAllaPaginaIntera) {
+    // The clips are drawn from the page's recorded content: items that cross a clip's edge are
+    // drawn in it, and every clip shows what the whole page shows at the same place (up to the
+    // smoothing of a slanted edge, which the library computes from the clip's own origin).
+    PdfDiProva pdf;
+    pdf.pagina()
+        .rettangolo(100, 100, 50, 20)
+        .linea(40, 300, 400, 320, 2)
+        .testo(60, 200, "Ritaglio");
+    auto doc = apri(pdf);
+    PaginaPDF& pagina = doc->pagina(0);
+    const QImage intera = pagina.renderizza({}, 144); // two pixels a point
+    ASSERT_FALSE(intera.isNull());
+    const RettangoloPDF ritagli[] = {
+        {120, 110, 220, 160}, {50, 180, 150, 210}, {200, 290, 260, 330}};
+    for (int giro = 0; giro < 2; ++giro) {
+        for (const RettangoloPDF& r : ritagli) {
+            const QImage ritaglio = pagina.renderizza(r, 144);
+            ASSERT_EQ(ritaglio.size(), QSize(2 * static_cast<int>(r.larghezza()),
+                                             2 * static_cast<int>(r.altezza())));
+            int scuri = 0, scarto = 0;
+            for (int y = 0; y < ritaglio.height(); ++y) {
+                for (int x = 0; x < ritaglio.width(); ++x) {
+                    const int g = qGray(ritaglio.pixel(x, y));
+                    const int atteso = qGray(intera.pixel(2 * static_cast<int>(r.x0) + x,
+                                                          2 * static_cast<int>(r.y0) + y));
+                    scuri += g < 128;
+                    scarto = std::max(scarto, std::abs(g - atteso));
+                }
+            }
+            EXPECT_GT(scuri, 20) << r.x0;
+            EXPECT_LE(scarto, 24) << r.x0;
+        }
+    }
+}
+
 TEST(PaginaPdf, LineeESpanInOrdineDiLettura) {
     PdfDiProva pdf;
     pdf.pagina()

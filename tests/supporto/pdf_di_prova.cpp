@@ -92,6 +92,14 @@ PaginaDiProva& PaginaDiProva::immagine(double x, double y, double w, double h) {
     return *this;
 }
 
+PaginaDiProva& PaginaDiProva::immagine_pixel(double x, double y, double w, double h,
+                                             const QImage& pixel) {
+    immagini_->push_back(pixel.convertToFormat(QImage::Format_Grayscale8));
+    contenuto_ += "q " + num(w) + " 0 0 " + num(h) + " " + num(x) + " " + num(altezza_ - y - h) +
+                  " cm /P" + QByteArray::number(immagini_->size()) + " Do Q\n";
+    return *this;
+}
+
 PaginaDiProva& PaginaDiProva::grezzo(const QByteArray& operatori) {
     contenuto_ += operatori + "\n";
     return *this;
@@ -100,15 +108,19 @@ PaginaDiProva& PaginaDiProva::grezzo(const QByteArray& operatori) {
 PaginaDiProva& PdfDiProva::pagina(double larghezza, double altezza, int rotazione) {
     pagine_.emplace_back(larghezza, altezza, rotazione);
     pagine_.back().font_ = &font_;
+    pagine_.back().immagini_ = &immagini_;
     return pagine_.back();
 }
 
 QByteArray PdfDiProva::byte() const {
-    // Objects: 1 catalog, 2 page tree, 3 image, then fonts, then page + content per page.
+    // Objects: 1 catalog, 2 page tree, 3 image, then fonts, then the tests' pictures, then page
+    // + content per page.
     std::vector<QByteArray> oggetti;
     const int n_font = static_cast<int>(font_.size());
     const int primo_font = 4;
-    const int prima_pagina = primo_font + n_font;
+    const int n_immagini = static_cast<int>(immagini_.size());
+    const int prima_immagine = primo_font + n_font;
+    const int prima_pagina = prima_immagine + n_immagini;
     QByteArray figli;
     for (size_t i = 0; i < pagine_.size(); ++i)
         figli += QByteArray::number(prima_pagina + 2 * static_cast<int>(i)) + " 0 R ";
@@ -126,14 +138,28 @@ QByteArray PdfDiProva::byte() const {
         risorse_font +=
             "/F" + QByteArray::number(i + 1) + " " + QByteArray::number(primo_font + i) + " 0 R ";
     }
+    QByteArray risorse_immagini = "/Im1 3 0 R ";
+    for (int i = 0; i < n_immagini; ++i) {
+        const QImage& im = immagini_[static_cast<size_t>(i)];
+        QByteArray pixel;
+        for (int y = 0; y < im.height(); ++y)
+            pixel.append(reinterpret_cast<const char*>(im.constScanLine(y)), im.width());
+        oggetti.push_back(
+            "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(im.width()) +
+            " /Height " + QByteArray::number(im.height()) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+            QByteArray::number(pixel.size()) + " >>\nstream\n" + pixel + "\nendstream");
+        risorse_immagini += "/P" + QByteArray::number(i + 1) + " " +
+                            QByteArray::number(prima_immagine + i) + " 0 R ";
+    }
     for (size_t i = 0; i < pagine_.size(); ++i) {
         const PaginaDiProva& p = pagine_[i];
         const int contenuto = prima_pagina + 2 * static_cast<int>(i) + 1;
         oggetti.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.larghezza_) + " " +
                           num(p.altezza_) + "] /Rotate " + QByteArray::number(p.rotazione_) +
-                          " /Resources << /Font << " + risorse_font +
-                          ">> /XObject << /Im1 3 0 R >> >> /Contents " +
-                          QByteArray::number(contenuto) + " 0 R >>");
+                          " /Resources << /Font << " + risorse_font + ">> /XObject << " +
+                          risorse_immagini + ">> >> /Contents " + QByteArray::number(contenuto) +
+                          " 0 R >>");
         oggetti.push_back("<< /Length " + QByteArray::number(p.contenuto_.size()) +
                           " >>\nstream\n" + p.contenuto_ + "\nendstream");
     }

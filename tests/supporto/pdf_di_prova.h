@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 
 // Writes tiny PDF files by hand, so a test states its page layout in the test itself.
 // Coordinates are PDF points measured from the top-left corner of the page, as the page layer
@@ -31,6 +33,8 @@ public:
     PaginaDiProva& rettangolo_a_linee(double x, double y, double w, double h);
     // A small grey image placed over the box.
     PaginaDiProva& immagine(double x, double y, double w, double h);
+    // The test's own picture placed over the box, as grey pixels.
+    PaginaDiProva& immagine_pixel(double x, double y, double w, double h, const QImage& pixel);
     // Raw content-stream operators, in the PDF's own coordinates (y upwards).
     PaginaDiProva& grezzo(const QByteArray& operatori);
 
@@ -41,6 +45,7 @@ private:
     int rotazione_;
     QByteArray contenuto_;
     QStringList* font_ = nullptr;
+    std::vector<QImage>* immagini_ = nullptr;
     QByteArray nome_font(const QString& font);
 };
 
@@ -59,4 +64,5 @@ public:
 private:
     std::deque<PaginaDiProva> pagine_;
     QStringList font_;
+    std::vector<QImage> immagini_; // grey, in the order placed
 };
