@@ -56,7 +56,12 @@ Toast::Toast(QWidget* finestra, const QString& testo, const QString& tipo, int d
     etichetta->setMaximumWidth(LARGHEZZA_TESTO);
     r->addWidget(icona);
     r->addWidget(etichetta);
+    // A wrapping label guesses a narrow width: a text that fits in one line keeps it.
     ensurePolished();
+    etichetta->ensurePolished();
+    const QRect naturale = etichetta->fontMetrics().boundingRect(
+        QRect(0, 0, LARGHEZZA_TESTO, 10000), Qt::TextWordWrap, testo);
+    etichetta->setMinimumWidth(std::min(naturale.width() + 1, LARGHEZZA_TESTO));
     adjustSize();
 
     opacita = new QGraphicsOpacityEffect(this);

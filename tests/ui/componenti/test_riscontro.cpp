@@ -98,6 +98,13 @@ private slots:
         QVERIFY(t->etichetta->width() <= 520);
         QVERIFY(t->etichetta->wordWrap());
         QCOMPARE(t->layout()->contentsMargins(), QMargins(14, 10, 16, 10));
+
+        // A text that fits in one line stays on one line.
+        Toast* breve =
+            Toast::mostra(&finestra, QStringLiteral("Listino esportato in Esportazioni."));
+        const QFontMetrics metriche = breve->etichetta->fontMetrics();
+        QVERIFY(breve->etichetta->width() >= metriche.horizontalAdvance(breve->etichetta->text()));
+        QVERIFY(breve->etichetta->height() < 2 * metriche.lineSpacing());
     }
 
     void icona_del_tipo_data() {
