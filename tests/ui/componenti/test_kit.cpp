@@ -1,3 +1,4 @@
+#include "colori.h"
 #include "sonda_finta.h"
 #include "ui/componenti/base.h"
 #include "ui/tema/gestore_tema.h"
@@ -15,15 +16,7 @@ namespace {
 
 // The colour of the icon's opaque pixels (icons are drawn in one colour).
 QColor colore_icona(const IconaTema& icona) {
-    const QImage img = icona.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        for (int x = 0; x < img.width(); ++x) {
-            if (qAlpha(img.pixel(x, y)) == 255) {
-                return QColor(img.pixel(x, y)).toRgb();
-            }
-        }
-    }
-    return {};
+    return colore_opaco(icona.pixmap());
 }
 
 void rilascia(QWidget* w, QPoint dove) {
