@@ -470,18 +470,28 @@ bool e_intestazione_ripetuta(const QStringList& celle, const TitoliNormalizzati&
             return false;
         }
     }
-    int piene = 0;
-    int titoli_trovati = 0;
+    std::vector<const QString*> piene;
+    piene.reserve(static_cast<std::size_t>(celle.size()));
     for (const QString& c : celle) {
-        if (vuota(c)) {
-            continue;
-        }
-        ++piene;
-        if (cella_da_titolo(c, titoli)) {
-            ++titoli_trovati;
+        if (!vuota(c)) {
+            piene.push_back(&c);
         }
     }
-    return piene >= 2 && titoli_trovati >= 2 && titoli_trovati >= 0.6 * piene;
+    if (piene.size() < 2) {
+        return false;
+    }
+    // Stop as soon as too many cells are no title for the row to be a header.
+    const double massimo_altre = 0.4 * static_cast<double>(piene.size());
+    std::size_t titoli_trovati = 0;
+    std::size_t altre = 0;
+    for (const QString* c : piene) {
+        if (cella_da_titolo(*c, titoli)) {
+            ++titoli_trovati;
+        } else if (++altre > massimo_altre) {
+            return false;
+        }
+    }
+    return titoli_trovati >= 2 && titoli_trovati >= 0.6 * static_cast<double>(piene.size());
 }
 
 bool riga_senza_forma_di_prodotto(const QStringList& celle, const std::vector<int>& indici_codice,
