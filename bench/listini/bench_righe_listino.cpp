@@ -52,7 +52,11 @@ std::vector<QStringList> puliti(const std::vector<QStringList>& grezze) {
 void testi_puliti(benchmark::State& stato) {
     const auto grezze = foglio();
     for (auto _ : stato) {
-        benchmark::DoNotOptimize(puliti(grezze));
+        for (const QStringList& riga : grezze) {
+            for (const QString& c : riga) {
+                benchmark::DoNotOptimize(testo_cella(c));
+            }
+        }
     }
     stato.SetItemsProcessed(stato.iterations() * static_cast<long>(grezze.size()));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -39,14 +40,18 @@ const QString& cella(const QStringList& riga, int i) {
     return i >= 0 && i < riga.size() ? riga[i] : nessuna;
 }
 
-// "12.0", "-3.00" (commas already points): the whole part, else the empty text.
+bool separatore(QChar c) {
+    return c == u'.' || c == u',';
+}
+
+// "12.0", "-3,00": the whole part, else the empty text.
 QStringView parte_intera(QStringView s) {
     qsizetype i = s.startsWith(u'-') ? 1 : 0;
     const qsizetype cifre = i;
     while (i < s.size() && s[i].isDigit()) {
         ++i;
     }
-    if (i == cifre || i + 1 >= s.size() || s[i] != u'.') {
+    if (i == cifre || i + 1 >= s.size() || !separatore(s[i])) {
         return {};
     }
     const qsizetype punto = i;
@@ -58,7 +63,7 @@ QStringView parte_intera(QStringView s) {
     return s.left(punto);
 }
 
-// "8.00E+12", "-1e+16" (commas already points): digits, an optional fraction, an exponent.
+// "8.00E+12", "8,001234E+12", "-1e+16": digits, an optional fraction, an exponent.
 bool forma_esponente(QStringView s) {
     qsizetype i = s.startsWith(u'-') ? 1 : 0;
     const auto cifre = [&] {
@@ -71,7 +76,7 @@ bool forma_esponente(QStringView s) {
     if (!cifre()) {
         return false;
     }
-    if (i < s.size() && s[i] == u'.') {
+    if (i < s.size() && separatore(s[i])) {
         ++i;
         if (!cifre()) {
             return false;
@@ -126,9 +131,30 @@ const QRegularExpression& inizia_con_totale() {
     return re;
 }
 
-// Cheap test before the total patterns: every total word holds "tot" or "somma".
-bool forse_totale(const QString& s) {
-    return s.contains(u"tot", Qt::CaseInsensitive) || s.contains(u"somma", Qt::CaseInsensitive);
+// Cheap test before the total patterns: every total word holds "tot" or "somma", in any case.
+bool forse_totale(QStringView s) {
+    const auto minuscola = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+    };
+    const auto segue = [&](qsizetype i, std::u16string_view resto) {
+        if (i + static_cast<qsizetype>(resto.size()) > s.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < resto.size(); ++k) {
+            if (minuscola(s[i + static_cast<qsizetype>(k)]) != resto[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = minuscola(s[i]);
+        if ((c == u't' && segue(i + 1, u"ot")) || (c == u's' && segue(i + 1, u"omma"))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 constexpr auto TITOLI_FUORI_PRODUZIONE = std::to_array<QStringView>(
@@ -286,13 +312,14 @@ QString testo_cella(const QString& testo) {
     if (s.isEmpty() || !(s[0].isDigit() || s[0] == u'-')) {
         return s;
     }
-    QString punti = s;
-    punti.replace(u',', u'.');
-    if (const QStringView intera = parte_intera(punti); !intera.isEmpty()) {
+    // A decimal comma reads as a point in both forms below.
+    if (const QStringView intera = parte_intera(s); !intera.isEmpty()) {
         return intera.toString();
     }
     // Barcodes that a spreadsheet shows in scientific notation.
-    if (forma_esponente(punti)) {
+    if (forma_esponente(s)) {
+        QString punti = s;
+        punti.replace(u',', u'.');
         if (const auto x = leggi_decimale(punti); x && std::isfinite(*x) && std::fabs(*x) >= 1e6) {
             return testo_intero(std::nearbyint(std::fabs(*x)));
         }
