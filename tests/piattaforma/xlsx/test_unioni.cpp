@@ -40,7 +40,7 @@ TEST(UnioniDeiFogli, TestiCheSembranoMarcatoriNonContano) {
     QTemporaryDir cartella;
     Parti parti = libro_minimo("");
     std::string righe;
-    for (int r = 1; r <= 5000; ++r) {
+    for (int r = 1; r <= 20000; ++r) { // several chunks of the decompressed part
         righe += "<x:row r=\"" + std::to_string(r) + "\"><x:c r=\"A" + std::to_string(r) +
                  "\" t=\"inlineStr\"><x:is><x:t>&lt;/x:sheetData&gt;&lt;x:mergeCells&gt;"
                  "&lt;x:mergeCell ref=\"Z1:Z9\"/&gt; sheetData&gt;</x:t></x:is></x:c></x:row>";
