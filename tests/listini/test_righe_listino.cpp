@@ -1,3 +1,4 @@
+#include "core/prezzi_codici.h"
 #include "listini/righe_listino.h"
 #include "supporto/stampa_qt.h"
 
@@ -58,6 +59,12 @@ TEST(DescrizioneDaRiga, ColonneAggiunteEdEspositore) {
     EXPECT_EQ(descrizione_da_riga({"Gel  doccia"}, 0, {}), "Gel doccia");
     EXPECT_EQ(descrizione_da_riga({"nan"}, 0, {}), "");
     EXPECT_EQ(descrizione_da_riga({"A"}, -1, {}), "");
+    // The quick path for plain texts gives what the display-box cleaning gives.
+    for (const char* t : {"Crema mani -", "Crema, mani;", "Gel\t\tdoccia", "Set (Espositore 12)",
+                          "Penne ESPOSITORE", "Ab", "Matite colorate", "Colla \u2013"}) {
+        const QString testo = QString::fromUtf8(t);
+        EXPECT_EQ(descrizione_da_riga({testo}, 0, {}), togli_espositore(testo)) << t;
+    }
 }
 
 TEST(RigaDiRiepilogo, Casi) {
