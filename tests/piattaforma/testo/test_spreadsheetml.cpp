@@ -3,6 +3,7 @@
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/testo/decodifica.h"
 #include "piattaforma/testo/spreadsheetml.h"
+#include "supporto/copie_guaste.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/testo/decodifica.h"
 #include "piattaforma/testo/tabelle_html.h"
+#include "supporto/copie_guaste.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>
