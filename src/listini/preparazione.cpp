@@ -189,7 +189,9 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
                 }
                 t.righe.push_back(std::move(riga));
             }
-            scrivi_xlsx({t}, destinazione);
+            std::vector<TabellaListino> tabelle;
+            tabelle.push_back(std::move(t));
+            scrivi_xlsx(tabelle, destinazione);
         } catch (const ErroreFile&) {
             throw;
         } catch (const std::exception& e) {

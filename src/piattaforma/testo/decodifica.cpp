@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace {
 
 QString decodifica_con(QStringConverter::Encoding codifica, QByteArrayView dati) {
@@ -13,12 +15,15 @@ QString decodifica_con(QStringConverter::Encoding codifica, QByteArrayView dati)
     return d.decode(dati);
 }
 
-bool utf8_valido(QByteArrayView dati) {
+// The text when the whole of it is valid UTF-8.
+std::optional<QString> utf8_valido(QByteArrayView dati) {
     QStringDecoder d(QStringConverter::Utf8,
                      QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString s = d.decode(dati);
-    (void)s;
-    return !d.hasError();
+    if (d.hasError()) {
+        return std::nullopt;
+    }
+    return s;
 }
 
 // The five bytes that Windows-1252 leaves undefined.
@@ -52,8 +57,8 @@ TestoDecodificato decodifica_testo(const QByteArray& dati) {
         }
         return {decodifica_con(QStringConverter::Utf16BE, v), QStringLiteral("utf-16-be")};
     }
-    if (utf8_valido(v)) {
-        return {QString::fromUtf8(v), QStringLiteral("utf-8")};
+    if (std::optional<QString> s = utf8_valido(v)) {
+        return {std::move(*s), QStringLiteral("utf-8")};
     }
     if (tutto_windows_1252(v)) {
         QStringDecoder d("windows-1252");

@@ -25,21 +25,26 @@ double due_decimali(double x) {
     return std::strtod(buf, nullptr);
 }
 
-// The lines of a text without their line breaks.
-QList<QStringView> righe_di(QStringView testo) {
+// The first `quante` lines of a text whose trimmed text is not empty, without line breaks.
+QList<QStringView> righe_piene(QStringView testo, qsizetype quante) {
     QList<QStringView> out;
+    auto aggiungi = [&](QStringView r) {
+        if (!r.trimmed().isEmpty()) {
+            out.append(r);
+        }
+    };
     qsizetype inizio = 0;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
+    for (qsizetype i = 0; i < testo.size() && out.size() < quante; ++i) {
         if (a_capo(testo[i])) {
-            out.append(testo.sliced(inizio, i - inizio));
+            aggiungi(testo.sliced(inizio, i - inizio));
             if (testo[i] == u'\r' && i + 1 < testo.size() && testo[i + 1] == u'\n') {
                 ++i;
             }
             inizio = i + 1;
         }
     }
-    if (inizio < testo.size()) {
-        out.append(testo.sliced(inizio));
+    if (inizio < testo.size() && out.size() < quante) {
+        aggiungi(testo.sliced(inizio));
     }
     return out;
 }
@@ -50,29 +55,27 @@ std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar sep, 
     enum class Stato { InizioRiga, InizioCampo, InCampo, InVirgolette, VirgolettaInVirgolette };
     std::vector<QStringList> righe;
     QStringList riga;
+    qsizetype campi_per_riga = 0;
+    // The field being read: its text so far, kept in a buffer whose room is reused.
     QString campo;
     Stato stato = Stato::InizioRiga;
-    bool troppo_lungo = false;
-    auto aggiungi = [&](QChar c) {
-        campo.append(c);
-        if (limite > 0 && campo.size() > limite) {
-            troppo_lungo = true;
-        }
-    };
+    const qsizetype n = testo.size();
+    const QChar* dati = testo.data();
     auto salva_campo = [&] {
-        riga.append(campo);
-        campo.clear();
+        riga.append(QString(campo.constData(), campo.size()));
+        campo.resize(0);
     };
     auto salva_riga = [&] {
+        campi_per_riga = std::max(campi_per_riga, riga.size());
         righe.push_back(std::move(riga));
         riga = QStringList();
+        riga.reserve(campi_per_riga);
     };
-    const qsizetype n = testo.size();
-    for (qsizetype i = 0; i < n && !troppo_lungo; ++i) {
-        QChar c = testo[i];
+    for (qsizetype i = 0; i < n; ++i) {
+        QChar c = dati[i];
         bool fine_riga = a_capo(c);
         if (fine_riga && stato != Stato::InVirgolette && c == u'\r' && i + 1 < n &&
-            testo[i + 1] == u'\n') {
+            dati[i + 1] == u'\n') {
             ++i; // "\r\n" is one line break
         }
         switch (stato) {
@@ -93,7 +96,13 @@ std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar sep, 
                 salva_campo();
                 stato = Stato::InizioCampo;
             } else {
-                aggiungi(c);
+                // Plain text up to the next separator or line break, in one piece.
+                qsizetype j = i + 1;
+                while (j < n && dati[j] != sep && !a_capo(dati[j])) {
+                    ++j;
+                }
+                campo.append(dati + i, j - i);
+                i = j - 1;
                 stato = Stato::InCampo;
             }
             break;
@@ -106,19 +115,24 @@ std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar sep, 
                 salva_campo();
                 stato = Stato::InizioCampo;
             } else {
-                aggiungi(c);
+                campo.append(c);
             }
             break;
         case Stato::InVirgolette:
             if (c == VIRGOLETTE) {
                 stato = Stato::VirgolettaInVirgolette;
             } else {
-                aggiungi(c);
+                qsizetype j = i + 1;
+                while (j < n && dati[j] != VIRGOLETTE) {
+                    ++j;
+                }
+                campo.append(dati + i, j - i);
+                i = j - 1;
             }
             break;
         case Stato::VirgolettaInVirgolette:
             if (c == VIRGOLETTE) {
-                aggiungi(c);
+                campo.append(c);
                 stato = Stato::InVirgolette;
             } else if (c == sep) {
                 salva_campo();
@@ -129,14 +143,14 @@ std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar sep, 
                 stato = Stato::InizioRiga;
             } else {
                 // Text after a closing quote joins the field, as spreadsheet programs read it.
-                aggiungi(c);
+                campo.append(c);
                 stato = Stato::InCampo;
             }
             break;
         }
-    }
-    if (troppo_lungo) {
-        return std::nullopt;
+        if (limite > 0 && campo.size() > limite) {
+            return std::nullopt;
+        }
     }
     if (stato != Stato::InizioRiga) {
         // The last line without a line break, or a quote never closed: its field ends here.
@@ -158,15 +172,7 @@ std::optional<QChar> separatore_dichiarato(QStringView riga) {
 }
 
 QChar indovina_separatore(QStringView testo) {
-    QList<QStringView> righe;
-    for (QStringView r : righe_di(testo)) {
-        if (!r.trimmed().isEmpty()) {
-            righe.append(r);
-            if (righe.size() == 40) {
-                break;
-            }
-        }
-    }
+    QList<QStringView> righe = righe_piene(testo, 40);
     if (righe.isEmpty()) {
         return u';';
     }
@@ -219,7 +225,9 @@ QChar indovina_separatore(QStringView testo) {
 }
 
 std::vector<QStringList> tabella_da_testo(QString testo) {
-    testo.remove(QChar(u'\0'));
+    if (testo.contains(QChar(u'\0'))) {
+        testo.remove(QChar(u'\0'));
+    }
     QChar sep = indovina_separatore(testo);
     qsizetype fine_prima = 0;
     while (fine_prima < testo.size() && !a_capo(testo[fine_prima])) {
@@ -235,12 +243,12 @@ std::vector<QStringList> tabella_da_testo(QString testo) {
         corpo = corpo.sliced(std::min(dopo + 1, testo.size()));
     }
     std::vector<QStringList> righe = *leggi_csv(corpo, sep);
-    bool colonne = false;
     for (QStringList& r : righe) {
         for (QString& campo : r) {
-            campo = campo.trimmed();
+            if (!campo.isEmpty() && (campo.front().isSpace() || campo.back().isSpace())) {
+                campo = campo.trimmed();
+            }
         }
-        colonne = colonne || r.size() >= 2;
     }
     auto vuota = [](const QStringList& r) {
         for (const QString& c : r) {
@@ -253,7 +261,7 @@ std::vector<QStringList> tabella_da_testo(QString testo) {
     while (!righe.empty() && vuota(righe.back())) {
         righe.pop_back();
     }
-    colonne = false;
+    bool colonne = false;
     for (const QStringList& r : righe) {
         colonne = colonne || r.size() >= 2;
     }
