@@ -67,43 +67,23 @@ std::vector<RigaValori> righe_da_testi(const std::vector<QStringList>& righe) {
     return out;
 }
 
-// Counts, per sheet, the values that the streaming reading still finds under merged ranges.
-void conta_fantasmi(const QString& percorso, std::vector<TabellaListino>& tabelle) {
-    try {
-        Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
-        for (int i = 0; i < libro.numero_fogli() && i < static_cast<int>(tabelle.size()); ++i) {
-            TabellaListino& t = tabelle[static_cast<std::size_t>(i)];
-            std::vector<UnioneListino> unioni;
-            for (const UnioneListino& u : t.unioni) {
-                if (celle_unione(u) <= MASSIMO_CELLE_UNIONE) {
-                    unioni.push_back(u);
-                }
-            }
-            if (unioni.empty()) {
-                continue;
-            }
-            LettoreRighe l = libro.foglio(i).righe();
-            while (l.prossima()) {
-                const int n = l.numero();
-                const RigaValori& v = l.valori();
-                for (const UnioneListino& u : unioni) {
-                    if (n < u.riga1 || n > u.riga2) {
-                        continue;
-                    }
-                    for (int c = u.colonna1; c <= u.colonna2 && c <= static_cast<int>(v.size());
-                         ++c) {
-                        if ((n != u.riga1 || c != u.colonna1) &&
-                            piena(v[static_cast<std::size_t>(c - 1)])) {
-                            ++t.fantasmi;
-                        }
-                    }
-                }
-            }
+// Cells covered by a merged range, other than its top-left one, are not seen in the
+// spreadsheet program: their values are dropped and counted as ghosts. Ranges larger than
+// MASSIMO_CELLE_UNIONE are left alone, so that oddly formatted sheets stay fast.
+void togli_celle_coperte(TabellaListino& t) {
+    for (const UnioneListino& u : t.unioni) {
+        if (celle_unione(u) > MASSIMO_CELLE_UNIONE || u.riga1 < 1 || u.colonna1 < 1) {
+            continue;
         }
-    } catch (...) {
-        // The counts are a courtesy: without the second reading they stay 0.
-        for (TabellaListino& t : tabelle) {
-            t.fantasmi = 0;
+        for (int r = u.riga1; r <= u.riga2 && r <= static_cast<int>(t.righe.size()); ++r) {
+            RigaValori& riga = t.righe[static_cast<std::size_t>(r - 1)];
+            for (int c = u.colonna1; c <= u.colonna2 && c <= static_cast<int>(riga.size()); ++c) {
+                Valore& v = riga[static_cast<std::size_t>(c - 1)];
+                if ((r != u.riga1 || c != u.colonna1) && piena(v)) {
+                    v = Valore();
+                    ++t.fantasmi;
+                }
+            }
         }
     }
 }
@@ -175,27 +155,14 @@ std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
         }
         if (formattato) {
             for (const UnioneXls& u : f.unioni) {
-                if (u.riga_fine <= u.riga_inizio || u.colonna_fine <= u.colonna_inizio ||
-                    u.riga_inizio < 0 || u.colonna_inizio < 0) {
-                    continue;
-                }
-                UnioneListino ul{u.riga_inizio + 1, u.colonna_inizio + 1, u.riga_fine,
-                                 u.colonna_fine};
-                t.unioni.push_back(ul);
-                if (celle_unione(ul) > MASSIMO_CELLE_UNIONE) {
-                    continue;
-                }
-                for (int r = u.riga_inizio; r < u.riga_fine && r < f.righe(); ++r) {
-                    RigaValori& riga = t.righe[static_cast<std::size_t>(r)];
-                    for (int c = u.colonna_inizio; c < u.colonna_fine && c < larghezza; ++c) {
-                        if ((r != u.riga_inizio || c != u.colonna_inizio) &&
-                            piena(riga[static_cast<std::size_t>(c)])) {
-                            riga[static_cast<std::size_t>(c)] = Valore();
-                            ++t.fantasmi;
-                        }
-                    }
+                if (u.riga_fine > u.riga_inizio && u.colonna_fine > u.colonna_inizio &&
+                    u.riga_inizio >= 0 && u.colonna_inizio >= 0) {
+                    // Half-open bounds from 0 become first and last from 1.
+                    t.unioni.push_back(
+                        {u.riga_inizio + 1, u.colonna_inizio + 1, u.riga_fine, u.colonna_fine});
                 }
             }
+            togli_celle_coperte(t);
         }
         out.push_back(std::move(t));
     }
@@ -203,53 +170,63 @@ std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
 }
 
 std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
+    // One streaming pass gives the values still stored under merged ranges, the hidden rows,
+    // the struck cells and, after the rows, the merged ranges themselves.
     const bool formattato = QFileInfo(percorso).size() <= LIMITE_BYTE_FORMATTAZIONE;
-    Libro libro =
-        apri_libro(percorso, {formattato ? ModoApertura::Formattato : ModoApertura::Flusso});
+    Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
     std::vector<TabellaListino> out;
-    bool unioni = false;
     for (int i = 0; i < libro.numero_fogli(); ++i) {
         const Foglio& f = libro.foglio(i);
         TabellaListino t;
         t.nome = f.nome();
         t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
         OpzioniLettura opzioni;
-        opzioni.riempi_buchi = true;
+        opzioni.formattazione = formattato;
         LettoreRighe l = f.righe(opzioni);
+        std::vector<std::vector<bool>> barrate;
         while (l.prossima()) {
+            const auto posizione = static_cast<std::size_t>(l.numero() - 1);
+            if (posizione < t.righe.size()) {
+                continue; // a row stored twice: the first one counts
+            }
+            t.righe.resize(posizione);
             t.righe.push_back(l.valori());
+            if (formattato) {
+                barrate.resize(posizione);
+                barrate.push_back(l.barrate());
+                if (l.nascosta()) {
+                    t.nascoste.insert(static_cast<int>(posizione));
+                }
+            }
         }
+        // Rows without values after the last one that has some are no rows of the table.
+        while (!t.righe.empty() && t.righe.back().empty()) {
+            t.righe.pop_back();
+        }
+        const int righe = static_cast<int>(t.righe.size());
+        t.nascoste.erase(t.nascoste.lower_bound(righe), t.nascoste.end());
         if (formattato) {
-            for (std::size_t p = 0; p < t.righe.size(); ++p) {
-                const RigaValori& riga = t.righe[p];
+            for (const Intervallo& u : l.unioni()) {
+                t.unioni.push_back({u.riga1, u.colonna1, u.riga2, u.colonna2});
+            }
+            togli_celle_coperte(t);
+            for (int p = 0; p < righe; ++p) {
+                const RigaValori& riga = t.righe[static_cast<std::size_t>(p)];
+                const std::vector<bool>& b = barrate[static_cast<std::size_t>(p)];
                 int piene = 0;
-                int barrate = 0;
+                int barrate_piene = 0;
                 for (std::size_t c = 0; c < riga.size(); ++c) {
                     if (piena(riga[c])) {
                         ++piene;
-                        barrate += f.stile(static_cast<int>(p) + 1, static_cast<int>(c) + 1).barrato
-                                       ? 1
-                                       : 0;
+                        barrate_piene += c < b.size() && b[c] ? 1 : 0;
                     }
                 }
-                if (riga_barrata(piene, barrate)) {
-                    t.barrate.insert(static_cast<int>(p));
+                if (riga_barrata(piene, barrate_piene)) {
+                    t.barrate.insert(p);
                 }
             }
-            for (int n : f.righe_nascoste()) {
-                if (n >= 1 && n <= static_cast<int>(t.righe.size())) {
-                    t.nascoste.insert(n - 1);
-                }
-            }
-            for (const Intervallo& u : f.unioni()) {
-                t.unioni.push_back({u.riga1, u.colonna1, u.riga2, u.colonna2});
-            }
-            unioni = unioni || !t.unioni.empty();
         }
         out.push_back(std::move(t));
-    }
-    if (unioni) {
-        conta_fantasmi(percorso, out);
     }
     return out;
 }
