@@ -139,6 +139,8 @@ struct Etichetta {
     bool ha_colspan = false;
 };
 
+constexpr qsizetype LUNGHEZZA_MASSIMA_ETICHETTA = 16384;
+
 class Scanner {
 public:
     explicit Scanner(QStringView testo) : s_(testo) {}
@@ -180,43 +182,46 @@ private:
             qsizetype f = s_.indexOf(u'>', i + 2);
             return f < 0 ? n : f + 1;
         }
+        // A tag longer than this is no tag but text: a page full of stray '<' must not make
+        // every one of them scan the rest of the page.
+        const qsizetype limite = std::min(n, i + LUNGHEZZA_MASSIMA_ETICHETTA);
         bool chiusura = resto.startsWith(u"</");
         qsizetype j = i + (chiusura ? 2 : 1);
-        if (j >= n || !lettera_ascii(s_[j])) {
+        if (j >= limite || !lettera_ascii(s_[j])) {
             return i;
         }
         qsizetype inizio_nome = j;
-        while (j < n && !s_[j].isSpace() && s_[j] != u'>' && s_[j] != u'/') {
+        while (j < limite && !s_[j].isSpace() && s_[j] != u'>' && s_[j] != u'/') {
             ++j;
         }
         Etichetta e;
         e.nome = s_.sliced(inizio_nome, j - inizio_nome).toString().toLower();
         e.chiusura = chiusura;
         // Attributes, with quoted values that may hold '>'.
-        while (j < n && s_[j] != u'>') {
+        while (j < limite && s_[j] != u'>') {
             QChar c = s_[j];
             if (c.isSpace() || c == u'/') {
                 ++j;
                 continue;
             }
             qsizetype inizio_attr = j;
-            while (j < n && !s_[j].isSpace() && s_[j] != u'>' && s_[j] != u'=' &&
-                   !(s_[j] == u'/' && j + 1 < n && s_[j + 1] == u'>')) {
+            while (j < limite && !s_[j].isSpace() && s_[j] != u'>' && s_[j] != u'=' &&
+                   !(s_[j] == u'/' && j + 1 < limite && s_[j + 1] == u'>')) {
                 ++j;
             }
             QString nome_attr = s_.sliced(inizio_attr, j - inizio_attr).toString().toLower();
-            while (j < n && s_[j].isSpace()) {
+            while (j < limite && s_[j].isSpace()) {
                 ++j;
             }
             QString valore;
-            if (j < n && s_[j] == u'=') {
+            if (j < limite && s_[j] == u'=') {
                 ++j;
-                while (j < n && s_[j].isSpace()) {
+                while (j < limite && s_[j].isSpace()) {
                     ++j;
                 }
-                if (j < n && (s_[j] == u'"' || s_[j] == u'\'')) {
+                if (j < limite && (s_[j] == u'"' || s_[j] == u'\'')) {
                     QChar q = s_[j];
-                    qsizetype f = s_.indexOf(q, j + 1);
+                    qsizetype f = s_.first(limite).indexOf(q, j + 1);
                     if (f < 0) {
                         return i; // an unclosed quote: not a tag
                     }
@@ -224,7 +229,7 @@ private:
                     j = f + 1;
                 } else {
                     qsizetype v = j;
-                    while (j < n && !s_[j].isSpace() && s_[j] != u'>') {
+                    while (j < limite && !s_[j].isSpace() && s_[j] != u'>') {
                         ++j;
                     }
                     valore = decodifica_riferimenti(s_.sliced(v, j - v));
@@ -235,7 +240,7 @@ private:
                 e.ha_colspan = true;
             }
         }
-        if (j >= n) {
+        if (j >= limite) {
             return i; // never closed: text
         }
         ++j;

@@ -81,3 +81,18 @@ TEST(TabelleHtml, CopieGuaste) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabelleHtml, MinoriSparsiSonoTesto) {
+    // Stray '<' and an endless tag are text; the table after them still reads.
+    QString pagina = QStringLiteral("<table><tr><td>a < b <c d='") + QString(20000, u'x') +
+                     QStringLiteral("</td><td>2</td></tr><tr><td>3</td></tr></table>");
+    auto t = tabelle_html(pagina);
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t[0].size(), 2u);
+    EXPECT_TRUE(t[0][0][0].startsWith(QStringLiteral("a < b <c d='xxx")));
+    EXPECT_EQ(t[0][0][1], QStringLiteral("2"));
+}
+
+} // namespace
