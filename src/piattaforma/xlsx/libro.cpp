@@ -129,11 +129,15 @@ public:
             if (atteso_ < numero_in_attesa_) {
                 numero = atteso_++;
                 valori.clear();
+                barrate.clear();
+                nascosta = false;
                 return true;
             }
             in_attesa_ = false;
             numero = numero_in_attesa_;
             valori.swap(valori_in_attesa_);
+            barrate.swap(barrate_in_attesa_);
+            nascosta = nascosta_in_attesa_;
             atteso_ = numero + 1;
             return true;
         }
@@ -154,10 +158,14 @@ public:
             if (!in_attesa_) {
                 numero_in_attesa_ = numero;
                 valori_in_attesa_.swap(valori);
+                barrate_in_attesa_.swap(barrate);
+                nascosta_in_attesa_ = nascosta;
                 in_attesa_ = true;
             }
             numero = atteso_++;
             valori.clear();
+            barrate.clear();
+            nascosta = false;
             return true;
         }
         if (fine_dopo_attesa_) {
@@ -170,6 +178,9 @@ public:
     OpzioniLettura opzioni;
     int numero = 0;
     RigaValori valori;
+    bool nascosta = false;
+    std::vector<bool> barrate;
+    std::vector<Intervallo> unioni;
 
 private:
     int atteso_ = 1;
@@ -177,15 +188,19 @@ private:
     bool fine_dopo_attesa_ = false;
     int numero_in_attesa_ = 0;
     RigaValori valori_in_attesa_;
+    std::vector<bool> barrate_in_attesa_;
+    bool nascosta_in_attesa_ = false;
 };
 
 namespace {
 
 class FonteFlusso : public LettoreRighe::Fonte {
 public:
-    FonteFlusso(const DatiLibro& libro, const std::string& parte) : libro_(libro) {
+    FonteFlusso(const DatiLibro& libro, const std::string& parte, bool formattazione)
+        : libro_(libro), formattazione_(formattazione) {
         try {
-            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, false);
+            // With formatting the part after the rows is kept: the merged ranges are there.
+            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, formattazione);
         } catch (const ZipDanneggiato& e) {
             libro.danneggiato(e.what());
         }
@@ -193,6 +208,9 @@ public:
     bool avanza() override {
         try {
             if (finito_ || !scanner_->prossima_riga(riga_)) {
+                if (!finito_ && formattazione_) {
+                    leggi_unioni();
+                }
                 finito_ = true;
                 return false;
             }
@@ -219,19 +237,58 @@ public:
         while (!valori.empty() && valori.back().vuoto()) {
             valori.pop_back();
         }
+        if (formattazione_) {
+            nascosta = riga_.nascosta;
+            barrate.assign(massimo, false);
+            for (const CellaLetta& c : riga_.celle) {
+                barrate[c.colonna - 1] = barrato(c.stile);
+            }
+        }
         return true;
     }
 
 private:
+    bool barrato(std::uint32_t xf) {
+        if (xf >= barrato_per_stile_.size()) {
+            barrato_per_stile_.resize(xf + 1, -1);
+        }
+        std::int8_t& b = barrato_per_stile_[xf];
+        if (b < 0) {
+            b = libro_.stili.stile(xf).barrato ? 1 : 0;
+        }
+        return b == 1;
+    }
+    // The merged ranges listed after the rows; one that cannot be read is left out.
+    void leggi_unioni() {
+        const char* p = scanner_->dopo.data();
+        const char* fine = p + scanner_->dopo.size();
+        TagXml tag;
+        while (prossimo_tag(p, fine, tag) == EsitoTag::Trovato) {
+            if (tag.nome == "mergeCell" && !tag.chiusura) {
+                bool trovato = false;
+                std::string_view ref = valore_attributo(tag.attributi, "ref", trovato);
+                if (!trovato) {
+                    continue;
+                }
+                if (auto r = Intervallo::da_testo(
+                        QString::fromUtf8(ref.data(), static_cast<qsizetype>(ref.size())))) {
+                    unioni.push_back(*r);
+                }
+            }
+        }
+    }
+
     const DatiLibro& libro_;
+    bool formattazione_ = false;
     std::unique_ptr<ScannerFoglio> scanner_;
     RigaLetta riga_;
     bool finito_ = false;
+    std::vector<std::int8_t> barrato_per_stile_; // -1 unknown, 0, 1
 };
 
 class FonteModello : public LettoreRighe::Fonte {
 public:
-    explicit FonteModello(const Foglio& foglio) : foglio_(foglio) {}
+    explicit FonteModello(const Foglio& foglio) : foglio_(foglio) { unioni = foglio.unioni(); }
     bool avanza() override {
         const auto& righe = foglio_.dati().righe;
         while (i_ < righe.size()) {
@@ -243,6 +300,14 @@ public:
             valori = foglio_.riga(numero);
             while (!valori.empty() && valori.back().vuoto()) {
                 valori.pop_back();
+            }
+            nascosta = r.nascosta;
+            if (opzioni.formattazione) {
+                barrate.assign(valori.size(), false);
+                for (std::size_t c = 0; c < valori.size(); ++c) {
+                    barrate[c] = !valori[c].vuoto() &&
+                                 foglio_.stile(numero, static_cast<int>(c) + 1).barrato;
+                }
             }
             return true;
         }
@@ -270,13 +335,24 @@ const RigaValori& LettoreRighe::valori() const {
     static const RigaValori vuota;
     return fonte_ ? fonte_->valori : vuota;
 }
+bool LettoreRighe::nascosta() const {
+    return fonte_ && fonte_->nascosta;
+}
+const std::vector<bool>& LettoreRighe::barrate() const {
+    static const std::vector<bool> nessuna;
+    return fonte_ ? fonte_->barrate : nessuna;
+}
+const std::vector<Intervallo>& LettoreRighe::unioni() const {
+    static const std::vector<Intervallo> nessuna;
+    return fonte_ ? fonte_->unioni : nessuna;
+}
 
 LettoreRighe Foglio::righe(const OpzioniLettura& opzioni) const {
     std::unique_ptr<LettoreRighe::Fonte> f;
     if (!d_->foglio_di_lavoro) {
         f = std::make_unique<FonteModello>(*this);
     } else if (d_->libro->modo == ModoApertura::Flusso) {
-        f = std::make_unique<FonteFlusso>(*d_->libro, d_->parte);
+        f = std::make_unique<FonteFlusso>(*d_->libro, d_->parte, opzioni.formattazione);
     } else {
         d_->assicura_caricato();
         f = std::make_unique<FonteModello>(*this);

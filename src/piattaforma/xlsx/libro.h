@@ -92,6 +92,11 @@ struct OpzioniLettura {
     // Also give the rows missing between stored rows, as empty rows, so that the n-th row
     // given is sheet row n. Rows after the last stored row are never given.
     bool riempi_buchi = false;
+    // Also give, in streaming mode, what the spreadsheet program shows of the rows: each
+    // row's hidden flag, which cells have a struck font, and the merged ranges (stored after
+    // the rows, so known once the last row has been read). The formatted mode gives them
+    // whatever this says.
+    bool formattazione = false;
 };
 
 // A pull reader over the rows of one sheet, in row order. In streaming mode it decompresses
@@ -112,6 +117,14 @@ public:
     int numero() const;
     // The current row's values: index = column - 1, as long as its last stored cell.
     const RigaValori& valori() const;
+    // The current row is hidden or filtered out (false for rows filled in as gaps).
+    bool nascosta() const;
+    // Per cell of the current row (index = column - 1): its font is struck through. Cells
+    // past the end are not; empty in streaming mode without `formattazione`.
+    const std::vector<bool>& barrate() const;
+    // The sheet's merged ranges; in streaming mode (with `formattazione`) complete once
+    // prossima() has returned false.
+    const std::vector<Intervallo>& unioni() const;
 
 private:
     std::unique_ptr<Fonte> fonte_;

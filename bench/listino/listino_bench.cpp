@@ -1,0 +1,42 @@
+// listino_bench prepara FILE
+// Prepares a supplier's price list as the price-list flows do (with the sheet analysis they
+// pass) and prints "righe=N colonne=M secondi=S": N rows and M columns of the first sheet of
+// the file to read from now on, as the table reader sees it (counted after the timing), and S
+// the seconds of the preparation alone.
+
+#include "core/tabella.h"
+#include "listini/prepara_file.h"
+#include "listini/preparazione.h"
+#include "piattaforma/errori.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    QCoreApplication applicazione(argc, argv);
+    if (argc != 3 || std::strcmp(argv[1], "prepara") != 0) {
+        std::fprintf(stderr, "Uso: listino_bench prepara FILE\n");
+        return 2;
+    }
+    const QString percorso = QString::fromLocal8Bit(argv[2]);
+    try {
+        const AnalizzaFoglio analizza = analisi_per_preparazione();
+        const auto inizio = std::chrono::steady_clock::now();
+        const RisultatoPreparazione r = prepara_listino(percorso, analizza);
+        const std::chrono::duration<double> durata = std::chrono::steady_clock::now() - inizio;
+
+        const Tabella t = leggi_tabella(r.percorso, QString());
+        std::printf("righe=%zu colonne=%d secondi=%.6f\n", t.righe.size(), t.larghezza(),
+                    durata.count());
+        for (const QString& nota : r.note) {
+            std::fprintf(stderr, "%s\n", nota.toUtf8().constData());
+        }
+    } catch (const ErroreVelmora& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

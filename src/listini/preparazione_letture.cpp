@@ -1,0 +1,232 @@
+// The readers of each kind of supplier file, turning it into tables with the rows that the
+// spreadsheet program hides or strikes through marked, and the values hidden behind merged
+// cells counted.
+
+#include "listini/preparazione.h"
+
+#include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/testo/decodifica.h"
+#include "piattaforma/testo/spreadsheetml.h"
+#include "piattaforma/testo/tabelle_html.h"
+#include "piattaforma/xls/libro_xls.h"
+#include "piattaforma/xlsx/libro.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+// A value the user sees: not nothing and not the empty text.
+bool piena(const Valore& v) {
+    return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
+}
+
+qint64 celle_unione(const UnioneListino& u) {
+    return static_cast<qint64>(u.riga2 - u.riga1 + 1) * (u.colonna2 - u.colonna1 + 1);
+}
+
+// A row is struck when it has filled cells and at least half of them are struck.
+bool riga_barrata(int piene, int barrate) {
+    return piene > 0 && barrate * 2 >= piene;
+}
+
+Valore valore_xls(const CellaXls& c, int sistema_date) {
+    switch (c.tipo) {
+    case TipoCellaXls::Numero:
+        if (std::isfinite(c.numero) && c.numero == std::trunc(c.numero) &&
+            std::fabs(c.numero) < 1e15) {
+            return Valore(static_cast<long long>(c.numero));
+        }
+        return Valore(c.numero);
+    case TipoCellaXls::Data:
+        if (auto d = data_xls_da_seriale(c.numero, sistema_date)) {
+            return Valore(*d);
+        }
+        return {};
+    case TipoCellaXls::Booleano:
+        return Valore(c.numero != 0);
+    case TipoCellaXls::Testo:
+        return Valore(c.testo);
+    default:
+        return {};
+    }
+}
+
+std::vector<RigaValori> righe_da_testi(const std::vector<QStringList>& righe) {
+    std::vector<RigaValori> out;
+    out.reserve(righe.size());
+    for (const QStringList& r : righe) {
+        RigaValori riga;
+        riga.reserve(static_cast<std::size_t>(r.size()));
+        for (const QString& c : r) {
+            riga.push_back(c.isEmpty() ? Valore() : Valore(c));
+        }
+        out.push_back(std::move(riga));
+    }
+    return out;
+}
+
+// Cells covered by a merged range, other than its top-left one, are not seen in the
+// spreadsheet program: their values are dropped and counted as ghosts. Ranges larger than
+// MASSIMO_CELLE_UNIONE are left alone, so that oddly formatted sheets stay fast.
+void togli_celle_coperte(TabellaListino& t) {
+    for (const UnioneListino& u : t.unioni) {
+        if (celle_unione(u) > MASSIMO_CELLE_UNIONE || u.riga1 < 1 || u.colonna1 < 1) {
+            continue;
+        }
+        for (int r = u.riga1; r <= u.riga2 && r <= static_cast<int>(t.righe.size()); ++r) {
+            RigaValori& riga = t.righe[static_cast<std::size_t>(r - 1)];
+            for (int c = u.colonna1; c <= u.colonna2 && c <= static_cast<int>(riga.size()); ++c) {
+                Valore& v = riga[static_cast<std::size_t>(c - 1)];
+                if ((r != u.riga1 || c != u.colonna1) && piena(v)) {
+                    v = Valore();
+                    ++t.fantasmi;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TabellaListino> tabelle_da_html(const QString& percorso) {
+    TestoDecodificato t = decodifica_markup(leggi_byte(percorso));
+    std::vector<TabellaListino> out;
+    for (const TabellaHtml& h : tabelle_html(t.testo)) {
+        if (h.size() < 2) {
+            continue;
+        }
+        TabellaListino tab;
+        tab.nome = QStringLiteral("Tabella %1").arg(out.size() + 1);
+        tab.righe = righe_da_testi(h);
+        out.push_back(std::move(tab));
+    }
+    return out;
+}
+
+std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso) {
+    TestoDecodificato t = decodifica_markup(leggi_byte(percorso));
+    std::vector<TabellaListino> out;
+    for (FoglioSpreadsheetMl& f : fogli_spreadsheetml(std::move(t.testo))) {
+        TabellaListino tab;
+        tab.nome = std::move(f.nome);
+        tab.righe = std::move(f.righe);
+        out.push_back(std::move(tab));
+    }
+    return out;
+}
+
+std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
+    LibroXls libro;
+    try {
+        libro = apri_xls(percorso, true);
+    } catch (const std::exception&) {
+        // Damaged formatting records: the values alone may still read.
+        libro = apri_xls(percorso, false);
+    }
+    const bool formattato = libro.con_formattazione;
+    std::vector<TabellaListino> out;
+    for (const FoglioXls& f : libro.fogli) {
+        TabellaListino t;
+        t.nome = f.nome;
+        t.visibile = f.visibilita == VisibilitaFoglioXls::Visibile;
+        const int larghezza = f.colonne();
+        t.righe.reserve(static_cast<std::size_t>(f.righe()));
+        for (int r = 0; r < f.righe(); ++r) {
+            RigaValori riga(static_cast<std::size_t>(larghezza));
+            int piene = 0;
+            int barrate = 0;
+            for (int c = 0; c < larghezza; ++c) {
+                const CellaXls& cella = f.cella(r, c);
+                riga[static_cast<std::size_t>(c)] = valore_xls(cella, libro.sistema_date);
+                if (formattato && piena(riga[static_cast<std::size_t>(c)])) {
+                    ++piene;
+                    barrate += libro.cella_barrata(cella) ? 1 : 0;
+                }
+            }
+            if (formattato && riga_barrata(piene, barrate)) {
+                t.barrate.insert(r);
+            }
+            if (formattato && f.riga_nascosta(r)) {
+                t.nascoste.insert(r);
+            }
+            t.righe.push_back(std::move(riga));
+        }
+        if (formattato) {
+            for (const UnioneXls& u : f.unioni) {
+                if (u.riga_fine > u.riga_inizio && u.colonna_fine > u.colonna_inizio &&
+                    u.riga_inizio >= 0 && u.colonna_inizio >= 0) {
+                    // Half-open bounds from 0 become first and last from 1.
+                    t.unioni.push_back(
+                        {u.riga_inizio + 1, u.colonna_inizio + 1, u.riga_fine, u.colonna_fine});
+                }
+            }
+            togli_celle_coperte(t);
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
+    // One streaming pass gives the values still stored under merged ranges, the hidden rows,
+    // the struck cells and, after the rows, the merged ranges themselves.
+    const bool formattato = QFileInfo(percorso).size() <= LIMITE_BYTE_FORMATTAZIONE;
+    Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
+    std::vector<TabellaListino> out;
+    for (int i = 0; i < libro.numero_fogli(); ++i) {
+        const Foglio& f = libro.foglio(i);
+        TabellaListino t;
+        t.nome = f.nome();
+        t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
+        OpzioniLettura opzioni;
+        opzioni.formattazione = formattato;
+        LettoreRighe l = f.righe(opzioni);
+        std::vector<std::vector<bool>> barrate;
+        while (l.prossima()) {
+            const auto posizione = static_cast<std::size_t>(l.numero() - 1);
+            if (posizione < t.righe.size()) {
+                continue; // a row stored twice: the first one counts
+            }
+            t.righe.resize(posizione);
+            t.righe.push_back(l.valori());
+            if (formattato) {
+                barrate.resize(posizione);
+                barrate.push_back(l.barrate());
+                if (l.nascosta()) {
+                    t.nascoste.insert(static_cast<int>(posizione));
+                }
+            }
+        }
+        // Rows without values after the last one that has some are no rows of the table.
+        while (!t.righe.empty() && t.righe.back().empty()) {
+            t.righe.pop_back();
+        }
+        const int righe = static_cast<int>(t.righe.size());
+        t.nascoste.erase(t.nascoste.lower_bound(righe), t.nascoste.end());
+        if (formattato) {
+            for (const Intervallo& u : l.unioni()) {
+                t.unioni.push_back({u.riga1, u.colonna1, u.riga2, u.colonna2});
+            }
+            togli_celle_coperte(t);
+            for (int p = 0; p < righe; ++p) {
+                const RigaValori& riga = t.righe[static_cast<std::size_t>(p)];
+                const std::vector<bool>& b = barrate[static_cast<std::size_t>(p)];
+                int piene = 0;
+                int barrate_piene = 0;
+                for (std::size_t c = 0; c < riga.size(); ++c) {
+                    if (piena(riga[c])) {
+                        ++piene;
+                        barrate_piene += c < b.size() && b[c] ? 1 : 0;
+                    }
+                }
+                if (riga_barrata(piene, barrate_piene)) {
+                    t.barrate.insert(p);
+                }
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}

@@ -1,0 +1,70 @@
+#include "aiuti_listini.h"
+#include "listini/prepara_file.h"
+#include "piattaforma/guasti.h"
+#include "piattaforma/scrittura_atomica.h"
+#include "supporto/porte_finte.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(PreparaFileListino, FileNonLeggibile) {
+    PorteFinte porte;
+    QTemporaryDir d;
+    QString p = d.filePath(QStringLiteral("entrata_pdf.xlsx"));
+    scrivi_byte(p, "%PDF-1.4\n");
+    EXPECT_FALSE(prepara_file_listino(p));
+    auto errori = porte.messaggi().di(QStringLiteral("showerror"));
+    ASSERT_EQ(errori.size(), 1u);
+    EXPECT_EQ(errori[0].titolo, QStringLiteral("File non leggibile"));
+    EXPECT_EQ(
+        errori[0].messaggio,
+        QStringLiteral(
+            "Impossibile leggere questo file.\nQuesto file è un PDF, non un Excel (anche se ha "
+            "un'altra estensione).\nProva ad aprirlo in Excel e a salvarlo come .xlsx."));
+    EXPECT_FALSE(NOTE_PREPARAZIONE().leggi(QFileInfo(p).absoluteFilePath()));
+}
+
+TEST(PreparaFileListino, AltroErroreDiventaMessaggio) {
+    PorteFinte porte;
+    QTemporaryDir d;
+    QString p = d.filePath(QStringLiteral("entrata_nascosta.xlsx"));
+    scrivi_byte(p, leggi_byte(fixture_listino(QStringLiteral("pulizia.xlsx"))));
+    // The cleaned file cannot be written: the disk is full.
+    GuastoSimulato guasto(QStringLiteral("entrata_nascosta_pulito"), ENOSPC);
+    EXPECT_FALSE(prepara_file_listino(p));
+    auto errori = porte.messaggi().di(QStringLiteral("showerror"));
+    ASSERT_EQ(errori.size(), 1u);
+    EXPECT_EQ(errori[0].titolo, QStringLiteral("File non leggibile"));
+    EXPECT_TRUE(
+        errori[0].messaggio.startsWith(QStringLiteral("Impossibile leggere questo file (")));
+    EXPECT_TRUE(errori[0].messaggio.endsWith(
+        QStringLiteral(").\nProva ad aprirlo in Excel e a salvarlo come .xlsx.")));
+}
+
+TEST(PreparaFileListino, NoteConservateESostituite) {
+    PorteFinte porte;
+    QTemporaryDir d;
+    QString p = d.filePath(QStringLiteral("entrata_note.xlsx"));
+    scrivi_byte(p, leggi_byte(fixture_listino(QStringLiteral("pulizia.xlsx"))));
+    auto percorso = prepara_file_listino(p);
+    ASSERT_TRUE(percorso);
+    EXPECT_EQ(*percorso, percorso_di_lavoro(p, QStringLiteral("_pulito.xlsx")));
+    auto note = NOTE_PREPARAZIONE().leggi(QFileInfo(*percorso).absoluteFilePath());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->size(), 2);
+
+    // The cleaned file prepared again needs nothing: its old notes are not shown again.
+    EXPECT_EQ(prepara_file_listino(*percorso), *percorso);
+    note = NOTE_PREPARAZIONE().leggi(QFileInfo(*percorso).absoluteFilePath());
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isEmpty());
+    EXPECT_TRUE(porte.messaggi().eventi.empty());
+}
+
+} // namespace
