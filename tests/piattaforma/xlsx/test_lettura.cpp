@@ -137,6 +137,25 @@ TEST(LetturaXlsx, CelleDiOgniTipo) {
     }
 }
 
+// Line ends stored literally read as every XML reader reads them: CR LF and a lone CR are
+// one LF; a "&#13;" reference stays a CR. In shared strings, inline strings and formula texts.
+TEST(LetturaXlsx, FineRigaLetteraliComeInOgniLettoreXml) {
+    QTemporaryDir dir;
+    std::string righe =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>x\r\ny</t></is></c>"
+        "<c r=\"D1\" t=\"str\"><f>1</f><v>u\rv</v></c></row>";
+    std::string sst = "<si><t>riga 1\r\nriga 2\rriga 3</t></si>"
+                      "<si><r><t>a&#13;\r\n</t></r><r><t>b&#xD;&#10;</t></r></si>";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        EXPECT_EQ(l.valori(), (RigaValori{"riga 1\nriga 2\nriga 3", "a\r\nb\r\n", "x\ny", "u\nv"}));
+    }
+}
+
 TEST(LetturaXlsx, DateNeiDueSistemiENeiFormati) {
     QTemporaryDir dir;
     std::string stili =
