@@ -179,6 +179,25 @@ TEST(LetturaXlsx, DateNeiDueSistemiENeiFormati) {
     EXPECT_EQ(l.valori()[0], Valore(data(2027, 3, 16)));
 }
 
+// Elapsed-time formats show durations: their cells read as the numbers they store, in both
+// modes.
+TEST(LetturaXlsx, TempiTrascorsiSonoNumeri) {
+    QTemporaryDir dir;
+    std::string stili =
+        R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="[hh]"/>)"
+        R"(<numFmt numFmtId="165" formatCode="[Red][h]:mm:ss"/></numFmts>)"
+        R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="46"/></cellXfs>)";
+    std::string righe = R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="2"><v>-1.2</v></c>)"
+                        R"(<c r="C1" s="3"><v>1.5</v></c></row>)";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, {}, stili));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        EXPECT_EQ(l.valori(), (RigaValori{1, -1.2, 1.5}));
+    }
+}
+
 TEST(LetturaXlsx, DimensioneDichiarataIgnorataEPrefissi) {
     QTemporaryDir dir;
     // Elements with a namespace prefix, a declared size of a million rows, cells out of order.
