@@ -62,9 +62,11 @@ QString testo_cella_xls(const LibroXls& libro, const CellaXls& cella) {
         return testo_cella_tabella(Valore(cella.numero != 0));
     case TipoCellaXls::Testo:
         return cella.testo;
+    case TipoCellaXls::Errore:
+        // As the new format stores it, so that both formats give the same table.
+        return testo_errore_xls(static_cast<int>(cella.numero));
     case TipoCellaXls::Vuota:
     case TipoCellaXls::Bianca:
-    case TipoCellaXls::Errore:
         break;
     }
     return QString();

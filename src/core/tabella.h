@@ -12,8 +12,9 @@
 // A sheet of a workbook (.xlsx, .xlsm or .xls, told apart by content) read as a table of
 // texts, the form in which the price-list tools look at a supplier's sheet:
 // - every cell is text: numbers in their text form, whole numbers without ".0", truth values
-//   "True"/"False", dates "2024-03-01 00:00:00", times alone "08:30:00"; an empty cell (no
-//   value, an empty text, an error value) is "nan";
+//   "True"/"False", dates "2024-03-01 00:00:00", times alone "08:30:00", an error value its
+//   text as a spreadsheet shows it ("#DIV/0!"); an empty cell (no value, an empty text) is
+//   "nan";
 // - read with no header the columns are named by position ("0", "1", ...); read with a
 //   header row, the titles come from that row, the rows above it are skipped, an untitled
 //   column is named "Unnamed: " and its position from 0, and a title already used gets a

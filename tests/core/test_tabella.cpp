@@ -148,13 +148,11 @@ TEST(Tabella, LoStessoLibroNeiDueFormatiDaLeStesseTabelle) {
     ASSERT_EQ(nuovo.nomi_fogli(), vecchio.nomi_fogli());
     for (const QString& nome : vecchio.nomi_fogli()) {
         SCOPED_TRACE(nome.toStdString());
-        Tabella a = vecchio.leggi(nome);
+        const Tabella a = vecchio.leggi(nome);
         const Tabella b = nuovo.leggi(nome);
-        // An error value: the legacy reader knows it as such and leaves the cell empty, the
-        // new format stores the error's text like any other text.
+        // An error value reads as its text in both formats.
         if (nome == QStringLiteral("Listino prezzi")) {
-            ASSERT_EQ(a.righe.at(6).at(4), QStringLiteral("nan"));
-            a.righe[6][4] = QStringLiteral("#DIV/0!");
+            EXPECT_EQ(a.righe.at(6).at(4), QStringLiteral("#DIV/0!"));
         }
         EXPECT_EQ(b.colonne, a.colonne);
         ASSERT_EQ(b.righe.size(), a.righe.size());

@@ -814,6 +814,25 @@ std::optional<QDateTime> data_xls_da_seriale(double seriale, int sistema_date) {
                      Qt::UTC);
 }
 
+QString testo_errore_xls(int codice) {
+    switch (codice) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    default:
+        return QStringLiteral("#N/A");
+    }
+}
+
 bool formato_data_xls(int indice, const QString& codice) {
     if (codice.isEmpty()) {
         // 46 is the elapsed time "[h]:mm:ss": a duration, read as its number.
