@@ -1,5 +1,6 @@
 #include "core/tabella.h"
 #include "piattaforma/errori.h"
+#include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,45 @@ TEST(Tabella, LoStessoLibroNeiDueFormatiDaLeStesseTabelle) {
     EXPECT_EQ(t.colonne, L({"Codice", "Descrizione", "Prezzo", "Data", "Attivo", "Note"}));
     EXPECT_EQ(t.righe.size(), 3u);
     EXPECT_THROW(nuovo.leggi(QStringLiteral("Altro")), ErroreFile);
+}
+
+// Tiny crafted sheets whose few cells span a huge rectangle: a cell far right and one far
+// down. The table refuses them with its message while reading, instead of padding every row
+// to 16,384 columns; a far styled cell without a value is no column of the table.
+TEST(Tabella, FogliCheCopronoUnRettangoloEnormeNonSiLeggono) {
+    CartellaDatiTemporanea cartella;
+    const auto scrivi = [&](const QString& nome, int ultima_riga, bool con_valore) {
+        Libro libro = nuovo_libro({QStringLiteral("Foglio1")});
+        Foglio& foglio = libro.foglio(0);
+        if (con_valore) {
+            foglio.imposta(1, 16384, Valore(QStringLiteral("lontano")));
+        } else {
+            foglio.applica_stile(1, 16384, ModificaStile{.grassetto = true});
+        }
+        foglio.imposta(1, 1, Valore(1));
+        foglio.imposta(ultima_riga, 1, Valore(2));
+        const QString percorso = cartella.file(nome);
+        libro.scrivi_su(percorso);
+        return percorso;
+    };
+    for (const int ultima_riga : {20000, 1048576}) {
+        SCOPED_TRACE(ultima_riga);
+        const QString percorso = scrivi(QStringLiteral("enorme.xlsx"), ultima_riga, true);
+        try {
+            leggi_tabella(percorso, QString());
+            ADD_FAILURE() << "letto un foglio di troppe celle";
+        } catch (const ErroreFile& e) {
+            EXPECT_EQ(e.testo(), QStringLiteral("il foglio «Foglio1» è troppo grande per essere "
+                                                "letto come tabella (più di 5.000.000 celle)"));
+        }
+    }
+
+    const Tabella t = leggi_tabella(scrivi(QStringLiteral("stile.xlsx"), 20000, false), QString());
+    EXPECT_EQ(t.larghezza(), 1);
+    ASSERT_EQ(t.righe.size(), 20000u);
+    EXPECT_EQ(t.righe.front(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(t.righe[1], QStringList{QStringLiteral("nan")});
+    EXPECT_EQ(t.righe.back(), QStringList{QStringLiteral("2")});
 }
 
 } // namespace
