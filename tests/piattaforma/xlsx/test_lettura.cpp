@@ -5,6 +5,7 @@
 #include "supporto/ambiente_test.h"
 
 #include "piattaforma/errori.h"
+#include "piattaforma/xlsx/archivio_zip.h"
 #include "piattaforma/xlsx/libro.h"
 
 #include <QFile>
@@ -304,6 +305,40 @@ TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
             }
         }
     }
+}
+
+// The cap on a part's size holds against the size the package declares (refused before
+// reading) and against a declared size that lies (counted while decompressing): a part of
+// 100,000 bytes that claims 10 stops at the cap, not at its end.
+TEST(LetturaXlsx, LimiteDellaParteAncheSeLaDimensioneMente) {
+    using xlsx_interno::ArchivioZip;
+    using xlsx_interno::ZipDanneggiato;
+    QTemporaryDir dir;
+    const std::string grande(100000, 'a');
+    QByteArray zip = leggi_file_test(scrivi_pacchetto(dir.filePath("z.zip"), {{"parte", grande}}));
+    auto messaggio = [](const QByteArray& dati, std::uint64_t limite) {
+        try {
+            ArchivioZip(dati).leggi("parte", limite);
+        } catch (const ZipDanneggiato& e) {
+            return std::string(e.what());
+        }
+        return std::string("letta");
+    };
+    EXPECT_EQ(messaggio(zip, 200000), "letta");
+    EXPECT_EQ(messaggio(zip, 1000), "parte troppo grande parte");
+
+    // The uncompressed size, in the entry's local header and in the central directory.
+    auto metti32 = [&](qsizetype pos, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            zip[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    ASSERT_TRUE(zip.startsWith("PK\x03\x04"));
+    metti32(22, 10);
+    const qsizetype centrale = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(centrale, 0);
+    metti32(centrale + 24, 10);
+    EXPECT_EQ(messaggio(zip, 1000), "parte troppo grande");
 }
 
 TEST(LetturaXlsx, FileMancanteEErroreDiSistema) {
