@@ -39,7 +39,11 @@ TEST(Orologio, FissoFinoAllaFine) {
         orologio.avanza_secondi(61);
         EXPECT_EQ(adesso(), momento.addSecs(61));
     }
-    EXPECT_GT(adesso().date().year(), 2025);
+    // Back to the system's clock: the time lies between two readings of it.
+    const QDateTime prima = QDateTime::currentDateTime();
+    const QDateTime ora = adesso();
+    EXPECT_LE(prima, ora);
+    EXPECT_LE(ora, QDateTime::currentDateTime());
 }
 
 TEST(Temporanei, CartellaPrivata) {
