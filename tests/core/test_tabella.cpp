@@ -96,8 +96,8 @@ TEST(Tabella, FoglioDiUnXls) {
                              "perché sì"}));
     EXPECT_EQ(t.righe[2],
               L({"8001234567890", "Tè verde €", "0.1", "2024-03-01 08:30:00", "False", "nan"}));
-    // Formula results: a number, a text, an error (empty), a truth value.
-    EXPECT_EQ(t.righe[6], L({"0001070", "Codice con zeri", "25", "1070x", "nan", "True"}));
+    // Formula results: a number, a text, an error (its text), a truth value.
+    EXPECT_EQ(t.righe[6], L({"0001070", "Codice con zeri", "25", "1070x", "#DIV/0!", "True"}));
     // Values under a merged range stay; dates of the false 1900 leap year era, large whole
     // numbers, texts with blanks kept as they are, a time of day alone.
     EXPECT_EQ(t.righe[7], L({"Unione", "nan", "nan", "nan", "nan", "nan"}));
