@@ -181,7 +181,9 @@ TEST(Tabella, FogliCheCopronoUnRettangoloEnormeNonSiLeggono) {
         if (con_valore) {
             foglio.imposta(1, 16384, Valore(QStringLiteral("lontano")));
         } else {
-            foglio.applica_stile(1, 16384, ModificaStile{.grassetto = true});
+            ModificaStile grassetto;
+            grassetto.grassetto = true;
+            foglio.applica_stile(1, 16384, grassetto);
         }
         foglio.imposta(1, 1, Valore(1));
         foglio.imposta(ultima_riga, 1, Valore(2));
