@@ -1,6 +1,5 @@
 #include "cassa/registro_azioni.h"
 #include "core/impostazioni.h"
-#include "piattaforma/errori.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
 #include "supporto/ambiente_test.h"
@@ -276,6 +275,11 @@ TEST_F(RegistroAzioni, UnOsservatoreCheFallisceNonFermaGliAltri) {
     }
     EXPECT_EQ(ordine, (std::vector<int>{1, 3}));
     EXPECT_EQ(notifiche, 1);
+    // The failure is not dropped: it is shown as any failure of the program is.
+    const auto errori = porte.messaggi().di(QStringLiteral("showerror"));
+    ASSERT_EQ(errori.size(), 1u);
+    EXPECT_EQ(errori[0].titolo, QStringLiteral("Errore"));
+    EXPECT_EQ(errori[0].messaggio, QStringLiteral("pagina chiusa"));
 }
 
 // A recording made by a background job: observers run on the interface thread only.
@@ -351,24 +355,6 @@ TEST(TestiAzioni, QuandoFrasiENomi) {
     for (const auto& [elenco, atteso] : nomi) {
         EXPECT_EQ(dettaglio_nomi_azione(elenco), QString::fromUtf8(atteso));
     }
-}
-
-// An observer that fails is shown as any failure of the program is, and the observers after
-// it still refresh.
-TEST_F(RegistroAzioni, OsservatoreCheFallisceSiVedeEGliAltriCorrono) {
-    const int guasto =
-        SU_REGISTRO_CAMBIATO().aggiungi([] { throw ErroreIO(EIO, QStringLiteral("guasto")); });
-    int dopo = 0;
-    const int altro = SU_REGISTRO_CAMBIATO().aggiungi([&] { ++dopo; });
-    SU_REGISTRO_CAMBIATO().notifica();
-    SU_REGISTRO_CAMBIATO().rimuovi(guasto);
-    SU_REGISTRO_CAMBIATO().rimuovi(altro);
-    EXPECT_EQ(notifiche, 1);
-    EXPECT_EQ(dopo, 1);
-    const auto errori = porte.messaggi().di(QStringLiteral("showerror"));
-    ASSERT_EQ(errori.size(), 1u);
-    EXPECT_EQ(errori[0].titolo, QStringLiteral("Errore"));
-    EXPECT_EQ(errori[0].messaggio, QStringLiteral("guasto"));
 }
 
 } // namespace
