@@ -868,7 +868,12 @@ void Libro::rimuovi_foglio(const QString& nome) {
     std::set<std::string> via{minuscolo(f.parte)};
     if (l.zip) {
         try {
-            std::set<std::string> parti = parti_del_solo_foglio(l, l.zip->trova(f.parte));
+            // A sheet added since opening is not in the package: nothing of it to follow.
+            const std::string nel_pacchetto = l.zip->trova(f.parte);
+            std::set<std::string> parti;
+            if (!nel_pacchetto.empty()) {
+                parti = parti_del_solo_foglio(l, nel_pacchetto);
+            }
             parti.insert(f.parte);
             for (const std::string& parte : parti) {
                 via.insert(minuscolo(parte));

@@ -351,9 +351,12 @@ TEST(ScritturaXlsx, FoglioRimossoPortaViaLeSueParti) {
     EXPECT_EQ(a["docProps/app.xml"].find("HeadingPairs"), std::string::npos);
     EXPECT_NE(a["docProps/app.xml"].find("<Application>Prova</Application>"), std::string::npos);
 
-    // Once the second user of the drawing goes, the drawing and its chart go too.
+    // Once the second user of the drawing goes, the drawing and its chart go too. A sheet
+    // added and removed again leaves nothing behind.
     {
         Libro wb = apri_libro(dir.filePath("a.xlsx"));
+        wb.crea_foglio("Nuovo");
+        wb.rimuovi_foglio("Nuovo");
         wb.rimuovi_foglio("Due");
         salva_libro(wb, dir.filePath("b.xlsx"));
     }
