@@ -1,7 +1,9 @@
 // tabella_bench FILE
 // For every sheet of an .xlsx, .xlsm or .xls workbook prints "# " and the sheet's name, then
-// its rows as the table reader gives them with no header, cells separated by tabs; prints
-// "secondi=S" (opening and reading, not printing) on standard error.
+// its rows as the table reader gives them with no header, cells separated by tabs (a cell's
+// tab, carriage return, line feed and backslash written \t, \r, \n and \\, so that each
+// row stays one line); prints "secondi=S" (opening and reading, not printing) on standard
+// error.
 
 #include "core/tabella.h"
 #include "piattaforma/errori.h"
@@ -11,6 +13,36 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+void aggiungi_cella(std::string& uscita, const QString& cella) {
+    const std::string testo = cella.toStdString();
+    if (testo.find_first_of("\t\r\n\\") == std::string::npos) {
+        uscita += testo;
+        return;
+    }
+    for (const char c : testo) {
+        switch (c) {
+        case '\t':
+            uscita += "\\t";
+            break;
+        case '\r':
+            uscita += "\\r";
+            break;
+        case '\n':
+            uscita += "\\n";
+            break;
+        case '\\':
+            uscita += "\\\\";
+            break;
+        default:
+            uscita += c;
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication applicazione(argc, argv);
@@ -32,7 +64,12 @@ int main(int argc, char** argv) {
         for (const auto& [nome, tabella] : fogli) {
             uscita += "# " + nome.toStdString() + '\n';
             for (const QStringList& riga : tabella.righe) {
-                uscita += riga.join(u'\t').toStdString();
+                for (qsizetype c = 0; c < riga.size(); ++c) {
+                    if (c > 0) {
+                        uscita += '\t';
+                    }
+                    aggiungi_cella(uscita, riga[c]);
+                }
                 uscita += '\n';
             }
         }

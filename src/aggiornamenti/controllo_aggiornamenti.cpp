@@ -1,6 +1,7 @@
 #include "aggiornamenti/controllo_aggiornamenti.h"
 
 #include "aggiornamenti/rete.h"
+#include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
 
 #ifndef VELMORA_URL_MANIFESTO
@@ -54,7 +55,11 @@ std::optional<Novita> controlla(const ImpostazioniControllo& impostazioni) {
             return std::nullopt;
         }
         return accetta_manifesto(*manifesto, impostazioni.chiave_hex, impostazioni.piattaforma);
-    } catch (...) {
+    } catch (const ErroreVelmora&) {
+        // The check is silent by design: without it the program simply starts. Every failure
+        // it expects (no network, a refused or damaged manifest) comes back as nothing from
+        // the steps above; only a file error may still arrive as an exception. Anything else
+        // is a fault of the program and is not hidden.
         return std::nullopt;
     }
 }

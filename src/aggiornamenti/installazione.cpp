@@ -3,6 +3,7 @@
 #include "aggiornamenti/pacchetto_mac.h"
 #include "aggiornamenti/rete.h"
 #include "aggiornamenti/script_aggiornamento.h"
+#include "piattaforma/errori.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -205,6 +206,8 @@ void togli_quarantena(AmbienteAggiornamento& ambiente) {
         ambiente.esegui(QStringLiteral("xattr"),
                         {QStringLiteral("-dr"), QStringLiteral("com.apple.quarantine"), app},
                         LIMITE_XATTR_MS);
-    } catch (...) {
+    } catch (const ErroreVelmora&) {
+        // Start-up goes on whatever happens here: the mark only makes macOS ask once more.
+        // The command's own failures come back as values; only a file error may arrive here.
     }
 }

@@ -327,11 +327,13 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
         scrivi_json(percorso, fotografia_a_json(foto),
                     OpzioniJson{.rientro = -1, .fratello = percorso + QStringLiteral(".tmp")});
     } catch (const ErroreVelmora&) {
-        return std::nullopt;
-    } catch (const std::exception&) {
+        // The snapshot is not taken and the old file stays whole; the caller says so to the
+        // user. Only file errors are expected here: anything else is a fault of the program.
         return std::nullopt;
     }
-    svuota_registro_azioni();
+    // The snapshot stands even when the log could not be emptied: emptying it has already
+    // warned the user with its reason, and the next snapshot empties it again.
+    static_cast<void>(svuota_registro_azioni());
     return foto;
 }
 

@@ -423,10 +423,14 @@ void OsservatoriRegistro::esegui() {
         if (!funzione) {
             continue;
         }
+        // One observer's failure must not keep the others from refreshing, nor go unseen:
+        // it is shown as any failure of the program is, and the others still run.
         try {
             funzione();
-        } catch (...) {
-            // One observer's failure must not keep the others from refreshing.
+        } catch (const ErroreVelmora& e) {
+            messagebox().showerror(QStringLiteral("Errore"), e.testo());
+        } catch (const std::exception& e) {
+            messagebox().showerror(QStringLiteral("Errore"), QString::fromUtf8(e.what()));
         }
     }
 }

@@ -107,7 +107,7 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
 // Writes an empty log and notifies the observers (the operations register is not touched).
 // False, after warning the user, when the log could not be written; true without a linked
 // folder, where there is no log to empty.
-bool svuota_registro_azioni();
+[[nodiscard]] bool svuota_registro_azioni();
 
 // ---- Operations register ---------------------------------------------------------------------
 

@@ -306,9 +306,11 @@ EsitoCartella analizza_listino(const QString& nome) {
 
     // Older snapshots gain the card fields they lack; nothing here depends on it.
     if (const DopoAnalisi azione = azione_dopo_analisi()) {
+        // The upgrade reports its own failures as a value and simply waits for the next
+        // analysis; a file error that still escapes it must not turn the summary into an error.
         try {
             azione();
-        } catch (const std::exception&) {
+        } catch (const ErroreVelmora&) {
         }
     }
 

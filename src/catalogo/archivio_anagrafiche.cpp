@@ -127,9 +127,12 @@ std::optional<FogliCassa> candidato_listino(const QString& listino) {
     if (!esiste_file(listino)) {
         return std::nullopt;
     }
+    // A workbook that cannot be read is no candidate, without a word: the JSON store, or the
+    // sheets already in memory, stand in for it, and the synchronisation that reads the same
+    // workbook reports the reason. Only the workbook reader's errors are expected here.
     try {
         return leggi_export_cassa(listino);
-    } catch (const std::exception&) {
+    } catch (const ErroreVelmora&) {
         return std::nullopt;
     }
 }
@@ -138,9 +141,12 @@ void carica_standalone() {
     Anagrafiche nuovo;
     const QString listino = percorso_listino_lavoro();
     if (esiste_file(listino)) {
+        // An unreadable workbook leaves the registries empty, without a word: every view
+        // that reads the same workbook (the folder's analysis first) reports the reason.
+        // Only the workbook reader's errors are expected here.
         try {
             nuovo.fogli = leggi_export_cassa(listino);
-        } catch (const std::exception&) {
+        } catch (const ErroreVelmora&) {
             nuovo.fogli = {};
         }
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -62,32 +63,76 @@ QString testo_cella_xls(const LibroXls& libro, const CellaXls& cella) {
         return testo_cella_tabella(Valore(cella.numero != 0));
     case TipoCellaXls::Testo:
         return cella.testo;
+    case TipoCellaXls::Errore:
+        // As the new format stores it, so that both formats give the same table.
+        return testo_errore_xls(static_cast<int>(cella.numero));
     case TipoCellaXls::Vuota:
     case TipoCellaXls::Bianca:
-    case TipoCellaXls::Errore:
         break;
     }
     return QString();
 }
 
+// Keeps the table that a sheet's rows make within MASSIMO_CELLE_TABELLA while they are read:
+// rows are kept cut after their last filled cell, empty rows are only counted until a filled
+// row follows them (those at the end are never rows of the table), and the rectangle the
+// table would fill (the rows up to the last filled one, as wide as the widest) is checked
+// before a filled row is kept. So a tiny crafted sheet with one cell far right and one far
+// down stops before it takes memory.
+class RigheLimitate {
+public:
+    explicit RigheLimitate(const QString& foglio) : foglio_(foglio) {}
+
+    void aggiungi(QStringList riga) {
+        while (!riga.isEmpty() && riga.constLast().isEmpty()) {
+            riga.removeLast();
+        }
+        if (riga.isEmpty()) {
+            ++vuote_in_attesa_;
+            return;
+        }
+        larghezza_ = std::max(larghezza_, static_cast<std::int64_t>(riga.size()));
+        const auto righe = static_cast<std::int64_t>(righe_.size()) + vuote_in_attesa_ + 1;
+        if (righe * larghezza_ > MASSIMO_CELLE_TABELLA) {
+            throw ErroreFile(QStringLiteral("il foglio «%1» è troppo grande per essere letto "
+                                            "come tabella (più di %2 celle)")
+                                 .arg(foglio_, testo_massimo_celle()));
+        }
+        righe_.resize(righe_.size() + static_cast<std::size_t>(vuote_in_attesa_));
+        vuote_in_attesa_ = 0;
+        righe_.push_back(std::move(riga));
+    }
+
+    std::vector<QStringList> prendi() { return std::move(righe_); }
+
+private:
+    static QString testo_massimo_celle() {
+        QString t = QString::number(MASSIMO_CELLE_TABELLA);
+        for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
+            t.insert(i, u'.');
+        }
+        return t;
+    }
+
+    QString foglio_;
+    std::vector<QStringList> righe_;
+    std::int64_t vuote_in_attesa_ = 0;
+    std::int64_t larghezza_ = 0;
+};
+
 // The sheet's rows from the top, each cut after its last filled cell; `quante` rows at most
 // (all when 0).
 std::vector<QStringList> righe_xls(const LibroXls& libro, const FoglioXls& foglio, int quante) {
     const int n = quante > 0 ? std::min(quante, foglio.righe()) : foglio.righe();
-    std::vector<QStringList> righe;
-    righe.reserve(static_cast<std::size_t>(n));
+    RigheLimitate righe(foglio.nome);
     for (int r = 0; r < n; ++r) {
         QStringList riga;
-        riga.reserve(foglio.colonne());
         for (int c = 0; c < foglio.colonne(); ++c) {
             riga.append(testo_cella_xls(libro, foglio.cella(r, c)));
         }
-        while (!riga.isEmpty() && riga.constLast().isEmpty()) {
-            riga.removeLast();
-        }
-        righe.push_back(std::move(riga));
+        righe.aggiungi(std::move(riga));
     }
-    return righe;
+    return righe.prendi();
 }
 
 // The same from a workbook of the new format, read as a stream of rows.
@@ -96,20 +141,22 @@ std::vector<QStringList> righe_xlsx(const Foglio& foglio, int quante) {
     opzioni.fino_alla_riga = quante;
     opzioni.riempi_buchi = true;
     LettoreRighe lettore = foglio.righe(opzioni);
-    std::vector<QStringList> righe;
+    RigheLimitate righe(foglio.nome());
     while (lettore.prossima()) {
         const RigaValori& valori = lettore.valori();
+        // Only up to the last filled cell: trailing empty cells are never made into texts.
+        auto fine = valori.size();
+        while (fine > 0 && testo_cella_tabella(valori[fine - 1]).isEmpty()) {
+            --fine;
+        }
         QStringList riga;
-        riga.reserve(static_cast<qsizetype>(valori.size()));
-        for (const Valore& v : valori) {
-            riga.append(testo_cella_tabella(v));
+        riga.reserve(static_cast<qsizetype>(fine));
+        for (std::size_t c = 0; c < fine; ++c) {
+            riga.append(testo_cella_tabella(valori[c]));
         }
-        while (!riga.isEmpty() && riga.constLast().isEmpty()) {
-            riga.removeLast();
-        }
-        righe.push_back(std::move(riga));
+        righe.aggiungi(std::move(riga));
     }
-    return righe;
+    return righe.prendi();
 }
 
 } // namespace

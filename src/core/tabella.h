@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,14 +13,17 @@
 // A sheet of a workbook (.xlsx, .xlsm or .xls, told apart by content) read as a table of
 // texts, the form in which the price-list tools look at a supplier's sheet:
 // - every cell is text: numbers in their text form, whole numbers without ".0", truth values
-//   "True"/"False", dates "2024-03-01 00:00:00", times alone "08:30:00"; an empty cell (no
-//   value, an empty text, an error value) is "nan";
+//   "True"/"False", dates "2024-03-01 00:00:00", times alone "08:30:00", an error value its
+//   text as a spreadsheet shows it ("#DIV/0!"); an empty cell (no value, an empty text) is
+//   "nan";
 // - read with no header the columns are named by position ("0", "1", ...); read with a
 //   header row, the titles come from that row, the rows above it are skipped, an untitled
 //   column is named "Unnamed: " and its position from 0, and a title already used gets a
 //   point and a number ("Prezzo", "Prezzo.1");
 // - every row is as wide as the widest row read; empty rows at the end of the sheet are not
-//   rows of the table, empty rows between others are.
+//   rows of the table, empty rows between others are;
+// - a table that would fill more than MASSIMO_CELLE_TABELLA cells (its rows times its width) is
+//   refused with ErroreFile while the sheet is read, before it takes the memory.
 
 struct OpzioniTabella {
     // Row of the titles, from 0; nothing reads the sheet with no header.
@@ -34,6 +38,11 @@ struct Tabella {
 
     int larghezza() const { return static_cast<int>(colonne.size()); }
 };
+
+// Five million cells: a price list of 100,000 rows by 50 columns, which no supplier's sheet
+// comes near; a sheet past it is crafted or broken (a single cell at XFD1 and one at A20000
+// would make 327 million).
+inline constexpr std::int64_t MASSIMO_CELLE_TABELLA = 5'000'000;
 
 // The text of an empty cell.
 inline const QString TESTO_CELLA_VUOTA = QStringLiteral("nan");

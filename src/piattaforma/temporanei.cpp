@@ -44,6 +44,18 @@ bool cartella_privata_sicura(const QString& percorso) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+QString scegli_cartella_privata(const QString& base) {
+    const QString fissa = base + QStringLiteral("/velmora-") + QString::number(::geteuid());
+    if (prova_cartella(fissa)) {
+        return fissa;
+    }
+    QByteArray modello = QFile::encodeName(fissa + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(modello.data()) == nullptr) {
+        solleva_errore_io(errno, fissa);
+    }
+    return QFile::decodeName(modello);
+}
+
 QString cartella_temporanea_privata() {
     static std::mutex m;
     static QString scelta;
@@ -51,17 +63,7 @@ QString cartella_temporanea_privata() {
     if (!scelta.isEmpty() && cartella_privata_sicura(scelta)) {
         return scelta;
     }
-    const QString base = QDir::tempPath();
-    const QString fissa = base + QStringLiteral("/velmora-") + QString::number(::geteuid());
-    if (prova_cartella(fissa)) {
-        scelta = fissa;
-        return scelta;
-    }
-    QByteArray modello = QFile::encodeName(fissa + QStringLiteral("-XXXXXX"));
-    if (::mkdtemp(modello.data()) == nullptr) {
-        solleva_errore_io(errno, fissa);
-    }
-    scelta = QFile::decodeName(modello);
+    scelta = scegli_cartella_privata(QDir::tempPath());
     return scelta;
 }
 

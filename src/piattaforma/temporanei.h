@@ -10,6 +10,11 @@
 // The private folder, created when missing; raises ErroreIO when none can be made.
 QString cartella_temporanea_privata();
 
+// The private folder inside `base` (the system's temporary folder, for the above):
+// "velmora-<uid>" when it is, or can be made, safe; otherwise a fresh "velmora-<uid>-XXXXXX".
+// Raises ErroreIO when none can be made.
+QString scegli_cartella_privata(const QString& base);
+
 // A subfolder of the private folder, such as "Velmora_listini", created when missing.
 QString cartella_temporanea(const QString& nome);
 

@@ -436,10 +436,8 @@ TEST(AmbienteReale, ComandiEAvvioStaccato) {
               3);
     EXPECT_EQ(reale.esegui(QStringLiteral("true"), {}, 5000), 0);
     EXPECT_FALSE(reale.esegui(QStringLiteral("/percorso/che/non/esiste"), {}, 5000));
-    QElapsedTimer cronometro;
-    cronometro.start();
+    // Past its limit a command is stopped and gives nothing (left alone it would end with 0).
     EXPECT_FALSE(reale.esegui(QStringLiteral("sleep"), {QStringLiteral("30")}, 200));
-    EXPECT_LT(cronometro.elapsed(), 10000);
 
     EXPECT_EQ(reale.file_log(), dati.file(QStringLiteral("aggiornamento.log")));
     EXPECT_EQ(reale.eseguibile(),

@@ -3,10 +3,11 @@
 #include "firma_prova.h"
 #include "piattaforma/orologio.h"
 #include "server_locale.h"
-
-#include <QElapsedTimer>
+#include "supporto/variabile_ambiente.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -283,21 +284,21 @@ TEST_F(Controllo, OgniGuastoDaNessunAggiornamento) {
 }
 
 TEST_F(Controllo, IlLimiteETotaleNonDiInattivita) {
-    // The body trickles in a byte every 20 ms: never idle, yet far beyond the limit.
+    // The body trickles in a byte every 20 ms: never idle, yet far beyond the limit. Were the
+    // limit one of inactivity, the whole signed manifest would arrive and be accepted.
     server.risposte = {{200, manifesto_firmato(corpo(), chiavi), 20}};
     auto breve = impostazioni();
     breve.limite_ms = 400;
-    QElapsedTimer cronometro;
-    cronometro.start();
     EXPECT_FALSE(controlla(breve));
-    EXPECT_LT(cronometro.elapsed(), 3000);
 }
 
 TEST_F(Controllo, IndirizzoDallAmbienteEChiaveDellaBuild) {
     server.risposte = {{200, manifesto_firmato(corpo("\"linux\": \"https://x/l\", \"messaggio\": "
                                                      "\"m\""),
                                                chiavi)}};
-    qputenv("VELMORA_VERSIONE_URL", server.indirizzo(QStringLiteral("/locale.json")).toUtf8());
+    std::optional<VariabileAmbienteTest> variabile;
+    variabile.emplace("VELMORA_VERSIONE_URL",
+                      server.indirizzo(QStringLiteral("/locale.json")).toUtf8());
     const auto dalla_build = impostazioni_controllo();
     EXPECT_EQ(dalla_build.indirizzo, server.indirizzo(QStringLiteral("/locale.json")));
     EXPECT_EQ(dalla_build.piattaforma, QStringLiteral("linux"));
@@ -311,10 +312,9 @@ TEST_F(Controllo, IndirizzoDallAmbienteEChiaveDellaBuild) {
     auto con_chiave = dalla_build;
     con_chiave.chiave_hex = chiavi.pubblica_hex();
     EXPECT_TRUE(controlla(con_chiave));
-    qunsetenv("VELMORA_VERSIONE_URL");
-    qputenv("VELMORA_VERSIONE_URL", "");
+    variabile.reset();
+    variabile.emplace("VELMORA_VERSIONE_URL", QByteArray());
     EXPECT_NE(impostazioni_controllo().indirizzo, server.indirizzo(QStringLiteral("/locale.json")));
-    qunsetenv("VELMORA_VERSIONE_URL");
 }
 
 TEST(IndirizzoConOra, SeparatoreGiusto) {

@@ -275,6 +275,11 @@ TEST_F(RegistroAzioni, UnOsservatoreCheFallisceNonFermaGliAltri) {
     }
     EXPECT_EQ(ordine, (std::vector<int>{1, 3}));
     EXPECT_EQ(notifiche, 1);
+    // The failure is not dropped: it is shown as any failure of the program is.
+    const auto errori = porte.messaggi().di(QStringLiteral("showerror"));
+    ASSERT_EQ(errori.size(), 1u);
+    EXPECT_EQ(errori[0].titolo, QStringLiteral("Errore"));
+    EXPECT_EQ(errori[0].messaggio, QStringLiteral("pagina chiusa"));
 }
 
 // A recording made by a background job: observers run on the interface thread only.

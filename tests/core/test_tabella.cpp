@@ -1,5 +1,6 @@
 #include "core/tabella.h"
 #include "piattaforma/errori.h"
+#include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,8 @@ TEST(Tabella, FoglioDiUnXls) {
                              "perché sì"}));
     EXPECT_EQ(t.righe[2],
               L({"8001234567890", "Tè verde €", "0.1", "2024-03-01 08:30:00", "False", "nan"}));
-    // Formula results: a number, a text, an error (empty), a truth value.
-    EXPECT_EQ(t.righe[6], L({"0001070", "Codice con zeri", "25", "1070x", "nan", "True"}));
+    // Formula results: a number, a text, an error (its text), a truth value.
+    EXPECT_EQ(t.righe[6], L({"0001070", "Codice con zeri", "25", "1070x", "#DIV/0!", "True"}));
     // Values under a merged range stay; dates of the false 1900 leap year era, large whole
     // numbers, texts with blanks kept as they are, a time of day alone.
     EXPECT_EQ(t.righe[7], L({"Unione", "nan", "nan", "nan", "nan", "nan"}));
@@ -148,13 +149,11 @@ TEST(Tabella, LoStessoLibroNeiDueFormatiDaLeStesseTabelle) {
     ASSERT_EQ(nuovo.nomi_fogli(), vecchio.nomi_fogli());
     for (const QString& nome : vecchio.nomi_fogli()) {
         SCOPED_TRACE(nome.toStdString());
-        Tabella a = vecchio.leggi(nome);
+        const Tabella a = vecchio.leggi(nome);
         const Tabella b = nuovo.leggi(nome);
-        // An error value: the legacy reader knows it as such and leaves the cell empty, the
-        // new format stores the error's text like any other text.
+        // An error value reads as its text in both formats.
         if (nome == QStringLiteral("Listino prezzi")) {
-            ASSERT_EQ(a.righe.at(6).at(4), QStringLiteral("nan"));
-            a.righe[6][4] = QStringLiteral("#DIV/0!");
+            EXPECT_EQ(a.righe.at(6).at(4), QStringLiteral("#DIV/0!"));
         }
         EXPECT_EQ(b.colonne, a.colonne);
         ASSERT_EQ(b.righe.size(), a.righe.size());
@@ -169,6 +168,47 @@ TEST(Tabella, LoStessoLibroNeiDueFormatiDaLeStesseTabelle) {
     EXPECT_EQ(t.colonne, L({"Codice", "Descrizione", "Prezzo", "Data", "Attivo", "Note"}));
     EXPECT_EQ(t.righe.size(), 3u);
     EXPECT_THROW(nuovo.leggi(QStringLiteral("Altro")), ErroreFile);
+}
+
+// Tiny crafted sheets whose few cells span a huge rectangle: a cell far right and one far
+// down. The table refuses them with its message while reading, instead of padding every row
+// to 16,384 columns; a far styled cell without a value is no column of the table.
+TEST(Tabella, FogliCheCopronoUnRettangoloEnormeNonSiLeggono) {
+    CartellaDatiTemporanea cartella;
+    const auto scrivi = [&](const QString& nome, int ultima_riga, bool con_valore) {
+        Libro libro = nuovo_libro({QStringLiteral("Foglio1")});
+        Foglio& foglio = libro.foglio(0);
+        if (con_valore) {
+            foglio.imposta(1, 16384, Valore(QStringLiteral("lontano")));
+        } else {
+            ModificaStile grassetto;
+            grassetto.grassetto = true;
+            foglio.applica_stile(1, 16384, grassetto);
+        }
+        foglio.imposta(1, 1, Valore(1));
+        foglio.imposta(ultima_riga, 1, Valore(2));
+        const QString percorso = cartella.file(nome);
+        libro.scrivi_su(percorso);
+        return percorso;
+    };
+    for (const int ultima_riga : {20000, 1048576}) {
+        SCOPED_TRACE(ultima_riga);
+        const QString percorso = scrivi(QStringLiteral("enorme.xlsx"), ultima_riga, true);
+        try {
+            leggi_tabella(percorso, QString());
+            ADD_FAILURE() << "letto un foglio di troppe celle";
+        } catch (const ErroreFile& e) {
+            EXPECT_EQ(e.testo(), QStringLiteral("il foglio «Foglio1» è troppo grande per essere "
+                                                "letto come tabella (più di 5.000.000 celle)"));
+        }
+    }
+
+    const Tabella t = leggi_tabella(scrivi(QStringLiteral("stile.xlsx"), 20000, false), QString());
+    EXPECT_EQ(t.larghezza(), 1);
+    ASSERT_EQ(t.righe.size(), 20000u);
+    EXPECT_EQ(t.righe.front(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(t.righe[1], QStringList{QStringLiteral("nan")});
+    EXPECT_EQ(t.righe.back(), QStringList{QStringLiteral("2")});
 }
 
 } // namespace

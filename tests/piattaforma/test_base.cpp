@@ -39,7 +39,11 @@ TEST(Orologio, FissoFinoAllaFine) {
         orologio.avanza_secondi(61);
         EXPECT_EQ(adesso(), momento.addSecs(61));
     }
-    EXPECT_GT(adesso().date().year(), 2025);
+    // Back to the system's clock: the time lies between two readings of it.
+    const QDateTime prima = QDateTime::currentDateTime();
+    const QDateTime ora = adesso();
+    EXPECT_LE(prima, ora);
+    EXPECT_LE(ora, QDateTime::currentDateTime());
 }
 
 TEST(Temporanei, CartellaPrivata) {
@@ -68,6 +72,51 @@ TEST(Temporanei, CartelleNonSicure) {
     const QString link = base.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(vera, link));
     EXPECT_FALSE(cartella_privata_sicura(link));
+}
+
+// A folder of the private folder's name that is not safe is never used, nor changed: a
+// symbolic link (even to a private folder of ours), a folder of another user, a file. A fresh
+// private folder is made instead. An open folder of ours is closed and used.
+TEST(Temporanei, CartellaNonSicuraSostituitaDaUnaNuova) {
+    QTemporaryDir base;
+    const QString fissa = base.filePath(QStringLiteral("velmora-%1").arg(::geteuid()));
+    auto controlla_nuova = [&](const char* caso) {
+        const QString scelta = scegli_cartella_privata(base.path());
+        EXPECT_TRUE(scelta.startsWith(fissa + QLatin1Char('-'))) << caso;
+        EXPECT_TRUE(cartella_privata_sicura(scelta)) << caso;
+        QDir(scelta).removeRecursively();
+    };
+
+    const QString bersaglio = base.filePath(QStringLiteral("bersaglio"));
+    ASSERT_TRUE(QDir().mkdir(bersaglio));
+    ::chmod(QFile::encodeName(bersaglio).constData(), 0700);
+    ASSERT_TRUE(QFile::link(bersaglio, fissa));
+    controlla_nuova("collegamento");
+    EXPECT_TRUE(QFileInfo(fissa).isSymLink());
+    QFile::remove(fissa);
+
+    // Only a privileged user can give a folder away; elsewhere this case is left out.
+    ASSERT_TRUE(QDir().mkdir(fissa));
+    if (::chown(QFile::encodeName(fissa).constData(), ::geteuid() + 4242, static_cast<gid_t>(-1)) ==
+        0) {
+        controlla_nuova("di un altro utente");
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fissa).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid() + 4242);
+    }
+    QDir(fissa).removeRecursively();
+
+    {
+        QFile file(fissa);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    controlla_nuova("file");
+    QFile::remove(fissa);
+
+    ASSERT_TRUE(QDir().mkdir(fissa));
+    ::chmod(QFile::encodeName(fissa).constData(), 0755);
+    EXPECT_EQ(scegli_cartella_privata(base.path()), fissa);
+    EXPECT_TRUE(cartella_privata_sicura(fissa));
 }
 
 } // namespace

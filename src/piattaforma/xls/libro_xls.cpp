@@ -814,17 +814,38 @@ std::optional<QDateTime> data_xls_da_seriale(double seriale, int sistema_date) {
                      Qt::UTC);
 }
 
+QString testo_errore_xls(int codice) {
+    switch (codice) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    default:
+        return QStringLiteral("#N/A");
+    }
+}
+
 bool formato_data_xls(int indice, const QString& codice) {
     if (codice.isEmpty()) {
-        return (indice >= 14 && indice <= 22) || (indice >= 27 && indice <= 36) ||
-               (indice >= 45 && indice <= 47) || (indice >= 50 && indice <= 58);
+        // 46 is the elapsed time "[h]:mm:ss": a duration, read as its number.
+        return (indice >= 14 && indice <= 22) || (indice >= 27 && indice <= 36) || indice == 45 ||
+               indice == 47 || (indice >= 50 && indice <= 58);
     }
     if (codice.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) {
         return false;
     }
     // Only the first section decides; quoted texts, escaped and padding characters
-    // and bracketed colours, conditions and locales are not format letters, but an
-    // elapsed-time bracket such as [h] is.
+    // and bracketed colours, conditions and locales are not format letters. An
+    // elapsed-time bracket such as [h] shows a duration, not a moment: its cells read as
+    // the number they store.
     for (qsizetype i = 0; i < codice.size(); ++i) {
         const QChar c = codice[i];
         if (c == u'"') {
@@ -844,7 +865,7 @@ bool formato_data_xls(int indice, const QString& codice) {
             if (!dentro.isEmpty() && std::all_of(dentro.begin(), dentro.end(), [](QChar x) {
                     return x == u'h' || x == u'm' || x == u's';
                 })) {
-                return true;
+                return false;
             }
             i = fine;
         } else if (c == u';') {

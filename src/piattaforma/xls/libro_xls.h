@@ -114,5 +114,9 @@ LibroXls leggi_xls(const QByteArray& dati, bool con_formattazione = true);
 // serial is no possible date (negative, the 29 February 1900 that never was, too large).
 std::optional<QDateTime> data_xls_da_seriale(double seriale, int sistema_date);
 
+// The text a spreadsheet shows for an error value's code ("#DIV/0!" for 7); "#N/A" for a
+// code the format does not define.
+QString testo_errore_xls(int codice);
+
 // True when a number format code shows numbers as dates or times.
 bool formato_data_xls(int indice_formato, const QString& codice);

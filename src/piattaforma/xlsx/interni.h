@@ -253,7 +253,9 @@ struct DatiLibro {
 
     std::vector<std::unique_ptr<Foglio>> fogli;
     std::set<std::string> rimosse;
-    std::map<std::string, std::string> nuove_vuote; // parts to add (name -> content type)
+    std::map<std::string, std::string> nuove_vuote;     // parts to add (name -> content type)
+    std::map<std::string, std::string> parti_riscritte; // kept parts rewritten (name -> bytes)
+    bool titoli_tolti = false;                          // docProps/app.xml's sheet titles dropped
 
     [[noreturn]] void danneggiato(const std::string& dettaglio) const;
     QString messaggio_danneggiato() const;

@@ -709,6 +709,123 @@ std::string aggiungi_parte(DatiLibro& l, const std::string& parte, const char* t
 
 } // namespace
 
+namespace {
+
+std::string minuscolo(std::string testo) {
+    std::transform(testo.begin(), testo.end(), testo.begin(), ::tolower);
+    return testo;
+}
+
+// The part that a relationships part describes ("xl/worksheets/sheet1.xml" for
+// "xl/worksheets/_rels/sheet1.xml.rels"; "" for the package's own "_rels/.rels").
+std::string sorgente_di_rels(const std::string& rels) {
+    const size_t i = rels.rfind("_rels/");
+    if (i == std::string::npos || rels.size() < i + 6 + 5 ||
+        rels.compare(rels.size() - 5, 5, ".rels") != 0 || (i > 0 && rels[i - 1] != '/')) {
+        return {};
+    }
+    return rels.substr(0, i) + rels.substr(i + 6, rels.size() - i - 6 - 5);
+}
+
+// The parts a relationships document points to inside the package, as the package names them.
+void aggiungi_destinazioni(const ArchivioZip& z, const pugi::xml_document& rels,
+                           const std::string& sorgente, std::vector<std::string>& destinazioni) {
+    for (pugi::xml_node r : rels.document_element().children()) {
+        if (std::string_view(r.attribute("TargetMode").value()) == "External") {
+            continue;
+        }
+        std::string parte = z.trova(risolvi(cartella_di(sorgente), r.attribute("Target").value()));
+        if (!parte.empty()) {
+            destinazioni.push_back(std::move(parte));
+        }
+    }
+}
+
+// Every part reached from the removed sheet through relationships (drawings, comments, VML,
+// tables, charts and their own parts) that no other part still reaches from the package's
+// root: they go with the sheet. The workbook's relationships are the ones in memory, where
+// the sheet's own is already gone.
+std::set<std::string> parti_del_solo_foglio(const DatiLibro& l, const std::string& foglio) {
+    const ArchivioZip& z = *l.zip;
+    std::map<std::string, std::vector<std::string>> grafo; // part -> parts it points to
+    for (const std::string& nome : z.nomi()) {
+        if (l.rimosse.count(nome) || nome == l.parte_rels_workbook) {
+            continue;
+        }
+        const std::string sorgente = sorgente_di_rels(nome);
+        if (sorgente.empty() || l.rimosse.count(sorgente)) {
+            continue;
+        }
+        pugi::xml_document rels;
+        analizza_dom(rels, z.leggi(nome));
+        aggiungi_destinazioni(z, rels, sorgente, grafo[sorgente]);
+    }
+    aggiungi_destinazioni(z, l.rels_workbook, l.parte_workbook, grafo[l.parte_workbook]);
+    auto raggiunte = [&](std::vector<std::string> da, const std::string& evita) {
+        std::set<std::string> viste;
+        while (!da.empty()) {
+            std::string parte = std::move(da.back());
+            da.pop_back();
+            if (parte == evita || !viste.insert(parte).second) {
+                continue;
+            }
+            const auto it = grafo.find(parte);
+            if (it != grafo.end()) {
+                da.insert(da.end(), it->second.begin(), it->second.end());
+            }
+        }
+        return viste;
+    };
+    std::vector<std::string> radici;
+    aggiungi_destinazioni(z, l.radice_rels, "", radici);
+    radici.push_back(l.parte_workbook);
+    const std::set<std::string> vive = raggiunte(radici, foglio);
+    std::set<std::string> via;
+    for (const std::string& parte : raggiunte({foglio}, {})) {
+        if (!vive.count(parte)) {
+            via.insert(parte);
+        }
+    }
+    return via;
+}
+
+// The sheet titles and their count that "docProps/app.xml" keeps go stale as soon as the
+// sheets change: both lists are dropped (they are optional, and programs rebuild them).
+void togli_titoli_fogli(DatiLibro& l) {
+    if (!l.zip || l.titoli_tolti) {
+        return;
+    }
+    l.titoli_tolti = true;
+    const std::string parte = l.zip->trova("docProps/app.xml");
+    if (parte.empty() || l.rimosse.count(parte)) {
+        return;
+    }
+    pugi::xml_document app;
+    try {
+        analizza_dom(app, l.zip->leggi(parte));
+    } catch (const XmlNonValido&) {
+        return; // left as it is: the workbook does not depend on it
+    } catch (const ZipDanneggiato&) {
+        return; // the same; saving copies it, and reports a damaged entry
+    }
+    pugi::xml_node radice = app.document_element();
+    bool tolti = false;
+    for (pugi::xml_node n = radice.first_child(); n;) {
+        pugi::xml_node prossimo = n.next_sibling();
+        const std::string_view locale = nome_locale(n.name());
+        if (locale == "HeadingPairs" || locale == "TitlesOfParts") {
+            radice.remove_child(n);
+            tolti = true;
+        }
+        n = prossimo;
+    }
+    if (tolti) {
+        l.parti_riscritte[parte] = serializza_dom(app);
+    }
+}
+
+} // namespace
+
 Foglio& Libro::crea_foglio(const QString& nome, int posizione) {
     richiedi_modificabile(*d_);
     if (!nome_valido(nome)) {
@@ -744,6 +861,7 @@ Foglio& Libro::crea_foglio(const QString& nome, int posizione) {
         }
     }
     const std::string rid = aggiungi_parte(l, parte, CT_FOGLIO, "worksheet");
+    togli_titoli_fogli(l);
 
     pugi::xml_node wb = l.workbook.document_element();
     std::string ns = prefisso_di(wb);
@@ -823,21 +941,41 @@ void Libro::rimuovi_foglio(const QString& nome) {
             break;
         }
     }
-    pugi::xml_node tipi = l.tipi.document_element();
-    for (pugi::xml_node o : tipi.children()) {
-        std::string_view p = o.attribute("PartName").value();
-        if (!p.empty() && p.substr(1) == f.parte) {
-            tipi.remove_child(o);
-            break;
-        }
-    }
+    std::set<std::string> via{minuscolo(f.parte)};
     if (l.zip) {
-        for (const std::string& parte : {f.parte, rels_di(f.parte)}) {
-            std::string esatta = l.zip->trova(parte);
-            if (!esatta.empty()) {
-                l.rimosse.insert(esatta);
+        try {
+            // A sheet added since opening is not in the package: nothing of it to follow.
+            const std::string nel_pacchetto = l.zip->trova(f.parte);
+            std::set<std::string> parti;
+            if (!nel_pacchetto.empty()) {
+                parti = parti_del_solo_foglio(l, nel_pacchetto);
             }
+            parti.insert(f.parte);
+            for (const std::string& parte : parti) {
+                via.insert(minuscolo(parte));
+                for (const std::string& p : {parte, rels_di(parte)}) {
+                    std::string esatta = l.zip->trova(p);
+                    if (!esatta.empty()) {
+                        l.rimosse.insert(esatta);
+                    }
+                }
+            }
+        } catch (const ZipDanneggiato& e) {
+            l.danneggiato(e.what());
+        } catch (const XmlNonValido& e) {
+            l.danneggiato(e.what());
         }
+        togli_titoli_fogli(l);
+    }
+    // Part names compare without regard to case.
+    pugi::xml_node tipi = l.tipi.document_element();
+    for (pugi::xml_node o = tipi.first_child(); o;) {
+        pugi::xml_node prossimo = o.next_sibling();
+        std::string_view p = o.attribute("PartName").value();
+        if (!p.empty() && via.count(minuscolo(std::string(p.substr(1))))) {
+            tipi.remove_child(o);
+        }
+        o = prossimo;
     }
     std::vector<int> mappa;
     for (int k = 0; k < numero_fogli(); ++k) {
@@ -862,6 +1000,7 @@ void Libro::sposta_foglio(const QString& nome, int posizione) {
     if (pos == i) {
         return;
     }
+    togli_titoli_fogli(l);
     Foglio* attivo = &foglio_attivo();
     pugi::xml_node s = nodo_foglio(l, foglio(i).dati());
     pugi::xml_node sheets = s.parent();
@@ -907,6 +1046,7 @@ void Libro::rinomina_foglio(const QString& vecchio, const QString& nuovo) {
             throw std::invalid_argument("nome di foglio già usato");
         }
     }
+    togli_titoli_fogli(*d_);
     nodo_foglio(*d_, f->dati()).attribute("name") = nuovo.toUtf8().constData();
     f->dati().nome = nuovo;
     d_->workbook_modificato = true;
@@ -985,6 +1125,9 @@ void Libro::scrivi_su(const QString& percorso) {
     }
     if (l.radice_modificata) {
         nuove["_rels/.rels"] = serializza_dom(l.radice_rels);
+    }
+    for (const auto& [parte, contenuto] : l.parti_riscritte) {
+        nuove[parte] = contenuto;
     }
 
     ScrittoreZip z(percorso);

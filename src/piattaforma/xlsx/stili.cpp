@@ -203,7 +203,8 @@ bool formato_data(const QString& codice) {
         return false;
     }
     // Only the first section counts; quoted texts, escaped characters and bracketed parts
-    // (colours, conditions, locales) are not format letters, but elapsed times are.
+    // (colours, conditions, locales) are not format letters. An elapsed time ("[h]:mm:ss")
+    // shows a duration, not a moment: its cells read as the number they store.
     QString s;
     bool virgolette = false;
     for (qsizetype i = 0; i < codice.size(); ++i) {
@@ -227,7 +228,7 @@ bool formato_data(const QString& codice) {
             if (dentro == QLatin1String("h") || dentro == QLatin1String("hh") ||
                 dentro == QLatin1String("m") || dentro == QLatin1String("mm") ||
                 dentro == QLatin1String("s") || dentro == QLatin1String("ss")) {
-                return true;
+                return false;
             }
             i = f;
         } else if (c == QLatin1Char(';')) {

@@ -239,6 +239,23 @@ std::string_view valore_attributo(std::string_view a, std::string_view nome, boo
 }
 
 void decodifica_testo(std::string_view s, std::string& out) {
+    // Every XML processor reads a literal CR LF, and a lone CR, as one LF before anything
+    // else (a "&#13;" reference stays a CR): some writers store line ends within cells so.
+    std::string normalizzato;
+    if (s.find('\r') != std::string_view::npos) {
+        normalizzato.reserve(s.size());
+        for (size_t k = 0; k < s.size(); ++k) {
+            if (s[k] != '\r') {
+                normalizzato.push_back(s[k]);
+            } else {
+                normalizzato.push_back('\n');
+                if (k + 1 < s.size() && s[k + 1] == '\n') {
+                    ++k;
+                }
+            }
+        }
+        s = normalizzato;
+    }
     size_t i = 0;
     while (i < s.size()) {
         size_t cd = s.find("<![CDATA[", i);

@@ -212,7 +212,12 @@ TEST(LibroXls, FormatiCheFannoDiUnNumeroUnaData) {
         {164, "#,##0.00 [$€-410];[Red]-#,##0.00", false},
         {164, "dd/mm/yyyy", true},
         {164, "[$-410]DD/MM/YYYY", true},
-        {164, "[h]:mm", true},
+        // Elapsed times are durations, read as numbers.
+        {164, "[h]:mm", false},
+        {164, "[hh]", false},
+        {164, "[Red][mm]:ss", false},
+        {46, "", false},
+        {45, "", true},
         {164, "hh:mm AM/PM", true},
         {164, "0 \"mesi\"", false},
         {164, "0\\m", false},
@@ -336,6 +341,38 @@ QByteArray libro_a_mano(const QByteArray& celle, const std::vector<QByteArray>& 
     globali += record(0x0085, foglio_dich) + record(0x000A, {});
     metti_a32(globali, pos_dich, static_cast<std::uint32_t>(globali.size()));
     return globali + bof(0x0010) + celle + record(0x000A, {});
+}
+
+// Cells with an elapsed-time format hold durations: they read as the numbers they store, a
+// negative one too, while a date format still makes a date.
+TEST(LibroXls, TempiTrascorsiSonoNumeri) {
+    QByteArray formato;
+    metti16(formato, 164);
+    metti16(formato, 4);
+    formato.append('\0');
+    formato.append("[hh]");
+    QByteArray globali = record(0x041E, formato);
+    for (std::uint16_t indice : {46, 164, 14}) {
+        QByteArray xf;
+        metti16(xf, 0);
+        metti16(xf, indice);
+        xf.append(16, '\0');
+        globali += record(0x00E0, xf);
+    }
+    QByteArray celle;
+    const double valori[] = {1.0, -1.2, 1.0};
+    for (std::uint16_t c = 0; c < 3; ++c) {
+        QByteArray d = cella(0, c, c);
+        d.append(reinterpret_cast<const char*>(&valori[c]), 8);
+        celle += record(0x0203, d);
+    }
+    const LibroXls libro = leggi_xls(contenitore(libro_a_mano(celle, {}, globali)));
+    const FoglioXls& f = libro.fogli.at(0);
+    EXPECT_EQ(f.cella(0, 0).tipo, TipoCellaXls::Numero);
+    EXPECT_EQ(f.cella(0, 0).numero, 1.0);
+    EXPECT_EQ(f.cella(0, 1).tipo, TipoCellaXls::Numero);
+    EXPECT_EQ(f.cella(0, 1).numero, -1.2);
+    EXPECT_EQ(f.cella(0, 2).tipo, TipoCellaXls::Data);
 }
 
 TEST(LibroXls, NumeriCompattiTestiSpezzatiERisultatiDiFormule) {

@@ -146,4 +146,74 @@ TEST(InteropXlsx, OpenpyxlLeggeUnNostroLibroNuovo) {
     EXPECT_EQ(o["nascoste"], J::array({3}));
 }
 
+// A sheet with a comment and a chart, removed: its comment, VML, drawing and chart parts go
+// with it, the other sheet keeps its own, and openpyxl opens the result without a warning.
+const char* const CREA_CON_NOTE = R"PY(
+import sys
+from openpyxl import Workbook
+from openpyxl.chart import BarChart, Reference
+from openpyxl.comments import Comment
+wb = Workbook()
+for nome in ("Uno", "Due"):
+    ws = wb.create_sheet(nome)
+    for r in range(1, 4):
+        ws.cell(row=r, column=1, value=r)
+    ws["A1"].comment = Comment("nota " + nome, "Velmora")
+    grafico = BarChart()
+    grafico.add_data(Reference(ws, min_col=1, min_row=1, max_row=3))
+    ws.add_chart(grafico, "C3")
+del wb["Sheet"]
+wb.save(sys.argv[1])
+)PY";
+
+const char* const CONTROLLA_SENZA_AVVISI = R"PY(
+import json, re, sys, warnings, zipfile
+warnings.simplefilter("error")
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1])
+ws = wb["Due"]
+z = zipfile.ZipFile(sys.argv[1])
+nomi = set(z.namelist())
+tipi = z.read("[Content_Types].xml").decode()
+print(json.dumps({"fogli": wb.sheetnames, "nota": ws["A1"].comment.text, "grafici": len(ws._charts),
+                  "parti": sorted(nomi),
+                  "senza_parte": [p for p in re.findall(r'PartName="/([^"]+)"', tipi) if p not in nomi]}))
+)PY";
+
+TEST(InteropXlsx, FoglioRimossoSenzaLeSueNoteNeIGrafici) {
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3-openpyxl non installato";
+    }
+    QTemporaryDir dir;
+    const QString originale = dir.filePath("note.xlsx");
+    bool ok = false;
+    esegui_python(CREA_CON_NOTE, {originale}, ok);
+    ASSERT_TRUE(ok);
+    const QString f = dir.filePath("rimosso.xlsx");
+    {
+        Libro wb = apri_libro(originale);
+        wb.rimuovi_foglio("Uno");
+        salva_libro(wb, f);
+    }
+    const QString uscita = esegui_python(CONTROLLA_SENZA_AVVISI, {f}, ok);
+    ASSERT_TRUE(ok) << uscita.toStdString();
+    const J o = J::parse(uscita.toStdString());
+    EXPECT_EQ(o["fogli"], J::array({"Due"}));
+    EXPECT_EQ(o["nota"], "nota Due");
+    EXPECT_EQ(o["grafici"], 1);
+    EXPECT_EQ(o["senza_parte"], J::array());
+    int note = 0, vml = 0, disegni = 0, grafici = 0;
+    for (const std::string nome : o["parti"]) {
+        note += nome.find("comment") != std::string::npos && nome.ends_with(".xml") &&
+                nome.find("_rels") == std::string::npos;
+        vml += nome.ends_with(".vml");
+        disegni += nome.starts_with("xl/drawings/drawing") && nome.ends_with(".xml");
+        grafici += nome.starts_with("xl/charts/chart") && nome.ends_with(".xml");
+    }
+    EXPECT_EQ(note, 1) << o["parti"].dump();
+    EXPECT_EQ(vml, 1) << o["parti"].dump();
+    EXPECT_EQ(disegni, 1) << o["parti"].dump();
+    EXPECT_EQ(grafici, 1) << o["parti"].dump();
+}
+
 } // namespace

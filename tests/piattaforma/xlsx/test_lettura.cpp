@@ -5,6 +5,7 @@
 #include "supporto/ambiente_test.h"
 
 #include "piattaforma/errori.h"
+#include "piattaforma/xlsx/archivio_zip.h"
 #include "piattaforma/xlsx/libro.h"
 
 #include <QFile>
@@ -137,6 +138,25 @@ TEST(LetturaXlsx, CelleDiOgniTipo) {
     }
 }
 
+// Line ends stored literally read as every XML reader reads them: CR LF and a lone CR are
+// one LF; a "&#13;" reference stays a CR. In shared strings, inline strings and formula texts.
+TEST(LetturaXlsx, FineRigaLetteraliComeInOgniLettoreXml) {
+    QTemporaryDir dir;
+    std::string righe =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>x\r\ny</t></is></c>"
+        "<c r=\"D1\" t=\"str\"><f>1</f><v>u\rv</v></c></row>";
+    std::string sst = "<si><t>riga 1\r\nriga 2\rriga 3</t></si>"
+                      "<si><r><t>a&#13;\r\n</t></r><r><t>b&#xD;&#10;</t></r></si>";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        EXPECT_EQ(l.valori(), (RigaValori{"riga 1\nriga 2\nriga 3", "a\r\nb\r\n", "x\ny", "u\nv"}));
+    }
+}
+
 TEST(LetturaXlsx, DateNeiDueSistemiENeiFormati) {
     QTemporaryDir dir;
     std::string stili =
@@ -158,6 +178,25 @@ TEST(LetturaXlsx, DateNeiDueSistemiENeiFormati) {
     LettoreRighe l = b.foglio(0).righe();
     ASSERT_TRUE(l.prossima());
     EXPECT_EQ(l.valori()[0], Valore(data(2027, 3, 16)));
+}
+
+// Elapsed-time formats show durations: their cells read as the numbers they store, in both
+// modes.
+TEST(LetturaXlsx, TempiTrascorsiSonoNumeri) {
+    QTemporaryDir dir;
+    std::string stili =
+        R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="[hh]"/>)"
+        R"(<numFmt numFmtId="165" formatCode="[Red][h]:mm:ss"/></numFmts>)"
+        R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="46"/></cellXfs>)";
+    std::string righe = R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="2"><v>-1.2</v></c>)"
+                        R"(<c r="C1" s="3"><v>1.5</v></c></row>)";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, {}, stili));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        EXPECT_EQ(l.valori(), (RigaValori{1, -1.2, 1.5}));
+    }
 }
 
 TEST(LetturaXlsx, DimensioneDichiarataIgnorataEPrefissi) {
@@ -266,6 +305,40 @@ TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
             }
         }
     }
+}
+
+// The cap on a part's size holds against the size the package declares (refused before
+// reading) and against a declared size that lies (counted while decompressing): a part of
+// 100,000 bytes that claims 10 stops at the cap, not at its end.
+TEST(LetturaXlsx, LimiteDellaParteAncheSeLaDimensioneMente) {
+    using xlsx_interno::ArchivioZip;
+    using xlsx_interno::ZipDanneggiato;
+    QTemporaryDir dir;
+    const std::string grande(100000, 'a');
+    QByteArray zip = leggi_file_test(scrivi_pacchetto(dir.filePath("z.zip"), {{"parte", grande}}));
+    auto messaggio = [](const QByteArray& dati, std::uint64_t limite) {
+        try {
+            ArchivioZip(dati).leggi("parte", limite);
+        } catch (const ZipDanneggiato& e) {
+            return std::string(e.what());
+        }
+        return std::string("letta");
+    };
+    EXPECT_EQ(messaggio(zip, 200000), "letta");
+    EXPECT_EQ(messaggio(zip, 1000), "parte troppo grande parte");
+
+    // The uncompressed size, in the entry's local header and in the central directory.
+    auto metti32 = [&](qsizetype pos, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            zip[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    ASSERT_TRUE(zip.startsWith("PK\x03\x04"));
+    metti32(22, 10);
+    const qsizetype centrale = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(centrale, 0);
+    metti32(centrale + 24, 10);
+    EXPECT_EQ(messaggio(zip, 1000), "parte troppo grande");
 }
 
 TEST(LetturaXlsx, FileMancanteEErroreDiSistema) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -249,6 +250,127 @@ TEST(ScritturaXlsx, OperazioniSuiFogliRestanoCoerenti) {
     EXPECT_NE(xml.find(R"(name="_FilterDatabase" localSheetId="3")"), std::string::npos) << xml;
     EXPECT_EQ(conta(xml, "tabSelected"), 0);
     EXPECT_EQ(conta(parti["xl/worksheets/sheet2.xml"], "tabSelected=\"1\""), 1);
+}
+
+// A removed sheet takes with it every part only it reached (comments, drawings, charts and
+// their relationships, with their content types), but not a part another sheet still uses;
+// the sheet titles of docProps/app.xml, stale once sheets change, are dropped.
+TEST(ScritturaXlsx, FoglioRimossoPortaViaLeSueParti) {
+    const std::string ns =
+        R"( xmlns="http://schemas.openxmlformats.org/package/2006/relationships")";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string ct = "application/vnd.openxmlformats-officedocument.";
+    auto relazione = [&](const char* id, const char* tipo, const std::string& destinazione) {
+        return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + rel + tipo +
+               "\" Target=\"" + destinazione + "\"/>";
+    };
+    auto override_ = [&](const std::string& parte, const std::string& tipo) {
+        return "<Override PartName=\"/" + parte + "\" ContentType=\"" + ct + tipo + "\"/>";
+    };
+    const std::string foglio =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+    Parti p;
+    p.emplace_back(
+        "[Content_Types].xml",
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)" +
+            override_("xl/workbook.xml", "spreadsheetml.sheet.main+xml") +
+            override_("xl/worksheets/sheet1.xml", "spreadsheetml.worksheet+xml") +
+            override_("xl/worksheets/sheet2.xml", "spreadsheetml.worksheet+xml") +
+            override_("xl/worksheets/sheet3.xml", "spreadsheetml.worksheet+xml") +
+            override_("xl/comments1.xml", "spreadsheetml.comments+xml") +
+            override_("xl/drawings/drawing1.xml", "drawing+xml") +
+            override_("xl/charts/chart1.xml", "drawingml.chart+xml") +
+            override_("docProps/app.xml", "extended-properties+xml") + "</Types>");
+    p.emplace_back("_rels/.rels", "<Relationships" + ns + ">" +
+                                      relazione("rId1", "officeDocument", "xl/workbook.xml") +
+                                      relazione("rId2", "extended-properties", "docProps/app.xml") +
+                                      "</Relationships>");
+    p.emplace_back(
+        "docProps/app.xml",
+        R"(<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">)"
+        R"(<Application>Prova</Application><HeadingPairs><vt:vector size="2" baseType="variant"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>3</vt:i4></vt:variant></vt:vector></HeadingPairs>)"
+        R"(<TitlesOfParts><vt:vector size="3" baseType="lpstr"><vt:lpstr>Uno</vt:lpstr><vt:lpstr>Due</vt:lpstr><vt:lpstr>Tre</vt:lpstr></vt:vector></TitlesOfParts></Properties>)");
+    p.emplace_back(
+        "xl/workbook.xml",
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+        R"(<sheet name="Uno" sheetId="1" r:id="rId1"/><sheet name="Due" sheetId="2" r:id="rId2"/><sheet name="Tre" sheetId="3" r:id="rId3"/></sheets></workbook>)");
+    p.emplace_back(
+        "xl/_rels/workbook.xml.rels",
+        "<Relationships" + ns + ">" + relazione("rId1", "worksheet", "worksheets/sheet1.xml") +
+            relazione("rId2", "worksheet", "worksheets/sheet2.xml") +
+            relazione("rId3", "worksheet", "/xl/worksheets/sheet3.xml") + "</Relationships>");
+    for (const char* n : {"1", "2", "3"}) {
+        p.emplace_back(std::string("xl/worksheets/sheet") + n + ".xml", foglio);
+    }
+    // Sheets 1 and 2 share the drawing; the comments are sheet 1's alone.
+    p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels",
+                   "<Relationships" + ns + ">" +
+                       relazione("rId1", "drawing", "../drawings/drawing1.xml") +
+                       relazione("rId2", "comments", "/xl/comments1.xml") +
+                       relazione("rId3", "hyperlink", "https://example.com/") + "</Relationships>");
+    p.emplace_back("xl/worksheets/_rels/sheet2.xml.rels",
+                   "<Relationships" + ns + ">" +
+                       relazione("rId1", "drawing", "../drawings/drawing1.xml") +
+                       "</Relationships>");
+    p.emplace_back("xl/comments1.xml", "<comments/>");
+    p.emplace_back("xl/drawings/drawing1.xml", "<wsDr/>");
+    p.emplace_back("xl/drawings/_rels/drawing1.xml.rels",
+                   "<Relationships" + ns + ">" +
+                       relazione("rId1", "chart", "../charts/chart1.xml") + "</Relationships>");
+    p.emplace_back("xl/charts/chart1.xml", "<chartSpace/>");
+    // The hyperlink is external: nothing of the package.
+    for (auto& [nome, contenuto] : p) {
+        if (nome == "xl/worksheets/_rels/sheet1.xml.rels") {
+            const std::string da = "Target=\"https://example.com/\"";
+            contenuto.replace(contenuto.find(da), da.size(), da + " TargetMode=\"External\"");
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString originale = scrivi_pacchetto(dir.filePath("o.xlsx"), p);
+    {
+        Libro wb = apri_libro(originale);
+        wb.rimuovi_foglio("Uno");
+        salva_libro(wb, dir.filePath("a.xlsx"));
+    }
+    auto a = leggi_pacchetto(dir.filePath("a.xlsx"));
+    for (const char* via :
+         {"xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/comments1.xml"}) {
+        EXPECT_FALSE(a.count(via)) << via;
+    }
+    for (const char* resta : {"xl/drawings/drawing1.xml", "xl/drawings/_rels/drawing1.xml.rels",
+                              "xl/charts/chart1.xml", "xl/worksheets/_rels/sheet2.xml.rels"}) {
+        EXPECT_TRUE(a.count(resta)) << resta;
+    }
+    EXPECT_EQ(a["[Content_Types].xml"].find("comments1"), std::string::npos);
+    EXPECT_EQ(a["[Content_Types].xml"].find("sheet1.xml"), std::string::npos);
+    EXPECT_NE(a["[Content_Types].xml"].find("drawing1.xml"), std::string::npos);
+    EXPECT_EQ(a["docProps/app.xml"].find("TitlesOfParts"), std::string::npos);
+    EXPECT_EQ(a["docProps/app.xml"].find("HeadingPairs"), std::string::npos);
+    EXPECT_NE(a["docProps/app.xml"].find("<Application>Prova</Application>"), std::string::npos);
+
+    // Once the second user of the drawing goes, the drawing and its chart go too. A sheet
+    // added and removed again leaves nothing behind.
+    {
+        Libro wb = apri_libro(dir.filePath("a.xlsx"));
+        wb.crea_foglio("Nuovo");
+        wb.rimuovi_foglio("Nuovo");
+        wb.rimuovi_foglio("Due");
+        salva_libro(wb, dir.filePath("b.xlsx"));
+    }
+    auto b = leggi_pacchetto(dir.filePath("b.xlsx"));
+    std::set<std::string> nomi;
+    for (const auto& voce : b) {
+        nomi.insert(voce.first);
+    }
+    EXPECT_EQ(nomi, (std::set<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/app.xml",
+                                           "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                           "xl/worksheets/sheet3.xml"}));
+    EXPECT_EQ(b["[Content_Types].xml"].find("drawing"), std::string::npos);
+    EXPECT_EQ(b["[Content_Types].xml"].find("chart"), std::string::npos);
+    EXPECT_EQ(apri_libro(dir.filePath("b.xlsx")).nomi_fogli(), QStringList{"Tre"});
 }
 
 TEST(ScritturaXlsx, NuovoLibroDelServizio) {
