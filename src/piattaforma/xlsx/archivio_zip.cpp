@@ -13,8 +13,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace xlsx_interno {
 
@@ -111,6 +116,10 @@ std::int64_t ArchivioZip::indice(const std::string& nome_esatto) const {
 std::string ArchivioZip::leggi(const std::string& nome, std::uint64_t limite) const {
     std::string out;
     FlussoVoce flusso(*this, nome, limite);
+    // Room for the size the directory records (within the limit): no growing by copies.
+    out.reserve(
+        static_cast<size_t>(std::min<std::uint64_t>(flusso.dimensione_dichiarata(), limite)) +
+        (1 << 20));
     while (flusso.leggi_altro(out, 1 << 20)) {
     }
     return out;
@@ -262,6 +271,15 @@ struct Compressore::Stato {
     std::vector<unsigned char> livello;
     VoceCompressa voce;
     std::size_t usati = 0; // bytes of voce.dati written so far
+
+    // The worker of aggiungi_in_parallelo: pieces waiting, spent buffers to hand back.
+    std::thread lavoratore;
+    std::mutex blocco;
+    std::condition_variable segnale;
+    std::deque<std::string> coda;
+    std::vector<std::string> liberi;
+    bool chiuso = false;
+    std::exception_ptr errore;
 };
 
 Compressore::Compressore() : s_(std::make_unique<Stato>()) {
@@ -275,7 +293,81 @@ Compressore::Compressore() : s_(std::make_unique<Stato>()) {
     s_->flusso.end_of_stream = 0;
 }
 
-Compressore::~Compressore() = default;
+Compressore::~Compressore() {
+    ferma_lavoratore();
+}
+
+void Compressore::ferma_lavoratore() {
+    if (!s_->lavoratore.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> l(s_->blocco);
+        s_->chiuso = true;
+    }
+    s_->segnale.notify_all();
+    s_->lavoratore.join();
+}
+
+void Compressore::ciclo_lavoratore() {
+    Stato& s = *s_;
+    for (;;) {
+        std::string pezzo;
+        {
+            std::unique_lock<std::mutex> l(s.blocco);
+            s.segnale.wait(l, [&] { return !s.coda.empty() || s.chiuso; });
+            if (s.coda.empty()) {
+                return;
+            }
+            pezzo = std::move(s.coda.front());
+            s.coda.pop_front();
+        }
+        s.segnale.notify_all();
+        bool fallito = false;
+        {
+            std::lock_guard<std::mutex> l(s.blocco);
+            fallito = s.errore != nullptr;
+        }
+        if (!fallito) {
+            try {
+                aggiungi(pezzo);
+            } catch (...) {
+                std::lock_guard<std::mutex> l(s.blocco);
+                s.errore = std::current_exception();
+            }
+        }
+        pezzo.clear();
+        {
+            std::lock_guard<std::mutex> l(s.blocco);
+            s.liberi.push_back(std::move(pezzo));
+        }
+        s.segnale.notify_all();
+    }
+}
+
+void Compressore::aggiungi_in_parallelo(std::string& pezzo) {
+    Stato& s = *s_;
+    if (!s.lavoratore.joinable()) {
+        s.lavoratore = std::thread([this] { ciclo_lavoratore(); });
+    }
+    std::string libero;
+    {
+        std::unique_lock<std::mutex> l(s.blocco);
+        // A few pieces ahead at most: memory stays bounded when deflating is the slower.
+        s.segnale.wait(l, [&] { return s.coda.size() < 3 || s.errore; });
+        if (s.errore) {
+            std::rethrow_exception(s.errore);
+        }
+        s.coda.push_back(std::move(pezzo));
+        if (!s.liberi.empty()) {
+            libero = std::move(s.liberi.back());
+            s.liberi.pop_back();
+        }
+    }
+    s.segnale.notify_all();
+    pezzo = std::move(libero);
+    pezzo.clear();
+}
 
 void Compressore::comprimi(const unsigned char* dati, std::size_t n, bool ultimo) {
     isal_zstream& z = s_->flusso;
@@ -321,6 +413,10 @@ void Compressore::aggiungi(std::string_view pezzo) {
 }
 
 VoceCompressa Compressore::finisci() {
+    ferma_lavoratore();
+    if (s_->errore) {
+        std::rethrow_exception(s_->errore);
+    }
     comprimi(nullptr, 0, true);
     s_->voce.dati.resize(s_->usati);
     return std::move(s_->voce);

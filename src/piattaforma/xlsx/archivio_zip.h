@@ -115,11 +115,17 @@ public:
     Compressore& operator=(const Compressore&) = delete;
 
     void aggiungi(std::string_view pezzo);
-    // Ends the stream; the compressor is spent afterwards.
+    // Hands a piece to a worker thread, which deflates while the caller writes the next:
+    // `pezzo` comes back empty (with room kept from an earlier piece). Pieces given this way
+    // and through aggiungi() must not be mixed.
+    void aggiungi_in_parallelo(std::string& pezzo);
+    // Ends the stream; the compressor is spent afterwards. Raises what the worker raised.
     VoceCompressa finisci();
 
 private:
     void comprimi(const unsigned char* dati, std::size_t n, bool ultimo);
+    void ciclo_lavoratore();
+    void ferma_lavoratore();
     struct Stato;
     std::unique_ptr<Stato> s_;
 };

@@ -879,7 +879,8 @@ void Libro::scrivi_su(const QString& percorso) {
         togli_catena_calcolo(l);
     }
     std::map<std::string, std::string> nuove;
-    // Large sheets are deflated while they are written, at the fast level.
+    // Large sheets are deflated while they are written (by a second thread), at the fast
+    // level.
     std::map<std::string, VoceCompressa> compresse;
     for (const auto& f : l.fogli) {
         DatiFoglio& d = f->dati();
@@ -890,11 +891,10 @@ void Libro::scrivi_su(const QString& percorso) {
                 if (!compressore) {
                     compressore.emplace();
                 }
-                compressore->aggiungi(pezzo);
-                pezzo.clear();
+                compressore->aggiungi_in_parallelo(pezzo);
             });
             if (compressore) {
-                compressore->aggiungi(testo);
+                compressore->aggiungi_in_parallelo(testo);
                 compresse[d.parte] = compressore->finisci();
             } else {
                 nuove[d.parte] = std::move(testo);
