@@ -71,6 +71,38 @@ TEST_P(FixtureReali, FogliValoriEFormattazione) {
 INSTANTIATE_TEST_SUITE_P(Programmi, FixtureReali,
                          ::testing::Values("servizio_openpyxl.xlsx", "servizio_gnumeric.xlsx"));
 
+// Entries stored without compression (some tools write them so) read as the deflated ones.
+TEST(LetturaXlsx, VociSenzaCompressione) {
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3 non disponibile";
+    }
+    QTemporaryDir dir;
+    const QString memorizzato = dir.filePath("memorizzato.xlsx");
+    bool ok = false;
+    esegui_python(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:\n"
+        "    for i in a.infolist(): b.writestr(i.filename, a.read(i.filename), "
+        "zipfile.ZIP_STORED)\n",
+        {fixture("servizio_openpyxl.xlsx"), memorizzato}, ok);
+    ASSERT_TRUE(ok);
+    for (ModoApertura modo : {ModoApertura::Flusso, ModoApertura::Formattato}) {
+        Libro attesi = apri_libro(fixture("servizio_openpyxl.xlsx"), {modo});
+        Libro letti = apri_libro(memorizzato, {modo});
+        ASSERT_EQ(letti.nomi_fogli(), attesi.nomi_fogli());
+        for (int i = 0; i < attesi.numero_fogli(); ++i) {
+            LettoreRighe a = attesi.foglio(i).righe();
+            LettoreRighe b = letti.foglio(i).righe();
+            while (a.prossima()) {
+                ASSERT_TRUE(b.prossima());
+                EXPECT_EQ(b.numero(), a.numero());
+                EXPECT_EQ(b.valori(), a.valori());
+            }
+            EXPECT_FALSE(b.prossima());
+        }
+    }
+}
+
 TEST(LetturaXlsx, RisultatiDelleFormuleComeValori) {
     // Gnumeric stores the results; openpyxl stores formulas without results.
     Libro g = apri_libro(fixture("servizio_gnumeric.xlsx"));
