@@ -15,7 +15,7 @@ PACCHETTI=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ita
   # formati, testo e crittografia
-  libzip-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
+  libzip-dev libisal-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
   # prove e misure
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth dbus-daemon
 )

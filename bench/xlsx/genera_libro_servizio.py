@@ -4,8 +4,10 @@ N products (default 100,000) over 50 columns, barcodes and codes as text cells (
 With "pulito" the catalogue looks like a kept one (for analisi_bench): barcode 1 a valid
 EAN-13 of its own, barcodes 2 and 3 empty; otherwise every barcode slot holds a 13-digit
 code whose check digit is mostly wrong, the worst case for the quality checks.
+With "condivise" the texts go to a shared-strings table, as the spreadsheet programs and the
+service's own exports write them, instead of inline strings in the sheets.
 
-    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito]
+    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito] [condivise]
 """
 import random
 import sys
@@ -16,7 +18,8 @@ from openpyxl.styles import Font, PatternFill
 
 uscita = sys.argv[1]
 n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-pulito = len(sys.argv) > 3 and sys.argv[3] == "pulito"
+pulito = "pulito" in sys.argv[3:]
+condivise = "condivise" in sys.argv[3:]
 
 
 def ean13(base12):
@@ -87,3 +90,49 @@ for nome in fogli:
                 riga.append(v)
         ws.append(riga)
 wb.save(uscita)
+
+
+def condividi_testi(percorso):
+    """Moves every inline string of the sheets to a new shared-strings table."""
+    import re
+    import zipfile
+
+    indice = {}
+    voci = []
+
+    def sostituisci(m):
+        chiave = (m.group(1) or b"", m.group(2))
+        i = indice.get(chiave)
+        if i is None:
+            i = indice[chiave] = len(voci)
+            voci.append(chiave)
+        return b't="s"><v>%d</v></c>' % i
+
+    modello = re.compile(rb't="inlineStr"><is><t( xml:space="preserve")?>(.*?)</t></is></c>', re.S)
+    with zipfile.ZipFile(percorso) as z:
+        parti = [(info.filename, z.read(info.filename)) for info in z.infolist()]
+    with zipfile.ZipFile(percorso, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+        for nome, dati in parti:
+            if nome.startswith("xl/worksheets/"):
+                dati = modello.sub(sostituisci, dati)
+            elif nome == "[Content_Types].xml":
+                dati = dati.replace(
+                    b"</Types>",
+                    b'<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+                    b'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+            elif nome == "xl/_rels/workbook.xml.rels":
+                dati = dati.replace(
+                    b"</Relationships>",
+                    b'<Relationship Id="rIdTesti" Type="http://schemas.openxmlformats.org/'
+                    b'officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+                    b"</Relationships>")
+            z.writestr(nome, dati)
+        testa = (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="http://'
+                 b'schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" uniqueCount="%d">'
+                 % (len(voci), len(voci)))
+        corpo = b"".join(b"<si><t%s>%s</t></si>" % v for v in voci)
+        z.writestr("xl/sharedStrings.xml", testa + corpo + b"</sst>")
+
+
+if condivise:
+    condividi_testi(uscita)

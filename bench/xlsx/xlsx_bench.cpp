@@ -8,7 +8,8 @@
 //                                  sheet when there is none) to the text MODIFICATO, saves
 //                                  to OUT; prints "secondi=S"
 // genera_libro_servizio.py makes a service-layout workbook to measure; misura_openpyxl.py
-// gives openpyxl's figures on the same file.
+// gives openpyxl's figures on the same file; misura_rapporti.sh prints ours against the floor
+// (xlsx_pavimento, `unzip -p | gzip -6`) and the ratios, in one run.
 
 #include "core/salvataggi.h"
 #include "piattaforma/errori.h"

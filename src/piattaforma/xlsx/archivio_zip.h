@@ -2,6 +2,8 @@
 
 // The zip package under a workbook: bounded reading of entries (whole or in chunks) and the
 // writing of a new package that copies unchanged entries without recompressing them.
+// libzip reads the package's directory and writes the package; the deflate data of the parts
+// themselves goes through ISA-L, several times faster than zlib both ways.
 
 #include <QByteArray>
 #include <QString>
@@ -9,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 struct zip;
 struct zip_source;
 struct zip_file;
+struct inflate_state;
 
 namespace xlsx_interno {
 
@@ -69,12 +73,61 @@ public:
 
     // Appends up to `quanto` bytes to `buffer`; false at the end of the entry.
     bool leggi_altro(std::string& buffer, std::size_t quanto = 1 << 20);
+    // The size the package's directory records once inflated (0 when unknown).
+    std::uint64_t dimensione_dichiarata() const { return ha_dimensione_ ? dimensione_attesa_ : 0; }
 
 private:
+    // A deflated or stored entry read raw and inflated here; libzip decompresses the rest.
+    bool leggi_grezzo(std::string& buffer, std::size_t quanto);
+    void verifica_fine();
+
     zip_file* file_ = nullptr;
     std::uint64_t letti_ = 0;
     std::uint64_t limite_;
     bool finito_ = false;
+
+    bool grezzo_ = false;  // reading the stored bytes ourselves
+    bool deflate_ = false; // ... and inflating them
+    bool fine_input_ = false;
+    std::uint32_t crc_ = 0;
+    std::uint32_t crc_atteso_ = 0;
+    bool ha_crc_ = false;
+    std::uint64_t dimensione_attesa_ = 0;
+    bool ha_dimensione_ = false;
+    std::unique_ptr<inflate_state> inflate_;
+    std::vector<unsigned char> ingresso_;
+};
+
+// A part already deflated (raw deflate data), with what the package's directory records.
+struct VoceCompressa {
+    std::string dati;
+    std::uint32_t crc = 0;
+    std::uint64_t dimensione = 0; // bytes once inflated
+};
+
+// Deflates a part given in pieces (fast level, for large parts): no copy of the whole text
+// is ever needed.
+class Compressore {
+public:
+    Compressore();
+    ~Compressore();
+    Compressore(const Compressore&) = delete;
+    Compressore& operator=(const Compressore&) = delete;
+
+    void aggiungi(std::string_view pezzo);
+    // Hands a piece to a worker thread, which deflates while the caller writes the next:
+    // `pezzo` comes back empty (with room kept from an earlier piece). Pieces given this way
+    // and through aggiungi() must not be mixed.
+    void aggiungi_in_parallelo(std::string& pezzo);
+    // Ends the stream; the compressor is spent afterwards. Raises what the worker raised.
+    VoceCompressa finisci();
+
+private:
+    void comprimi(const unsigned char* dati, std::size_t n, bool ultimo);
+    void ciclo_lavoratore();
+    void ferma_lavoratore();
+    struct Stato;
+    std::unique_ptr<Stato> s_;
 };
 
 // Writes a new package to a file.
@@ -87,8 +140,11 @@ public:
 
     // Copies an entry of another package as it is stored (no recompression).
     void copia(const ArchivioZip& origine, const std::string& nome);
-    // Adds an entry (the content is moved in and kept until chiudi()).
+    // Adds an entry (the content is moved in and kept until chiudi()). A large part is
+    // deflated here, at the fast level; a small one by libzip at the default level.
     void aggiungi(const std::string& nome, std::string contenuto);
+    // Adds an entry deflated beforehand (kept until chiudi()).
+    void aggiungi_compressa(const std::string& nome, VoceCompressa voce);
     // Writes the file; raises ErroreIO / ErrorePermessi on failure.
     void chiudi();
 
@@ -96,6 +152,10 @@ private:
     QString percorso_;
     zip* zip_ = nullptr;
     std::vector<std::unique_ptr<std::string>> contenuti_;
+    std::vector<std::unique_ptr<VoceCompressa>> compresse_;
 };
+
+// Parts larger than this are deflated by Compressore at the fast level.
+inline constexpr std::size_t SOGLIA_COMPRESSIONE_RAPIDA = 1u << 20;
 
 } // namespace xlsx_interno

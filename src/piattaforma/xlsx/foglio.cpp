@@ -527,6 +527,10 @@ void DatiFoglio::assicura_caricato() {
             analizza_dom(scheletro, SCHELETRO_NUOVO);
         } else {
             ScannerFoglio sc(*libro->zip, parte, true);
+            // The cells' texts are a fraction of the part: room made once, not by doubling
+            // (the size is only a hint, and unused room is never touched).
+            testi.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(sc.dimensione_dichiarata() / 4, 256u << 20)));
             RigaLetta rl;
             bool ordinato = true;
             while (sc.prossima_riga(rl)) {
@@ -606,6 +610,12 @@ void DatiFoglio::segna_modificato() {
 }
 
 std::string DatiFoglio::serializza() {
+    std::string out;
+    serializza(out, nullptr);
+    return out;
+}
+
+void DatiFoglio::serializza(std::string& out, const std::function<void(std::string&)>& svuota) {
     assicura_caricato();
     pugi::xml_node radice = scheletro.document_element();
     std::uint32_t max_riga = 0;
@@ -641,12 +651,16 @@ std::string DatiFoglio::serializza() {
     if (i == std::string::npos) {
         throw std::logic_error("segnaposto delle righe perso");
     }
-    std::string out;
-    std::size_t celle = 0;
-    for (const Riga& r : righe) {
-        celle += r.celle.size();
+    constexpr std::size_t PEZZO = 1u << 20;
+    if (svuota) {
+        out.reserve(PEZZO + (64u << 10));
+    } else {
+        std::size_t celle = 0;
+        for (const Riga& r : righe) {
+            celle += r.celle.size();
+        }
+        out.reserve(testo.size() + testi.size() + righe.size() * 48 + celle * 40 + 4096);
     }
-    out.reserve(testo.size() + testi.size() + righe.size() * 48 + celle * 40 + 4096);
     out.append(testo, 0, i + 1);
     const std::string& ns = prefisso;
     for (const Riga& r : righe) {
@@ -673,9 +687,11 @@ std::string DatiFoglio::serializza() {
         out += "</";
         out += ns;
         out += "row>";
+        if (svuota && out.size() >= PEZZO) {
+            svuota(out);
+        }
     }
     out.append(testo, i + segno.size() - 1, std::string::npos);
-    return out;
 }
 
 // ---- the public sheet ---------------------------------------------------------------------------

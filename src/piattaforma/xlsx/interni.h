@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -99,6 +100,8 @@ public:
     bool prossima_riga(RigaLetta& riga);
     // Reads to the end (keeping the part after the rows when asked).
     void finisci();
+    // The part's size as the package records it (0 when unknown); a hint, never trusted.
+    std::uint64_t dimensione_dichiarata() const { return flusso_.dimensione_dichiarata(); }
 
     std::string prima;    // bytes before the rows' container
     std::string dopo;     // bytes after it
@@ -225,6 +228,10 @@ struct DatiFoglio {
     void assicura_caricato();
     void segna_modificato();
     std::string serializza();
+    // The same text in pieces: whenever `out` grows past a megabyte it is handed to `svuota`
+    // (which empties it), so that a large sheet is compressed while it is written and never
+    // held whole. What is left in `out` at the end is the last piece.
+    void serializza(std::string& out, const std::function<void(std::string&)>& svuota);
 };
 
 struct DatiLibro {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace xlsx_interno;
@@ -1094,10 +1095,26 @@ void Libro::scrivi_su(const QString& percorso) {
         togli_catena_calcolo(l);
     }
     std::map<std::string, std::string> nuove;
+    // Large sheets are deflated while they are written (by a second thread), at the fast
+    // level.
+    std::map<std::string, VoceCompressa> compresse;
     for (const auto& f : l.fogli) {
         DatiFoglio& d = f->dati();
         if (d.nuovo || d.modificato) {
-            nuove[d.parte] = d.serializza();
+            std::optional<Compressore> compressore;
+            std::string testo;
+            d.serializza(testo, [&](std::string& pezzo) {
+                if (!compressore) {
+                    compressore.emplace();
+                }
+                compressore->aggiungi_in_parallelo(pezzo);
+            });
+            if (compressore) {
+                compressore->aggiungi_in_parallelo(testo);
+                compresse[d.parte] = compressore->finisci();
+            } else {
+                nuove[d.parte] = std::move(testo);
+            }
         }
     }
     if (l.stringhe.modificato) {
@@ -1144,9 +1161,13 @@ void Libro::scrivi_su(const QString& percorso) {
                     continue;
                 }
                 auto it = nuove.find(nome);
+                auto compressa = compresse.find(nome);
                 if (it != nuove.end()) {
                     z.aggiungi(nome, std::move(it->second));
                     nuove.erase(it);
+                } else if (compressa != compresse.end()) {
+                    z.aggiungi_compressa(nome, std::move(compressa->second));
+                    compresse.erase(compressa);
                 } else {
                     z.copia(*l.zip, nome);
                 }
@@ -1154,6 +1175,9 @@ void Libro::scrivi_su(const QString& percorso) {
         }
         for (auto& [nome, contenuto] : nuove) {
             z.aggiungi(nome, std::move(contenuto));
+        }
+        for (auto& [nome, voce] : compresse) {
+            z.aggiungi_compressa(nome, std::move(voce));
         }
     } catch (const ZipDanneggiato& e) {
         l.danneggiato(e.what());

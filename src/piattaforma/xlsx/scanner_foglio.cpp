@@ -134,9 +134,11 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
         }
         CellaLetta& c = r.celle.emplace_back();
         c.attributi = tag.attributi;
-        std::string_view rif = valore_attributo(tag.attributi, "r", trovato);
+        AttributoCercato rst[3] = {{"r"}, {"s"}, {"t"}};
+        valori_attributi(tag.attributi, rst, 3);
+        std::string_view rif = rst[0].valore;
         std::uint32_t col = 0;
-        if (trovato) {
+        if (rst[0].trovato) {
             std::uint32_t riga_rif = 0;
             leggi_rif(rif, col, riga_rif);
         } else {
@@ -147,11 +149,11 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
         }
         c.colonna = col;
         colonna_prec = col;
-        std::string_view s = valore_attributo(tag.attributi, "s", trovato);
-        if (trovato) {
-            std::from_chars(s.data(), s.data() + s.size(), c.stile);
+        if (rst[1].trovato) {
+            std::from_chars(rst[1].valore.data(), rst[1].valore.data() + rst[1].valore.size(),
+                            c.stile);
         }
-        c.tipo = valore_attributo(tag.attributi, "t", trovato);
+        c.tipo = rst[2].valore;
         if (tag.vuoto) {
             continue;
         }

@@ -1,6 +1,8 @@
 #include "piattaforma/xlsx/interni.h"
 #include "piattaforma/xlsx/xml_rapido.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -585,7 +587,14 @@ void StringheCondivise::carica(std::string xml) {
     bool in_si = false;
     int in_fonetica = 0;
     while (prossimo_tag(p, fine, tag) == EsitoTag::Trovato) {
-        if (tag.nome == "si") {
+        if (tag.nome == "sst" && !tag.chiusura && testi.empty()) {
+            // Room for the count the table declares, within what its bytes can hold.
+            bool trovato = false;
+            std::string_view n = valore_attributo(tag.attributi, "uniqueCount", trovato);
+            std::size_t dichiarati = 0;
+            std::from_chars(n.data(), n.data() + n.size(), dichiarati);
+            testi.reserve(std::min(dichiarati, grezzo.size() / 8));
+        } else if (tag.nome == "si") {
             if (tag.chiusura) {
                 testi.push_back(testo_cella(buf));
                 in_si = false;

@@ -108,7 +108,18 @@ void decodifica_entita(std::string_view s, std::string& out) {
 EsitoTag prossimo_tag(const char*& p, const char* fine, TagXml& tag) {
     const char* q = p;
     for (;;) {
-        const char* lt = cerca(q, fine, '<');
+        // Between the tags of a sheet there is little or no text: a few bytes looked at
+        // directly before handing the search to memchr.
+        const char* lt = nullptr;
+        for (const char* k = q; k < fine && k < q + 16; ++k) {
+            if (*k == '<') {
+                lt = k;
+                break;
+            }
+        }
+        if (!lt && fine - q > 16) {
+            lt = cerca(q + 16, fine, '<');
+        }
         if (!lt || lt + 1 >= fine) {
             return EsitoTag::Incompleto;
         }
@@ -143,11 +154,7 @@ EsitoTag prossimo_tag(const char*& p, const char* fine, TagXml& tag) {
             q = f + 2;
             continue;
         }
-        const char* gt = cerca(lt + 1, fine, '>');
-        if (!gt) {
-            return EsitoTag::Incompleto;
-        }
-        // A '>' inside a quoted attribute value is legal: skip quoted sections.
+        // The end of the tag; a '>' inside a quoted attribute value is legal.
         const char* s = lt + 1;
         char virgolette = 0;
         for (; s < fine; ++s) {
@@ -165,7 +172,7 @@ EsitoTag prossimo_tag(const char*& p, const char* fine, TagXml& tag) {
         if (s >= fine) {
             return EsitoTag::Incompleto;
         }
-        gt = s;
+        const char* gt = s;
         const char* n = lt + 1;
         tag.chiusura = false;
         if (*n == '/') {
@@ -180,15 +187,16 @@ EsitoTag prossimo_tag(const char*& p, const char* fine, TagXml& tag) {
         if (nome_completo.empty()) {
             throw XmlNonValido("elemento senza nome");
         }
-        size_t due_punti = nome_completo.find(':');
-        if (due_punti == std::string_view::npos) {
+        const void* due_punti = std::memchr(n, ':', nome_completo.size());
+        if (!due_punti) {
             tag.prefisso = {};
             tag.nome = nome_completo;
         } else {
-            tag.prefisso = nome_completo.substr(0, due_punti);
-            tag.nome = nome_completo.substr(due_punti + 1);
+            size_t i = static_cast<size_t>(static_cast<const char*>(due_punti) - n);
+            tag.prefisso = nome_completo.substr(0, i);
+            tag.nome = nome_completo.substr(i + 1);
         }
-        tag.vuoto = gt > lt && gt[-1] == '/' && !tag.chiusura;
+        tag.vuoto = gt[-1] == '/' && !tag.chiusura;
         const char* fine_attr = tag.vuoto ? gt - 1 : gt;
         tag.attributi = fn < fine_attr ? std::string_view(fn, static_cast<size_t>(fine_attr - fn))
                                        : std::string_view{};
@@ -236,6 +244,53 @@ std::string_view valore_attributo(std::string_view a, std::string_view nome, boo
         i = f + 1;
     }
     return {};
+}
+
+void valori_attributi(std::string_view a, AttributoCercato* cercati, std::size_t quanti) {
+    std::size_t mancanti = quanti;
+    for (std::size_t k = 0; k < quanti; ++k) {
+        cercati[k].trovato = false;
+        cercati[k].valore = {};
+    }
+    size_t i = 0;
+    while (i < a.size() && mancanti > 0) {
+        while (i < a.size() && spazio(a[i])) {
+            ++i;
+        }
+        size_t inizio_nome = i;
+        while (i < a.size() && a[i] != '=' && !spazio(a[i])) {
+            ++i;
+        }
+        std::string_view n = a.substr(inizio_nome, i - inizio_nome);
+        while (i < a.size() && spazio(a[i])) {
+            ++i;
+        }
+        if (i >= a.size() || a[i] != '=') {
+            return;
+        }
+        ++i;
+        while (i < a.size() && spazio(a[i])) {
+            ++i;
+        }
+        if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) {
+            return;
+        }
+        char q = a[i++];
+        const void* chiusa = std::memchr(a.data() + i, q, a.size() - i);
+        if (!chiusa) {
+            return;
+        }
+        size_t f = static_cast<size_t>(static_cast<const char*>(chiusa) - a.data());
+        for (std::size_t k = 0; k < quanti; ++k) {
+            if (!cercati[k].trovato && cercati[k].nome == n) {
+                cercati[k].trovato = true;
+                cercati[k].valore = a.substr(i, f - i);
+                --mancanti;
+                break;
+            }
+        }
+        i = f + 1;
+    }
 }
 
 void decodifica_testo(std::string_view s, std::string& out) {

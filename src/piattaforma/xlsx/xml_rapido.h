@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ EsitoTag prossimo_tag(const char*& p, const char* fine, TagXml& tag);
 
 // The raw value of an attribute (entities not decoded); nullopt-like: `trovato` false.
 std::string_view valore_attributo(std::string_view attributi, std::string_view nome, bool& trovato);
+
+// Several attributes in one pass over the tag, each as valore_attributo gives it.
+struct AttributoCercato {
+    std::string_view nome;
+    std::string_view valore;
+    bool trovato = false;
+};
+void valori_attributi(std::string_view attributi, AttributoCercato* cercati, std::size_t quanti);
 
 // Appends the decoded text of character data (entities, character references, CDATA).
 void decodifica_testo(std::string_view grezzo, std::string& uscita);

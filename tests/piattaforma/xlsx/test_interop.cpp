@@ -217,3 +217,63 @@ TEST(InteropXlsx, FoglioRimossoSenzaLeSueNoteNeIGrafici) {
 }
 
 } // namespace
+
+namespace {
+
+// Parts past a megabyte are deflated by the fast compressor while they are written, and read
+// back by the fast inflater: openpyxl, and this layer in both modes, must read every cell.
+TEST(InteropXlsx, FoglioGrandeCompressoAlVolo) {
+    QTemporaryDir dir;
+    const QString f = dir.filePath("grande.xlsx");
+    const QString g = dir.filePath("grande2.xlsx");
+    const int righe = 30000;
+    auto attesa = [](int r) {
+        return RigaValori{r, QStringLiteral("Prodotto %1 è <&> lungo").arg(r), r * 0.25 + 0.125,
+                          QStringLiteral("%1").arg(8000000000000LL + r)};
+    };
+    {
+        Libro wb = nuovo_libro({"Prodotti"});
+        Foglio& p = wb.foglio(0);
+        for (int r = 1; r <= righe; ++r) {
+            p.aggiungi_riga(attesa(r));
+        }
+        salva_libro(wb, f);
+    }
+    {
+        // An existing package: one cell changed, the large sheet written again.
+        Libro wb = apri_libro(f);
+        wb.foglio(0).imposta(righe, 2, QStringLiteral("Ultimo"));
+        salva_libro(wb, g);
+    }
+    auto parti = leggi_pacchetto(g);
+    ASSERT_GT(parti["xl/worksheets/sheet1.xml"].size(), 1u << 20);
+    for (ModoApertura modo : {ModoApertura::Flusso, ModoApertura::Formattato}) {
+        Libro wb = apri_libro(g, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        int n = 0;
+        while (l.prossima()) {
+            ++n;
+            RigaValori v = attesa(n);
+            if (n == righe) {
+                v[1] = QStringLiteral("Ultimo");
+            }
+            ASSERT_EQ(l.valori(), v) << "riga " << n;
+        }
+        EXPECT_EQ(n, righe);
+    }
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3-openpyxl non installato";
+    }
+    bool ok = false;
+    QString uscita = esegui_python("import sys\n"
+                                   "from openpyxl import load_workbook\n"
+                                   "ws = load_workbook(sys.argv[1], read_only=True).active\n"
+                                   "righe = list(ws.iter_rows(values_only=True))\n"
+                                   "print(len(righe), righe[0][1], righe[-1][1], righe[-1][3])\n",
+                                   {g}, ok);
+    ASSERT_TRUE(ok) << uscita.toStdString();
+    EXPECT_EQ(uscita.trimmed(),
+              QStringLiteral("30000 Prodotto 1 è <&> lungo Ultimo 8000000030000"));
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,38 @@ TEST_P(FixtureReali, FogliValoriEFormattazione) {
 
 INSTANTIATE_TEST_SUITE_P(Programmi, FixtureReali,
                          ::testing::Values("servizio_openpyxl.xlsx", "servizio_gnumeric.xlsx"));
+
+// Entries stored without compression (some tools write them so) read as the deflated ones.
+TEST(LetturaXlsx, VociSenzaCompressione) {
+    if (!openpyxl_disponibile()) {
+        GTEST_SKIP() << "python3 non disponibile";
+    }
+    QTemporaryDir dir;
+    const QString memorizzato = dir.filePath("memorizzato.xlsx");
+    bool ok = false;
+    esegui_python(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:\n"
+        "    for i in a.infolist(): b.writestr(i.filename, a.read(i.filename), "
+        "zipfile.ZIP_STORED)\n",
+        {fixture("servizio_openpyxl.xlsx"), memorizzato}, ok);
+    ASSERT_TRUE(ok);
+    for (ModoApertura modo : {ModoApertura::Flusso, ModoApertura::Formattato}) {
+        Libro attesi = apri_libro(fixture("servizio_openpyxl.xlsx"), {modo});
+        Libro letti = apri_libro(memorizzato, {modo});
+        ASSERT_EQ(letti.nomi_fogli(), attesi.nomi_fogli());
+        for (int i = 0; i < attesi.numero_fogli(); ++i) {
+            LettoreRighe a = attesi.foglio(i).righe();
+            LettoreRighe b = letti.foglio(i).righe();
+            while (a.prossima()) {
+                ASSERT_TRUE(b.prossima());
+                EXPECT_EQ(b.numero(), a.numero());
+                EXPECT_EQ(b.valori(), a.valori());
+            }
+            EXPECT_FALSE(b.prossima());
+        }
+    }
+}
 
 TEST(LetturaXlsx, RisultatiDelleFormuleComeValori) {
     // Gnumeric stores the results; openpyxl stores formulas without results.
@@ -225,6 +258,38 @@ struct CasoDanneggiato {
     std::function<QByteArray(const QString& cartella)> file;
 };
 
+// A package whose sheet holds a few thousand rows, with its bytes changed by `altera` (given
+// the file's bytes and where the sheet's name stands in its local header).
+QString sheet_alterato(const QString& cartella,
+                       const std::function<void(QByteArray&, qsizetype nome_locale)>& altera) {
+    std::string righe;
+    for (int r = 1; r <= 3000; ++r) {
+        righe += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                 std::to_string(r * 7919 % 10007) + "</v></c></row>";
+    }
+    QString f = scrivi_pacchetto(cartella + "/x.xlsx", libro_minimo(righe));
+    QFile file(f);
+    file.open(QIODevice::ReadOnly);
+    QByteArray b = file.readAll();
+    file.close();
+    altera(b, b.indexOf("xl/worksheets/sheet1.xml"));
+    return scrivi_file_test(f, b);
+}
+
+// A little-endian field of a zip header.
+void scrivi_32(QByteArray& b, qsizetype i, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+        b[i + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+}
+std::uint32_t leggi_32(const QByteArray& b, qsizetype i) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) {
+        v = (v << 8) | static_cast<unsigned char>(b[i + k]);
+    }
+    return v;
+}
+
 TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
     auto pacchetto = [](const QString& cartella, Parti p) {
         return scrivi_pacchetto(cartella + "/x.xlsx", p);
@@ -282,6 +347,27 @@ TEST(LetturaXlsx, FileDanneggiatiDannoErroreFile) {
                            {c + "/x.xlsx"}, ok);
              EXPECT_TRUE(ok);
              return c + "/x.xlsx";
+         }},
+        {"checksum del foglio sbagliato",
+         [&](const QString& c) {
+             // Data that inflate well but are not what was stored: only the checksum tells.
+             return sheet_alterato(c, [](QByteArray& b, qsizetype nome) {
+                 const qsizetype centrale = b.lastIndexOf("xl/worksheets/sheet1.xml");
+                 const std::uint32_t crc = leggi_32(b, nome - 16) ^ 0x5A5A5A5Au;
+                 scrivi_32(b, nome - 16, crc);
+                 scrivi_32(b, centrale - 30, crc);
+             });
+         }},
+        {"dati compressi del foglio alterati",
+         [&](const QString& c) {
+             return sheet_alterato(c, [](QByteArray& b, qsizetype nome) {
+                 const std::uint32_t compressi = leggi_32(b, nome - 12);
+                 const qsizetype dati = nome + 24 + static_cast<unsigned char>(b[nome - 2]) +
+                                        256 * static_cast<unsigned char>(b[nome - 1]);
+                 for (qsizetype i = dati + compressi / 3; i < dati + compressi / 3 + 64; ++i) {
+                     b[i] = static_cast<char>(b[i] ^ 0xA5);
+                 }
+             });
          }},
         {"colonna oltre il limite",
          [&](const QString& c) {
