@@ -284,48 +284,60 @@ std::optional<FotografiaCassa> carica_fotografia_cassa() {
     return carica_fotografia_cassa(percorso_fotografia_cassa());
 }
 
-std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
-                                                      const QString& origine,
-                                                      const QString& file_export) {
-    const QString percorso = percorso_fotografia_cassa();
-    if (percorso.isEmpty()) {
-        return std::nullopt;
-    }
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe, const QString& origine,
+                                    const QString& file_export) {
     FotografiaCassa foto;
     foto.scattata_il = adesso().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     foto.origine = origine;
     foto.file_export = file_export.isEmpty() ? QString() : QFileInfo(file_export).fileName();
-    {
-        // A later row with the same ID replaces the card where the first one stood.
-        QHash<QString, std::size_t> posizioni;
-        posizioni.reserve(static_cast<qsizetype>(righe.size()));
-        foto.prodotti.reserve(righe.size());
-        for (const RigaValori& riga : righe) {
-            const QString id = id_prodotto(riga);
-            if (id.isEmpty()) {
-                continue;
-            }
-            SchedaCassa scheda = scheda_confronto(riga);
-            const auto it = posizioni.constFind(id);
-            if (it != posizioni.constEnd()) {
-                foto.prodotti[*it].second = std::move(scheda);
-            } else {
-                posizioni.insert(id, foto.prodotti.size());
-                foto.prodotti.emplace_back(id, std::move(scheda));
-            }
+    // A later row with the same ID replaces the card where the first one stood.
+    QHash<QString, std::size_t> posizioni;
+    posizioni.reserve(static_cast<qsizetype>(righe.size()));
+    foto.prodotti.reserve(righe.size());
+    for (const RigaValori& riga : righe) {
+        const QString id = id_prodotto(riga);
+        if (id.isEmpty()) {
+            continue;
+        }
+        SchedaCassa scheda = scheda_confronto(riga);
+        const auto it = posizioni.constFind(id);
+        if (it != posizioni.constEnd()) {
+            foto.prodotti[*it].second = std::move(scheda);
+        } else {
+            posizioni.insert(id, foto.prodotti.size());
+            foto.prodotti.emplace_back(id, std::move(scheda));
         }
     }
     foto.indicizza();
+    return foto;
+}
+
+bool scrivi_fotografia_cassa(const FotografiaCassa& foto) {
+    const QString percorso = percorso_fotografia_cassa();
+    if (percorso.isEmpty()) {
+        return false;
+    }
     try {
         crea_cartelle(QFileInfo(percorso).absolutePath());
         scrivi_json(percorso, fotografia_a_json(foto),
                     OpzioniJson{.rientro = -1, .fratello = percorso + QStringLiteral(".tmp")});
-    } catch (const ErroreVelmora&) {
-        return std::nullopt;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return false;
     }
     svuota_registro_azioni();
+    return true;
+}
+
+std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
+                                                      const QString& origine,
+                                                      const QString& file_export) {
+    if (percorso_fotografia_cassa().isEmpty()) {
+        return std::nullopt;
+    }
+    FotografiaCassa foto = fotografia_da_righe(righe, origine, file_export);
+    if (!scrivi_fotografia_cassa(foto)) {
+        return std::nullopt;
+    }
     return foto;
 }
 

@@ -112,6 +112,14 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
                                                       const QString& origine = ORIGINE_LISTINO,
                                                       const QString& file_export = {});
 
+// The snapshot of the given rows taken now, by the rules above, without writing it.
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
+                                    const QString& origine = ORIGINE_LISTINO,
+                                    const QString& file_export = {});
+// Writes a snapshot to the linked folder's snapshot path as salva_fotografia_cassa does and,
+// on success, empties the action log. False without a linked folder or when the write failed.
+bool scrivi_fotografia_cassa(const FotografiaCassa& foto);
+
 // Upgrade of snapshots written before cards had `e`: reads the working workbook (rows marked
 // for deletion included, laid out under `titoli_modello` when given) and stores the extra part
 // into each card without `e` whose product has not changed since (same `i`, `p` and `x`).
