@@ -33,14 +33,22 @@ QString testo_errore(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// The working workbook's product rows laid out under the template's titles.
-ProdottiExport leggi_listino(bool con_eliminati) {
+OpzioniProdottiExport opzioni_listino(bool con_eliminati) {
     const auto modello = intestazioni_template();
     const QStringList* titoli = modello.trova(FOGLIO_PRODOTTI);
-    return leggi_prodotti_export_cassa(percorso_listino_lavoro(),
-                                       {.salta_eliminati = !con_eliminati,
-                                        .proietta = true,
-                                        .titoli_modello = titoli ? *titoli : QStringList{}});
+    return {.salta_eliminati = !con_eliminati,
+            .proietta = true,
+            .titoli_modello = titoli ? *titoli : QStringList{}};
+}
+
+// The working workbook's product rows laid out under the template's titles.
+ProdottiExport leggi_listino(bool con_eliminati) {
+    return leggi_prodotti_export_cassa(percorso_listino_lavoro(), opzioni_listino(con_eliminati));
+}
+// The same, one row at a time.
+QStringList scorri_listino(bool con_eliminati, const RigaProdottiExport& ricevi) {
+    return scorri_prodotti_export_cassa(percorso_listino_lavoro(), opzioni_listino(con_eliminati),
+                                        ricevi);
 }
 
 // A new folder for this export: "Export_%Y-%m-%d_%H%M%S" in the exports folder, "_2", "_3"…
@@ -53,15 +61,21 @@ QString crea_cartella_export() {
     return cartella;
 }
 
+// Writes one file into `cartella` and gives its note.
+QString scrivi_uno(const QString& cartella, const QStringList& titoli, const QString& nome,
+                   const std::vector<RigaValori>& righe, bool includi) {
+    scrivi_file_prodotti_export(QDir(cartella).filePath(nome), titoli, righe, includi);
+    return QStringLiteral("%1 (%2 prodotti, tutti i fogli Cassa in Cloud)")
+        .arg(nome)
+        .arg(righe.size());
+}
+
 // Writes each file into `cartella` and gives one note per file.
 QStringList scrivi_file(const QString& cartella, const QStringList& titoli,
                         const std::vector<FileExport>& file, bool includi) {
     QStringList note;
     for (const auto& [nome, righe] : file) {
-        scrivi_file_prodotti_export(QDir(cartella).filePath(nome), titoli, righe, includi);
-        note << QStringLiteral("%1 (%2 prodotti, tutti i fogli Cassa in Cloud)")
-                    .arg(nome)
-                    .arg(righe.size());
+        note << scrivi_uno(cartella, titoli, nome, righe, includi);
     }
     return note;
 }
@@ -149,24 +163,59 @@ void esporta_listino_per_cassa(Contesto& ctx, int indice_modo, const Valore& num
     }
     bool includi = false;
     try {
-        ProdottiExport letti = leggi_listino(false);
         includi = anagrafiche_da_esportare();
-        if (letti.righe.empty() && !includi) {
+        // The whole catalogue is written while it is read, 4,000 rows at a time: memory does
+        // not grow with the catalogue. The per-tag files need every row to group them.
+        QStringList titoli;
+        std::vector<RigaValori> blocco;
+        std::size_t n_prodotti = 0;
+        QString cartella;
+        QStringList note;
+        int n_file = 0;
+        const auto scrivi_blocco = [&](const QString& nome) {
+            if (cartella.isEmpty()) {
+                cartella = crea_cartella_export();
+                ctx.stato(STATO_PREPARAZIONE, STATO_ATTESA);
+            }
+            note << scrivi_uno(cartella, titoli, nome, blocco, includi);
+            blocco.clear();
+            ++n_file;
+        };
+        if (indice_modo == 1) {
+            ProdottiExport letti = leggi_listino(false);
+            titoli = letti.titoli;
+            n_prodotti = letti.righe.size();
+            if (n_prodotti > 0 || includi) {
+                for (FileExport& f : spezza_righe_export(
+                         std::move(letti.righe), MODO_SPEZZA_MARCHIO, std::nullopt, numero_tag)) {
+                    blocco = std::move(f.second);
+                    scrivi_blocco(f.first);
+                }
+            }
+        } else {
+            int pezzo = 0;
+            titoli = scorri_listino(false, [&](const QStringList& t, RigaValori&& riga) {
+                if (titoli.isEmpty()) {
+                    titoli = t;
+                }
+                if (blocco.size() == static_cast<std::size_t>(MAX_RIGHE_EXPORT)) {
+                    scrivi_blocco(nome_pezzo(NOME_EXPORT_COMPLETO, ++pezzo));
+                }
+                blocco.push_back(std::move(riga));
+                ++n_prodotti;
+            });
+            if (n_prodotti > 0 || includi) {
+                scrivi_blocco(nome_pezzo(NOME_EXPORT_COMPLETO, pezzo == 0 ? 0 : pezzo + 1));
+            }
+        }
+        if (n_prodotti == 0 && !includi) {
             messagebox().showwarning(
                 QStringLiteral("Nessun prodotto"),
                 QStringLiteral("In Cassa.xlsx non ci sono prodotti da esportare."));
             return;
         }
-        const std::size_t n_prodotti = letti.righe.size();
-        const std::vector<FileExport> file =
-            indice_modo == 1 ? spezza_righe_export(std::move(letti.righe), MODO_SPEZZA_MARCHIO,
-                                                   std::nullopt, numero_tag)
-                             : spezza_righe_export(std::move(letti.righe), MODO_SPEZZA_COMPLETO);
-        const QString cartella = crea_cartella_export();
-        ctx.stato(STATO_PREPARAZIONE, STATO_ATTESA);
-        const QStringList note = scrivi_file(cartella, letti.titoli, file, includi);
         ctx.stato(QStringLiteral("Esportati %1 file in %2.")
-                      .arg(file.size())
+                      .arg(n_file)
                       .arg(QFileInfo(cartella).fileName()),
                   STATO_VERDE);
         apri_file(cartella);

@@ -97,31 +97,40 @@ QStringList chiavi_titoli(const QStringList& titoli) {
 
 } // namespace
 
-ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
-                                           const OpzioniProdottiExport& opzioni) {
-    ProdottiExport esito;
+QStringList scorri_prodotti_export_cassa(const QString& percorso,
+                                         const OpzioniProdottiExport& opzioni,
+                                         const RigaProdottiExport& ricevi) {
+    QStringList titoli;
     // Streaming: memory does not grow with the rows, and the size the sheet declares is never
     // trusted (a sheet that claims a million rows is read only as far as it goes).
     Libro libro = apri_libro(percorso, OpzioniApertura{.modo = ModoApertura::Flusso});
     const int indice = libro.indice_foglio(FOGLIO_PRODOTTI);
     if (indice < 0) {
-        return esito;
+        return titoli;
     }
     LettoreRighe righe = libro.foglio(indice).righe();
     std::size_t n = 0;
     bool prima_riga = true;
+    bool proietta = false;
+    QStringList letti;
     while (righe.prossima()) {
         const RigaValori& valori = righe.valori();
         if (prima_riga) {
             prima_riga = false;
             if (righe.numero() == 1) {
                 for (const Valore& v : valori) {
-                    esito.titoli << (v.vuoto() ? QString() : testo_valore(v));
+                    titoli << (v.vuoto() ? QString() : testo_valore(v));
                 }
-                while (!esito.titoli.isEmpty() && esito.titoli.back().trimmed().isEmpty()) {
-                    esito.titoli.removeLast();
+                while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
+                    titoli.removeLast();
                 }
-                n = static_cast<std::size_t>(esito.titoli.size());
+                n = static_cast<std::size_t>(titoli.size());
+                proietta = opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
+                           chiavi_titoli(titoli) != chiavi_titoli(opzioni.titoli_modello);
+                if (proietta) {
+                    letti = titoli;
+                    titoli = opzioni.titoli_modello;
+                }
                 continue;
             }
         }
@@ -139,16 +148,21 @@ ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
             riga_da_eliminare(riga)) {
             continue;
         }
-        esito.righe.push_back(std::move(riga));
-    }
-
-    if (opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
-        chiavi_titoli(esito.titoli) != chiavi_titoli(opzioni.titoli_modello)) {
-        for (RigaValori& riga : esito.righe) {
-            riga = proietta_riga_su_colonne(esito.titoli, riga, opzioni.titoli_modello);
+        if (proietta) {
+            riga = proietta_riga_su_colonne(letti, riga, titoli);
         }
-        esito.titoli = opzioni.titoli_modello;
+        ricevi(titoli, std::move(riga));
     }
+    return titoli;
+}
+
+ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
+                                           const OpzioniProdottiExport& opzioni) {
+    ProdottiExport esito;
+    esito.titoli =
+        scorri_prodotti_export_cassa(percorso, opzioni, [&](const QStringList&, RigaValori&& riga) {
+            esito.righe.push_back(std::move(riga));
+        });
     return esito;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,14 @@ struct OpzioniProdottiExport {
 // ErrorePermessi) reach the caller.
 ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
                                            const OpzioniProdottiExport& opzioni = {});
+
+// The same rows handed one at a time, in order, without holding them: `ricevi` gets the
+// titles the rows are laid out under and each row. Gives those titles (also when no row
+// came). Errors as above; rows handed before an error stay handed.
+using RigaProdottiExport = std::function<void(const QStringList& titoli, RigaValori&& riga)>;
+QStringList scorri_prodotti_export_cassa(const QString& percorso,
+                                         const OpzioniProdottiExport& opzioni,
+                                         const RigaProdottiExport& ricevi);
 
 // ---- Comparison values and cards ---------------------------------------------------------------
 

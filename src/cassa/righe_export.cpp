@@ -45,7 +45,7 @@ void aggiungi_pezzi(std::vector<FileExport>& uscita, const QString& radice,
                     std::vector<RigaValori> righe) {
     const std::size_t massimo = MAX_RIGHE_EXPORT;
     if (righe.size() <= massimo) {
-        uscita.emplace_back(radice + ESTENSIONE, std::move(righe));
+        uscita.emplace_back(nome_pezzo(radice), std::move(righe));
         return;
     }
     std::size_t inizio = 0;
@@ -53,8 +53,7 @@ void aggiungi_pezzi(std::vector<FileExport>& uscita, const QString& radice,
         const std::size_t fine = std::min(righe.size(), inizio + massimo);
         std::vector<RigaValori> pezzo(std::make_move_iterator(righe.begin() + inizio),
                                       std::make_move_iterator(righe.begin() + fine));
-        uscita.emplace_back(radice + QLatin1Char('_') + QString::number(n) + ESTENSIONE,
-                            std::move(pezzo));
+        uscita.emplace_back(nome_pezzo(radice, n), std::move(pezzo));
         inizio = fine;
     }
 }
@@ -67,13 +66,18 @@ struct Gruppo {
 
 } // namespace
 
+QString nome_pezzo(const QString& radice, int n) {
+    return n == 0 ? radice + ESTENSIONE
+                  : radice + QLatin1Char('_') + QString::number(n) + ESTENSIONE;
+}
+
 std::vector<FileExport> spezza_righe_export(std::vector<RigaValori> righe, const QString& modo,
                                             const std::optional<QString>& nome_base,
                                             const Valore& numero_tag) {
     std::vector<FileExport> uscita;
     const QString base = nome_base.value_or(NOME_EXPORT_COMPLETO);
     if (righe.empty()) {
-        uscita.emplace_back(base + ESTENSIONE, std::vector<RigaValori>{});
+        uscita.emplace_back(nome_pezzo(base), std::vector<RigaValori>{});
         return uscita;
     }
     if (modo != MODO_SPEZZA_MARCHIO) {

@@ -19,6 +19,9 @@ inline const QString NOME_EXPORT_COMPLETO = QStringLiteral("Listino_completo");
 // One import workbook to write: its file name and its rows.
 using FileExport = std::pair<QString, std::vector<RigaValori>>;
 
+// The file name of a piece: "{radice}.xlsx" for 0 (the only piece), else "{radice}_{n}.xlsx".
+QString nome_pezzo(const QString& radice, int n = 0);
+
 // The files for `righe`:
 //  - any mode other than "marchio": "{nome_base}.xlsx" ("Listino_completo" without a base);
 //  - "marchio": one set of "Listino_{value}.xlsx" per trimmed value of the grouping column,
