@@ -162,6 +162,38 @@ TEST_F(Esporta, ListinoCompletoSenzaEliminatiEDomandaDiAllineamento) {
                                                CARTELLA_ORA + QStringLiteral("_2"))));
 }
 
+// The whole catalogue is written while it is read: 4,000 rows make one file, one more two.
+TEST_F(Esporta, CompletoOltreQuattromilaRighe) {
+    std::vector<RigaValori> righe;
+    for (int i = 1; i <= 4000; ++i) {
+        righe.push_back(prodotto(i));
+    }
+    scrivi_listino(righe);
+    esporta_listino_per_cassa(ctx);
+    EXPECT_EQ(
+        QDir(in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA)).entryList(QDir::Files),
+        QStringList{"Listino_completo.xlsx"});
+
+    righe.push_back(da_eliminare(prodotto(4001)));
+    righe.push_back(prodotto(4002));
+    scrivi_listino(righe);
+    orologio.avanza_secondi(1);
+    esporta_listino_per_cassa(ctx);
+    const QString cartella = QStringLiteral("Export_2026-10-24_101501");
+    EXPECT_EQ(righe_esportate(esportazione(QStringLiteral("Listino_completo_2.xlsx"), cartella)),
+              (std::vector<std::pair<Json, Json>>{{4002, nullptr}}));
+    EXPECT_EQ(QDir(in_radice(QStringLiteral("Esportazioni/") + cartella)).entryList(QDir::Files),
+              (QStringList{"Listino_completo_1.xlsx", "Listino_completo_2.xlsx"}));
+    EXPECT_EQ(ctx.stati.back(), Stato("Esportati 2 file in " + cartella + ".", STATO_VERDE));
+    EXPECT_TRUE(porte.messaggi()
+                    .di("showinfo")
+                    .back()
+                    .messaggio.startsWith("File pronto per Cassa in Cloud (4001 prodotti):\n\n  • "
+                                          "Listino_completo_1.xlsx (4000 "
+                                          "prodotti, tutti i fogli Cassa in Cloud)\n  • "
+                                          "Listino_completo_2.xlsx (1 prodotti, "));
+}
+
 TEST_F(Esporta, PerTagUnInsiemeDiFilePerValore) {
     RigaValori a = prodotto(1);
     a[static_cast<std::size_t>(idx_marchio())] = QStringLiteral("Bio");
