@@ -5,21 +5,33 @@ With "pulito" the catalogue looks like a kept one (for analisi_bench): barcode 1
 EAN-13 of its own, barcodes 2 and 3 empty; otherwise every barcode slot holds a 13-digit
 code whose check digit is mostly wrong, the worst case for the quality checks.
 With "condivise" the texts go to a shared-strings table, as the spreadsheet programs and the
-service's own exports write them, instead of inline strings in the sheets.
+service's own exports write them, instead of inline strings in the sheets. With
+"senza_eliminati" no row is marked for deletion (column 50 stays empty); with "titoli=TEMPLATE"
+the `Prodotti` titles are those of the template's `Prodotti` sheet instead of "Colonna 1" to
+"Colonna 50" (for scambio_bench, whose export lays rows out on the template).
 
-    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito] [condivise]
+    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito] [condivise] [senza_eliminati] [titoli=FILE]
 """
 import random
 import sys
 
-from openpyxl import Workbook
+from openpyxl import Workbook, load_workbook
 from openpyxl.cell import WriteOnlyCell
 from openpyxl.styles import Font, PatternFill
 
 uscita = sys.argv[1]
 n = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-pulito = "pulito" in sys.argv[3:]
-condivise = "condivise" in sys.argv[3:]
+opzioni = sys.argv[3:]
+pulito = "pulito" in opzioni
+condivise = "condivise" in opzioni
+senza_eliminati = "senza_eliminati" in opzioni
+titoli = ["Colonna %d" % c for c in range(1, 51)]
+for opzione in opzioni:
+    if opzione.startswith("titoli="):
+        modello = load_workbook(opzione[len("titoli="):], read_only=True)
+        letti = next(modello["Prodotti"].iter_rows(min_row=1, max_row=1, values_only=True))
+        titoli = [t if t is not None else "" for t in letti][:50]
+        titoli += ["Colonna %d" % c for c in range(len(titoli) + 1, 51)]
 
 
 def ean13(base12):
@@ -44,7 +56,7 @@ for nome in fogli:
         continue
     intestazione = []
     for c in range(1, 51):
-        cella = WriteOnlyCell(ws, value="Colonna %d" % c)
+        cella = WriteOnlyCell(ws, value=titoli[c - 1])
         cella.font = Font(bold=True, color="FFFFFF")
         cella.fill = PatternFill("solid", fgColor="34495E")
         intestazione.append(cella)
@@ -81,7 +93,7 @@ for nome in fogli:
             elif c in (44, 45, 46, 47, 48):
                 v = marchi[(r + c) % 8]
             else:
-                v = "Sì" if r % 11 == 0 else None
+                v = "Sì" if r % 11 == 0 and not senza_eliminati else None
             if c in testo:
                 cella = WriteOnlyCell(ws, value=v)
                 cella.number_format = "@"

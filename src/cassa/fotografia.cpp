@@ -97,31 +97,40 @@ QStringList chiavi_titoli(const QStringList& titoli) {
 
 } // namespace
 
-ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
-                                           const OpzioniProdottiExport& opzioni) {
-    ProdottiExport esito;
+QStringList scorri_prodotti_export_cassa(const QString& percorso,
+                                         const OpzioniProdottiExport& opzioni,
+                                         const RigaProdottiExport& ricevi) {
+    QStringList titoli;
     // Streaming: memory does not grow with the rows, and the size the sheet declares is never
     // trusted (a sheet that claims a million rows is read only as far as it goes).
     Libro libro = apri_libro(percorso, OpzioniApertura{.modo = ModoApertura::Flusso});
     const int indice = libro.indice_foglio(FOGLIO_PRODOTTI);
     if (indice < 0) {
-        return esito;
+        return titoli;
     }
     LettoreRighe righe = libro.foglio(indice).righe();
     std::size_t n = 0;
     bool prima_riga = true;
+    bool proietta = false;
+    QStringList letti;
     while (righe.prossima()) {
         const RigaValori& valori = righe.valori();
         if (prima_riga) {
             prima_riga = false;
             if (righe.numero() == 1) {
                 for (const Valore& v : valori) {
-                    esito.titoli << (v.vuoto() ? QString() : testo_valore(v));
+                    titoli << (v.vuoto() ? QString() : testo_valore(v));
                 }
-                while (!esito.titoli.isEmpty() && esito.titoli.back().trimmed().isEmpty()) {
-                    esito.titoli.removeLast();
+                while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
+                    titoli.removeLast();
                 }
-                n = static_cast<std::size_t>(esito.titoli.size());
+                n = static_cast<std::size_t>(titoli.size());
+                proietta = opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
+                           chiavi_titoli(titoli) != chiavi_titoli(opzioni.titoli_modello);
+                if (proietta) {
+                    letti = titoli;
+                    titoli = opzioni.titoli_modello;
+                }
                 continue;
             }
         }
@@ -139,16 +148,21 @@ ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
             riga_da_eliminare(riga)) {
             continue;
         }
-        esito.righe.push_back(std::move(riga));
-    }
-
-    if (opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
-        chiavi_titoli(esito.titoli) != chiavi_titoli(opzioni.titoli_modello)) {
-        for (RigaValori& riga : esito.righe) {
-            riga = proietta_riga_su_colonne(esito.titoli, riga, opzioni.titoli_modello);
+        if (proietta) {
+            riga = proietta_riga_su_colonne(letti, riga, titoli);
         }
-        esito.titoli = opzioni.titoli_modello;
+        ricevi(titoli, std::move(riga));
     }
+    return titoli;
+}
+
+ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
+                                           const OpzioniProdottiExport& opzioni) {
+    ProdottiExport esito;
+    esito.titoli =
+        scorri_prodotti_export_cassa(percorso, opzioni, [&](const QStringList&, RigaValori&& riga) {
+            esito.righe.push_back(std::move(riga));
+        });
     return esito;
 }
 
@@ -290,38 +304,33 @@ FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe, const 
     foto.scattata_il = adesso().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     foto.origine = origine;
     foto.file_export = file_export.isEmpty() ? QString() : QFileInfo(file_export).fileName();
-    {
-        // A later row with the same ID replaces the card where the first one stood.
-        QHash<QString, std::size_t> posizioni;
-        posizioni.reserve(static_cast<qsizetype>(righe.size()));
-        foto.prodotti.reserve(righe.size());
-        for (const RigaValori& riga : righe) {
-            const QString id = id_prodotto(riga);
-            if (id.isEmpty()) {
-                continue;
-            }
-            SchedaCassa scheda = scheda_confronto(riga);
-            const auto it = posizioni.constFind(id);
-            if (it != posizioni.constEnd()) {
-                foto.prodotti[*it].second = std::move(scheda);
-            } else {
-                posizioni.insert(id, foto.prodotti.size());
-                foto.prodotti.emplace_back(id, std::move(scheda));
-            }
+    // A later row with the same ID replaces the card where the first one stood.
+    QHash<QString, std::size_t> posizioni;
+    posizioni.reserve(static_cast<qsizetype>(righe.size()));
+    foto.prodotti.reserve(righe.size());
+    for (const RigaValori& riga : righe) {
+        const QString id = id_prodotto(riga);
+        if (id.isEmpty()) {
+            continue;
+        }
+        SchedaCassa scheda = scheda_confronto(riga);
+        const auto it = posizioni.constFind(id);
+        if (it != posizioni.constEnd()) {
+            foto.prodotti[*it].second = std::move(scheda);
+        } else {
+            posizioni.insert(id, foto.prodotti.size());
+            foto.prodotti.emplace_back(id, std::move(scheda));
         }
     }
     foto.indicizza();
     return foto;
 }
 
-std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
-                                                      const QString& origine,
-                                                      const QString& file_export) {
+bool scrivi_fotografia_cassa(const FotografiaCassa& foto) {
     const QString percorso = percorso_fotografia_cassa();
     if (percorso.isEmpty()) {
-        return std::nullopt;
+        return false;
     }
-    FotografiaCassa foto = fotografia_da_righe(righe, origine, file_export);
     try {
         crea_cartelle(QFileInfo(percorso).absolutePath());
         scrivi_json(percorso, fotografia_a_json(foto),
@@ -329,11 +338,24 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
     } catch (const ErroreVelmora&) {
         // The snapshot is not taken and the old file stays whole; the caller says so to the
         // user. Only file errors are expected here: anything else is a fault of the program.
-        return std::nullopt;
+        return false;
     }
     // The snapshot stands even when the log could not be emptied: emptying it has already
     // warned the user with its reason, and the next snapshot empties it again.
     static_cast<void>(svuota_registro_azioni());
+    return true;
+}
+
+std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
+                                                      const QString& origine,
+                                                      const QString& file_export) {
+    if (percorso_fotografia_cassa().isEmpty()) {
+        return std::nullopt;
+    }
+    FotografiaCassa foto = fotografia_da_righe(righe, origine, file_export);
+    if (!scrivi_fotografia_cassa(foto)) {
+        return std::nullopt;
+    }
     return foto;
 }
 

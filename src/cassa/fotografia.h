@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,14 @@ struct OpzioniProdottiExport {
 // ErrorePermessi) reach the caller.
 ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
                                            const OpzioniProdottiExport& opzioni = {});
+
+// The same rows handed one at a time, in order, without holding them: `ricevi` gets the
+// titles the rows are laid out under and each row. Gives those titles (also when no row
+// came). Errors as above; rows handed before an error stay handed.
+using RigaProdottiExport = std::function<void(const QStringList& titoli, RigaValori&& riga)>;
+QStringList scorri_prodotti_export_cassa(const QString& percorso,
+                                         const OpzioniProdottiExport& opzioni,
+                                         const RigaProdottiExport& ricevi);
 
 // ---- Comparison values and cards ---------------------------------------------------------------
 
@@ -103,12 +112,6 @@ std::optional<FotografiaCassa> carica_fotografia_cassa(const QString& percorso);
 // The same at the linked folder's snapshot path.
 std::optional<FotografiaCassa> carica_fotografia_cassa();
 
-// A snapshot of the given rows taken now, in memory only: a later row's card wins when two
-// share an ID, rows without an ID are left out, `file_export` keeps its base name.
-FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
-                                    const QString& origine = ORIGINE_LISTINO,
-                                    const QString& file_export = {});
-
 // Takes a snapshot of the given rows now and writes it to the linked folder's snapshot path
 // (through "<path>.tmp" and one replace; the old file stays whole on failure). The later row's
 // card wins when two share an ID; rows without an ID are left out. `file_export` is the export
@@ -117,6 +120,14 @@ FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
 std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValori>& righe,
                                                       const QString& origine = ORIGINE_LISTINO,
                                                       const QString& file_export = {});
+
+// The snapshot of the given rows taken now, by the rules above, without writing it.
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
+                                    const QString& origine = ORIGINE_LISTINO,
+                                    const QString& file_export = {});
+// Writes a snapshot to the linked folder's snapshot path as salva_fotografia_cassa does and,
+// on success, empties the action log. False without a linked folder or when the write failed.
+bool scrivi_fotografia_cassa(const FotografiaCassa& foto);
 
 // Upgrade of snapshots written before cards had `e`: reads the working workbook (rows marked
 // for deletion included, laid out under `titoli_modello` when given) and stores the extra part

@@ -145,6 +145,12 @@ std::optional<QString> tipo_movimento_cassa(const QString& tipo) {
     return std::nullopt;
 }
 
+QStringList riga_movimento_csv(const QString& chiave, const QString& data, const QString& tipo,
+                               std::optional<double> quantita, std::optional<double> costo,
+                               const QString& nota) {
+    return {chiave, data, tipo, csv_num(quantita), csv_num(costo), nota};
+}
+
 QByteArray testo_csv_magazzino(const QStringList& intestazione,
                                const std::vector<QStringList>& righe) {
     QString testo;

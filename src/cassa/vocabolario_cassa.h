@@ -68,6 +68,13 @@ extern const std::vector<std::pair<QString, QString>> TIPI_MOVIMENTO_CASSA;
 // The CSV word of a movement word; nothing for an unknown word.
 std::optional<QString> tipo_movimento_cassa(const QString& tipo);
 
+// One row of the movements CSV, in the columns of CSV_MOVIMENTI_INTESTAZIONE: quantity and
+// cost in the CSV number form (csv_num: nothing gives an empty field), the other fields as
+// given. Movements from the catalogue and from supplier invoices alike.
+QStringList riga_movimento_csv(const QString& chiave, const QString& data, const QString& tipo,
+                               std::optional<double> quantita, std::optional<double> costo,
+                               const QString& nota);
+
 // The CSV text: UTF-8 with a byte-order mark, comma-separated, each line ending in one line
 // feed, a field quoted only when it holds a comma, a double quote or a line break (with
 // double quotes doubled); the header, then the rows as given.

@@ -201,15 +201,6 @@ void rimuovi_silenzioso(const QString& percorso) {
     }
 }
 
-// A free name in `cartella`: base + estensione, else base + "_2" + estensione, and so on.
-QString nome_libero(const QString& cartella, const QString& base, const QString& estensione) {
-    QString percorso = unisci(cartella, base + estensione);
-    for (int n = 2; esiste_voce(percorso); ++n) {
-        percorso = unisci(cartella, base + QLatin1Char('_') + QString::number(n) + estensione);
-    }
-    return percorso;
-}
-
 // os.path.splitext of a file name: the extension is the last dot and what follows, unless
 // the dots lead the name.
 std::pair<QString, QString> dividi_estensione(const QString& nome) {
@@ -269,6 +260,14 @@ std::optional<qint64> numero_id_con_prefisso(const QString& id, const QString& p
 }
 
 } // namespace
+
+QString nome_libero(const QString& cartella, const QString& base, const QString& estensione) {
+    QString percorso = unisci(cartella, base + estensione);
+    for (int n = 2; esiste_voce(percorso); ++n) {
+        percorso = unisci(cartella, base + QLatin1Char('_') + QString::number(n) + estensione);
+    }
+    return percorso;
+}
 
 // ---- Linked folder and working workbook --------------------------------------------------
 

@@ -75,6 +75,10 @@ void migra_nome_file_cassa();
 // path), whatever their spelling.
 bool stessa_voce(const QString& a, const QString& b);
 
+// A free path in `cartella`: base + estensione, else base + "_2" + estensione, "_3"… (a file,
+// a folder or a dangling link takes a name). Backups and export folders are named this way.
+QString nome_libero(const QString& cartella, const QString& base, const QString& estensione = {});
+
 // ---- Dated backups of the working workbook ---------------------------------------------
 
 // A backup that could not be made. Every rewrite of the working workbook stops on it: the

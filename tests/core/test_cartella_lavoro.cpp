@@ -6,19 +6,17 @@
 #include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
 #include "supporto/ambiente_test.h"
+#include "supporto/apritore_finto.h"
 #include "supporto/porte_finte.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -451,36 +449,14 @@ TEST(ApriFile, ComandoPerSistema) {
               std::make_pair(QStringLiteral("explorer"), QStringList{"C:\\Velmora\\Backup"}));
 }
 
-// PATH pointed at a folder of our own for the life of the object.
-class PathFinto {
-public:
-    PathFinto() : vecchio_(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(cartella.path())); }
-    ~PathFinto() { qputenv("PATH", vecchio_); }
-    QTemporaryDir cartella;
-
-private:
-    QByteArray vecchio_;
-};
-
 TEST(ApriFile, IlPercorsoEUnSoloArgomento) {
     QTemporaryDir luogo;
     const QString strano =
         scrivi_file_test(luogo.filePath(QStringLiteral("a b;$(touch x) 'c'.xlsx")), "x");
-    PathFinto path;
-    const QString uscita = path.cartella.filePath(QStringLiteral("argomenti.txt"));
-    const QString script = scrivi_file_test(
-        path.cartella.filePath(QStringLiteral("xdg-open")),
-        QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '") +
-            QFile::encodeName(uscita) + "'\n");
-    ::chmod(QFile::encodeName(script).constData(), 0755);
+    ApritoreFinto apritore;
 
     ASSERT_TRUE(apri_file(strano));
-    QElapsedTimer attesa;
-    attesa.start();
-    while (leggi_file_test(uscita).isEmpty() && attesa.elapsed() < 10000) {
-        QThread::msleep(20);
-    }
-    EXPECT_EQ(leggi_file_test(uscita), QFile::encodeName(strano) + "\n");
+    EXPECT_EQ(apritore.aperti(), QStringList{strano});
     EXPECT_FALSE(QFileInfo::exists(luogo.filePath(QStringLiteral("x"))));
 }
 

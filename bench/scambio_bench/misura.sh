@@ -1,0 +1,21 @@
+#!/bin/sh
+# Generates a working workbook of 100,000 products in the service's layout, with the titles of
+# the service's template and no row marked for deletion (made by
+# ../xlsx/genera_libro_servizio.py), and measures the whole-catalogue export (scambio_bench
+# esporta) against the XLSX layer writing the same rows (scambio_bench scrivi), in one run.
+#   bench/scambio_bench/misura.sh BUILD_FOLDER [WORK_FOLDER] [N]
+set -eu
+build=$1
+lavoro=${2:-$(mktemp -d)}
+n=${3:-100000}
+qui=$(dirname "$0")
+cartella="$lavoro/cartella_$n"
+mkdir -p "$cartella/Master"
+if [ ! -f "$cartella/Master/Cassa.xlsx" ]; then
+    /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$cartella/Master/Cassa.xlsx" "$n" pulito \
+        senza_eliminati "titoli=$qui/../../src/ui/risorse/templatecic.xlsx"
+fi
+printf 'scrivi:  '
+"$build/bench/scambio_bench/scambio_bench" scrivi "$cartella"
+printf 'esporta: '
+"$build/bench/scambio_bench/scambio_bench" esporta "$cartella"
