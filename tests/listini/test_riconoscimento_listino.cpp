@@ -297,4 +297,39 @@ TEST(AnalizzaFoglioListino, TitoliAppresiEGruppi) {
     EXPECT_EQ(p->livello, "alta");
 }
 
+TEST(AnalizzaFoglioListino, CostoDalListinoInVigore) {
+    const auto righe = con_colonne(
+        {"Descrizione", "Prezzo al pubblico", "Listino precedente", "Listino in vigore"},
+        [](int i) {
+            return QStringList{NOMI[i], prezzo(10.5 + i), prezzo(4.85 + i * 0.5),
+                               prezzo(5.25 + i * 0.5)};
+        });
+    const auto r = analizza(righe);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->indice("prezzo"), 1);
+    const Assegnazione* c = r->colonne.trova("costo");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->indice, 3);
+    EXPECT_EQ(c->score, 0.7);
+    EXPECT_EQ(c->livello, "media");
+}
+
+TEST(AnalizzaFoglioListino, DescrizioneDeboleEDatiLimitati) {
+    // Short names under an unknown title: a weak description, level "bassa".
+    const auto righe = con_colonne(
+        {"Voce", "Prezzo"},
+        [](int i) {
+            return QStringList{QStringLiteral("Lima %1").arg(10 + i), prezzo(1.5 + i)};
+        },
+        400);
+    const auto r = analizza(righe);
+    ASSERT_TRUE(r);
+    const Assegnazione* d = r->colonne.trova("desc");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->livello, "bassa");
+    EXPECT_FALSE(riconoscimento_sicuro(*r));
+    // The columns are judged on the first 300 rows after the header.
+    EXPECT_EQ(r->righe, 300);
+}
+
 } // namespace
