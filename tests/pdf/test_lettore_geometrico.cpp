@@ -279,9 +279,21 @@ TEST(LettoreGeometrico, TestataAffiancataIlleggibileSaltaLaPagina) {
     seconda.testo(50, 116, "Gel").testo(200, 116, "2,00").testo(400, 116, "Tonico");
     seconda.testo(600, 116, "4,00");
     seconda.testo(50, 132, "Siero").testo(200, 132, "5,00");
+    // The next page is read with the first page's columns: the skipped header replaced none.
+    PaginaDiProva& terza = pdf.pagina();
+    riga_pdf(terza, 100, "A7", "Tonico", "4,00");
+    riga_pdf(terza, 116, "A8", "Gel", "2,00");
+    riga_pdf(terza, 132, "A9", "Siero", "5,00");
     auto doc = apri(pdf);
+    // The second page's header is found, but its second table has no description column.
+    const auto& righe = righe_pagine_pdf(*doc)[1];
+    const MisureCellePDF misure = misure_celle_pdf(righe);
+    const auto trovata = trova_testata_pdf(righe, 0, misure.distanza_celle, misure.altezza_testo);
+    ASSERT_TRUE(trovata);
+    EXPECT_FALSE(strisce_da_testata_pdf(trovata->celle, trovata->cols));
     const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
-    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Crema viso", "Latte corpo", "Sapone neutro"}));
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Crema viso", "Latte corpo", "Sapone neutro",
+                                                  "Tonico", "Gel", "Siero"}));
 }
 
 TEST(LettoreGeometrico, PocheRigheSenzaModelloNessunProdotto) {
