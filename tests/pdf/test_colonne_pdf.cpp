@@ -146,6 +146,10 @@ TEST(ColonnePDF, TestataSuDueRighe) {
     ASSERT_TRUE(sola);
     EXPECT_EQ(sola->righe, 1);
     EXPECT_EQ(testi(sola->celle), (QStringList{"Codice", "Descrizione", "Prezzo"}));
+    // A header row followed at once by a row with a price is a one-row header.
+    const auto una = trova_testata_pdf(std::vector{righe[0], righe[2]}, 0, 4.5, 8);
+    ASSERT_TRUE(una);
+    EXPECT_EQ(una->righe, 1);
     // A row with a price is no header; past the last row there is none.
     EXPECT_FALSE(trova_testata_pdf(righe, 2, 4.5, 8));
     EXPECT_FALSE(trova_testata_pdf(righe, 3, 4.5, 8));

@@ -170,6 +170,14 @@ TEST(LettoreGeometrico, TestataNellaRegioneCambiaLeColonneSoloSeNonFisse) {
     EXPECT_EQ(descrizioni(letta.prodotti), QStringList{"Crema viso"});
     ASSERT_TRUE(letta.modello);
     EXPECT_EQ(letta.modello->celle.size(), 2u);
+    // Fixed columns: the header is consumed and the row read with the saved columns.
+    StatoLettoreGeometricoPDF fisso{true, {}};
+    const auto salvate =
+        prodotti_da_regione_pdf(std::vector{righe[0], prodotto(114, "Latte corpo", "9,90", "L1")},
+                                modello_per_pagina_pdf(salvato(), 595), 2, -1e9, 4.5, 8, fisso);
+    ASSERT_EQ(salvate.prodotti.size(), 1u);
+    EXPECT_EQ(salvate.prodotti[0].codforn, "L1");
+    EXPECT_EQ(salvate.modello->celle.size(), 5u);
     // Without columns a row is skipped; rows above the limit are skipped.
     EXPECT_TRUE(
         prodotti_da_regione_pdf(std::span(righe).subspan(1), std::nullopt, 2, -1e9, 4.5, 8, libero)
@@ -231,7 +239,7 @@ TEST(LettoreGeometrico, DocumentoConTestataSullaPrimaPagina) {
     riga_pdf(seconda, 148, "A3", "Sapone neutro", "3,00");
     // No header: read whole with the columns found before; a repeated product counts once.
     PaginaDiProva& terza = pdf.pagina();
-    riga_pdf(terza, 100, "A3", "Sapone neutro", "3,00");
+    riga_pdf(terza, 100, "A3", "SAPONE NEUTRO", "3,00");
     riga_pdf(terza, 116, "A4", "Shampoo", "5,00");
     riga_pdf(terza, 132, "A5", "Balsamo", "6,00");
     auto doc = apri(pdf);
