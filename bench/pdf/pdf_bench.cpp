@@ -11,11 +11,17 @@
 //                         150 dpi (R), then decodes every page's drawn barcodes (S), with image
 //                         retries when asked; prints "pagine=P gruppi=G barcode=B
 //                         secondi_disegni=T secondi_rendering=R secondi=S".
+// pdf_bench lettore METODO FILE
+//                         reads every page's words, spans, lines, drawings and visual rows (T),
+//                         then runs alone the reader the reading cascade calls METODO (S);
+//                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
+//                         secondi_pagine=T secondi=S". Methods: geometrico.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on.
 
 #include "pdf/barcode_disegnati.h"
+#include "pdf/lettore_geometrico.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
@@ -133,10 +139,54 @@ int barcode(DocumentoPDF& doc, bool immagini) {
     return 0;
 }
 
+using LetturaBench = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
+
+// The readers as the cascade calls them, by the name of their method.
+const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>>& lettori() {
+    static const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l = {
+        {"geometrico", [](DocumentoPDF& doc) { return prodotti_da_geometria_pdf(doc); }}};
+    return l;
+}
+
+int lettore(const std::string& metodo, const QString& percorso) {
+    const auto& l = lettori();
+    if (!l.count(metodo)) {
+        std::fprintf(stderr, "metodo sconosciuto: %s\n", metodo.c_str());
+        return 2;
+    }
+    auto doc = DocumentoPDF::apri(percorso);
+    auto inizio = std::chrono::steady_clock::now();
+    for (int n = 0; n < doc->pagine(); ++n) {
+        PaginaPDF& pagina = doc->pagina(n);
+        pagina.parole();
+        pagina.spans();
+        pagina.linee();
+        pagina.disegni();
+    }
+    righe_pagine_pdf(*doc);
+    const double t = secondi_da(inizio);
+    inizio = std::chrono::steady_clock::now();
+    const LetturaBench lettura = l.at(metodo)(*doc);
+    const double s = secondi_da(inizio);
+    std::printf("metodo=%s pagine=%d prodotti=%zu barcode=%lld scarti=%zu secondi_pagine=%.3f "
+                "secondi=%.3f\n",
+                metodo.c_str(), doc->pagine(), lettura.first.size(),
+                static_cast<long long>(conta_barcode(lettura.first)), lettura.second.size(), t, s);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "lettore") {
+        try {
+            return lettore(argv[2], QString::fromLocal8Bit(argv[3]));
+        } catch (const ErroreVelmora& e) {
+            std::fprintf(stderr, "%s\n", e.testo().toUtf8().constData());
+            return 1;
+        }
+    }
     const bool immagini = argc == 4 && std::string(argv[3]) == "immagini";
     const std::map<std::string, Comando> comandi = {
         {"parole", parole},
@@ -147,7 +197,8 @@ int main(int argc, char** argv) {
     const bool con_opzione = argc == 4 && immagini && std::string(argv[1]) == "barcode";
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n"
-                             "     pdf_bench barcode FILE [immagini]\n");
+                             "     pdf_bench barcode FILE [immagini]\n"
+                             "     pdf_bench lettore METODO FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -1,0 +1,471 @@
+#include "pdf/lettore_geometrico.h"
+
+#include "catalogo/anagrafiche.h"
+#include "core/numeri.h"
+#include "core/prezzi_codici.h"
+#include "pdf/pdf_base.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
+
+// One row as the region reads it.
+struct VoceRiga {
+    TipoVoce tipo = TipoVoce::Vuota;
+    double y = 0;
+    std::map<int, QString> testi; // text per column index
+    QString desc;
+    std::optional<double> prezzo;
+    std::vector<int> altre; // columns other than the description that received text
+    std::vector<PrezzoPDF> prezzi;
+    int mappa = -1; // index into the region's maps
+    QStringList testa;
+    QStringList coda;
+};
+
+const QRegularExpression& RE_TRE_LETTERE() {
+    static const QRegularExpression re(QStringLiteral("[A-Za-zÀ-ÿ]{3}"));
+    return re;
+}
+
+const QRegularExpression& RE_DUE_LETTERE() {
+    static const QRegularExpression re(QStringLiteral("[A-Za-zÀ-ÿ]{2}"));
+    return re;
+}
+
+const QRegularExpression& RE_TRE_CIFRE() {
+    static const QRegularExpression re(QStringLiteral("[0-9]{3}"));
+    return re;
+}
+
+int conta_parole(const QString& testo) {
+    return static_cast<int>(testo.split(u' ', Qt::SkipEmptyParts).size());
+}
+
+// Letters and none of them lower case.
+bool in_maiuscolo(const QString& testo) {
+    bool lettere = false;
+    for (const QChar c : testo) {
+        if (!c.isLetter())
+            continue;
+        lettere = true;
+        if (c.isLower())
+            return false;
+    }
+    return lettere;
+}
+
+bool contiene(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+QString testo_colonna(const VoceRiga& v, int colonna) {
+    const auto it = v.testi.find(colonna);
+    return it == v.testi.end() ? QString() : it->second;
+}
+
+QString taglia(const QString& testo, qsizetype n) {
+    return testo.left(n);
+}
+
+// A header at row k, searched only when the row (alone or with the next one) looks like one.
+std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe, size_t k,
+                                           double distanza, double altezza_testo) {
+    const bool forse =
+        forse_testata_pdf(righe[k].testo) ||
+        (k + 1 < righe.size() && forse_testata_pdf(righe[k].testo + u' ' + righe[k + 1].testo));
+    if (!forse)
+        return std::nullopt;
+    return trova_testata_pdf(righe, k, distanza, altezza_testo);
+}
+
+VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello, int indice_mappa,
+                    double distanza, double altezza_testo) {
+    const MappaIntestazionePDF& m = modello.cols;
+    VoceRiga v;
+    v.y = riga.y;
+    v.mappa = indice_mappa;
+    for (const CellaParolePDF& c :
+         gruppi_x_pdf(riga.parole, distanza, altezza_testo, ModoCellePDF::Dati)) {
+        int col = colonna_per_cella_pdf(c.x0, c.x1, modello.celle);
+        if (col < 0)
+            continue;
+        // Words under a price or VAT heading that are no number ("su richiesta") belong to
+        // the name.
+        if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
+            RE_TRE_LETTERE().match(c.testo).hasMatch() && !prezzo_cella_pdf(c.testo))
+            col = m.desc;
+        QString& t = v.testi[col];
+        t = t.isEmpty() ? c.testo : t + u' ' + c.testo;
+    }
+    v.desc = testo_colonna(v, m.desc);
+    for (int col : m.prezzi) {
+        const auto p = prezzo_cella_pdf(testo_colonna(v, col));
+        if (p && *p > 0) {
+            v.prezzo = p;
+            break;
+        }
+    }
+    for (const auto& [col, t] : v.testi)
+        if (col != m.desc && !t.trimmed().isEmpty())
+            v.altre.push_back(col);
+    v.prezzi = prezzi_riga_pdf(m, [&v](int col) { return testo_colonna(v, col); });
+    if (v.prezzo && RE_DUE_LETTERE().match(v.desc).hasMatch())
+        v.tipo = TipoVoce::Prod;
+    else if (!v.desc.trimmed().isEmpty() && v.altre.empty())
+        v.tipo = TipoVoce::Testo;
+    else if (v.prezzo || !v.altre.empty())
+        v.tipo = TipoVoce::Altro;
+    else
+        v.tipo = TipoVoce::Vuota;
+    return v;
+}
+
+// About the 20th percentile of the distances between neighbouring rows.
+double passo_righe(const std::vector<VoceRiga>& voci) {
+    std::vector<double> distanze;
+    for (size_t i = 1; i < voci.size(); ++i) {
+        if (voci[i - 1].tipo == TipoVoce::Testata || voci[i].tipo == TipoVoce::Testata)
+            continue;
+        const double d = std::abs(voci[i].y - voci[i - 1].y);
+        if (d > 2 && d < 45)
+            distanze.push_back(d);
+    }
+    if (distanze.empty())
+        return 14.0;
+    std::sort(distanze.begin(), distanze.end());
+    return distanze[distanze.size() / 5];
+}
+
+// Text lines next to a product become its head or tail; short lines standing apart become
+// section titles.
+void attacca_testi(std::vector<VoceRiga>& voci, double passo) {
+    const auto ancora = [](const VoceRiga& v) {
+        return v.tipo == TipoVoce::Prod || v.tipo == TipoVoce::Testata;
+    };
+    for (size_t i = 0; i < voci.size(); ++i) {
+        if (voci[i].tipo != TipoVoce::Testo)
+            continue;
+        std::optional<size_t> prima;
+        std::optional<size_t> dopo;
+        for (size_t j = i; j-- > 0;)
+            if (ancora(voci[j])) {
+                prima = j;
+                break;
+            }
+        for (size_t j = i + 1; j < voci.size(); ++j)
+            if (ancora(voci[j])) {
+                dopo = j;
+                break;
+            }
+        const double d_prima = prima && voci[*prima].tipo == TipoVoce::Prod
+                                   ? std::abs(voci[i].y - voci[*prima].y)
+                                   : 1e9;
+        const double d_dopo =
+            dopo && voci[*dopo].tipo == TipoVoce::Prod ? std::abs(voci[*dopo].y - voci[i].y) : 1e9;
+        const QString& testo = voci[i].desc;
+        const int parole = conta_parole(testo);
+        const bool titolo_staccato =
+            in_maiuscolo(testo) && parole <= 5 && d_prima > 1.05 * passo && d_dopo > 1.05 * passo;
+        if (std::min(d_prima, d_dopo) <= 1.3 * passo && !titolo_staccato) {
+            if (d_prima <= d_dopo)
+                voci[*prima].coda << testo;
+            else
+                voci[*dopo].testa << testo;
+            voci[i].tipo = TipoVoce::Attaccata;
+        } else if (parole <= 6 && !RE_TRE_CIFRE().match(testo).hasMatch()) {
+            voci[i].tipo = TipoVoce::Sezione;
+        }
+    }
+}
+
+ProdottoPDF prodotto_da_voce(const VoceRiga& v, const QString& desc, const MappaIntestazionePDF& m,
+                             int pagina, const QString& sezione) {
+    ProdottoPDF p;
+    p.desc = taglia(desc, 180);
+    p.prezzo = v.prezzo;
+    for (int col : m.ean) {
+        const QString b = ean_da_testo(testo_colonna(v, col));
+        if (!b.isEmpty()) {
+            p.barcode = b;
+            break;
+        }
+    }
+    for (int col : m.cod) {
+        const Valore testo(testo_colonna(v, col));
+        const QString c = pulisci_codice(testo);
+        if (!c.isEmpty() && codice_valido(Valore(c)) && c.size() <= 30) {
+            p.codforn = c;
+            break;
+        }
+    }
+    if (!m.marchio.empty())
+        p.marchio = testo_colonna(v, m.marchio.front());
+    if (!m.formato.empty())
+        p.formato = testo_colonna(v, m.formato.front());
+    p.pagina = pagina;
+    p.iva = m.iva.empty() ? QString() : normalizza_iva(Valore(testo_colonna(v, m.iva.front())));
+    p.sicurezza = QStringLiteral("media");
+    p.sezione = sezione;
+    p.prezzi = v.prezzi;
+    return p;
+}
+
+// The rows of one side-by-side table: the page's words whose centre lies in the stripe,
+// grouped again into rows.
+std::vector<RigaVisivaPDF> righe_striscia(std::span<const RigaVisivaPDF> righe,
+                                          const StrisciaTabellaPDF& s) {
+    std::vector<ParolaPDF> parole;
+    for (const RigaVisivaPDF& r : righe)
+        for (const ParolaPDF& p : r.parole) {
+            const double cx = (p.x0 + p.x1) / 2;
+            if (cx >= s.xa && cx < s.xb)
+                parole.push_back(p);
+        }
+    std::vector<RigaVisivaPDF> out;
+    for (auto& gruppo : righe_da_parole_pdf(parole)) {
+        RigaVisivaPDF r;
+        QStringList testi;
+        double centri = 0;
+        for (const ParolaPDF& p : gruppo) {
+            centri += (p.y0 + p.y1) / 2;
+            testi << p.testo.trimmed();
+        }
+        r.y = centri / static_cast<double>(gruppo.size());
+        r.testo = testi.join(u' ');
+        r.parole = std::move(gruppo);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+using ChiaveProdotto = std::tuple<QString, QString, QString, std::optional<double>>;
+
+} // namespace
+
+std::pair<int, int> direzione_pagina_pdf(PaginaPDF& pagina) {
+    return pagina.direzione();
+}
+
+bool testo_di_lato_pdf(DocumentoPDF& documento) {
+    try {
+        const int n = std::min(12, documento.pagine());
+        if (n <= 0)
+            return false;
+        int girate = 0;
+        for (int i = 0; i < n; ++i)
+            if (direzione_pagina_pdf(documento.pagina(i)) != std::pair{1, 0})
+                ++girate;
+        return 2 * girate > n;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
+                                          std::optional<ModelloColonnePDF> modello, int pagina,
+                                          double limite_y, double distanza, double altezza_testo,
+                                          StatoLettoreGeometricoPDF& stato) {
+    // The maps the rows were read with: a header inside the region may change them.
+    std::vector<MappaIntestazionePDF> mappe;
+    if (modello)
+        mappe.push_back(modello->cols);
+    std::vector<VoceRiga> voci;
+    for (size_t k = 0; k < righe.size();) {
+        const RigaVisivaPDF& riga = righe[k];
+        if (riga.y <= limite_y) {
+            ++k;
+            continue;
+        }
+        if (auto testata = testata_a(righe, k, distanza, altezza_testo)) {
+            if (!stato.colonne_fisse) {
+                modello = ModelloColonnePDF{std::move(testata->celle), std::move(testata->cols)};
+                mappe.push_back(modello->cols);
+            }
+            VoceRiga v;
+            v.tipo = TipoVoce::Testata;
+            v.y = riga.y;
+            voci.push_back(std::move(v));
+            k += static_cast<size_t>(testata->righe);
+            continue;
+        }
+        if (!modello || riga.ripetuta) {
+            ++k;
+            continue;
+        }
+        voci.push_back(leggi_riga(riga, *modello, static_cast<int>(mappe.size()) - 1, distanza,
+                                  altezza_testo));
+        ++k;
+    }
+
+    attacca_testi(voci, passo_righe(voci));
+
+    LetturaRegionePDF lettura;
+    for (const VoceRiga& v : voci) {
+        if (v.tipo == TipoVoce::Sezione) {
+            stato.sezione = v.desc.trimmed();
+        } else if (v.tipo == TipoVoce::Altro) {
+            if (!v.desc.trimmed().isEmpty() || v.prezzo) {
+                QString testo = v.desc;
+                if (testo.trimmed().isEmpty()) {
+                    QStringList parti;
+                    for (const auto& [col, t] : v.testi)
+                        parti << t;
+                    testo = parti.join(u' ');
+                }
+                lettura.scarti.emplace_back(taglia(testo, MAX_TESTO_SCARTO_PDF),
+                                            QStringLiteral("riga incompleta"));
+            }
+        } else if (v.tipo == TipoVoce::Prod) {
+            QStringList parti = v.testa;
+            parti << v.desc;
+            parti << v.coda;
+            const QString desc = parti.join(u' ').simplified();
+            if (RE_JUNK_DESC_PDF().match(desc).hasMatch()) {
+                lettura.scarti.emplace_back(taglia(desc, MAX_TESTO_SCARTO_PDF),
+                                            QStringLiteral("non è un prodotto"));
+                continue;
+            }
+            lettura.prodotti.push_back(prodotto_da_voce(
+                v, desc, mappe[static_cast<size_t>(v.mappa)], pagina, stato.sezione));
+        }
+    }
+    lettura.modello = std::move(modello);
+    return lettura;
+}
+
+std::optional<ModelloColonnePDF> modello_per_pagina_pdf(const ModelloSalvatoPDF& salvato,
+                                                        double larghezza_pagina) {
+    double scala = 1;
+    if (salvato.larghezza && *salvato.larghezza != 0 && larghezza_pagina != 0) {
+        const double rapporto = larghezza_pagina / *salvato.larghezza;
+        if (std::abs(rapporto - 1) > 0.02)
+            scala = rapporto;
+    }
+    ModelloColonnePDF modello;
+    MappaIntestazionePDF& m = modello.cols;
+    for (size_t i = 0; i < salvato.colonne.size(); ++i) {
+        const ColonnaSalvataPDF& c = salvato.colonne[i];
+        CellaParolePDF cella;
+        cella.x0 = c.x0 * scala;
+        cella.x1 = c.x1 * scala;
+        cella.testo = !c.titolo.isEmpty() ? c.titolo : c.ruolo;
+        modello.celle.push_back(std::move(cella));
+        const int indice = static_cast<int>(i);
+        if (c.ruolo == u"desc") {
+            if (m.desc < 0)
+                m.desc = indice;
+        } else if (c.ruolo == u"prezzo") {
+            m.prezzi.push_back(indice);
+        } else if (c.ruolo == u"cod") {
+            m.cod.push_back(indice);
+        } else if (c.ruolo == u"ean") {
+            m.ean.push_back(indice);
+        } else if (c.ruolo == u"iva") {
+            m.iva.push_back(indice);
+        } else if (c.ruolo == u"marchio") {
+            m.marchio.push_back(indice);
+        } else if (c.ruolo == u"formato") {
+            m.formato.push_back(indice);
+        }
+    }
+    if (m.desc < 0 || m.prezzi.empty())
+        return std::nullopt;
+    return modello;
+}
+
+std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
+prodotti_da_geometria_pdf(DocumentoPDF& documento,
+                          const std::optional<ModelloSalvatoPDF>& salvato) {
+    const RighePaginePDF& pagine = righe_pagine_pdf(documento);
+    std::vector<ProdottoPDF> prodotti;
+    std::vector<CoppiaTesti> scarti;
+    std::set<ChiaveProdotto> viste;
+    std::vector<StrisciaTabellaPDF> modelli_pagina;
+    StatoLettoreGeometricoPDF stato;
+    stato.colonne_fisse = salvato.has_value();
+
+    const auto aggiungi = [&](LetturaRegionePDF& lettura) {
+        for (CoppiaTesti& s : lettura.scarti)
+            scarti.push_back(std::move(s));
+        for (ProdottoPDF& p : lettura.prodotti) {
+            ChiaveProdotto chiave{piega_maiuscole(p.desc), p.codforn, p.barcode,
+                                  p.prezzo ? std::optional(arrotonda_pari(*p.prezzo, 2))
+                                           : std::nullopt};
+            if (viste.insert(std::move(chiave)).second)
+                prodotti.push_back(std::move(p));
+        }
+    };
+
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        const std::vector<RigaVisivaPDF>& righe = pagine[n];
+        if (righe.size() < 3)
+            continue;
+        const MisureCellePDF misure = misure_celle_pdf(righe);
+        const int numero = static_cast<int>(n) + 1;
+
+        if (salvato) {
+            double larghezza = 0;
+            try {
+                larghezza = documento.pagina(static_cast<int>(n)).larghezza();
+            } catch (const std::exception&) {
+                larghezza = 0;
+            }
+            auto modello = modello_per_pagina_pdf(*salvato, larghezza);
+            if (!modello)
+                return {};
+            LetturaRegionePDF lettura =
+                prodotti_da_regione_pdf(righe, std::move(modello), numero, -1e9,
+                                        misure.distanza_celle, misure.altezza_testo, stato);
+            aggiungi(lettura);
+            continue;
+        }
+
+        double limite = -1e9;
+        std::optional<TestataTrovataPDF> testata;
+        size_t k = 0;
+        for (; k < righe.size() && !testata; ++k)
+            testata = testata_a(righe, k, misure.distanza_celle, misure.altezza_testo);
+        if (testata) {
+            const size_t inizio = k - 1;
+            auto strisce = strisce_da_testata_pdf(testata->celle, testata->cols);
+            // A repeated header whose tables cannot each be read: the page is left unread and
+            // what other pages gave stays.
+            if (!strisce)
+                continue;
+            modelli_pagina = std::move(*strisce);
+            limite = righe[inizio + static_cast<size_t>(testata->righe) - 1].y;
+        } else if (modelli_pagina.empty()) {
+            continue;
+        }
+
+        for (StrisciaTabellaPDF& s : modelli_pagina) {
+            std::vector<RigaVisivaPDF> proprie;
+            std::span<const RigaVisivaPDF> regione = righe;
+            if (modelli_pagina.size() > 1) {
+                proprie = righe_striscia(righe, s);
+                regione = proprie;
+            }
+            LetturaRegionePDF lettura =
+                prodotti_da_regione_pdf(regione, ModelloColonnePDF{s.celle, s.cols}, numero, limite,
+                                        misure.distanza_celle, misure.altezza_testo, stato);
+            if (lettura.modello) {
+                s.celle = lettura.modello->celle;
+                s.cols = lettura.modello->cols;
+            }
+            aggiungi(lettura);
+        }
+    }
+    if (salvato || prodotti.size() >= 3)
+        return {std::move(prodotti), std::move(scarti)};
+    return {{}, std::move(scarti)};
+}
