@@ -1,6 +1,8 @@
 #include "listini/prepara_file.h"
 
+#include "core/impostazioni.h"
 #include "core/porte.h"
+#include "listini/riconoscimento_listino.h"
 #include "piattaforma/errori.h"
 
 #include <QFileInfo>
@@ -45,9 +47,23 @@ NotePreparazione& NOTE_PREPARAZIONE() {
 }
 
 AnalizzaFoglio analisi_per_preparazione() {
-    // The column recognition of a single sheet plugs in here once it exists; until then the
-    // preparation never joins sheets.
-    return {};
+    // One snapshot of the master-data index for the whole preparation, taken by the caller's
+    // thread: the recognition compares the codes of each sheet with it.
+    return [libreria = dati_master()](
+               const std::vector<RigaValori>& righe) -> std::optional<AnalisiFoglio> {
+        const auto r = analizza_foglio_listino(righe, libreria.get());
+        if (!r) {
+            return std::nullopt;
+        }
+        AnalisiFoglio analisi;
+        analisi.riga = r->riga;
+        analisi.titoli = r->titoli;
+        for (const auto& [campo, assegnazione] : r->colonne) {
+            analisi.colonne[campo] = assegnazione.indice;
+        }
+        analisi.righe = r->righe;
+        return analisi;
+    };
 }
 
 std::optional<QString> prepara_file_listino(const QString& percorso) {

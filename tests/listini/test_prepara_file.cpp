@@ -68,3 +68,23 @@ TEST(PreparaFileListino, NoteConservateESostituite) {
 }
 
 } // namespace
+
+namespace {
+
+// The preparation of a file joins sheets with the real column recognition plugged in.
+TEST(PreparaFileListino, FogliUnitiConIlRiconoscimento) {
+    PorteFinte porte;
+    QTemporaryDir d;
+    const QString p = d.filePath(QStringLiteral("due_parti.xlsx"));
+    scrivi_xlsx({foglio_prodotti(QStringLiteral("Parte 1"), 0, 200),
+                 foglio_prodotti(QStringLiteral("Parte 2"), 190, 150)},
+                p);
+    const auto preparato = prepara_file_listino(p);
+    ASSERT_TRUE(preparato);
+    const auto fogli = leggi_libro(*preparato);
+    ASSERT_EQ(fogli.size(), 1u);
+    EXPECT_EQ(fogli[0].nome, QStringLiteral("Listino unito"));
+    EXPECT_EQ(fogli[0].righe.size(), 351u);
+}
+
+} // namespace
