@@ -1,9 +1,13 @@
 // listino_bench prepara FILE
+// listino_bench riconosci FILE
 // Prepares a supplier's price list as the price-list flows do (with the sheet analysis they
 // pass) and prints "righe=N colonne=M secondi=S": N rows and M columns of the first sheet of
 // the file to read from now on, as the table reader sees it (counted after the timing), and S
-// the seconds of the preparation alone.
+// the seconds of the preparation alone. "riconosci" prepares the file, then recognises the sheet
+// the import would pick and prints one JSON line (sheet, header row, titles, columns, data rows
+// and the seconds of preparation and recognition together).
 
+#include "bench/listini/riconosci_listino.h"
 #include "core/tabella.h"
 #include "listini/prepara_file.h"
 #include "listini/preparazione.h"
@@ -17,8 +21,9 @@
 
 int main(int argc, char** argv) {
     QCoreApplication applicazione(argc, argv);
-    if (argc != 3 || std::strcmp(argv[1], "prepara") != 0) {
-        std::fprintf(stderr, "Uso: listino_bench prepara FILE\n");
+    const bool riconosci = argc == 3 && std::strcmp(argv[1], "riconosci") == 0;
+    if (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci)) {
+        std::fprintf(stderr, "Uso: listino_bench prepara|riconosci FILE\n");
         return 2;
     }
     const QString percorso = QString::fromLocal8Bit(argv[2]);
@@ -26,6 +31,10 @@ int main(int argc, char** argv) {
         const AnalizzaFoglio analizza = analisi_per_preparazione();
         const auto inizio = std::chrono::steady_clock::now();
         const RisultatoPreparazione r = prepara_listino(percorso, analizza);
+        if (riconosci) {
+            std::printf("%s\n", json_riconoscimento(r.percorso, inizio).c_str());
+            return 0;
+        }
         const std::chrono::duration<double> durata = std::chrono::steady_clock::now() - inizio;
 
         const Tabella t = leggi_tabella(r.percorso, QString());

@@ -19,3 +19,14 @@ printf 'scrivi:  '
 "$build/bench/scambio_bench/scambio_bench" scrivi "$cartella"
 printf 'esporta: '
 "$build/bench/scambio_bench/scambio_bench" esporta "$cartella"
+
+# The synchronisation from an export of N products, against xlsx_bench modifica on the same file.
+esportato="$lavoro/export_$n.xlsx"
+if [ ! -f "$esportato" ]; then
+    /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$esportato" "$n" \
+        "titoli=$qui/../../src/ui/risorse/templatecic.xlsx"
+fi
+printf 'sincronizza: '
+"$build/bench/scambio_bench/scambio_bench" sincronizza "$esportato"
+printf 'xlsx_bench modifica: '
+"$build/bench/xlsx/xlsx_bench" modifica "$esportato"

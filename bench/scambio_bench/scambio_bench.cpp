@@ -6,10 +6,16 @@
 // streams the same `Prodotti` rows and writes them, 4,000 a file, into plain one-sheet
 // workbooks with the XLSX layer alone: the floor the export is compared with. Both print
 //   righe=N file=K secondi=S
-// misura.sh generates a working workbook of 100,000 products and runs both.
+//   scambio_bench sincronizza EXPORT.xlsx
+// links a fresh temporary folder, runs the first synchronisation from EXPORT.xlsx and then a
+// second one over the workbook it created, and prints
+//   prodotti=N secondi_primo=S secondi_sovrascrivi=T
+// misura.sh generates a working workbook of 100,000 products and runs the first two.
 
 #include "cassa/esporta_cassa.h"
 #include "cassa/libro_import.h"
+#include "cassa/sincronizzazione.h"
+#include "catalogo/analisi_cartella.h"
 #include "catalogo/contesto.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
@@ -118,31 +124,54 @@ int scrivi(const QString& uscita) {
     return 0;
 }
 
+int sincronizza(const QString& esportato) {
+    Contesto ctx;
+    auto inizio = std::chrono::steady_clock::now();
+    sincronizza_da_export(ctx, esportato);
+    const double primo = secondi_da(inizio);
+    if (!listino_lavoro_esiste()) {
+        std::fprintf(stderr, "La prima sincronizzazione non ha creato il listino\n");
+        return 1;
+    }
+    inizio = std::chrono::steady_clock::now();
+    sincronizza_da_export(ctx, esportato);
+    const double secondo = secondi_da(inizio);
+    std::printf("prodotti=%d secondi_primo=%.3f secondi_sovrascrivi=%.3f\n",
+                prodotti_nel_listino(percorso_listino_lavoro()), primo, secondo);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 3 || (a[1] != QLatin1String("esporta") && a[1] != QLatin1String("scrivi")) ||
-        !QFileInfo(a[2]).isDir()) {
-        std::fprintf(stderr, "Uso: scambio_bench esporta|scrivi CARTELLA\n");
+    const bool da_export = a.size() == 3 && a[1] == QLatin1String("sincronizza");
+    if (a.size() != 3 ||
+        (a[1] != QLatin1String("esporta") && a[1] != QLatin1String("scrivi") && !da_export) ||
+        (da_export ? !QFileInfo(a[2]).isFile() : !QFileInfo(a[2]).isDir())) {
+        std::fprintf(stderr, "Uso: scambio_bench esporta|scrivi CARTELLA\n"
+                             "     scambio_bench sincronizza EXPORT.xlsx\n");
         return 2;
     }
     QTemporaryDir dati;
     QTemporaryDir uscita;
-    if (!dati.isValid() || !uscita.isValid()) {
+    QTemporaryDir collegata;
+    if (!dati.isValid() || !uscita.isValid() || !collegata.isValid()) {
         std::fprintf(stderr, "Nessuna cartella temporanea\n");
         return 1;
     }
     imposta_cartella_dati(dati.path());
-    const QString cartella = QFileInfo(a[2]).absoluteFilePath();
+    const QString cartella = da_export ? collegata.path() : QFileInfo(a[2]).absoluteFilePath();
     modifica_config([&](Config& c) {
         c["uso"] = a_json(USO_CASSA);
         c["cartella_master"] = a_json(cartella);
         c["cartella_output"] = a_json(QDir(cartella).filePath(CARTELLA_ESPORTAZIONI));
     });
     assicura_struttura_listino_generale();
-    const int esito = a[1] == QLatin1String("esporta") ? esporta(cartella) : scrivi(uscita.path());
+    const int esito = da_export ? sincronizza(QFileInfo(a[2]).absoluteFilePath())
+                      : a[1] == QLatin1String("esporta") ? esporta(cartella)
+                                                         : scrivi(uscita.path());
     imposta_cartella_dati({});
     return esito;
 }

@@ -408,7 +408,9 @@ TEST_F(LetturaProdotti, TitoliRigheVuoteEMarcate) {
     EXPECT_EQ(letti.righe[0][21], Valore(12.5));
     EXPECT_EQ(letti.righe[1][1], Valore(QStringLiteral("Sale")));
 
-    const ProdottiExport tutti = leggi_prodotti_export_cassa(percorso, {.salta_eliminati = false});
+    OpzioniProdottiExport con_eliminati;
+    con_eliminati.salta_eliminati = false;
+    const ProdottiExport tutti = leggi_prodotti_export_cassa(percorso, con_eliminati);
     EXPECT_EQ(ids(tutti.righe), (QStringList{"1", "2", "3"}));
 
     // Fewer than 50 titles: column 50 is cut away, so no row counts as marked.

@@ -45,7 +45,9 @@ TEST_F(ProdottiMaster, RecordDaOgniRigaConValori) {
     ws.imposta(2, 2, QStringLiteral(" Pasta  "));
     ws.imposta(2, 22, 1.5);
     // Row 3 carries only formatting: not a product.
-    ws.applica_stile(3, 4, ModificaStile{.grassetto = true});
+    ModificaStile grassetto;
+    grassetto.grassetto = true;
+    ws.applica_stile(3, 4, grassetto);
     // Row 4 only an ID: a product.
     ws.imposta(4, 1, QStringLiteral("A7"));
     // Row 6, after a gap, is wider than the layout and keeps its extra cells.
