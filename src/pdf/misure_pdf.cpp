@@ -1,0 +1,450 @@
+#include "pdf/misure_pdf.h"
+
+#include "catalogo/anagrafiche.h"
+#include "core/numeri.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+using RE = QRegularExpression;
+
+RE crea(const QString& modello) {
+    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
+    re.optimize();
+    return re;
+}
+
+// The characters of row words and name keys: a-z and the Latin-1 lower-case block à-ÿ.
+bool lettera_chiave(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FF);
+}
+
+bool carattere_parola(char16_t c) {
+    return lettera_chiave(c) || (c >= u'0' && c <= u'9');
+}
+
+// The maximal runs of word characters of a lower-case text that hold at least `minimo` of them.
+template <class Fn> void per_ogni_sequenza(const QString& minuscolo, qsizetype minimo, Fn&& fn) {
+    const qsizetype n = minuscolo.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!carattere_parola(minuscolo.at(i).unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && carattere_parola(minuscolo.at(j).unicode()))
+            ++j;
+        if (j - i >= minimo)
+            fn(QStringView(minuscolo).mid(i, j - i));
+        i = j;
+    }
+}
+
+bool solo_cifre(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Characters counted as the eye counts them: a surrogate pair is one.
+qsizetype caratteri(const QString& s) {
+    qsizetype n = s.size();
+    for (QChar c : s)
+        if (c.isLowSurrogate())
+            --n;
+    return n;
+}
+
+double prezzo_testo(const QString& trovato) {
+    QString s = trovato;
+    if (s.contains(u',')) {
+        s.remove(u'.');
+        s.replace(u',', u'.');
+    }
+    return arrotonda_pari(s.toDouble(), 2);
+}
+
+std::vector<double> prezzi_testo_compatto(const QString& compatto) {
+    std::vector<double> out;
+    auto it = RE_PREZZO_LINEA_PDF().globalMatch(compatto);
+    while (it.hasNext()) {
+        const double v = prezzo_testo(it.next().captured(0));
+        if (std::find(out.begin(), out.end(), v) == out.end())
+            out.push_back(v);
+    }
+    return out;
+}
+
+// What the products of one page (or of the whole document) say.
+struct IndiceProdotti {
+    std::unordered_set<QString> parole;
+    std::unordered_set<double> prezzi;
+};
+
+void indicizza(IndiceProdotti& indice, const QStringList& parole, std::optional<double> prezzo) {
+    for (const QString& p : parole)
+        indice.parole.insert(p);
+    if (prezzo)
+        indice.prezzi.insert(*prezzo);
+}
+
+std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
+    if (!p.prezzo || !std::isfinite(*p.prezzo))
+        return std::nullopt;
+    return arrotonda_pari(*p.prezzo, 2);
+}
+
+const RE& RE_SOLO_MISURA() {
+    static const RE re = crea(QStringLiteral(
+        "^[^\\p{L}\\p{N}_]*\\d+[.,]?\\d*\\s*"
+        "(?:ml|g|gr|kg|mg|l|lt|cl|pz|pezzi|caps|cps|compresse|cpr|tav|tavolette|conf|capsule|"
+        "bustine)[^\\p{L}\\p{N}_]*$"));
+    return re;
+}
+
+const RE& RE_DATA_O_PAGINA() {
+    static const RE re = crea(QStringLiteral(
+        "gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|settembre|ottobre|novembre|"
+        "dicembre|listino|catalogo|pagina|\\b20\\d{2}\\b"));
+    return re;
+}
+
+const std::vector<QString>& parole_fattura() {
+    static const std::vector<QString> v = {"imponibile",    "totale documento",
+                                           "scadenza",      "p.iva",
+                                           "partita iva",   "c.f.",
+                                           "cod. fisc",     "iban",
+                                           "banca",         "pagamento",
+                                           "importo",       "destinatario",
+                                           "causale",       "totale fattura",
+                                           "riepilogo iva", "codice destinatario"};
+    return v;
+}
+
+const std::vector<QString>& parole_listino() {
+    static const std::vector<QString> v = {"listino",  "prezzo al pubblico", "prezzi al pubblico",
+                                           "catalogo", "rivenditor",         "p.pubblico",
+                                           "pvc",      "prezzo consigliato", "prezzi di vendita"};
+    return v;
+}
+
+const std::vector<QString>& parole_ordine() {
+    static const std::vector<QString> v = {"conferma d'ordine", "conferma ordine", "ordine n",
+                                           "riepilogo ordine",  "carrello",        "preventivo"};
+    return v;
+}
+
+int punti(const QString& testo, const std::vector<QString>& parole) {
+    int n = 0;
+    for (const QString& p : parole)
+        n += testo.contains(p) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+std::vector<double> prezzi_testo_riga_pdf(const QString& testo) {
+    return prezzi_testo_compatto(rendi_prezzi_compatti_pdf(testo));
+}
+
+bool riga_con_prezzo_pdf(const QString& testo) {
+    const QString compatto = rendi_prezzi_compatti_pdf(testo);
+    return RE_PREZZO_LINEA_PDF().match(compatto).hasMatch() &&
+           !RE_JUNK_DESC_PDF().match(compatto).hasMatch();
+}
+
+QStringList parole_riga_pdf(const QString& testo) {
+    QStringList out;
+    per_ogni_sequenza(testo.toLower(), 3, [&](QStringView s) {
+        if (!(s.size() == 3 && solo_cifre(s)))
+            out << s.toString();
+    });
+    return out;
+}
+
+MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
+                                        std::span<const ProdottoPDF> prodotti) {
+    std::unordered_map<int, IndiceProdotti> per_pagina;
+    IndiceProdotti documento;
+    bool con_pagine = false;
+    for (const ProdottoPDF& p : prodotti) {
+        QStringList parole = parole_riga_pdf(p.desc);
+        if (!p.codforn.isEmpty())
+            parole << p.codforn.toLower();
+        if (!p.barcode.isEmpty())
+            parole << p.barcode.toLower();
+        const auto prezzo = prezzo_arrotondato(p);
+        indicizza(per_pagina[p.pagina], parole, prezzo);
+        indicizza(documento, parole, prezzo);
+        con_pagine = con_pagine || p.pagina != 0;
+    }
+    const IndiceProdotti nessuno;
+    MisuraCoperturaPDF m;
+    CoperturaPDF& c = m.copertura;
+    for (size_t i = 0; i < pagine.size(); ++i) {
+        const int numero = static_cast<int>(i) + 1;
+        const IndiceProdotti* indice = &documento;
+        if (con_pagine) {
+            const auto it = per_pagina.find(numero);
+            indice = it == per_pagina.end() ? &nessuno : &it->second;
+        }
+        for (const RigaVisivaPDF& riga : pagine[i]) {
+            if (riga.ripetuta)
+                continue;
+            const QString compatto = rendi_prezzi_compatti_pdf(riga.testo);
+            if (!RE_PREZZO_LINEA_PDF().match(compatto).hasMatch() ||
+                RE_JUNK_DESC_PDF().match(compatto).hasMatch())
+                continue;
+            const std::vector<double> prezzi = prezzi_testo_compatto(compatto);
+            ++c.righe_con_prezzo;
+            c.prezzi_nelle_righe += std::max<int64_t>(1, static_cast<int64_t>(prezzi.size()));
+            int64_t letti = 0;
+            for (double v : prezzi)
+                letti += indice->prezzi.count(v) ? 1 : 0;
+            c.prezzi_letti += letti;
+            bool spiegata = letti > 0;
+            if (!spiegata) {
+                for (const QString& w : parole_riga_pdf(riga.testo)) {
+                    if (indice->parole.count(w)) {
+                        spiegata = true;
+                        break;
+                    }
+                }
+            }
+            if (spiegata)
+                ++c.righe_lette;
+            else
+                m.non_capite.emplace_back(
+                    numero, primi_caratteri_pdf(riga.testo, MAX_TESTO_NON_CAPITA_PDF));
+        }
+    }
+    return m;
+}
+
+MisuraCoperturaPDF misura_copertura_pdf(DocumentoPDF& documento,
+                                        std::span<const ProdottoPDF> prodotti) {
+    return misura_copertura_pdf(righe_pagine_pdf(documento), prodotti);
+}
+
+double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const ProdottoPDF> prodotti,
+                               const MisuraCoperturaPDF* misura) {
+    if (prodotti.empty())
+        return 0.0;
+    std::optional<MisuraCoperturaPDF> calcolata;
+    if (!misura) {
+        calcolata = misura_copertura_pdf(pagine, prodotti);
+        misura = &*calcolata;
+    }
+    const CoperturaPDF& c = misura->copertura;
+    const double quota_prezzi =
+        c.prezzi_nelle_righe > 0
+            ? static_cast<double>(c.prezzi_letti) / static_cast<double>(c.prezzi_nelle_righe)
+            : 1.0;
+
+    std::unordered_map<QString, int64_t> parole_prodotti;
+    auto aggiungi = [&](const QString& testo) {
+        per_ogni_sequenza(testo.toLower(), 4,
+                          [&](QStringView s) { ++parole_prodotti[s.toString()]; });
+    };
+    for (const ProdottoPDF& p : prodotti) {
+        aggiungi(p.desc);
+        aggiungi(p.marchio);
+        aggiungi(p.formato);
+    }
+    int64_t viste = 0;
+    int64_t trovate = 0;
+    for (const auto& righe : pagine) {
+        for (const RigaVisivaPDF& riga : righe) {
+            if (riga.ripetuta)
+                continue;
+            per_ogni_sequenza(rendi_prezzi_compatti_pdf(riga.testo).toLower(), 4,
+                              [&](QStringView s) {
+                                  if (solo_cifre(s))
+                                      return;
+                                  ++viste;
+                                  const auto it = parole_prodotti.find(s.toString());
+                                  if (it != parole_prodotti.end() && it->second > 0) {
+                                      --it->second;
+                                      ++trovate;
+                                  }
+                              });
+        }
+    }
+    const double quota_testo =
+        viste > 0 ? static_cast<double>(trovate) / static_cast<double>(viste) : 1.0;
+    return arrotonda_pari((quota_prezzi + quota_testo) / 2, 2);
+}
+
+double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti,
+                               const MisuraCoperturaPDF* misura) {
+    if (prodotti.empty())
+        return 0.0;
+    return completezza_lettura_pdf(righe_pagine_pdf(documento), prodotti, misura);
+}
+
+bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
+    static const RE percentuale_iniziale = crea(QStringLiteral("^\\d{1,2}\\s*%"));
+    const QString d = prodotto.desc.simplified();
+    const qsizetype lunghezza = caratteri(d);
+    if (lunghezza < 3 || lunghezza > 160)
+        return false;
+    int lettere = 0;
+    for (QChar c : d) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0x00C0 && u <= 0x00FF))
+            ++lettere;
+    }
+    if (lettere < 2)
+        return false;
+    if (RE_PREZZO_LINEA_PDF().match(rendi_prezzi_compatti_pdf(d)).hasMatch() ||
+        RE_JUNK_DESC_PDF().match(d).hasMatch())
+        return false;
+    if (std::all_of(d.begin(), d.end(),
+                    [](QChar c) { return c.isDigit() || c.isSpace() || c == u'%'; }))
+        return false;
+    if (percentuale_iniziale.match(d).hasMatch())
+        return false;
+    if (prodotto.prezzo && !(*prodotto.prezzo >= 0.01 && *prodotto.prezzo <= 20000))
+        return false;
+    return true;
+}
+
+QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
+    const QString piegato = piega_maiuscole(prodotto.desc + u' ' + prodotto.formato);
+    QString out;
+    out.reserve(piegato.size());
+    for (QChar c : piegato)
+        if (lettera_chiave(c.unicode()))
+            out.append(c);
+    return out;
+}
+
+std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
+    struct Gruppo {
+        int64_t prodotti = 0;
+        std::set<std::pair<QString, QString>> identita;
+    };
+    std::unordered_map<QString, Gruppo> gruppi;
+    for (const ProdottoPDF& p : prodotti) {
+        QString chiave = chiave_nome_pdf(p);
+        if (chiave.size() < 3)
+            continue;
+        Gruppo& g = gruppi[std::move(chiave)];
+        ++g.prodotti;
+        if (!p.codforn.isEmpty() || !p.barcode.isEmpty())
+            g.identita.emplace(p.codforn, p.barcode);
+    }
+    std::unordered_set<QString> etichette;
+    for (const auto& [chiave, g] : gruppi)
+        if (g.prodotti >= 3 && 2 * static_cast<int64_t>(g.identita.size()) < g.prodotti)
+            etichette.insert(chiave);
+    return etichette;
+}
+
+bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
+    if (!prodotto.prezzo)
+        return false;
+    const double p = *prodotto.prezzo;
+    if (p >= 100000)
+        return true;
+    if (p >= 1950 && p <= 2100 && p == std::floor(p))
+        return RE_DATA_O_PAGINA().match(prodotto.desc.toLower()).hasMatch();
+    return false;
+}
+
+std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti) {
+    const std::unordered_set<QString> etichette = etichette_ripetute_pdf(prodotti);
+    std::vector<ProblemiProdottoPDF> out;
+    out.reserve(prodotti.size());
+    for (const ProdottoPDF& p : prodotti) {
+        ProblemiProdottoPDF pr;
+        pr.implausibile = !prodotto_plausibile_pdf(p);
+        pr.etichetta = !etichette.empty() && etichette.count(chiave_nome_pdf(p)) > 0;
+        pr.solo_misura = RE_SOLO_MISURA().match(p.desc.trimmed()).hasMatch();
+        pr.prezzo = prezzo_assurdo_pdf(p);
+        out.push_back(pr);
+    }
+    return out;
+}
+
+double quota_credibili_pdf(std::span<const ProdottoPDF> prodotti) {
+    if (prodotti.empty())
+        return 0.0;
+    const auto problemi = problemi_prodotti_pdf(prodotti);
+    const auto credibili = std::count_if(problemi.begin(), problemi.end(),
+                                         [](const ProblemiProdottoPDF& p) { return p.nessuno(); });
+    return static_cast<double>(credibili) / static_cast<double>(prodotti.size());
+}
+
+CoerenzaPDF punteggio_coerenza_pdf(const RighePaginePDF& pagine,
+                                   std::span<const ProdottoPDF> prodotti) {
+    CoerenzaPDF out;
+    if (prodotti.empty())
+        return out;
+    out.misura = misura_copertura_pdf(pagine, prodotti);
+    const CoperturaPDF& c = out.misura->copertura;
+    const double n = static_cast<double>(prodotti.size());
+    double copertura = 0.5;
+    double eccesso = 1.0;
+    if (c.righe_con_prezzo > 0) {
+        copertura = std::min(1.0, static_cast<double>(c.righe_lette) /
+                                      static_cast<double>(c.righe_con_prezzo));
+        eccesso =
+            std::min(1.0, static_cast<double>(std::max(c.righe_con_prezzo, c.prezzi_nelle_righe)) *
+                              1.15 / n);
+    }
+    out.coerenza = arrotonda_pari(copertura * quota_credibili_pdf(prodotti) * eccesso, 3);
+    return out;
+}
+
+CoerenzaPDF punteggio_coerenza_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti) {
+    if (prodotti.empty())
+        return {};
+    return punteggio_coerenza_pdf(righe_pagine_pdf(documento), prodotti);
+}
+
+QString tipo_documento_pdf(const QStringList& testi_pagine) {
+    QString testo;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, testi_pagine.size()); ++i)
+        testo += u' ' + testi_pagine.at(i);
+    testo = testo.toLower().simplified();
+    const int fattura = punti(testo, parole_fattura());
+    const int listino = punti(testo, parole_listino());
+    const int ordine = punti(testo, parole_ordine());
+    const bool parla_di_documento =
+        testo.contains(QStringLiteral("fattura")) || testo.contains(QStringLiteral("documento"));
+    if (fattura >= 4 && parla_di_documento && fattura > listino)
+        return QStringLiteral("fattura");
+    if (ordine >= 2 && ordine > listino)
+        return QStringLiteral("ordine");
+    if (listino >= 2)
+        return QStringLiteral("listino");
+    return {};
+}
+
+QString tipo_documento_pdf(DocumentoPDF& documento) {
+    QStringList testi;
+    for (int i = 0; i < std::min(2, documento.pagine()); ++i)
+        testi << documento.pagina(i).testo();
+    return tipo_documento_pdf(testi);
+}
+
+QString iva_valida_pdf(const QString& valore) {
+    static const RE esenzione =
+        crea(QStringLiteral("^(?:esente|n\\.?\\s?i\\.?|escl\\.?|fuori campo)$"));
+    const QString t = valore.trimmed();
+    if (t.isEmpty())
+        return {};
+    QString pulito = t;
+    pulito.remove(u'%');
+    pulito.replace(u',', u'.');
+    pulito = pulito.trimmed();
+    if (const auto numero = leggi_decimale(pulito))
+        return *numero >= 0 && *numero <= 30 ? t : QString();
+    return esenzione.match(pulito).hasMatch() ? t : QString();
+}
