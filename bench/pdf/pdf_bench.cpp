@@ -11,11 +11,19 @@
 //                         150 dpi (R), then decodes every page's drawn barcodes (S), with image
 //                         retries when asked; prints "pagine=P gruppi=G barcode=B
 //                         secondi_disegni=T secondi_rendering=R secondi=S".
+// pdf_bench misure FILE  takes one product per price row that is not a running header (its
+//                         text without prices, its first price, its page), then measures one
+//                         coherence, the completeness with that coherence's measure and the
+//                         result stage; prints "prodotti=N righe_con_prezzo=R righe_lette=L
+//                         coerenza=C completezza=K secondi_righe=T secondi=S" (T: words and rows,
+//                         S: the rest).
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on.
 
 #include "pdf/barcode_disegnati.h"
+#include "pdf/esito_pdf.h"
+#include "pdf/misure_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
@@ -31,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +142,40 @@ int barcode(DocumentoPDF& doc, bool immagini) {
     return 0;
 }
 
+int misure(DocumentoPDF& doc) {
+    auto inizio = std::chrono::steady_clock::now();
+    const RighePaginePDF& pagine = righe_pagine_pdf(doc);
+    const double t = secondi_da(inizio);
+    inizio = std::chrono::steady_clock::now();
+    std::vector<ProdottoPDF> prodotti;
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        for (const RigaVisivaPDF& riga : pagine[n]) {
+            if (riga.ripetuta || !riga_con_prezzo_pdf(riga.testo))
+                continue;
+            ProdottoPDF p;
+            p.desc =
+                rendi_prezzi_compatti_pdf(riga.testo).remove(RE_PREZZO_LINEA_PDF()).simplified();
+            p.prezzo = prezzi_testo_riga_pdf(riga.testo).front();
+            p.pagina = static_cast<int>(n) + 1;
+            prodotti.push_back(std::move(p));
+        }
+    }
+    const CoerenzaPDF coerenza = punteggio_coerenza_pdf(doc, prodotti);
+    const double completezza =
+        completezza_lettura_pdf(doc, prodotti, coerenza.misura ? &*coerenza.misura : nullptr);
+    IngressoEsitoPDF ingresso;
+    ingresso.metodo = QStringLiteral("geometrico");
+    ingresso.pagine = doc.pagine();
+    const RisultatoLetturaPDF esito = esito_lettura_pdf(prodotti, ingresso, doc);
+    const double s = secondi_da(inizio);
+    const CoperturaPDF c = coerenza.misura ? coerenza.misura->copertura : CoperturaPDF{};
+    std::printf("prodotti=%zu righe_con_prezzo=%lld righe_lette=%lld coerenza=%.3f "
+                "completezza=%.2f secondi_righe=%.3f secondi=%.3f\n",
+                prodotti.size(), static_cast<long long>(c.righe_con_prezzo),
+                static_cast<long long>(c.righe_lette), coerenza.coerenza, completezza, t, s);
+    return esito.fallito() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,10 +186,11 @@ int main(int argc, char** argv) {
         {"estrai", estrai},
         {"tabelle", tabelle},
         {"righe", righe},
+        {"misure", misure},
         {"barcode", [immagini](DocumentoPDF& doc) { return barcode(doc, immagini); }}};
     const bool con_opzione = argc == 4 && immagini && std::string(argv[1]) == "barcode";
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
-        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n"
+        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n");
         return 2;
     }

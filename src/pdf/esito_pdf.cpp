@@ -1,10 +1,11 @@
 #include "pdf/esito_pdf.h"
 
-#include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "pdf/misure_pdf.h"
 #include "pdf/pdf_base.h"
+
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,22 @@ const QString MOTIVO_ETICHETTA =
 
 // Names compared as the eye compares them: white space single, trimmed, case folded in full.
 QString chiave_uguale(const QString& testo) {
-    return piega_maiuscole(testo.simplified());
+    return piega_nome_pdf(testo.simplified());
 }
+
+// What makes two products with a barcode the same product: barcode, price to the cent, name.
+struct ChiaveUnione {
+    QString barcode;
+    double prezzo = 0;
+    QString nome;
+    bool operator==(const ChiaveUnione&) const = default;
+};
+
+struct HashUnione {
+    size_t operator()(const ChiaveUnione& c) const noexcept {
+        return qHashMulti(0, c.barcode, c.prezzo, c.nome);
+    }
+};
 
 bool prezzo_numerico(const ProdottoPDF& p) {
     return p.prezzo && std::isfinite(*p.prezzo);
@@ -131,7 +146,7 @@ void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
         for (size_t i : gruppo) {
             ProdottoPDF& p = prodotti[i];
             const QString formato = p.formato.simplified();
-            if (formato.isEmpty() || chiave_uguale(p.desc).contains(piega_maiuscole(formato)))
+            if (formato.isEmpty() || chiave_uguale(p.desc).contains(piega_nome_pdf(formato)))
                 continue;
             p.desc = primi_caratteri_pdf(p.desc + u' ' + formato, MAX_DESC_PDF);
         }
@@ -183,17 +198,16 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
 std::vector<ProdottoPDF> unisci_barcode_identici_pdf(const std::vector<ProdottoPDF>& prodotti) {
     std::vector<ProdottoPDF> out;
     out.reserve(prodotti.size());
-    std::unordered_set<QString> visti;
+    std::unordered_set<ChiaveUnione, HashUnione> visti;
     for (const ProdottoPDF& p : prodotti) {
-        const QString barcode = p.barcode.trimmed();
+        QString barcode = p.barcode.trimmed();
         if (barcode.isEmpty() || !prezzo_numerico(p)) {
             out.push_back(p);
             continue;
         }
-        const QString chiave = barcode + u'\x1f' +
-                               QString::number(arrotonda_mezzo_su(*p.prezzo, 2), 'g', 17) +
-                               u'\x1f' + chiave_uguale(p.desc);
-        if (visti.insert(chiave).second)
+        ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
+                            chiave_uguale(p.desc)};
+        if (visti.insert(std::move(chiave)).second)
             out.push_back(p);
     }
     return out;

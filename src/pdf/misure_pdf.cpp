@@ -51,6 +51,41 @@ bool solo_cifre(QStringView s) {
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// Text sets looked up by views of a longer text, without a copy per word.
+struct HashTesto {
+    using is_transparent = void;
+    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+};
+struct UgualeTesto {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+using InsiemeTesti = std::unordered_set<QString, HashTesto, UgualeTesto>;
+
+// Detached decimals need a blank right before a point or a comma; most rows have none, and
+// they are spared the replacement.
+QString compatta(const QString& testo) {
+    for (qsizetype i = 1; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if ((c == u'.' || c == u',') && testo.at(i - 1).isSpace())
+            return rendi_prezzi_compatti_pdf(testo);
+    }
+    return testo;
+}
+
+// Every row price holds a point or a comma followed by two digits: a row without one is spared
+// the pattern.
+bool forse_prezzo(const QString& compatto) {
+    const qsizetype n = compatto.size();
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        const QChar c = compatto.at(i);
+        if ((c == u'.' || c == u',') && compatto.at(i + 1).isDigit() &&
+            compatto.at(i + 2).isDigit())
+            return true;
+    }
+    return false;
+}
+
 // Characters counted as the eye counts them: a surrogate pair is one.
 qsizetype caratteri(const QString& s) {
     qsizetype n = s.size();
@@ -71,6 +106,8 @@ double prezzo_testo(const QString& trovato) {
 
 std::vector<double> prezzi_testo_compatto(const QString& compatto) {
     std::vector<double> out;
+    if (!forse_prezzo(compatto))
+        return out;
     auto it = RE_PREZZO_LINEA_PDF().globalMatch(compatto);
     while (it.hasNext()) {
         const double v = prezzo_testo(it.next().captured(0));
@@ -82,15 +119,16 @@ std::vector<double> prezzi_testo_compatto(const QString& compatto) {
 
 // What the products of one page (or of the whole document) say.
 struct IndiceProdotti {
-    std::unordered_set<QString> parole;
+    InsiemeTesti parole;
     std::unordered_set<double> prezzi;
 };
 
-void indicizza(IndiceProdotti& indice, const QStringList& parole, std::optional<double> prezzo) {
-    for (const QString& p : parole)
-        indice.parole.insert(p);
-    if (prezzo)
-        indice.prezzi.insert(*prezzo);
+// Calls fn with each row word of a text, as a view of its lower-case form.
+template <class Fn> void per_ogni_parola_riga(const QString& minuscolo, Fn&& fn) {
+    per_ogni_sequenza(minuscolo, 3, [&](QStringView s) {
+        if (!(s.size() == 3 && solo_cifre(s)))
+            fn(s);
+    });
 }
 
 std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
@@ -149,72 +187,66 @@ int punti(const QString& testo, const std::vector<QString>& parole) {
 } // namespace
 
 std::vector<double> prezzi_testo_riga_pdf(const QString& testo) {
-    return prezzi_testo_compatto(rendi_prezzi_compatti_pdf(testo));
+    return prezzi_testo_compatto(compatta(testo));
 }
 
 bool riga_con_prezzo_pdf(const QString& testo) {
-    const QString compatto = rendi_prezzi_compatti_pdf(testo);
-    return RE_PREZZO_LINEA_PDF().match(compatto).hasMatch() &&
+    const QString compatto = compatta(testo);
+    return forse_prezzo(compatto) && RE_PREZZO_LINEA_PDF().match(compatto).hasMatch() &&
            !RE_JUNK_DESC_PDF().match(compatto).hasMatch();
 }
 
 QStringList parole_riga_pdf(const QString& testo) {
     QStringList out;
-    per_ogni_sequenza(testo.toLower(), 3, [&](QStringView s) {
-        if (!(s.size() == 3 && solo_cifre(s)))
-            out << s.toString();
-    });
+    per_ogni_parola_riga(testo.toLower(), [&](QStringView s) { out << s.toString(); });
     return out;
 }
 
 MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
                                         std::span<const ProdottoPDF> prodotti) {
+    // Pages are compared with their own products as soon as one product has a page; only the
+    // index that will be used is built.
+    const bool con_pagine = std::any_of(prodotti.begin(), prodotti.end(),
+                                        [](const ProdottoPDF& p) { return p.pagina != 0; });
     std::unordered_map<int, IndiceProdotti> per_pagina;
-    IndiceProdotti documento;
-    bool con_pagine = false;
     for (const ProdottoPDF& p : prodotti) {
-        QStringList parole = parole_riga_pdf(p.desc);
+        IndiceProdotti& indice = per_pagina[con_pagine ? p.pagina : 0];
+        per_ogni_parola_riga(p.desc.toLower(), [&](QStringView w) {
+            if (indice.parole.find(w) == indice.parole.end())
+                indice.parole.insert(w.toString());
+        });
         if (!p.codforn.isEmpty())
-            parole << p.codforn.toLower();
+            indice.parole.insert(p.codforn.toLower());
         if (!p.barcode.isEmpty())
-            parole << p.barcode.toLower();
-        const auto prezzo = prezzo_arrotondato(p);
-        indicizza(per_pagina[p.pagina], parole, prezzo);
-        indicizza(documento, parole, prezzo);
-        con_pagine = con_pagine || p.pagina != 0;
+            indice.parole.insert(p.barcode.toLower());
+        if (const auto prezzo = prezzo_arrotondato(p))
+            indice.prezzi.insert(*prezzo);
     }
     const IndiceProdotti nessuno;
     MisuraCoperturaPDF m;
     CoperturaPDF& c = m.copertura;
     for (size_t i = 0; i < pagine.size(); ++i) {
         const int numero = static_cast<int>(i) + 1;
-        const IndiceProdotti* indice = &documento;
-        if (con_pagine) {
-            const auto it = per_pagina.find(numero);
-            indice = it == per_pagina.end() ? &nessuno : &it->second;
-        }
+        const auto it = per_pagina.find(con_pagine ? numero : 0);
+        const IndiceProdotti& indice = it == per_pagina.end() ? nessuno : it->second;
         for (const RigaVisivaPDF& riga : pagine[i]) {
             if (riga.ripetuta)
                 continue;
-            const QString compatto = rendi_prezzi_compatti_pdf(riga.testo);
-            if (!RE_PREZZO_LINEA_PDF().match(compatto).hasMatch() ||
-                RE_JUNK_DESC_PDF().match(compatto).hasMatch())
-                continue;
+            const QString compatto = compatta(riga.testo);
             const std::vector<double> prezzi = prezzi_testo_compatto(compatto);
+            if (prezzi.empty() || RE_JUNK_DESC_PDF().match(compatto).hasMatch())
+                continue;
             ++c.righe_con_prezzo;
-            c.prezzi_nelle_righe += std::max<int64_t>(1, static_cast<int64_t>(prezzi.size()));
+            c.prezzi_nelle_righe += static_cast<int64_t>(prezzi.size());
             int64_t letti = 0;
             for (double v : prezzi)
-                letti += indice->prezzi.count(v) ? 1 : 0;
+                letti += indice.prezzi.count(v) ? 1 : 0;
             c.prezzi_letti += letti;
             bool spiegata = letti > 0;
-            if (!spiegata) {
-                for (const QString& w : parole_riga_pdf(riga.testo)) {
-                    if (indice->parole.count(w)) {
-                        spiegata = true;
-                        break;
-                    }
-                }
+            if (!spiegata && !indice.parole.empty()) {
+                per_ogni_parola_riga(riga.testo.toLower(), [&](QStringView w) {
+                    spiegata = spiegata || indice.parole.find(w) != indice.parole.end();
+                });
             }
             if (spiegata)
                 ++c.righe_lette;
@@ -246,10 +278,14 @@ double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const Pro
             ? static_cast<double>(c.prezzi_letti) / static_cast<double>(c.prezzi_nelle_righe)
             : 1.0;
 
-    std::unordered_map<QString, int64_t> parole_prodotti;
+    std::unordered_map<QString, int64_t, HashTesto, UgualeTesto> parole_prodotti;
     auto aggiungi = [&](const QString& testo) {
-        per_ogni_sequenza(testo.toLower(), 4,
-                          [&](QStringView s) { ++parole_prodotti[s.toString()]; });
+        per_ogni_sequenza(testo.toLower(), 4, [&](QStringView s) {
+            auto it = parole_prodotti.find(s);
+            if (it == parole_prodotti.end())
+                it = parole_prodotti.emplace(s.toString(), 0).first;
+            ++it->second;
+        });
     };
     for (const ProdottoPDF& p : prodotti) {
         aggiungi(p.desc);
@@ -262,17 +298,16 @@ double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const Pro
         for (const RigaVisivaPDF& riga : righe) {
             if (riga.ripetuta)
                 continue;
-            per_ogni_sequenza(rendi_prezzi_compatti_pdf(riga.testo).toLower(), 4,
-                              [&](QStringView s) {
-                                  if (solo_cifre(s))
-                                      return;
-                                  ++viste;
-                                  const auto it = parole_prodotti.find(s.toString());
-                                  if (it != parole_prodotti.end() && it->second > 0) {
-                                      --it->second;
-                                      ++trovate;
-                                  }
-                              });
+            per_ogni_sequenza(compatta(riga.testo).toLower(), 4, [&](QStringView s) {
+                if (solo_cifre(s))
+                    return;
+                ++viste;
+                const auto it = parole_prodotti.find(s);
+                if (it != parole_prodotti.end() && it->second > 0) {
+                    --it->second;
+                    ++trovate;
+                }
+            });
         }
     }
     const double quota_testo =
@@ -301,21 +336,27 @@ bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
     }
     if (lettere < 2)
         return false;
-    if (RE_PREZZO_LINEA_PDF().match(rendi_prezzi_compatti_pdf(d)).hasMatch() ||
-        RE_JUNK_DESC_PDF().match(d).hasMatch())
+    if (!prezzi_testo_compatto(compatta(d)).empty() || RE_JUNK_DESC_PDF().match(d).hasMatch())
         return false;
     if (std::all_of(d.begin(), d.end(),
                     [](QChar c) { return c.isDigit() || c.isSpace() || c == u'%'; }))
         return false;
-    if (percentuale_iniziale.match(d).hasMatch())
+    if (d.at(0).isDigit() && percentuale_iniziale.match(d).hasMatch())
         return false;
     if (prodotto.prezzo && !(*prodotto.prezzo >= 0.01 && *prodotto.prezzo <= 20000))
         return false;
     return true;
 }
 
+QString piega_nome_pdf(const QString& testo) {
+    // For ASCII, full case folding is lower case.
+    const bool ascii =
+        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? testo.toLower() : piega_maiuscole(testo);
+}
+
 QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
-    const QString piegato = piega_maiuscole(prodotto.desc + u' ' + prodotto.formato);
+    const QString piegato = piega_nome_pdf(prodotto.desc + u' ' + prodotto.formato);
     QString out;
     out.reserve(piegato.size());
     for (QChar c : piegato)
@@ -324,17 +365,20 @@ QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
     return out;
 }
 
-std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
+namespace {
+
+std::unordered_set<QString> etichette_da_chiavi(std::span<const ProdottoPDF> prodotti,
+                                                const std::vector<QString>& chiavi) {
     struct Gruppo {
         int64_t prodotti = 0;
         std::set<std::pair<QString, QString>> identita;
     };
     std::unordered_map<QString, Gruppo> gruppi;
-    for (const ProdottoPDF& p : prodotti) {
-        QString chiave = chiave_nome_pdf(p);
-        if (chiave.size() < 3)
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        if (chiavi[i].size() < 3)
             continue;
-        Gruppo& g = gruppi[std::move(chiave)];
+        const ProdottoPDF& p = prodotti[i];
+        Gruppo& g = gruppi[chiavi[i]];
         ++g.prodotti;
         if (!p.codforn.isEmpty() || !p.barcode.isEmpty())
             g.identita.emplace(p.codforn, p.barcode);
@@ -344,6 +388,20 @@ std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> 
         if (g.prodotti >= 3 && 2 * static_cast<int64_t>(g.identita.size()) < g.prodotti)
             etichette.insert(chiave);
     return etichette;
+}
+
+std::vector<QString> chiavi_nomi(std::span<const ProdottoPDF> prodotti) {
+    std::vector<QString> chiavi;
+    chiavi.reserve(prodotti.size());
+    for (const ProdottoPDF& p : prodotti)
+        chiavi.push_back(chiave_nome_pdf(p));
+    return chiavi;
+}
+
+} // namespace
+
+std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
+    return etichette_da_chiavi(prodotti, chiavi_nomi(prodotti));
 }
 
 bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
@@ -358,13 +416,15 @@ bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
 }
 
 std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti) {
-    const std::unordered_set<QString> etichette = etichette_ripetute_pdf(prodotti);
+    const std::vector<QString> chiavi = chiavi_nomi(prodotti);
+    const std::unordered_set<QString> etichette = etichette_da_chiavi(prodotti, chiavi);
     std::vector<ProblemiProdottoPDF> out;
     out.reserve(prodotti.size());
-    for (const ProdottoPDF& p : prodotti) {
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        const ProdottoPDF& p = prodotti[i];
         ProblemiProdottoPDF pr;
         pr.implausibile = !prodotto_plausibile_pdf(p);
-        pr.etichetta = !etichette.empty() && etichette.count(chiave_nome_pdf(p)) > 0;
+        pr.etichetta = etichette.count(chiavi[i]) > 0;
         pr.solo_misura = RE_SOLO_MISURA().match(p.desc.trimmed()).hasMatch();
         pr.prezzo = prezzo_assurdo_pdf(p);
         out.push_back(pr);

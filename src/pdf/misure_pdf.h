@@ -70,6 +70,9 @@ double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const Prodotto
 
 bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto);
 
+// Full Unicode case folding, done without the folding tables for ASCII texts.
+QString piega_nome_pdf(const QString& testo);
+
 // `desc` and `formato` joined, fully case-folded, with only a-z and à-ÿ left.
 QString chiave_nome_pdf(const ProdottoPDF& prodotto);
 
