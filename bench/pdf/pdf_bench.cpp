@@ -163,15 +163,16 @@ int misure(DocumentoPDF& doc) {
     const CoerenzaPDF coerenza = punteggio_coerenza_pdf(doc, prodotti);
     const double completezza =
         completezza_lettura_pdf(doc, prodotti, coerenza.misura ? &*coerenza.misura : nullptr);
+    const size_t n_prodotti = prodotti.size();
     IngressoEsitoPDF ingresso;
     ingresso.metodo = QStringLiteral("geometrico");
     ingresso.pagine = doc.pagine();
-    const RisultatoLetturaPDF esito = esito_lettura_pdf(prodotti, ingresso, doc);
+    const RisultatoLetturaPDF esito = esito_lettura_pdf(std::move(prodotti), ingresso, doc);
     const double s = secondi_da(inizio);
     const CoperturaPDF c = coerenza.misura ? coerenza.misura->copertura : CoperturaPDF{};
     std::printf("prodotti=%zu righe_con_prezzo=%lld righe_lette=%lld coerenza=%.3f "
                 "completezza=%.2f secondi_righe=%.3f secondi=%.3f\n",
-                prodotti.size(), static_cast<long long>(c.righe_con_prezzo),
+                n_prodotti, static_cast<long long>(c.righe_con_prezzo),
                 static_cast<long long>(c.righe_lette), coerenza.coerenza, completezza, t, s);
     return esito.fallito() ? 1 : 0;
 }

@@ -44,20 +44,47 @@ bool prezzo_numerico(const ProdottoPDF& p) {
     return p.prezzo && std::isfinite(*p.prezzo);
 }
 
+// As many as parole_nome_pdf gives, without making them.
+qsizetype conta_parole(const QString& testo) {
+    qsizetype n = 0;
+    bool dentro = false;
+    for (QChar c : testo) {
+        const bool spazio = c.isSpace();
+        n += (!spazio && !dentro) ? 1 : 0;
+        dentro = !spazio;
+    }
+    return n;
+}
+
 // "{n} prodotti …" or, for one, the singular text.
 QString conteggio(int64_t n, const QString& uno, const QString& molti) {
     return n == 1 ? uno : molti.arg(n);
 }
 
+// Display-stand wording always holds one of these words: texts without them are spared the
+// patterns.
+bool forse_espositore(const QString& testo) {
+    return testo.contains(QLatin1String("expo"), Qt::CaseInsensitive) ||
+           testo.contains(QLatin1String("espositore"), Qt::CaseInsensitive);
+}
+
+// A barcode has at least 8 digits.
+bool forse_barcode(const QString& testo) {
+    return std::count_if(testo.begin(), testo.end(), [](QChar c) { return c.isDigit(); }) >= 8;
+}
+
 void pulisci_testi(ProdottoPDF& p) {
-    if (ha_espositore(p.desc))
+    if (forse_espositore(p.desc) && ha_espositore(p.desc))
         p.desc = togli_espositore(p.desc);
-    if (ha_espositore(p.formato))
+    if (forse_espositore(p.formato) && ha_espositore(p.formato))
         p.formato = togli_espositore(p.formato);
     if (!p.desc.isEmpty())
         p.desc = primi_caratteri_pdf(togli_dicitura_titolo_pdf(p.desc), MAX_DESC_PDF);
-    if (p.barcode.isEmpty())
-        p.barcode = ean_da_testo(p.desc + u' ' + p.codforn);
+    if (p.barcode.isEmpty()) {
+        const QString testo = p.desc + u' ' + p.codforn;
+        if (forse_barcode(testo))
+            p.barcode = ean_da_testo(testo);
+    }
     if (!p.barcode.isEmpty())
         p.desc = primi_caratteri_pdf(pulisci_desc_da_ean(p.desc, p.barcode), MAX_DESC_PDF);
 }
@@ -195,20 +222,20 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
     return esito;
 }
 
-std::vector<ProdottoPDF> unisci_barcode_identici_pdf(const std::vector<ProdottoPDF>& prodotti) {
+std::vector<ProdottoPDF> unisci_barcode_identici_pdf(std::vector<ProdottoPDF> prodotti) {
     std::vector<ProdottoPDF> out;
     out.reserve(prodotti.size());
     std::unordered_set<ChiaveUnione, HashUnione> visti;
-    for (const ProdottoPDF& p : prodotti) {
+    for (ProdottoPDF& p : prodotti) {
         QString barcode = p.barcode.trimmed();
         if (barcode.isEmpty() || !prezzo_numerico(p)) {
-            out.push_back(p);
+            out.push_back(std::move(p));
             continue;
         }
         ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
                             chiave_uguale(p.desc)};
         if (visti.insert(std::move(chiave)).second)
-            out.push_back(p);
+            out.push_back(std::move(p));
     }
     return out;
 }
@@ -239,7 +266,7 @@ void segna_credibilita_nomi_pdf(std::vector<ProdottoPDF>& prodotti) {
     std::map<int, std::vector<size_t>> per_pagina;
     for (size_t i = 0; i < prodotti.size(); ++i) {
         prodotti[i].credibilita = alta;
-        parole[i] = static_cast<double>(parole_nome_pdf(prodotti[i].desc).size());
+        parole[i] = static_cast<double>(conta_parole(prodotti[i].desc));
         per_pagina[prodotti[i].pagina].push_back(i);
     }
     const double mediana_file = mediana_pdf(parole);
@@ -283,7 +310,7 @@ RisultatoLetturaPDF esito_lettura_pdf(std::vector<ProdottoPDF> prodotti,
         pulisci_testi(p);
     distingui_nomi_uguali_pdf(prodotti);
     EsitoControlloCampiPDF controllo = controlla_campi_pdf(prodotti, ingresso.scarti);
-    prodotti = unisci_barcode_identici_pdf(prodotti);
+    prodotti = unisci_barcode_identici_pdf(std::move(prodotti));
     segna_credibilita_nomi_pdf(prodotti);
 
     RisultatoLetturaPDF r;

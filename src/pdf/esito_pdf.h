@@ -53,7 +53,7 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
                                            const std::vector<CoppiaTesti>& scarti);
 
 // A new list in which a product with the barcode, price and name of an earlier one is left out.
-std::vector<ProdottoPDF> unisci_barcode_identici_pdf(const std::vector<ProdottoPDF>& prodotti);
+std::vector<ProdottoPDF> unisci_barcode_identici_pdf(std::vector<ProdottoPDF> prodotti);
 
 // Sets `credibilita` on every product: "bassa" for a name that reads like a sentence among short
 // names, or one long text given as the name of products with different barcodes.
