@@ -202,13 +202,49 @@ QStringList parole_riga_pdf(const QString& testo) {
     return out;
 }
 
-MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
+AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine) {
+    AnalisiRighePDF a;
+    for (size_t i = 0; i < pagine.size(); ++i) {
+        for (const RigaVisivaPDF& riga : pagine[i]) {
+            if (riga.ripetuta)
+                continue;
+            const QString compatto = compatta(riga.testo);
+            per_ogni_sequenza(compatto.toLower(), 4, [&](QStringView s) {
+                if (!solo_cifre(s))
+                    a.parole_lunghe.push_back(s.toString());
+            });
+            std::vector<double> prezzi = prezzi_testo_compatto(compatto);
+            if (prezzi.empty() || RE_JUNK_DESC_PDF().match(compatto).hasMatch())
+                continue;
+            AnalisiRighePDF::RigaPrezzo r;
+            r.pagina = static_cast<int64_t>(i) + 1;
+            r.testo = riga.testo;
+            r.prezzi = std::move(prezzi);
+            per_ogni_parola_riga(riga.testo.toLower(),
+                                 [&](QStringView w) { r.parole.push_back(w.toString()); });
+            a.righe_prezzo.push_back(std::move(r));
+        }
+    }
+    return a;
+}
+
+const AnalisiRighePDF& analisi_righe_pdf(DocumentoPDF& documento) {
+    const RighePaginePDF& pagine = righe_pagine_pdf(documento);
+    CacheRighe& cache = documento.cache_righe();
+    if (!cache.analisi)
+        cache.analisi = std::make_shared<const AnalisiRighePDF>(analizza_righe_pdf(pagine));
+    return *cache.analisi;
+}
+
+namespace {
+
+MisuraCoperturaPDF copertura_da_analisi(const AnalisiRighePDF& analisi,
                                         std::span<const ProdottoPDF> prodotti) {
     // Pages are compared with their own products as soon as one product has a page; only the
     // index that will be used is built.
     const bool con_pagine = std::any_of(prodotti.begin(), prodotti.end(),
                                         [](const ProdottoPDF& p) { return p.pagina != 0; });
-    std::unordered_map<int, IndiceProdotti> per_pagina;
+    std::unordered_map<int64_t, IndiceProdotti> per_pagina;
     for (const ProdottoPDF& p : prodotti) {
         IndiceProdotti& indice = per_pagina[con_pagine ? p.pagina : 0];
         per_ogni_parola_riga(p.desc.toLower(), [&](QStringView w) {
@@ -225,59 +261,39 @@ MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
     const IndiceProdotti nessuno;
     MisuraCoperturaPDF m;
     CoperturaPDF& c = m.copertura;
-    for (size_t i = 0; i < pagine.size(); ++i) {
-        const int numero = static_cast<int>(i) + 1;
-        const auto it = per_pagina.find(con_pagine ? numero : 0);
-        const IndiceProdotti& indice = it == per_pagina.end() ? nessuno : it->second;
-        for (const RigaVisivaPDF& riga : pagine[i]) {
-            if (riga.ripetuta)
-                continue;
-            const QString compatto = compatta(riga.testo);
-            const std::vector<double> prezzi = prezzi_testo_compatto(compatto);
-            if (prezzi.empty() || RE_JUNK_DESC_PDF().match(compatto).hasMatch())
-                continue;
-            ++c.righe_con_prezzo;
-            c.prezzi_nelle_righe += static_cast<int64_t>(prezzi.size());
-            int64_t letti = 0;
-            for (double v : prezzi)
-                letti += indice.prezzi.count(v) ? 1 : 0;
-            c.prezzi_letti += letti;
-            bool spiegata = letti > 0;
-            if (!spiegata && !indice.parole.empty()) {
-                per_ogni_parola_riga(riga.testo.toLower(), [&](QStringView w) {
-                    spiegata = spiegata || indice.parole.find(w) != indice.parole.end();
-                });
-            }
-            if (spiegata)
-                ++c.righe_lette;
-            else
-                m.non_capite.emplace_back(
-                    numero, primi_caratteri_pdf(riga.testo, MAX_TESTO_NON_CAPITA_PDF));
+    int64_t pagina_indice = -1;
+    const IndiceProdotti* indice = &nessuno;
+    for (const AnalisiRighePDF::RigaPrezzo& riga : analisi.righe_prezzo) {
+        if (riga.pagina != pagina_indice) {
+            pagina_indice = riga.pagina;
+            const auto it = per_pagina.find(con_pagine ? riga.pagina : 0);
+            indice = it == per_pagina.end() ? &nessuno : &it->second;
         }
+        ++c.righe_con_prezzo;
+        c.prezzi_nelle_righe += static_cast<int64_t>(riga.prezzi.size());
+        int64_t letti = 0;
+        for (double v : riga.prezzi)
+            letti += indice->prezzi.count(v) ? 1 : 0;
+        c.prezzi_letti += letti;
+        bool spiegata = letti > 0;
+        for (size_t k = 0; !spiegata && k < riga.parole.size(); ++k)
+            spiegata = indice->parole.count(riga.parole[k]) > 0;
+        if (spiegata)
+            ++c.righe_lette;
+        else
+            m.non_capite.emplace_back(riga.pagina,
+                                      primi_caratteri_pdf(riga.testo, MAX_TESTO_NON_CAPITA_PDF));
     }
     return m;
 }
 
-MisuraCoperturaPDF misura_copertura_pdf(DocumentoPDF& documento,
-                                        std::span<const ProdottoPDF> prodotti) {
-    return misura_copertura_pdf(righe_pagine_pdf(documento), prodotti);
-}
-
-double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const ProdottoPDF> prodotti,
-                               const MisuraCoperturaPDF* misura) {
-    if (prodotti.empty())
-        return 0.0;
-    std::optional<MisuraCoperturaPDF> calcolata;
-    if (!misura) {
-        calcolata = misura_copertura_pdf(pagine, prodotti);
-        misura = &*calcolata;
-    }
-    const CoperturaPDF& c = misura->copertura;
+double completezza_da_analisi(const AnalisiRighePDF& analisi, std::span<const ProdottoPDF> prodotti,
+                              const MisuraCoperturaPDF& misura) {
+    const CoperturaPDF& c = misura.copertura;
     const double quota_prezzi =
         c.prezzi_nelle_righe > 0
             ? static_cast<double>(c.prezzi_letti) / static_cast<double>(c.prezzi_nelle_righe)
             : 1.0;
-
     std::unordered_map<QString, int64_t, HashTesto, UgualeTesto> parole_prodotti;
     auto aggiungi = [&](const QString& testo) {
         per_ogni_sequenza(testo.toLower(), 4, [&](QStringView s) {
@@ -292,34 +308,53 @@ double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const Pro
         aggiungi(p.marchio);
         aggiungi(p.formato);
     }
-    int64_t viste = 0;
     int64_t trovate = 0;
-    for (const auto& righe : pagine) {
-        for (const RigaVisivaPDF& riga : righe) {
-            if (riga.ripetuta)
-                continue;
-            per_ogni_sequenza(compatta(riga.testo).toLower(), 4, [&](QStringView s) {
-                if (solo_cifre(s))
-                    return;
-                ++viste;
-                const auto it = parole_prodotti.find(s);
-                if (it != parole_prodotti.end() && it->second > 0) {
-                    --it->second;
-                    ++trovate;
-                }
-            });
+    for (const QString& w : analisi.parole_lunghe) {
+        const auto it = parole_prodotti.find(w);
+        if (it != parole_prodotti.end() && it->second > 0) {
+            --it->second;
+            ++trovate;
         }
     }
+    const int64_t viste = static_cast<int64_t>(analisi.parole_lunghe.size());
     const double quota_testo =
         viste > 0 ? static_cast<double>(trovate) / static_cast<double>(viste) : 1.0;
     return arrotonda_pari((quota_prezzi + quota_testo) / 2, 2);
+}
+
+double completezza(const AnalisiRighePDF& analisi, std::span<const ProdottoPDF> prodotti,
+                   const MisuraCoperturaPDF* misura) {
+    if (prodotti.empty())
+        return 0.0;
+    if (misura)
+        return completezza_da_analisi(analisi, prodotti, *misura);
+    return completezza_da_analisi(analisi, prodotti, copertura_da_analisi(analisi, prodotti));
+}
+
+} // namespace
+
+MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
+                                        std::span<const ProdottoPDF> prodotti) {
+    return copertura_da_analisi(analizza_righe_pdf(pagine), prodotti);
+}
+
+MisuraCoperturaPDF misura_copertura_pdf(DocumentoPDF& documento,
+                                        std::span<const ProdottoPDF> prodotti) {
+    return copertura_da_analisi(analisi_righe_pdf(documento), prodotti);
+}
+
+double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const ProdottoPDF> prodotti,
+                               const MisuraCoperturaPDF* misura) {
+    if (prodotti.empty())
+        return 0.0;
+    return completezza(analizza_righe_pdf(pagine), prodotti, misura);
 }
 
 double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti,
                                const MisuraCoperturaPDF* misura) {
     if (prodotti.empty())
         return 0.0;
-    return completezza_lettura_pdf(righe_pagine_pdf(documento), prodotti, misura);
+    return completezza(analisi_righe_pdf(documento), prodotti, misura);
 }
 
 bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
@@ -441,12 +476,11 @@ double quota_credibili_pdf(std::span<const ProdottoPDF> prodotti) {
     return static_cast<double>(credibili) / static_cast<double>(prodotti.size());
 }
 
-CoerenzaPDF punteggio_coerenza_pdf(const RighePaginePDF& pagine,
-                                   std::span<const ProdottoPDF> prodotti) {
+namespace {
+
+CoerenzaPDF coerenza_da_misura(MisuraCoperturaPDF misura, std::span<const ProdottoPDF> prodotti) {
     CoerenzaPDF out;
-    if (prodotti.empty())
-        return out;
-    out.misura = misura_copertura_pdf(pagine, prodotti);
+    out.misura = std::move(misura);
     const CoperturaPDF& c = out.misura->copertura;
     const double n = static_cast<double>(prodotti.size());
     double copertura = 0.5;
@@ -462,10 +496,19 @@ CoerenzaPDF punteggio_coerenza_pdf(const RighePaginePDF& pagine,
     return out;
 }
 
+} // namespace
+
+CoerenzaPDF punteggio_coerenza_pdf(const RighePaginePDF& pagine,
+                                   std::span<const ProdottoPDF> prodotti) {
+    if (prodotti.empty())
+        return {};
+    return coerenza_da_misura(misura_copertura_pdf(pagine, prodotti), prodotti);
+}
+
 CoerenzaPDF punteggio_coerenza_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti) {
     if (prodotti.empty())
         return {};
-    return punteggio_coerenza_pdf(righe_pagine_pdf(documento), prodotti);
+    return coerenza_da_misura(misura_copertura_pdf(documento, prodotti), prodotti);
 }
 
 QString tipo_documento_pdf(const QStringList& testi_pagine) {

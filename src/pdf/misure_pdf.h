@@ -45,6 +45,24 @@ struct CoerenzaPDF {
     std::optional<MisuraCoperturaPDF> misura;
 };
 
+// What the measures read of a document's rows, whatever the products: the price rows with their
+// prices and row words, and the words of at least 4 characters of every row that is not a
+// running header. Made once per open document.
+struct AnalisiRighePDF {
+    struct RigaPrezzo {
+        int64_t pagina = 0; // from 1
+        QString testo;
+        std::vector<double> prezzi; // never empty
+        std::vector<QString> parole;
+    };
+    std::vector<RigaPrezzo> righe_prezzo;
+    std::vector<QString> parole_lunghe; // never made only of digits
+};
+
+AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine);
+// The analysis of the document's rows, kept with the document.
+const AnalisiRighePDF& analisi_righe_pdf(DocumentoPDF& documento);
+
 // The prices of a row's text, detached decimals joined, each rounded to the cent, without
 // repeats, in the order they stand.
 std::vector<double> prezzi_testo_riga_pdf(const QString& testo);

@@ -271,6 +271,9 @@ TEST(MisurePDF, DocumentoApertoComeLeSueRighe) {
     EXPECT_EQ(c.misura->copertura.righe_lette, 1);
     EXPECT_DOUBLE_EQ(c.coerenza, 0.5);
     EXPECT_EQ(*c.misura, misura_copertura_pdf(*doc, prodotti));
+    // The rows are read once per open document, whatever the products measured.
+    EXPECT_EQ(&analisi_righe_pdf(*doc), &analisi_righe_pdf(*doc));
+    EXPECT_EQ(analisi_righe_pdf(*doc).righe_prezzo.size(), 2u);
     // Prices 1/2; words crema viso idratante sapone liquido, 3 of 5 found: (0.5 + 0.6) / 2.
     EXPECT_DOUBLE_EQ(completezza_lettura_pdf(*doc, prodotti, &*c.misura), 0.55);
 }
