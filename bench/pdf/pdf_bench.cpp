@@ -144,21 +144,17 @@ int barcode(DocumentoPDF& doc, bool immagini) {
 
 int misure(DocumentoPDF& doc) {
     auto inizio = std::chrono::steady_clock::now();
-    const RighePaginePDF& pagine = righe_pagine_pdf(doc);
+    righe_pagine_pdf(doc);
     const double t = secondi_da(inizio);
     inizio = std::chrono::steady_clock::now();
+    // The price rows as the measures read them, once for the document.
     std::vector<ProdottoPDF> prodotti;
-    for (size_t n = 0; n < pagine.size(); ++n) {
-        for (const RigaVisivaPDF& riga : pagine[n]) {
-            if (riga.ripetuta || !riga_con_prezzo_pdf(riga.testo))
-                continue;
-            ProdottoPDF p;
-            p.desc =
-                rendi_prezzi_compatti_pdf(riga.testo).remove(RE_PREZZO_LINEA_PDF()).simplified();
-            p.prezzo = prezzi_testo_riga_pdf(riga.testo).front();
-            p.pagina = static_cast<int>(n) + 1;
-            prodotti.push_back(std::move(p));
-        }
+    for (const AnalisiRighePDF::RigaPrezzo& riga : analisi_righe_pdf(doc).righe_prezzo) {
+        ProdottoPDF p;
+        p.desc = rendi_prezzi_compatti_pdf(riga.testo).remove(RE_PREZZO_LINEA_PDF()).simplified();
+        p.prezzo = riga.prezzi.front();
+        p.pagina = static_cast<int>(riga.pagina);
+        prodotti.push_back(std::move(p));
     }
     const CoerenzaPDF coerenza = punteggio_coerenza_pdf(doc, prodotti);
     const double completezza =
