@@ -16,12 +16,20 @@
 //                         then runs alone the reader the reading cascade calls METODO (S);
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
 //                         secondi_pagine=T secondi=S". Methods: geometrico.
+// pdf_bench misure FILE  takes one product per price row that is not a running header (its
+//                         text without prices, its first price, its page), then measures one
+//                         coherence, the completeness with that coherence's measure and the
+//                         result stage; prints "prodotti=N righe_con_prezzo=R righe_lette=L
+//                         coerenza=C completezza=K secondi_righe=T secondi=S" (T: words and rows,
+//                         S: the rest).
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on.
 
 #include "pdf/barcode_disegnati.h"
+#include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
+#include "pdf/misure_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
@@ -37,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +184,37 @@ int lettore(const std::string& metodo, const QString& percorso) {
     return 0;
 }
 
+int misure(DocumentoPDF& doc) {
+    auto inizio = std::chrono::steady_clock::now();
+    righe_pagine_pdf(doc);
+    const double t = secondi_da(inizio);
+    inizio = std::chrono::steady_clock::now();
+    // The price rows as the measures read them, once for the document.
+    std::vector<ProdottoPDF> prodotti;
+    for (const AnalisiRighePDF::RigaPrezzo& riga : analisi_righe_pdf(doc).righe_prezzo) {
+        ProdottoPDF p;
+        p.desc = rendi_prezzi_compatti_pdf(riga.testo).remove(RE_PREZZO_LINEA_PDF()).simplified();
+        p.prezzo = riga.prezzi.front();
+        p.pagina = static_cast<int>(riga.pagina);
+        prodotti.push_back(std::move(p));
+    }
+    const CoerenzaPDF coerenza = punteggio_coerenza_pdf(doc, prodotti);
+    const double completezza =
+        completezza_lettura_pdf(doc, prodotti, coerenza.misura ? &*coerenza.misura : nullptr);
+    const size_t n_prodotti = prodotti.size();
+    IngressoEsitoPDF ingresso;
+    ingresso.metodo = QStringLiteral("geometrico");
+    ingresso.pagine = doc.pagine();
+    const RisultatoLetturaPDF esito = esito_lettura_pdf(std::move(prodotti), ingresso, doc);
+    const double s = secondi_da(inizio);
+    const CoperturaPDF c = coerenza.misura ? coerenza.misura->copertura : CoperturaPDF{};
+    std::printf("prodotti=%zu righe_con_prezzo=%lld righe_lette=%lld coerenza=%.3f "
+                "completezza=%.2f secondi_righe=%.3f secondi=%.3f\n",
+                n_prodotti, static_cast<long long>(c.righe_con_prezzo),
+                static_cast<long long>(c.righe_lette), coerenza.coerenza, completezza, t, s);
+    return esito.fallito() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,10 +233,11 @@ int main(int argc, char** argv) {
         {"estrai", estrai},
         {"tabelle", tabelle},
         {"righe", righe},
+        {"misure", misure},
         {"barcode", [immagini](DocumentoPDF& doc) { return barcode(doc, immagini); }}};
     const bool con_opzione = argc == 4 && immagini && std::string(argv[1]) == "barcode";
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
-        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe} FILE\n"
+        std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
                              "     pdf_bench lettore METODO FILE\n");
         return 2;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,9 +27,12 @@ struct RigaVisivaPDF {
 // For each page of a document (from 0), its visual rows from top to bottom.
 using RighePaginePDF = std::vector<std::vector<RigaVisivaPDF>>;
 
+struct AnalisiRighePDF; // what the quality measures read of the rows (misure_pdf.h)
+
 // What the document keeps of its rows (made on the first request, never recomputed).
 struct CacheRighe {
     std::optional<RighePaginePDF> righe;
+    std::shared_ptr<const AnalisiRighePDF> analisi;
 };
 
 // Groups words into rows: sorted by vertical centre then x0, a word joins the current row when

@@ -128,11 +128,26 @@ int64_t conta_barcode(const std::vector<ProdottoPDF>& prodotti) {
     return n;
 }
 
+QString primi_caratteri_pdf(const QString& testo, qsizetype n) {
+    if (n <= 0)
+        return {};
+    qsizetype i = 0;
+    qsizetype contati = 0;
+    while (i < testo.size() && contati < n) {
+        i += testo.at(i).isHighSurrogate() && i + 1 < testo.size() &&
+                     testo.at(i + 1).isLowSurrogate()
+                 ? 2
+                 : 1;
+        ++contati;
+    }
+    return i == testo.size() ? testo : testo.left(i);
+}
+
 void aggiungi_scarto(std::vector<CoppiaTesti>& scarti, const QString& testo,
                      const QString& motivo) {
     if (static_cast<int>(scarti.size()) >= MAX_SCARTI_PDF)
         return;
-    scarti.emplace_back(testo.left(MAX_TESTO_SCARTO_PDF), motivo);
+    scarti.emplace_back(primi_caratteri_pdf(testo, MAX_TESTO_SCARTO_PDF), motivo);
 }
 
 Json prodotto_a_json(const ProdottoPDF& p) {

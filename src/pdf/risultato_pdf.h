@@ -104,6 +104,10 @@ struct RisultatoLetturaPDF {
 // Products with a non-empty barcode.
 int64_t conta_barcode(const std::vector<ProdottoPDF>& prodotti);
 
+// The first `n` characters of a text, a character being a code point: a surrogate pair is never
+// split.
+QString primi_caratteri_pdf(const QString& testo, qsizetype n);
+
 // Appends a discarded row, keeping the first MAX_SCARTI_PDF and cutting the text.
 void aggiungi_scarto(std::vector<CoppiaTesti>& scarti, const QString& testo, const QString& motivo);
 

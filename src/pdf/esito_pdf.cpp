@@ -1,0 +1,384 @@
+#include "pdf/esito_pdf.h"
+
+#include "core/numeri.h"
+#include "core/prezzi_codici.h"
+#include "pdf/misure_pdf.h"
+#include "pdf/pdf_base.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+const QString MOTIVO_DATA = QStringLiteral("il «prezzo» è una data o un numero di pagina");
+const QString MOTIVO_ETICHETTA =
+    QStringLiteral("testo ripetuto su tante righe: è un'etichetta, non un nome");
+
+// Names compared as the eye compares them: white space single, trimmed, case folded in full.
+QString chiave_uguale(const QString& testo) {
+    return piega_nome_pdf(testo.simplified());
+}
+
+// What makes two products with a barcode the same product: barcode, price to the cent, name.
+struct ChiaveUnione {
+    QString barcode;
+    double prezzo = 0;
+    QString nome;
+    bool operator==(const ChiaveUnione&) const = default;
+};
+
+struct HashUnione {
+    size_t operator()(const ChiaveUnione& c) const noexcept {
+        return qHashMulti(0, c.barcode, c.prezzo, c.nome);
+    }
+};
+
+bool prezzo_numerico(const ProdottoPDF& p) {
+    return p.prezzo && std::isfinite(*p.prezzo);
+}
+
+// As many as parole_nome_pdf gives, without making them.
+qsizetype conta_parole(const QString& testo) {
+    qsizetype n = 0;
+    bool dentro = false;
+    for (QChar c : testo) {
+        const bool spazio = c.isSpace();
+        n += (!spazio && !dentro) ? 1 : 0;
+        dentro = !spazio;
+    }
+    return n;
+}
+
+// "{n} prodotti …" or, for one, the singular text.
+QString conteggio(int64_t n, const QString& uno, const QString& molti) {
+    return n == 1 ? uno : molti.arg(n);
+}
+
+// Display-stand wording always holds one of these words: texts without them are spared the
+// patterns.
+bool forse_espositore(const QString& testo) {
+    return testo.contains(QLatin1String("expo"), Qt::CaseInsensitive) ||
+           testo.contains(QLatin1String("espositore"), Qt::CaseInsensitive);
+}
+
+// A barcode has at least 8 digits.
+bool forse_barcode(const QString& testo) {
+    return std::count_if(testo.begin(), testo.end(), [](QChar c) { return c.isDigit(); }) >= 8;
+}
+
+void pulisci_testi(ProdottoPDF& p) {
+    if (forse_espositore(p.desc) && ha_espositore(p.desc))
+        p.desc = togli_espositore(p.desc);
+    if (forse_espositore(p.formato) && ha_espositore(p.formato))
+        p.formato = togli_espositore(p.formato);
+    if (!p.desc.isEmpty())
+        p.desc = primi_caratteri_pdf(togli_dicitura_titolo_pdf(p.desc), MAX_DESC_PDF);
+    if (p.barcode.isEmpty()) {
+        const QString testo = p.desc + u' ' + p.codforn;
+        if (forse_barcode(testo))
+            p.barcode = ean_da_testo(testo);
+    }
+    if (!p.barcode.isEmpty())
+        p.desc = primi_caratteri_pdf(pulisci_desc_da_ean(p.desc, p.barcode), MAX_DESC_PDF);
+}
+
+QStringList problemi_lettura(const std::vector<ProdottoPDF>& prodotti) {
+    const bool con_nome = std::any_of(prodotti.begin(), prodotti.end(),
+                                      [](const ProdottoPDF& p) { return !p.desc.isEmpty(); });
+    const bool con_prezzo = std::any_of(prodotti.begin(), prodotti.end(),
+                                        [](const ProdottoPDF& p) { return p.prezzo.has_value(); });
+    const bool con_iva = std::any_of(prodotti.begin(), prodotti.end(), [](const ProdottoPDF& p) {
+        return p.iva && !p.iva->isEmpty();
+    });
+    QStringList out;
+    if (!con_nome)
+        out << QStringLiteral("descrizione");
+    if (!con_prezzo)
+        out << QStringLiteral("prezzo");
+    if (!con_iva)
+        out << QStringLiteral("iva");
+    out << QStringLiteral("categoria");
+    return out;
+}
+
+// Pages whose word list holds fewer than 4 words: scans and photographs.
+int64_t pagine_senza_testo(DocumentoPDF& documento) {
+    int64_t n = 0;
+    for (int i = 0; i < documento.pagine(); ++i)
+        n += documento.pagina(i).parole().size() < 4 ? 1 : 0;
+    return n;
+}
+
+QString avviso_iva_prezzi(const std::vector<ProdottoPDF>& tenuti) {
+    int64_t note = 0;
+    int64_t escluse = 0;
+    int64_t incluse = 0;
+    for (const ProdottoPDF& p : tenuti) {
+        if (!p.prezzi || p.prezzi->empty() || !p.prezzi->front().iva_inclusa)
+            continue;
+        ++note;
+        (*p.prezzi->front().iva_inclusa ? incluse : escluse) += 1;
+    }
+    const int64_t kept = static_cast<int64_t>(tenuti.size());
+    // At least max(3, 60% of the kept products); shares over 80%, in whole numbers.
+    if (note < 3 || 5 * note < 3 * kept)
+        return {};
+    if (5 * escluse > 4 * note)
+        return QStringLiteral("I prezzi di questo PDF sono IVA ESCLUSA: se in cassa usi i prezzi "
+                              "IVA compresa, aggiungi l'IVA.");
+    if (5 * incluse > 4 * note)
+        return QStringLiteral("I prezzi di questo PDF sono IVA compresa.");
+    return {};
+}
+
+} // namespace
+
+bool lettura_pdf_basta(const std::vector<ProdottoPDF>& prodotti) {
+    const int64_t n = static_cast<int64_t>(prodotti.size());
+    const int64_t con_barcode = conta_barcode(prodotti);
+    return n >= 12 && con_barcode >= 8 && 5 * con_barcode >= 3 * n;
+}
+
+void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
+    std::unordered_map<QString, std::vector<size_t>> gruppi;
+    std::vector<QString> chiavi;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        QString chiave = chiave_uguale(prodotti[i].desc);
+        if (chiave.isEmpty())
+            continue;
+        auto [it, nuovo] = gruppi.try_emplace(chiave);
+        if (nuovo)
+            chiavi.push_back(chiave);
+        it->second.push_back(i);
+    }
+    for (const QString& chiave : chiavi) {
+        const std::vector<size_t>& gruppo = gruppi.at(chiave);
+        if (gruppo.size() < 2)
+            continue;
+        std::unordered_set<QString> formati;
+        for (size_t i : gruppo) {
+            const QString f = chiave_uguale(prodotti[i].formato);
+            if (!f.isEmpty())
+                formati.insert(f);
+        }
+        if (formati.size() < 2)
+            continue;
+        for (size_t i : gruppo) {
+            ProdottoPDF& p = prodotti[i];
+            const QString formato = p.formato.simplified();
+            if (formato.isEmpty() || chiave_uguale(p.desc).contains(piega_nome_pdf(formato)))
+                continue;
+            p.desc = primi_caratteri_pdf(p.desc + u' ' + formato, MAX_DESC_PDF);
+        }
+    }
+}
+
+EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
+                                           const std::vector<CoppiaTesti>& scarti) {
+    const std::vector<ProblemiProdottoPDF> problemi = problemi_prodotti_pdf(prodotti);
+    EsitoControlloCampiPDF esito;
+    esito.scarti = scarti;
+    std::vector<ProdottoPDF> tenuti;
+    tenuti.reserve(prodotti.size());
+    int64_t solo_misura = 0;
+    int64_t etichette = 0;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        ProdottoPDF& p = prodotti[i];
+        const ProblemiProdottoPDF& pr = problemi[i];
+        if (pr.prezzo) {
+            aggiungi_scarto(esito.scarti, p.desc, MOTIVO_DATA);
+            continue;
+        }
+        if (pr.etichetta && p.codforn.isEmpty() && p.barcode.isEmpty()) {
+            aggiungi_scarto(esito.scarti, p.desc, MOTIVO_ETICHETTA);
+            continue;
+        }
+        if (p.iva && !p.iva->isEmpty())
+            p.iva = iva_valida_pdf(*p.iva);
+        if ((!p.prezzi || p.prezzi->empty()) && p.prezzo)
+            p.prezzi = std::vector<PrezzoPDF>{PrezzoPDF{*p.prezzo, QString(), {}, {}}};
+        solo_misura += pr.solo_misura ? 1 : 0;
+        etichette += pr.etichetta ? 1 : 0;
+        tenuti.push_back(std::move(p));
+    }
+    prodotti = std::move(tenuti);
+    if (solo_misura > 0)
+        esito.avvisi << QStringLiteral("%1 prodotti hanno al posto del nome solo una misura (per "
+                                       "esempio «200 ml»): controlla le descrizioni.")
+                            .arg(solo_misura);
+    if (etichette > 0)
+        esito.avvisi << QStringLiteral("%1 prodotti hanno come nome un testo che si ripete su "
+                                       "tante righe: controlla le descrizioni.")
+                            .arg(etichette);
+    if (const QString iva = avviso_iva_prezzi(prodotti); !iva.isEmpty())
+        esito.avvisi << iva;
+    return esito;
+}
+
+std::vector<ProdottoPDF> unisci_barcode_identici_pdf(std::vector<ProdottoPDF> prodotti) {
+    std::vector<ProdottoPDF> out;
+    out.reserve(prodotti.size());
+    std::unordered_set<ChiaveUnione, HashUnione> visti;
+    for (ProdottoPDF& p : prodotti) {
+        QString barcode = p.barcode.trimmed();
+        if (barcode.isEmpty() || !prezzo_numerico(p)) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
+                            chiave_uguale(p.desc)};
+        if (visti.insert(std::move(chiave)).second)
+            out.push_back(std::move(p));
+    }
+    return out;
+}
+
+QStringList parole_nome_pdf(const QString& testo) {
+    return testo.simplified().split(u' ', Qt::SkipEmptyParts);
+}
+
+double mediana_pdf(std::vector<double> numeri) {
+    if (numeri.empty())
+        return 0;
+    std::sort(numeri.begin(), numeri.end());
+    const size_t n = numeri.size();
+    if (n % 2 == 1)
+        return numeri[n / 2];
+    return (numeri[n / 2 - 1] + numeri[n / 2]) / 2;
+}
+
+bool nome_e_frase_pdf(const QString& testo) {
+    const QString t = testo.simplified();
+    return !t.isEmpty() && (t.endsWith(u'.') || t.count(u',') >= 2);
+}
+
+void segna_credibilita_nomi_pdf(std::vector<ProdottoPDF>& prodotti) {
+    const QString alta = QStringLiteral("alta");
+    const QString bassa = QStringLiteral("bassa");
+    std::vector<double> parole(prodotti.size());
+    std::map<int, std::vector<size_t>> per_pagina;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        prodotti[i].credibilita = alta;
+        parole[i] = static_cast<double>(conta_parole(prodotti[i].desc));
+        per_pagina[prodotti[i].pagina].push_back(i);
+    }
+    const double mediana_file = mediana_pdf(parole);
+    for (const auto& [pagina, indici] : per_pagina) {
+        double riferimento = mediana_file;
+        if (indici.size() >= 4) {
+            std::vector<double> conti;
+            conti.reserve(indici.size());
+            for (size_t i : indici)
+                conti.push_back(parole[i]);
+            riferimento = mediana_pdf(std::move(conti));
+        }
+        if (riferimento > 6)
+            continue; // a page of long names
+        const double soglia = std::max(8.0, 2 * riferimento);
+        for (size_t i : indici)
+            if (parole[i] >= soglia && nome_e_frase_pdf(prodotti[i].desc))
+                prodotti[i].credibilita = bassa;
+    }
+
+    // One passage of text given as the name of products with different barcodes.
+    std::unordered_map<QString, std::vector<size_t>> per_nome;
+    for (size_t i = 0; i < prodotti.size(); ++i)
+        if (parole[i] >= 8)
+            per_nome[chiave_uguale(prodotti[i].desc)].push_back(i);
+    for (const auto& [nome, indici] : per_nome) {
+        std::unordered_set<QString> barcode;
+        for (size_t i : indici)
+            if (!prodotti[i].barcode.isEmpty())
+                barcode.insert(prodotti[i].barcode);
+        if (barcode.size() < 2)
+            continue;
+        for (size_t i : indici)
+            prodotti[i].credibilita = bassa;
+    }
+}
+
+RisultatoLetturaPDF esito_lettura_pdf(std::vector<ProdottoPDF> prodotti,
+                                      const IngressoEsitoPDF& ingresso, DocumentoPDF& documento) {
+    for (ProdottoPDF& p : prodotti)
+        pulisci_testi(p);
+    distingui_nomi_uguali_pdf(prodotti);
+    EsitoControlloCampiPDF controllo = controlla_campi_pdf(prodotti, ingresso.scarti);
+    prodotti = unisci_barcode_identici_pdf(std::move(prodotti));
+    segna_credibilita_nomi_pdf(prodotti);
+
+    RisultatoLetturaPDF r;
+    r.problemi = problemi_lettura(prodotti);
+    r.n_barcode = conta_barcode(prodotti);
+
+    r.avvisi = ingresso.avvisi;
+    r.avvisi << controllo.avvisi;
+    int64_t vuote = ingresso.pagine_vuote;
+    if (vuote <= 0) {
+        try {
+            vuote = pagine_senza_testo(documento);
+        } catch (const std::exception&) {
+            vuote = 0;
+        }
+    }
+    if (vuote > 0)
+        r.avvisi << conteggio(
+            vuote, QStringLiteral("1 pagina senza testo (solo foto): non le ho lette."),
+            QStringLiteral("%1 pagine senza testo (solo foto): non le ho lette."));
+    const int64_t incerti =
+        std::count_if(prodotti.begin(), prodotti.end(),
+                      [](const ProdottoPDF& p) { return p.sicurezza == u"bassa"; });
+    if (incerti > 0)
+        r.avvisi << conteggio(
+            incerti, QStringLiteral("1 prodotto ha un nome incerto: controlla le descrizioni."),
+            QStringLiteral("%1 prodotti hanno un nome incerto: controlla le descrizioni."));
+    const int64_t senza_barcode = static_cast<int64_t>(prodotti.size()) - r.n_barcode;
+    if (!prodotti.empty() && senza_barcode > 0)
+        r.avvisi << QStringLiteral("%1 prodotti senza barcode.").arg(senza_barcode);
+    if (!prodotti.empty()) {
+        try {
+            MisuraCoperturaPDF m = misura_copertura_pdf(documento, prodotti);
+            r.copertura = m.copertura;
+            if (static_cast<int>(m.non_capite.size()) > MAX_NON_CAPITE_PDF)
+                m.non_capite.resize(MAX_NON_CAPITE_PDF);
+            r.non_capite = std::move(m.non_capite);
+        } catch (const std::exception&) {
+            r.copertura.reset();
+            r.non_capite.clear();
+        }
+        if (r.copertura) {
+            const CoperturaPDF& c = *r.copertura;
+            if (c.righe_con_prezzo >= 8 && 100 * c.righe_lette < 85 * c.righe_con_prezzo)
+                r.avvisi << QStringLiteral("Nel PDF ci sono circa %1 righe con un prezzo e ne ho "
+                                           "riconosciute %2: controlla le righe non capite.")
+                                .arg(c.righe_con_prezzo)
+                                .arg(c.righe_lette);
+        }
+    }
+    try {
+        r.tipo_documento = tipo_documento_pdf(documento);
+    } catch (const std::exception&) {
+        r.tipo_documento.clear();
+    }
+    if (r.tipo_documento == u"fattura")
+        r.avvisi << QStringLiteral("Questo PDF sembra una fattura, non un listino. Per caricare la "
+                                   "merce in magazzino usa «Carico da fattura».");
+    else if (r.tipo_documento == u"ordine")
+        r.avvisi << QStringLiteral("Questo PDF sembra un ordine o un preventivo, non un listino: "
+                                   "controlla i prezzi.");
+
+    r.prodotti = std::move(prodotti);
+    r.scarti = std::move(controllo.scarti);
+    if (static_cast<int>(r.scarti.size()) > MAX_SCARTI_PDF)
+        r.scarti.resize(MAX_SCARTI_PDF);
+    r.metodo = ingresso.metodo;
+    r.pagine = ingresso.pagine;
+    r.origine = ingresso.percorso;
+    return r;
+}

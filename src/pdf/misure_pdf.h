@@ -1,0 +1,117 @@
+#pragma once
+
+// How good a reading of a PDF is, judged against the document itself without knowing the right
+// answer: how many of the document's rows with a price the products explain (coverage), how
+// much of its prices and words come back in the products (completeness), how many products
+// look like real products (problem sets and the credible share), and one coherence score that
+// joins them and punishes readings that invent more products than the document has rows. Also
+// the check of a VAT value and the document's type. Pure computations over the page rows of an
+// open document and a list of products, run on the reading's own thread.
+
+#include "pdf/righe_pdf.h"
+#include "pdf/risultato_pdf.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+// The coverage measure: the figures the reading result reports, and the price rows that no
+// product explains (page from 1, the row's text cut to MAX_TESTO_NON_CAPITA_PDF characters).
+struct MisuraCoperturaPDF {
+    CoperturaPDF copertura;
+    std::vector<std::pair<int64_t, QString>> non_capite;
+    bool operator==(const MisuraCoperturaPDF&) const = default;
+};
+
+// What makes a product's fields not credible; none set means they are.
+struct ProblemiProdottoPDF {
+    bool implausibile = false; // not a product's name or price
+    bool etichetta = false;    // a text repeated on many products without codes of their own
+    bool solo_misura = false;  // the name is only a measure ("50 ml")
+    bool prezzo = false;       // the price is a date, a year or a page number
+    bool nessuno() const { return !implausibile && !etichetta && !solo_misura && !prezzo; }
+    bool operator==(const ProblemiProdottoPDF&) const = default;
+};
+
+// Coherence (0 to 1, three decimals) and the coverage measure it was computed with; no measure
+// for a reading without products.
+struct CoerenzaPDF {
+    double coerenza = 0;
+    std::optional<MisuraCoperturaPDF> misura;
+};
+
+// What the measures read of a document's rows, whatever the products: the price rows with their
+// prices and row words, and the words of at least 4 characters of every row that is not a
+// running header. Made once per open document.
+struct AnalisiRighePDF {
+    struct RigaPrezzo {
+        int64_t pagina = 0; // from 1
+        QString testo;
+        std::vector<double> prezzi; // never empty
+        std::vector<QString> parole;
+    };
+    std::vector<RigaPrezzo> righe_prezzo;
+    std::vector<QString> parole_lunghe; // never made only of digits
+};
+
+AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine);
+// The analysis of the document's rows, kept with the document.
+const AnalisiRighePDF& analisi_righe_pdf(DocumentoPDF& documento);
+
+// The prices of a row's text, detached decimals joined, each rounded to the cent, without
+// repeats, in the order they stand.
+std::vector<double> prezzi_testo_riga_pdf(const QString& testo);
+
+// True when the row holds a price and no wording that never belongs to a product.
+bool riga_con_prezzo_pdf(const QString& testo);
+
+// The row words of a text: lower-case runs of at least 3 characters from a-z, à-ÿ and 0-9,
+// without the runs of exactly three digits.
+QStringList parole_riga_pdf(const QString& testo);
+
+MisuraCoperturaPDF misura_copertura_pdf(const RighePaginePDF& pagine,
+                                        std::span<const ProdottoPDF> prodotti);
+MisuraCoperturaPDF misura_copertura_pdf(DocumentoPDF& documento,
+                                        std::span<const ProdottoPDF> prodotti);
+
+// From 0 to 1, two decimals; 0 without products. `misura`, when given, must have been computed
+// for the same products.
+double completezza_lettura_pdf(const RighePaginePDF& pagine, std::span<const ProdottoPDF> prodotti,
+                               const MisuraCoperturaPDF* misura = nullptr);
+double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti,
+                               const MisuraCoperturaPDF* misura = nullptr);
+
+bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto);
+
+// Full Unicode case folding, done without the folding tables for ASCII texts.
+QString piega_nome_pdf(const QString& testo);
+
+// `desc` and `formato` joined, fully case-folded, with only a-z and à-ÿ left.
+QString chiave_nome_pdf(const ProdottoPDF& prodotto);
+
+// The name keys that are labels printed on many products rather than names.
+std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti);
+
+bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto);
+
+// One problem set per product, in order; the labels are judged over the whole list.
+std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti);
+
+// Share of the products without problems; 0 without products.
+double quota_credibili_pdf(std::span<const ProdottoPDF> prodotti);
+
+CoerenzaPDF punteggio_coerenza_pdf(const RighePaginePDF& pagine,
+                                   std::span<const ProdottoPDF> prodotti);
+CoerenzaPDF punteggio_coerenza_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti);
+
+// "fattura", "listino", "ordine" or "" from the text of the first two pages.
+QString tipo_documento_pdf(const QStringList& testi_pagine);
+QString tipo_documento_pdf(DocumentoPDF& documento);
+
+// The VAT value trimmed when it is a rate from 0 to 30 or an exemption wording; else "".
+QString iva_valida_pdf(const QString& valore);
