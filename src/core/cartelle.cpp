@@ -27,7 +27,9 @@ QString& cartella_dati_imposta() {
     return c;
 }
 
-QString unisci(const QString& a, const QString& b) { return a + QLatin1Char('/') + b; }
+QString unisci(const QString& a, const QString& b) {
+    return a + QLatin1Char('/') + b;
+}
 
 // The executable of this process, read from the kernel.
 QString eseguibile_corrente() {
@@ -64,9 +66,9 @@ QString cartella_programma() {
 QString cartella_dati_per(Sistema sistema, const QString& home, const QString& appdata) {
     switch (sistema) {
     case Sistema::MacOS:
-        return unisci(unisci(unisci(home, QStringLiteral("Library")),
-                             QStringLiteral("Application Support")),
-                      QStringLiteral("Velmora"));
+        return unisci(
+            unisci(unisci(home, QStringLiteral("Library")), QStringLiteral("Application Support")),
+            QStringLiteral("Velmora"));
     case Sistema::Windows:
         return unisci(appdata.isEmpty() ? home : appdata, QStringLiteral("Velmora"));
     case Sistema::Altro:
@@ -95,13 +97,19 @@ QString cartella_dati() {
     return cartella;
 }
 
-QString file_config() { return unisci(cartella_dati(), CONFIG_FILE_NOME); }
-QString file_anagrafiche() { return unisci(cartella_dati(), ANAGRAFICHE_FILE_NOME); }
-QString cartella_backup_dati() { return unisci(cartella_dati(), BACKUP_DIR_NOME); }
+QString file_config() {
+    return unisci(cartella_dati(), CONFIG_FILE_NOME);
+}
+QString file_anagrafiche() {
+    return unisci(cartella_dati(), ANAGRAFICHE_FILE_NOME);
+}
+QString cartella_backup_dati() {
+    return unisci(cartella_dati(), BACKUP_DIR_NOME);
+}
 
 QString risorsa(std::initializer_list<QString> parti) {
-    QString percorso = unisci(unisci(cartella_programma(), QStringLiteral("ui")),
-                              QStringLiteral("risorse"));
+    QString percorso =
+        unisci(unisci(cartella_programma(), QStringLiteral("ui")), QStringLiteral("risorse"));
     for (const QString& p : parti) {
         percorso = unisci(percorso, p);
     }

@@ -7,8 +7,7 @@ namespace {
 
 // A rebindable target, read under a lock so that a binding on the interface thread and a
 // call from a job never race; the call itself runs outside the lock.
-template <class Interfaccia>
-class Bersaglio {
+template <class Interfaccia> class Bersaglio {
 public:
     explicit Bersaglio(std::shared_ptr<Interfaccia> iniziale) : bersaglio_(std::move(iniziale)) {}
     std::shared_ptr<Interfaccia> attuale() const {
@@ -113,8 +112,7 @@ std::vector<EventoRegistro>& eventi_registro() {
 
 } // namespace
 
-void Registro::annota(const QString& operazione, const QString& titolo,
-                      const QString& messaggio) {
+void Registro::annota(const QString& operazione, const QString& titolo, const QString& messaggio) {
     std::lock_guard blocco(mutex_registro());
     eventi_registro().push_back(EventoRegistro{operazione, titolo, messaggio});
 }
@@ -176,7 +174,9 @@ PortaApp& app() {
     return *p;
 }
 
-Registro& registro() { return *registro_condiviso(); }
+Registro& registro() {
+    return *registro_condiviso();
+}
 
 void collega(std::shared_ptr<PortaMessaggi> messaggi, std::shared_ptr<PortaFile> file,
              std::shared_ptr<PortaApp> finestra) {

@@ -43,8 +43,8 @@ public:
     // The chosen path with the default extension added when the name has none; empty when
     // cancelled.
     virtual QString asksaveasfilename(const QString& titolo, const QString& nome_proposto,
-                                      const QString& cartella_iniziale,
-                                      const QString& estensione, const TipiFile& tipi) = 0;
+                                      const QString& cartella_iniziale, const QString& estensione,
+                                      const TipiFile& tipi) = 0;
     virtual QString askdirectory(const QString& titolo, const QString& cartella_iniziale) = 0;
 };
 
@@ -55,7 +55,9 @@ public:
     virtual ~PortaApp() = default;
     // Calls `funzione` once after `ms` milliseconds; gives a key for after_cancel.
     virtual std::optional<int> after(int ms, Funzione funzione) = 0;
-    virtual std::optional<int> after_idle(Funzione funzione) { return after(0, std::move(funzione)); }
+    virtual std::optional<int> after_idle(Funzione funzione) {
+        return after(0, std::move(funzione));
+    }
     virtual void after_cancel(int chiave) = 0;
     // Lets the interface handle pending events other than user input.
     virtual void update() = 0;
@@ -125,7 +127,8 @@ Registro& registro();
 
 // Binds each implementation given (not null) to its port; a port not given keeps its target.
 void collega(std::shared_ptr<PortaMessaggi> messaggi = nullptr,
-             std::shared_ptr<PortaFile> file = nullptr, std::shared_ptr<PortaApp> finestra = nullptr);
+             std::shared_ptr<PortaFile> file = nullptr,
+             std::shared_ptr<PortaApp> finestra = nullptr);
 
 // For tests only: binds every port back to its fallback.
 void ripristina_fallback();

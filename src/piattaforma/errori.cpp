@@ -41,8 +41,8 @@ QString descrizione_errore_sistema(int codice) {
 }
 
 void solleva_errore_io(int codice, const QString& percorso) {
-    QString testo = descrizione_errore_sistema(codice) + QStringLiteral(": '") + percorso +
-                    QStringLiteral("'");
+    QString testo =
+        descrizione_errore_sistema(codice) + QStringLiteral(": '") + percorso + QStringLiteral("'");
     if (codice_di_permesso(codice)) {
         throw ErrorePermessi(codice, testo);
     }

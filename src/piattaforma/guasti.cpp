@@ -58,10 +58,9 @@ void controlla_guasto(OperazioneFile operazione, const QString& percorso) {
     {
         std::lock_guard blocco(mutex_guasti());
         for (auto& g : guasti()) {
-            bool tipo_giusto =
-                g.operazioni.empty() ||
-                std::find(g.operazioni.begin(), g.operazioni.end(), operazione) !=
-                    g.operazioni.end();
+            bool tipo_giusto = g.operazioni.empty() ||
+                               std::find(g.operazioni.begin(), g.operazioni.end(), operazione) !=
+                                   g.operazioni.end();
             if (tipo_giusto && percorso.contains(g.frammento)) {
                 ++g.volte;
                 codice = g.codice;

@@ -25,7 +25,9 @@ QDateTime adesso() {
     return QDateTime::currentDateTime();
 }
 
-OrologioFisso::OrologioFisso(const QDateTime& momento) { imposta(momento); }
+OrologioFisso::OrologioFisso(const QDateTime& momento) {
+    imposta(momento);
+}
 
 OrologioFisso::~OrologioFisso() {
     std::lock_guard blocco(mutex_orologio());

@@ -14,7 +14,9 @@
 
 namespace {
 
-QByteArray nativo(const QString& percorso) { return QFile::encodeName(percorso); }
+QByteArray nativo(const QString& percorso) {
+    return QFile::encodeName(percorso);
+}
 
 // Flushes a file or folder to the disk, so that a crash right after the replace
 // cannot leave an empty target.
@@ -46,8 +48,8 @@ QString percorso_fratello(const QString& destinazione) {
 void scrivi_atomico(const QString& destinazione,
                     const std::function<void(const QString& fratello)>& scrivi,
                     const QString& fratello_scelto) {
-    const QString fratello = fratello_scelto.isEmpty() ? percorso_fratello(destinazione)
-                                                       : fratello_scelto;
+    const QString fratello =
+        fratello_scelto.isEmpty() ? percorso_fratello(destinazione) : fratello_scelto;
     try {
         controlla_guasto(OperazioneFile::Apertura, fratello);
         scrivi(fratello);

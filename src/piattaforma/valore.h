@@ -18,8 +18,7 @@ public:
 
     Valore() = default;
     template <class T>
-        requires std::same_as<T, bool>
-    Valore(T b) : dati_(b) {}
+    requires std::same_as<T, bool> Valore(T b) : dati_(b) {}
     Valore(int n) : dati_(std::int64_t{n}) {}
     Valore(long n) : dati_(std::int64_t{n}) {}
     Valore(long long n) : dati_(std::int64_t{n}) {}

@@ -144,7 +144,10 @@ TEST_F(Sincronizzazione, LaPrimaVoltaLExportDiventaIlListino) {
 
     ASSERT_TRUE(QFileInfo(cassa()).isFile());
     // The whole file: the marked row stays, as the service exported it.
-    EXPECT_EQ(leggi_prodotti_export_cassa(cassa(), {.salta_eliminati = false, .proietta = true, .titoli_modello = {}}).righe.size(), 3u);
+    EXPECT_EQ(leggi_prodotti_export_cassa(
+                  cassa(), {.salta_eliminati = false, .proietta = true, .titoli_modello = {}})
+                  .righe.size(),
+              3u);
     ASSERT_EQ(messaggi("showinfo").size(), 1u);
     const QString testo = messaggi("showinfo")[0].messaggio;
     EXPECT_TRUE(testo.startsWith(QStringLiteral("Aggiornato il tuo listino:\n\n2 reparti\n\n"

@@ -46,8 +46,8 @@ TEST(Risorse, SottoUiRisorse) {
 }
 
 TEST(ComandoLavoratore, EseguibileFlagEFile) {
-    const QStringList c = comando_lavoratore(FLAG_OCR, {QStringLiteral("in.json"),
-                                                        QStringLiteral("out.json")});
+    const QStringList c =
+        comando_lavoratore(FLAG_OCR, {QStringLiteral("in.json"), QStringLiteral("out.json")});
     ASSERT_EQ(c.size(), 4);
     EXPECT_EQ(c[0], eseguibile_programma());
     EXPECT_EQ(c[1], QStringLiteral("--lavoratore-ocr"));

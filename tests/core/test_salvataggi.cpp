@@ -27,11 +27,15 @@ TEST(ScriviJson, FormatiEOrdineDelleChiavi) {
         QByteArray atteso;
     };
     const Caso casi[] = {
-        {{}, "{\n    \"zeta\": \"città\",\n    \"alfa\": [\n        1,\n        2.5\n    ],\n"
-             "    \"vuoto\": {}\n}"},
-        {{.rientro = 1, .solo_ascii = false, .fratello = {}}, "{\n \"zeta\": \"città\",\n \"alfa\": [\n  1,\n  2.5\n ],\n \"vuoto\": {}\n}"},
-        {{.rientro = -1, .solo_ascii = false, .fratello = {}}, "{\"zeta\":\"città\",\"alfa\":[1,2.5],\"vuoto\":{}}"},
-        {{.rientro = -1, .solo_ascii = true, .fratello = {}}, "{\"zeta\":\"citt\\u00e0\",\"alfa\":[1,2.5],\"vuoto\":{}}"},
+        {{},
+         "{\n    \"zeta\": \"città\",\n    \"alfa\": [\n        1,\n        2.5\n    ],\n"
+         "    \"vuoto\": {}\n}"},
+        {{.rientro = 1, .solo_ascii = false, .fratello = {}},
+         "{\n \"zeta\": \"città\",\n \"alfa\": [\n  1,\n  2.5\n ],\n \"vuoto\": {}\n}"},
+        {{.rientro = -1, .solo_ascii = false, .fratello = {}},
+         "{\"zeta\":\"città\",\"alfa\":[1,2.5],\"vuoto\":{}}"},
+        {{.rientro = -1, .solo_ascii = true, .fratello = {}},
+         "{\"zeta\":\"citt\\u00e0\",\"alfa\":[1,2.5],\"vuoto\":{}}"},
     };
     const QString percorso = cartella.filePath(QStringLiteral("dati.json"));
     for (const Caso& c : casi) {
@@ -52,14 +56,16 @@ TEST(ScriviJson, UnaScritturaInterrottaLasciaIlFileVecchio) {
         EXPECT_THROW(scrivi_json(percorso, Json{{"uso", "standalone"}}), ErroreIO);
     }
     EXPECT_EQ(leggi_file_test(percorso), prima);
-    EXPECT_FALSE(QFileInfo::exists(cartella.filePath(QStringLiteral("~salvataggio_config_generatore.json"))));
+    EXPECT_FALSE(QFileInfo::exists(
+        cartella.filePath(QStringLiteral("~salvataggio_config_generatore.json"))));
 }
 
 TEST(ScriviJson, FratelloTmpSeRichiesto) {
     QTemporaryDir cartella;
     const QString percorso = cartella.filePath(QStringLiteral("registro_operazioni.json"));
     GuastoSimulato guasto(QStringLiteral(".tmp"), EACCES, {OperazioneFile::Apertura});
-    EXPECT_THROW(scrivi_json(percorso, Json::object(), {.rientro = -1, .solo_ascii = false, .fratello = percorso + ".tmp"}),
+    EXPECT_THROW(scrivi_json(percorso, Json::object(),
+                             {.rientro = -1, .solo_ascii = false, .fratello = percorso + ".tmp"}),
                  ErrorePermessi);
     EXPECT_EQ(guasto.volte(), 1);
     EXPECT_FALSE(QFileInfo::exists(percorso));
@@ -74,8 +80,10 @@ TEST(LeggiJson, FileMancanteORotto) {
 
 TEST(CopiaSicura, CopiaTempiESostituisce) {
     QTemporaryDir cartella;
-    const QString origine = scrivi_file_test(cartella.filePath(QStringLiteral("Cassa.xlsx")), "dati");
-    const QString destinazione = scrivi_file_test(cartella.filePath(QStringLiteral("copia.xlsx")), "vecchio");
+    const QString origine =
+        scrivi_file_test(cartella.filePath(QStringLiteral("Cassa.xlsx")), "dati");
+    const QString destinazione =
+        scrivi_file_test(cartella.filePath(QStringLiteral("copia.xlsx")), "vecchio");
     QFile f(origine);
     const QDateTime vecchio(QDate(2022, 2, 2), QTime(2, 2, 2));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -18,7 +18,9 @@ class ScritturaAtomica : public ::testing::Test {
 protected:
     QTemporaryDir cartella;
     QString bersaglio() const { return cartella.filePath(QStringLiteral("Cassa.xlsx")); }
-    QString fratello() const { return cartella.filePath(QStringLiteral("~salvataggio_Cassa.xlsx")); }
+    QString fratello() const {
+        return cartella.filePath(QStringLiteral("~salvataggio_Cassa.xlsx"));
+    }
 };
 
 TEST(PercorsoFratello, StaNellaCartellaDelBersaglio) {
@@ -95,7 +97,8 @@ TEST_F(ScritturaAtomica, SenzaCartellaScriveNellaCartellaCorrente) {
     scrivi_atomico(QStringLiteral("dati.json"), [&](const QString& f) {
         EXPECT_EQ(f, QStringLiteral("~salvataggio_dati.json"));
         scrivi_byte(f, "{}");
-        fratello_visto = QFileInfo::exists(cartella.filePath(QStringLiteral("~salvataggio_dati.json")));
+        fratello_visto =
+            QFileInfo::exists(cartella.filePath(QStringLiteral("~salvataggio_dati.json")));
     });
     QDir::setCurrent(prima);
     EXPECT_TRUE(fratello_visto);

@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-CartellaDatiTemporanea::CartellaDatiTemporanea() { imposta_cartella_dati(cartella_.path()); }
+CartellaDatiTemporanea::CartellaDatiTemporanea() {
+    imposta_cartella_dati(cartella_.path());
+}
 
-CartellaDatiTemporanea::~CartellaDatiTemporanea() { imposta_cartella_dati({}); }
+CartellaDatiTemporanea::~CartellaDatiTemporanea() {
+    imposta_cartella_dati({});
+}
 
 QString scrivi_file_test(const QString& percorso, const QByteArray& contenuto) {
     QDir().mkpath(QFileInfo(percorso).path());

@@ -17,8 +17,7 @@ QString MessaggiFinti::showerror(const QString& t, const QString& m) {
     return QStringLiteral("ok");
 }
 
-std::optional<bool> MessaggiFinti::prossima(const QString& op, const QString& t,
-                                            const QString& d) {
+std::optional<bool> MessaggiFinti::prossima(const QString& op, const QString& t, const QString& d) {
     eventi.push_back({op, t, d});
     if (risposte.empty()) {
         return risposta_predefinita;
@@ -67,16 +66,21 @@ QStringList FileFinti::askopenfilenames(const QString& t, const TipiFile&, const
 QString FileFinti::asksaveasfilename(const QString& t, const QString&, const QString&,
                                      const QString& est, const TipiFile&) {
     QString scelta = prossima(t).value(0);
-    if (!scelta.isEmpty() && !est.isEmpty() && !scelta.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'))) {
+    if (!scelta.isEmpty() && !est.isEmpty() &&
+        !scelta.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'))) {
         scelta += est;
     }
     return scelta;
 }
-QString FileFinti::askdirectory(const QString& t, const QString&) { return prossima(t).value(0); }
+QString FileFinti::askdirectory(const QString& t, const QString&) {
+    return prossima(t).value(0);
+}
 
 PorteFinte::PorteFinte()
     : messaggi_(std::make_shared<MessaggiFinti>()), file_(std::make_shared<FileFinti>()) {
     collega(messaggi_, file_);
 }
 
-PorteFinte::~PorteFinte() { ripristina_fallback(); }
+PorteFinte::~PorteFinte() {
+    ripristina_fallback();
+}

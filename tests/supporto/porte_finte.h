@@ -32,8 +32,7 @@ private:
 class FileFinti : public PortaFile {
 public:
     QString askopenfilename(const QString& t, const TipiFile& tipi, const QString& c) override;
-    QStringList askopenfilenames(const QString& t, const TipiFile& tipi,
-                                 const QString& c) override;
+    QStringList askopenfilenames(const QString& t, const TipiFile& tipi, const QString& c) override;
     QString asksaveasfilename(const QString& t, const QString& nome, const QString& c,
                               const QString& est, const TipiFile& tipi) override;
     QString askdirectory(const QString& t, const QString& c) override;
