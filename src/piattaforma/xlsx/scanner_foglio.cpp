@@ -134,7 +134,7 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
         }
         CellaLetta& c = r.celle.emplace_back();
         c.attributi = tag.attributi;
-        AttributoCercato rst[3] = {{"r"}, {"s"}, {"t"}};
+        AttributoCercato rst[3] = {{"r", {}, false}, {"s", {}, false}, {"t", {}, false}};
         valori_attributi(tag.attributi, rst, 3);
         std::string_view rif = rst[0].valore;
         std::uint32_t col = 0;
