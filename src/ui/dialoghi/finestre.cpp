@@ -13,18 +13,24 @@ QList<QWidget*>& in_rilascio() {
     return elenco;
 }
 
+// A window awaiting release is never a parent: a dialog placed on it would go with it. Right
+// after a box closes it may still read as the active window.
+bool disponibile(QWidget* finestra) {
+    return finestra != nullptr && !in_rilascio().contains(finestra);
+}
+
 } // namespace
 
 QWidget* finestra_madre(QWidget* widget) {
-    if (widget != nullptr) {
+    if (widget != nullptr && disponibile(widget->window())) {
         return widget->window();
     }
-    if (QWidget* attiva = QApplication::activeWindow()) {
+    if (QWidget* attiva = QApplication::activeWindow(); disponibile(attiva)) {
         return attiva;
     }
     const QList<QWidget*> principali = QApplication::topLevelWidgets();
     for (QWidget* w : principali) {
-        if (w->isWindow() && !in_rilascio().contains(w)) {
+        if (w->isWindow() && disponibile(w)) {
             return w;
         }
     }

@@ -5,8 +5,8 @@ class QWidget;
 // Where dialogs are placed and how they go away.
 
 // The parent of a new dialog: the top-level window of `widget`; without one, the active
-// window; else the first top-level widget that is a window (dialogs awaiting release
-// excluded, since they are about to go); else none.
+// window; else the first top-level widget that is a window; else none. Dialogs awaiting
+// release are passed over at every step: a dialog placed on one would go with it.
 QWidget* finestra_madre(QWidget* widget = nullptr);
 
 // Releases a dialog after its modal run, its answer already read: the dialog stays referenced

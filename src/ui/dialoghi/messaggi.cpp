@@ -4,9 +4,13 @@
 #include "ui/componenti/pulsanti.h"
 #include "ui/dialoghi/finestre.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 IconaMessaggio icona_messaggio(const QString& tipo) {
     if (tipo == QLatin1String("avviso")) {
@@ -38,6 +42,7 @@ DialogoMessaggio::DialogoMessaggio(QWidget* parent, const QString& titolo, const
 
     auto* intestazione = new QHBoxLayout;
     intestazione->setSpacing(14);
+    layout_intestazione_ = intestazione;
     const IconaMessaggio scelta = icona_messaggio(tipo);
     icona = new IconaTema(scelta.nome, scelta.colore, 28, this);
     intestazione->addWidget(icona, 0, Qt::AlignTop);
@@ -82,6 +87,28 @@ DialogoMessaggio::DialogoMessaggio(QWidget* parent, const QString& titolo, const
         predefinito->setDefault(true);
         predefinito->setFocus();
     }
+}
+
+// A wrapping text makes Qt choose the narrowest width allowed; a long text gets the width it
+// needs up to the widest box instead, so that it takes fewer lines. Read when the box is shown,
+// once the style sheet has given the labels their fonts.
+QSize DialogoMessaggio::sizeHint() const {
+    int riga_piu_lunga =
+        etichetta_titolo->fontMetrics().horizontalAdvance(etichetta_titolo->text());
+    const QFontMetrics metrica = etichetta_testo->fontMetrics();
+    for (const QString& r : etichetta_testo->text().split(QLatin1Char('\n'))) {
+        riga_piu_lunga = std::max(riga_piu_lunga, metrica.horizontalAdvance(r));
+    }
+    const QMargins margini = layout()->contentsMargins();
+    const int contorno = margini.left() + margini.right() + icona->sizeHint().width() +
+                         layout_intestazione_->spacing() + 2;
+    // Qt keeps a window within two thirds of its screen: the height is taken at that width.
+    int massima = maximumWidth();
+    if (const QScreen* schermo = screen()) {
+        massima = std::min(massima, schermo->availableGeometry().width() * 2 / 3);
+    }
+    const int larghezza = std::max(minimumWidth(), std::min(riga_piu_lunga + contorno, massima));
+    return {larghezza, layout()->totalHeightForWidth(larghezza)};
 }
 
 std::optional<QString> mostra_messaggio(QWidget* parent, const QString& titolo,

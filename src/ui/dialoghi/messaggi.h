@@ -8,6 +8,7 @@
 #include <optional>
 
 class Etichetta;
+class QHBoxLayout;
 class IconaTema;
 class Pulsante;
 
@@ -36,6 +37,12 @@ public:
     Etichetta* etichetta_titolo;
     Etichetta* etichetta_testo;
     QList<Pulsante*> pulsanti; // left to right
+
+    // The width the text needs, between the narrowest and the widest box.
+    QSize sizeHint() const override;
+
+private:
+    QHBoxLayout* layout_intestazione_;
 };
 
 // The icon name and the palette role of its colour for a kind of box.

@@ -8,9 +8,11 @@
 #include "ui/tema/gestore_tema.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -35,8 +37,12 @@ class TestMessaggi : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { tema().imposta(QStringLiteral("chiaro"), 1.0); }
+    void initTestCase() {
+        prepara_modali();
+        tema().imposta(QStringLiteral("chiaro"), 1.0);
+    }
     void cleanup() {
+        QCOMPARE(annulla_attese_modali(), 0);
         QVERIFY(attendi_nessun_modale());
         elimina_rilasciati();
         QCOMPARE(finestre_in_rilascio(), 0);
@@ -242,10 +248,15 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         auto* sola = new QWidget;
         sola->setObjectName(QStringLiteral("sola"));
-        // A box awaiting release is never chosen: it is about to go.
+        // A box awaiting release is never chosen, not even while it still reads as the active
+        // window: it is about to go, and a box placed on it would go with it.
         auto* in_uscita = new QDialog;
+        QApplication::setActiveWindow(in_uscita);
+        auto* dentro = new QWidget(in_uscita);
+        QCOMPARE(finestra_madre(), in_uscita);
         rilascia_finestra(in_uscita);
         QCOMPARE(finestra_madre(), sola);
+        QCOMPARE(finestra_madre(dentro), sola);
         delete sola;
         elimina_rilasciati();
         QCOMPARE(finestra_madre(), nullptr);
