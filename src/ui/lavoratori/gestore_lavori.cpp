@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
