@@ -29,4 +29,4 @@ fi
 printf 'sincronizza: '
 "$build/bench/scambio_bench/scambio_bench" sincronizza "$esportato"
 printf 'xlsx_bench modifica: '
-"$build/bench/xlsx/xlsx_bench" modifica "$esportato"
+"$build/bench/xlsx/xlsx_bench" modifica "$esportato" "$lavoro/modificato.xlsx"
