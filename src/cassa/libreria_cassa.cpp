@@ -22,11 +22,6 @@ bool riga_senza_valori(const RigaValori& riga) {
     });
 }
 
-bool colonna_di_codice(int colonna) {
-    return std::find(COLONNE_TESTO_PRODOTTI.begin(), COLONNE_TESTO_PRODOTTI.end(), colonna) !=
-           COLONNE_TESTO_PRODOTTI.end();
-}
-
 bool nome_di_listino_lavoro(const QString& percorso) {
     const QString nome = QFileInfo(percorso).fileName();
     return nome == NOME_FILE_CASSA || nome == NOME_FILE_CASSA_VECCHIO ||
@@ -111,6 +106,15 @@ ConfrontoProdottiCassa confronta_prodotti_cassa(const std::vector<RigaValori>& r
     return esito;
 }
 
+void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valore) {
+    if (colonna_testo_prodotti(colonna) && !valore.vuoto() &&
+        !(valore.e_testo() && valore.testo().isEmpty())) {
+        ws.imposta_testo(riga, colonna, come_testo(valore));
+    } else {
+        ws.imposta(riga, colonna, valore);
+    }
+}
+
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe) {
     const QStringList titoli = intestazione.isEmpty() ? intestazione_prodotti() : intestazione;
@@ -145,11 +149,7 @@ int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazio
             const Valore v = static_cast<std::size_t>(c) <= riga.size()
                                  ? riga[static_cast<std::size_t>(c - 1)]
                                  : Valore();
-            if (colonna_di_codice(c) && !v.vuoto() && !(v.e_testo() && v.testo().isEmpty())) {
-                ws.imposta_testo(riga_foglio, c, come_testo(v));
-            } else {
-                ws.imposta(riga_foglio, c, v);
-            }
+            scrivi_cella_prodotto(ws, riga_foglio, c, v);
         }
         ++riga_foglio;
     }

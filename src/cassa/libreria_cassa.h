@@ -2,6 +2,8 @@
 
 #include "piattaforma/valore.h"
 
+class Foglio;
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -49,5 +51,9 @@ ConfrontoProdottiCassa confronta_prodotti_cassa(const std::vector<RigaValori>& r
 // bears a working-workbook name, else the generic one. Code columns are written as text cells.
 // An empty `intestazione` means the default `Prodotti` titles. Returns the rows written.
 // Failures to back up (ErroreBackup), open or save reach the caller; nothing is written then.
+// Writes one `Prodotti` cell: a value in a code column as a text cell with the text format (so
+// a barcode read as a number stays its digits), anything else as it comes, nothing included.
+void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valore);
+
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe);

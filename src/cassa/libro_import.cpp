@@ -28,11 +28,6 @@ bool e_foglio_versione(const QString& nome) {
     return nome.trimmed().toLower() == QLatin1String("versione");
 }
 
-bool e_colonna_codice(int colonna) {
-    return std::find(COLONNE_TESTO_PRODOTTI.begin(), COLONNE_TESTO_PRODOTTI.end(), colonna) !=
-           COLONNE_TESTO_PRODOTTI.end();
-}
-
 // A2 of the template's version sheet; nothing when the file or the value is missing, or the
 // file cannot be read.
 std::optional<Valore> versione_del_modello() {
@@ -87,7 +82,7 @@ void scrivi_prodotti(Foglio& foglio, const QStringList& intestazione,
                 if (!segno.vuoto()) {
                     foglio.imposta(numero, colonna, segno);
                 }
-            } else if (e_colonna_codice(colonna)) {
+            } else if (colonna_testo_prodotti(colonna)) {
                 if (!v.vuoto() && !(v.e_testo() && v.testo().isEmpty())) {
                     foglio.imposta_testo(numero, colonna, come_testo(v));
                 }

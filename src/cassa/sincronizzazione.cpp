@@ -132,11 +132,6 @@ bool righe_uguali(const RigaValori& a, const RigaValori& b) {
     return true;
 }
 
-bool colonna_di_codice(int colonna) {
-    return std::find(COLONNE_TESTO_PRODOTTI.begin(), COLONNE_TESTO_PRODOTTI.end(), colonna) !=
-           COLONNE_TESTO_PRODOTTI.end();
-}
-
 bool valore_presente(const Valore& v) {
     return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
 }
@@ -275,12 +270,7 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     int r = 2;
     for (const RigaValori& riga : nuove) {
         for (int c = 1; c <= n; ++c) {
-            const Valore& v = riga[static_cast<std::size_t>(c - 1)];
-            if (colonna_di_codice(c) && valore_presente(v)) {
-                ws.imposta_testo(r, c, come_testo(v));
-            } else {
-                ws.imposta(r, c, v);
-            }
+            scrivi_cella_prodotto(ws, r, c, riga[static_cast<std::size_t>(c - 1)]);
         }
         for (int c = n + 1; c <= w; ++c) {
             ws.imposta(r, c, Valore());

@@ -41,6 +41,14 @@ inline const QStringList FOGLI_SCHEDE_ANAGRAFICA = {
 
 // `Prodotti` columns written as text cells (barcodes and supplier codes).
 inline constexpr std::array<int, 5> COLONNE_TESTO_PRODOTTI = {29, 30, 31, 42, 43};
+inline constexpr bool colonna_testo_prodotti(int colonna) {
+    for (const int c : COLONNE_TESTO_PRODOTTI) {
+        if (c == colonna) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // ---- Registry sheets -----------------------------------------------------------------------
 

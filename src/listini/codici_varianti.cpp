@@ -2,6 +2,7 @@
 
 #include "core/prezzi_codici.h"
 #include "listini/righe_listino.h"
+#include "listini/schemi.h"
 #include "listini/vocabolario_listino.h"
 
 #include <QRegularExpression>
@@ -10,20 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-QRegularExpression schema(const QString& testo, bool senza_maiuscole = false) {
-    QRegularExpression::PatternOptions opzioni = QRegularExpression::UseUnicodePropertiesOption;
-    if (senza_maiuscole) {
-        opzioni |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(testo, opzioni);
-    re.optimize();
-    return re;
-}
-
-bool cifra(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 // A quantity with its unit ("60 Kg", "12 pz", "5%").
 const QRegularExpression& numero_con_unita() {

@@ -2,6 +2,7 @@
 
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
+#include "listini/schemi.h"
 #include "listini/vocabolario_listino.h"
 
 #include <QRegularExpression>
@@ -11,20 +12,6 @@
 #include <string_view>
 
 namespace {
-
-QRegularExpression schema(const QString& testo, bool senza_maiuscole = false) {
-    QRegularExpression::PatternOptions opzioni = QRegularExpression::UseUnicodePropertiesOption;
-    if (senza_maiuscole) {
-        opzioni |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(testo, opzioni);
-    re.optimize();
-    return re;
-}
-
-bool cifra(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 bool lettera_titolo(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'\u00e0' && c <= u'\u00f9');
