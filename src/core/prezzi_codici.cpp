@@ -430,6 +430,13 @@ QString come_testo(const Valore& valore) {
     return testo_valore(valore);
 }
 
+QString formatta_cella(const Valore& valore) {
+    if (const double* x = std::get_if<double>(&valore.dati()); x && std::isfinite(*x)) {
+        return testo_decimali(*x, 2).replace(u'.', u',');
+    }
+    return come_testo(valore);
+}
+
 QString csv_num(std::optional<double> n) {
     // A missing or non-finite quantity leaves the cell empty rather than writing "nan".
     if (!n || !std::isfinite(*n)) {

@@ -74,6 +74,10 @@ std::optional<QString> proposta_espositore(const QString& testo);
 // part its whole digits (12.0 gives "12"), anything else its text form, untrimmed.
 QString come_testo(const Valore& valore);
 
+// A cell value as a preview shows it: nothing gives the empty text, a decimal number two
+// decimals with a decimal comma (12.5 gives "12,50", 5.0 "5,00"), anything else as come_testo.
+QString formatta_cella(const Valore& valore);
+
 // Number form of a stock CSV cell: nothing gives the empty text, a whole value its digits
 // (2.0 gives "2"), others at most three decimals without trailing zeros (2.5, 1.125).
 QString csv_num(std::optional<double> n);

@@ -344,6 +344,25 @@ TEST(ComeTesto, CelleComeTesto) {
     }
 }
 
+TEST(FormattaCella, TestoDellAnteprima) {
+    const struct {
+        Valore v;
+        const char* atteso;
+    } casi[] = {
+        {Valore(), ""},
+        {Valore(3), "3"},
+        {Valore(3.0), "3,00"},
+        {Valore(12.5), "12,50"},
+        {Valore(0.125), "0,12"},
+        {Valore(1234.5), "1234,50"},
+        {Valore(QStringLiteral("abc")), "abc"},
+        {Valore(QStringLiteral("12.5")), "12.5"},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(formatta_cella(c.v), QString::fromUtf8(c.atteso));
+    }
+}
+
 TEST(CsvNum, NumeriDelleCelleDiMagazzino) {
     const struct {
         std::optional<double> n;
