@@ -143,7 +143,7 @@ private slots:
         finestra.resize(1100, 720);
         finestra.show();
         QVERIFY(QTest::qWaitForWindowExposed(&finestra));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const QImage immagine = finestra.grab().toImage();
 
         // The generated style sheet reached the widgets: background, card and primary button.
@@ -261,7 +261,7 @@ private slots:
         QApplication::sendEvent(sopra, &entra);
         Toast::mostra(&finestra, QStringLiteral("Listino esportato in Esportazioni."), "ok", 60000)
             ->dissolvenza->setCurrentTime(DURATA.normale);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const QImage immagine = finestra.grab().toImage();
 
         // Brand fill of the primary button, the green border of the tile.
@@ -274,7 +274,7 @@ private slots:
         auto* velo = new VeloAttesa(&finestra);
         velo->mostra();
         velo->imposta_avanzamento(42.7, QStringLiteral("Scrivo Cassa.xlsx…"));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const QImage con_velo = finestra.grab().toImage();
         // Black at alpha 90 over the page.
         const QColor sotto(tav.sfondo);

@@ -1,4 +1,5 @@
 #include "sonda_finta.h"
+#include "supporto/variabile_ambiente.h"
 #include "ui/componenti/base.h"
 #include "ui/tema/gestore_tema.h"
 #include "ui/tema/icone.h"
@@ -11,14 +12,17 @@
 #include <QSvgRenderer>
 #include <QTest>
 
+#include <optional>
+
 class TestGestoreTema : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         // The desktop of the machine running the tests must not answer for the system probe.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
+        bus_assente_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
     }
+    void cleanupTestCase() { bus_assente_.reset(); }
     void init() { tema().imposta_sonda(&sonda_); }
     void cleanup() {
         tema().imposta_sonda(nullptr);
@@ -212,6 +216,7 @@ private:
     }
 
     SondaFinta sonda_;
+    std::optional<VariabileAmbienteTest> bus_assente_;
 };
 
 QTEST_MAIN(TestGestoreTema)

@@ -7,10 +7,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -181,7 +184,10 @@ private slots:
         // Disabled: entering does not lift the shadow.
         scheda.setEnabled(false);
         QApplication::sendEvent(&scheda, &entra);
-        QTest::qWait(260);
+        const auto animazioni = scheda.findChildren<QPropertyAnimation*>();
+        QVERIFY(std::none_of(animazioni.begin(), animazioni.end(), [](const auto* a) {
+            return a->state() == QAbstractAnimation::Running;
+        }));
         QCOMPARE(scheda.ombra()->blurRadius(), 0.0);
 
         tema().imposta(QStringLiteral("scuro"));

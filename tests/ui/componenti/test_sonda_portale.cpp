@@ -1,3 +1,4 @@
+#include "supporto/variabile_ambiente.h"
 #include "ui/componenti/base.h"
 #include "ui/tema/gestore_tema.h"
 #include "ui/tema/sonda_schema.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -80,7 +83,7 @@ private slots:
         const QByteArray indirizzo = bus_.readLine().trimmed();
         QVERIFY(!indirizzo.isEmpty());
         // The probe uses the session bus: point it at the private one before first use.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", indirizzo);
+        bus_di_prova_.emplace("DBUS_SESSION_BUS_ADDRESS", indirizzo);
 
         portale_->moveToThread(&filo_);
         connect(&filo_, &QThread::finished, portale_, &QObject::deleteLater);
@@ -109,6 +112,7 @@ private slots:
         filo_.wait();
         bus_.kill();
         bus_.waitForFinished();
+        bus_di_prova_.reset();
     }
 
     void legge_e_segue_lo_schema() {
@@ -125,12 +129,15 @@ private slots:
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 1);
         annuncia(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 1);
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-        QTest::qWait(200);
-        QCOMPARE(spia.count(), 1);
+        // Signals from one sender arrive in order: once the dark scheme sent after them has
+        // been seen, the three before it have been handled too.
+        annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
+        QTRY_COMPARE(sonda.scuro(), std::optional<bool>(true));
+        QCOMPARE(spia.count(), 2);
 
         // "No preference": the platform palette (light here) decides.
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
-        QTRY_COMPARE(spia.count(), 2);
+        QTRY_COMPARE(spia.count(), 3);
         QCOMPARE(sonda.scuro(), std::optional<bool>(false));
     }
 
@@ -171,6 +178,7 @@ private:
     }
 
     QProcess bus_;
+    std::optional<VariabileAmbienteTest> bus_di_prova_;
     QThread filo_;
     PortaleFinto* portale_ = new PortaleFinto;
 };
