@@ -137,9 +137,10 @@ private slots:
         QCOMPARE(tempo->timer_in_attesa(), 4);
         app().after_cancel(3);
         QVERIFY(QTest::qWaitFor([&] { return chiamate.size() == 2; }, 2000));
-        QTest::qWait(20);
-        QCOMPARE(chiamate, (QStringList{"uno", "due"}));
+        // The cancelled call's timer is gone: only the one a minute away is waiting.
         QCOMPARE(tempo->timer_in_attesa(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(chiamate, (QStringList{"uno", "due"}));
 
         // A key that fired already, or was never given, does nothing.
         app().after_cancel(1);

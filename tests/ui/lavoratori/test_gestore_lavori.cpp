@@ -186,7 +186,8 @@ private slots:
         cancello.apri();
         QVERIFY(QTest::qWaitFor([&] { return primo.has_value(); }, 5000));
         QCOMPARE(*primo, 7);
-        QTest::qWait(20);
+        // Refused means never queued: nothing of it is left to run once events are handled.
+        QCoreApplication::processEvents();
         QVERIFY(!secondo_eseguito);
     }
 
