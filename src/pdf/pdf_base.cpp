@@ -54,6 +54,11 @@ const RE& RE_PREZZO_PDF() {
     return re;
 }
 
+const RE& RE_FONT_BARCODE_PDF() {
+    static const RE re = crea(QStringLiteral(u"\\d[A-Z]{3,}[A-Za-z]*\\*[A-Za-z]{4,}\\+"), true);
+    return re;
+}
+
 const RE& RE_PREZZO_RIGA_PDF() {
     static const RE re = crea(QStringLiteral(u"^\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})\\s*€\\s*$"));
     return re;

@@ -29,6 +29,9 @@ const QRegularExpression& RE_FORMATO_PDF();
 const QRegularExpression& RE_CONFEZIONE_PDF();
 // A VAT rate written on a line: 4, 5, 10 or 22 at a word edge, then "%" (group 1).
 const QRegularExpression& RE_IVA_RIGA_PDF();
+// A barcode set in an EAN-13 barcode font, as it reads in the text layer: a digit, three or more
+// capitals, further letters, an asterisk, four or more letters and a plus sign.
+const QRegularExpression& RE_FONT_BARCODE_PDF();
 // A text beginning with wording that is never a product title.
 const QRegularExpression& TESTI_NON_TITOLO();
 // The legal wording beside a product name ("- Integratore alimentare", "| Cosmetico", ...).
