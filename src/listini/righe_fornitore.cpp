@@ -1,5 +1,7 @@
 #include "listini/righe_fornitore.h"
 
+#include "catalogo/anagrafiche.h"
+#include "catalogo/reparti_iva.h"
 #include "core/porte.h"
 #include "core/prezzi_codici.h"
 #include "core/prezzo_vendita.h"
@@ -271,6 +273,43 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
             {static_cast<int>(i), std::move(r), marchio, prezzo, ris.col_barcode_ean});
     }
     return ris;
+}
+
+std::vector<SchedaAssegnazione> schede_wizard(const std::vector<RigaDaInserire>& righe, int idx_d,
+                                              const std::vector<int>& extra, int idx_p, int idx_b,
+                                              int idx_formato, const QStringList& campi,
+                                              const QString& categoria_fissa, int idx_cat) {
+    // A cell's text: empty for a column not given or a placeholder, else trimmed.
+    auto testo = [](const QStringList& r, int i) {
+        const Valore v = cella(r, i);
+        return cella_vuota(v) ? QString() : testo_valore(v).trimmed();
+    };
+    const auto a = anagrafiche();
+    std::vector<SchedaAssegnazione> schede;
+    schede.reserve(righe.size());
+    for (const RigaDaInserire& r : righe) {
+        SchedaAssegnazione s;
+        s.idx = r.id;
+        if (const auto numero = prezzo_a_numero(Valore(r.prezzo))) {
+            s.prezzo = formatta_cella(Valore(*numero)) + QStringLiteral(" €");
+        } else {
+            s.prezzo = testo(r.celle, idx_p);
+        }
+        if (!categoria_fissa.isEmpty()) {
+            s.categoria = categoria_fissa;
+        } else if (idx_cat >= 0) {
+            s.categoria = id_categoria_da_testo(*a, testo(r.celle, idx_cat));
+        }
+        s.desc = descrizione_da_riga(r.celle, idx_d, extra);
+        if (s.desc.isEmpty()) {
+            s.desc = testo(r.celle, idx_d);
+        }
+        s.formato = testo(r.celle, idx_formato);
+        s.barcode = codici_di_riga(r.celle, idx_b, -1, r.colonna_ean).first;
+        s.campi = campi;
+        schede.push_back(std::move(s));
+    }
+    return schede;
 }
 
 QString testo_saltati(int gia_presenti, int scartati_prezzo, int scartati_barcode,

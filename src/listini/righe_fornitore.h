@@ -116,6 +116,26 @@ QString barcode2_da_minsan(const QString& barcode, const Valore& minsan, bool mi
 QString testo_saltati(int gia_presenti, int scartati_prezzo, int scartati_barcode,
                       int scartati_fuori, int esclusi_marchio);
 
+// One card of the step that asks fields product by product.
+struct SchedaAssegnazione {
+    int idx = 0; // the row's index in the supplier's table
+    QString desc;
+    QString prezzo; // display text: "12,50 €", or the price cell's text
+    QString formato;
+    QString barcode;
+    QStringList campi; // the fields to ask
+    QString categoria; // a category ID or the empty text
+    bool operator==(const SchedaAssegnazione&) const = default;
+};
+
+// The cards for the rows chosen for insertion, in order. `categoria_fissa` wins over the
+// category column; column indexes are -1 when not given.
+std::vector<SchedaAssegnazione> schede_wizard(const std::vector<RigaDaInserire>& righe, int idx_d,
+                                              const std::vector<int>& extra, int idx_p, int idx_b,
+                                              int idx_formato, const QStringList& campi,
+                                              const QString& categoria_fissa = {},
+                                              int idx_cat = -1);
+
 // Warns about the files not yet chosen, (name, path) pairs; true when something was missing.
 bool avviso_file_mancanti(const std::vector<std::pair<QString, QString>>& voci);
 

@@ -1,3 +1,4 @@
+#include "catalogo/anagrafiche.h"
 #include "core/porte.h"
 #include "listini/righe_fornitore.h"
 #include "supporto/porte_finte.h"
@@ -241,4 +242,27 @@ TEST(RigheFornitore, TestiESegnalazioni) {
     EXPECT_EQ(porte.messaggi().eventi[0].titolo, "Attenzione");
     EXPECT_EQ(porte.messaggi().eventi[0].messaggio,
               "Prima di continuare devi scegliere:\n\n• il listino\n• la cartella");
+}
+
+TEST(RigheFornitore, SchedeDelPassoProdottoPerProdotto) {
+    ripristina_anagrafiche();
+    std::vector<RigaDaInserire> righe(3);
+    righe[0] = {
+        4, {"Crema", "12.5", "8001234567897", "nan", "nan", "Alfa", "50 ml"}, "", "12.5", true};
+    righe[1] = {
+        7, {"nan", "su richiesta", "ABC1", "nan", "nan", "nan", "nan"}, "", "su richiesta", true};
+    righe[2] = {9, {"Siero", "nan", "nan", "nan", "nan", "Beta", "n/a"}, "", "nan", false};
+    const QStringList campi{"reparto", "marchio"};
+    const auto schede = schede_wizard(righe, D, {M}, P, B, 6, campi, "AN");
+    ASSERT_EQ(schede.size(), 3u);
+    EXPECT_EQ(schede[0], (SchedaAssegnazione{4, "Crema Alfa", "12,50 €", "50 ml", "8001234567897",
+                                             campi, "AN"}));
+    EXPECT_EQ(schede[1].prezzo, "su richiesta");
+    EXPECT_EQ(schede[1].desc, "");
+    EXPECT_EQ(schede[1].barcode, ""); // an internal code is no barcode
+    EXPECT_EQ(schede[2].prezzo, "");
+    EXPECT_EQ(schede[2].formato, "");
+    EXPECT_EQ(schede[2].desc, "Siero Beta");
+    // Without a fixed category and without a category column, none.
+    EXPECT_EQ(schede_wizard(righe, D, {}, P, B, -1, campi)[0].categoria, "");
 }
