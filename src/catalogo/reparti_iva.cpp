@@ -3,7 +3,10 @@
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
 #include "core/numeri.h"
+#include "core/porte.h"
 #include "core/prezzi_codici.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -425,4 +428,92 @@ std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RigaVal
         }
     }
     return conti;
+}
+
+// ---- New departments -----------------------------------------------------------------------
+
+std::optional<RigaAnagrafica> crea_reparto(const Anagrafiche& a, const QString& codice_categoria,
+                                           const QString& iva_testo) {
+    const RigaAnagrafica* categoria = nullptr;
+    for (const RigaAnagrafica* r : righe_attive(a, CATEGORIE)) {
+        if (testo_di(a, CATEGORIE, *r, ID) == codice_categoria) {
+            categoria = r;
+            break;
+        }
+    }
+    const RigaAnagrafica* aliquota = aliquota_per_tasso(a, iva_testo);
+    if (categoria == nullptr || aliquota == nullptr) {
+        return std::nullopt;
+    }
+    RigaAnagrafica reparto = riga_vuota(a, REPARTI);
+    const QString descrizione =
+        testo_di(a, CATEGORIE, *categoria, DESCRIZIONE) + u' ' + iva_testo + u'%';
+    reparto.imposta(trova_colonna(a, REPARTI, ID).value_or(ID),
+                    Valore(codice_categoria + iva_testo));
+    reparto.imposta(trova_colonna(a, REPARTI, DESCRIZIONE).value_or(DESCRIZIONE),
+                    Valore(descrizione));
+    for (const QString& titolo : colonne_foglio(a, REPARTI)) {
+        if (titolo.startsWith(QStringLiteral("Descrizione sul Pulsante (default")) ||
+            titolo.startsWith(QStringLiteral("Descrizione sullo Scontrino (default"))) {
+            reparto.imposta(titolo, Valore(descrizione));
+        }
+    }
+    if (const auto colonna = trova_colonna(a, REPARTI, ALIQUOTA_IVA)) {
+        reparto.imposta(*colonna, valore_di(a, ALIQUOTE, *aliquota, ID));
+    }
+
+    const auto colore = trova_colonna(a, REPARTI, QStringLiteral("Colore Pulsante"));
+    const auto bene = trova_colonna(a, REPARTI, QStringLiteral("\"Bene\""));
+    const auto servizio = trova_colonna(a, REPARTI, QStringLiteral("\"Servizio\""));
+    const auto simili = reparti_attivi_di_categoria(a, codice_categoria);
+    if (!simili.empty()) {
+        // Another rate of the same category: the new department looks and counts like it.
+        for (const auto& colonna : {colore, bene, servizio}) {
+            if (colonna) {
+                reparto.imposta(*colonna, valore_riga_colonna(*simili.front(), *colonna));
+            }
+        }
+    } else {
+        reparto.imposta(bene.value_or(QStringLiteral("\"Bene\"")), Valore(true));
+        reparto.imposta(servizio.value_or(QStringLiteral("\"Servizio\"")), Valore(false));
+    }
+    return reparto;
+}
+
+bool verifica_reparti_necessari(const Anagrafiche& a, const QStringList& id_reparti) {
+    QSet<QString> richiesti;
+    for (const QString& id : id_reparti) {
+        if (!id.trimmed().isEmpty()) {
+            richiesti.insert(id.trimmed());
+        }
+    }
+    if (richiesti.isEmpty() || righe_foglio(a, REPARTI).empty()) {
+        return true;
+    }
+    QSet<QString> esistenti;
+    for (const RigaAnagrafica* r : righe_attive(a, REPARTI)) {
+        esistenti.insert(testo_di(a, REPARTI, *r, ID));
+    }
+    QStringList mancanti;
+    for (const QString& id : richiesti) {
+        if (!esistenti.contains(id)) {
+            mancanti << id;
+        }
+    }
+    if (mancanti.isEmpty()) {
+        return true;
+    }
+    std::sort(mancanti.begin(), mancanti.end());
+    QStringList righe;
+    for (const QString& id : mancanti) {
+        righe << QStringLiteral("  • ") + id;
+    }
+    messagebox().showwarning(
+        QStringLiteral("Reparti mancanti"),
+        QStringLiteral("Nel listino ci sono prodotti con questi reparti, che in Cassa in Cloud non "
+                       "esistono:\n\n") +
+            righe.join(u'\n') +
+            QStringLiteral("\n\nScegli un reparto sincronizzato (oppure aggiungilo in IVA, Reparti "
+                           "e Categorie) e riprova. Nessun file è stato modificato."));
+    return false;
 }

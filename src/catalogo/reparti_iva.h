@@ -84,6 +84,19 @@ const RigaAnagrafica* aliquota_per_tasso(const Anagrafiche& a, const QString& iv
 // "22%" for the ID of a VAT row (active or not) of rate 22; the value as text otherwise.
 QString descrizione_aliquota(const Anagrafiche& a, const Valore& id_aliquota);
 
+// ---- New departments -----------------------------------------------------------------------
+
+// The `Reparti` row for a category and a VAT rate, unsaved: ID "AN22", description of the
+// category with " 22%", the VAT row's ID, and the colour and goods/service of another rate of
+// the same category (else goods). Nothing when the category or the rate is not in the
+// registries.
+std::optional<RigaAnagrafica> crea_reparto(const Anagrafiche& a, const QString& codice_categoria,
+                                           const QString& iva_testo);
+
+// True when every given department exists (or the departments are not loaded yet); otherwise
+// warns, naming the missing ones, and answers false.
+bool verifica_reparti_necessari(const Anagrafiche& a, const QStringList& id_reparti);
+
 // ---- Identification modes and assignment ---------------------------------------------------
 
 bool nel_file(const QString& modo);

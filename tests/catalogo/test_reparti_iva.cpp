@@ -2,6 +2,7 @@
 #include "catalogo/moduli_anagrafiche.h"
 #include "catalogo/reparti_iva.h"
 #include "core/impostazioni.h"
+#include "supporto/porte_finte.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,58 @@ TEST(Anagrafiche, RisolviProdotto) {
     const std::vector<ProdottoIndice> doppi{{"1", "A", {}}, {"1", "B", {}}};
     EXPECT_EQ(risolvi_id_prodotto(doppi, "1").second, QString("Più prodotti hanno questo ID."));
     EXPECT_EQ(risolvi_id_prodotto({}, "1").second, QString("Non trovo i prodotti in Cassa.xlsx."));
+}
+
+TEST(RepartiIva, NuovoRepartoDaCategoriaEIva) {
+    Anagrafiche a = negozio();
+    const QStringList colonne{"ID",
+                              "Descrizione",
+                              "Descrizione sul Pulsante (default: Descrizione)",
+                              "Descrizione sullo Scontrino (default: Descrizione)",
+                              "Aliquota IVA",
+                              "Colore Pulsante",
+                              "Tipo \"Bene\"",
+                              "Tipo \"Servizio\"",
+                              DA_ELIMINARE};
+    a.fogli.imposta("Reparti", foglio(colonne, {{"AN10", "Alimentari 10%", "", "", "v10", "#FF0000",
+                                                 false, true}}));
+
+    const auto an22 = crea_reparto(a, "AN", "22");
+    ASSERT_TRUE(an22.has_value());
+    EXPECT_EQ(*an22->trova("ID"), Valore("AN22"));
+    for (const int i : {1, 2, 3}) {
+        EXPECT_EQ(*an22->trova(colonne[i]), Valore("Alimentari 22%")) << i;
+    }
+    EXPECT_EQ(*an22->trova("Aliquota IVA"), Valore("v22"));
+    EXPECT_EQ(*an22->trova("Colore Pulsante"), Valore("#FF0000"));
+    EXPECT_EQ(*an22->trova("Tipo \"Bene\""), Valore(false));
+    EXPECT_EQ(*an22->trova("Tipo \"Servizio\""), Valore(true));
+    EXPECT_TRUE(an22->trova(DA_ELIMINARE)->vuoto());
+
+    // No other rate of the category: goods, not service, no colour.
+    const auto c22 = crea_reparto(a, "C", "22");
+    ASSERT_TRUE(c22.has_value());
+    EXPECT_EQ(*c22->trova("Tipo \"Bene\""), Valore(true));
+    EXPECT_EQ(*c22->trova("Tipo \"Servizio\""), Valore(false));
+    EXPECT_TRUE(c22->trova("Colore Pulsante")->vuoto());
+
+    EXPECT_FALSE(crea_reparto(a, "ZZ", "22").has_value());
+    EXPECT_FALSE(crea_reparto(a, "AN", "4").has_value()); // the 4 % row is deleted
+}
+
+TEST(RepartiIva, RepartiNecessari) {
+    PorteFinte porte;
+    const Anagrafiche a = negozio();
+    EXPECT_TRUE(verifica_reparti_necessari(a, {"C10", " ", ""}));
+    EXPECT_TRUE(verifica_reparti_necessari(Anagrafiche{}, {"AN22"}));
+    EXPECT_TRUE(porte.messaggi().eventi.empty());
+
+    EXPECT_FALSE(verifica_reparti_necessari(a, {"ZZ1", "C10", "AN99", " ZZ1 "}));
+    ASSERT_EQ(porte.messaggi().eventi.size(), 1u);
+    EXPECT_EQ(porte.messaggi().eventi[0].titolo, "Reparti mancanti");
+    EXPECT_EQ(porte.messaggi().eventi[0].messaggio,
+              "Nel listino ci sono prodotti con questi reparti, che in Cassa in Cloud non "
+              "esistono:\n\n  • AN99\n  • ZZ1\n\nScegli un reparto sincronizzato (oppure "
+              "aggiungilo in IVA, Reparti e Categorie) e riprova. Nessun file è stato "
+              "modificato.");
 }
