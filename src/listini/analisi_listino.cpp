@@ -131,22 +131,13 @@ void marchio_che_ripete_le_sezioni(RisultatoRiconoscimento& r,
         return;
     }
     QSet<QString> sezioni;
-    std::vector<QString> valori;
     for (std::size_t k = 0; k < righe.size(); ++k) {
-        const QStringList& riga = righe[k];
-        if (!motivi[k]) {
-            const QString& c = cella(riga, marchio->indice);
-            if (!c.isEmpty()) {
-                valori.push_back(norm_titolo(c));
-            }
-            continue;
-        }
-        if (*motivi[k] != MotivoRiga::Vuota && *motivi[k] != MotivoRiga::Sezione) {
+        if (!motivi[k] || (*motivi[k] != MotivoRiga::Vuota && *motivi[k] != MotivoRiga::Sezione)) {
             continue;
         }
         const QString* unica = nullptr;
         int piene = 0;
-        for (const QString& c : riga) {
+        for (const QString& c : righe[k]) {
             if (!c.isEmpty()) {
                 ++piene;
                 unica = &c;
@@ -156,8 +147,25 @@ void marchio_che_ripete_le_sezioni(RisultatoRiconoscimento& r,
             sezioni.insert(norm_titolo(*unica));
         }
     }
+    if (sezioni.size() < 2) {
+        return;
+    }
+    // Brands repeat over thousands of rows: each distinct cell is normalised once.
+    QHash<QString, QString> normalizzati;
+    std::vector<QString> valori;
+    for (std::size_t k = 0; k < righe.size(); ++k) {
+        const QString& c = cella(righe[k], marchio->indice);
+        if (motivi[k] || c.isEmpty()) {
+            continue;
+        }
+        auto it = normalizzati.constFind(c);
+        if (it == normalizzati.constEnd()) {
+            it = normalizzati.insert(c, norm_titolo(c));
+        }
+        valori.push_back(*it);
+    }
     const QSet<QString> distinti(valori.begin(), valori.end());
-    if (sezioni.size() < 2 || distinti.size() < 2) {
+    if (distinti.size() < 2) {
         return;
     }
     const auto in_sezioni = std::count_if(valori.begin(), valori.end(),
