@@ -1,6 +1,9 @@
 #include "catalogo/anagrafiche.h"
+#include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "listini/profili_fornitori.h"
+#include "supporto/ambiente_test.h"
+#include "supporto/porte_finte.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +169,24 @@ TEST_F(Profili, ScritturaDelModelloSostituitoIntero) {
     EXPECT_FALSE(scrivi_profilo(cfg, " - ", colonne, imp));
     EXPECT_FALSE(scrivi_profilo(cfg, "", colonne, imp));
     EXPECT_EQ(cfg["profili_fornitori"].size(), 1u);
+}
+
+TEST_F(Profili, SalvataggioPubblicaEScriveLeImpostazioni) {
+    CartellaDatiTemporanea dati;
+    PorteFinte porte;
+    MappaOrdinata<QString> colonne;
+    colonne.imposta("prezzo", "P. Pubblico");
+    EXPECT_TRUE(salva_profilo_fornitore("Erbe", colonne, {}));
+    const auto p = cerca_profilo("erbe");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p->colonne.trova("prezzo"), "P. Pubblico");
+    const Json scritto = Json::parse(leggi_file_test(file_config()).toStdString());
+    EXPECT_EQ(scritto["profili_fornitori"]["erbe"].dump(),
+              R"({"nome":"Erbe","colonne":{"prezzo":"P. Pubblico"}})");
+    EXPECT_EQ(scritto["titoli_appresi"]["p. pubblico"]["prezzo"], 1);
+    // No supplier: nothing written.
+    EXPECT_FALSE(salva_profilo_fornitore("-", colonne, {}));
+    EXPECT_EQ(profili_fornitori().size(), 1u);
 }
 
 TEST_F(Profili, MenuIvaFissa) {
