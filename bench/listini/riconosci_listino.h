@@ -1,11 +1,12 @@
 #pragma once
 
-// The recognition half of `listino_bench riconosci FILE`: the sheet the import would pick in a
-// workbook already prepared, read with no header, recognised with default settings, an empty
-// library and the sheet's merged ranges, and the one JSON line that reports it. Shared by the
-// programs that time a price list's recognition.
+// The recognition half of `listino_bench riconosci FILE`: the sheet the workbook analysis
+// picks in a workbook already prepared, read with no header, recognised with default settings,
+// an empty library and the sheet's merged ranges, and the one JSON line that reports it. Shared
+// by the programs that time a price list's recognition.
 
 #include "core/tabella.h"
+#include "listini/analisi_listino.h"
 #include "listini/riconoscimento_listino.h"
 #include "listini/righe_listino.h"
 #include "listini/struttura_listino.h"
@@ -15,8 +16,14 @@
 #include <chrono>
 #include <string>
 
-// The first sheet, in workbook order, with a filled cell; the first sheet when none has one.
-inline std::pair<QString, Tabella> foglio_da_riconoscere(const LibroTabelle& libro) {
+// The sheet the workbook analysis chooses (default settings, empty library); when it chooses
+// none, the first sheet in workbook order with a filled cell, else the first sheet.
+inline std::pair<QString, Tabella> foglio_da_riconoscere(const LibroTabelle& libro,
+                                                         const QString& percorso) {
+    if (const auto scelta =
+            scegli_foglio_listino(libro, percorso, ContestoRiconoscimento{}, nullptr)) {
+        return {scelta->foglio, libro.leggi(scelta->foglio)};
+    }
     std::optional<std::pair<QString, Tabella>> primo;
     for (const QString& nome : libro.nomi_fogli()) {
         Tabella t = libro.leggi(nome);
@@ -55,7 +62,7 @@ inline int righe_dati_del_foglio(const std::vector<QStringList>& righe, int h) {
 inline std::string json_riconoscimento(const QString& percorso,
                                        std::chrono::steady_clock::time_point inizio) {
     const LibroTabelle libro(percorso);
-    auto [foglio, tabella] = foglio_da_riconoscere(libro);
+    auto [foglio, tabella] = foglio_da_riconoscere(libro, percorso);
     const auto unioni = unioni_fogli(percorso);
     const auto it = unioni.find(foglio);
     const auto r = analizza_foglio_listino(ContestoRiconoscimento{}, tabella.righe, nullptr,

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Writes the same supplier price list of 100,000 products as a ";" CSV and as .xlsx, for
-listino_bench (and tabella_bench on the .xlsx, to compare in the same run).
+listino_bench (and tabella_bench on the .xlsx, to compare in the same run); and, for
+`listino_bench analizza`, a workbook of three sheets: "Istruzioni", the same list with a section
+title before every 500 products ("Listino"), and an old list of 2,000 products
+("Listino 2023 vecchio").
 
 Ten columns; barcodes are texts; prices and costs are written with decimal commas, as
 Italian suppliers export them; a title block of four rows stands above the column titles.
 
-Usage: /usr/bin/python3 genera_listino.py FOLDER   (writes FOLDER/listino.csv, FOLDER/listino.xlsx)
+Usage: /usr/bin/python3 genera_listino.py FOLDER   (writes FOLDER/listino.csv, FOLDER/listino.xlsx,
+FOLDER/listino_fogli.xlsx)
 Needs (developer machine only): python3-openpyxl.
 """
 import csv
@@ -35,6 +39,34 @@ def righe():
                "22" if i % 7 else "10", str(i % 40)]
 
 
+def righe_con_sezioni():
+    for n, r in enumerate(righe()):
+        i = n - 5
+        if i >= 0 and i % 500 == 0:
+            yield ["", "", f"LINEA {i // 500 + 1}", "", "", "", "", "", "", ""]
+        yield r
+
+
+def righe_vecchie():
+    for n, r in enumerate(righe()):
+        if n > 2004:
+            return
+        yield r
+
+
+def scrivi_fogli(percorso):
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("Istruzioni")
+    for testo in ["Come leggere il listino", "Prezzi in euro, IVA esclusa",
+                  "Per ordini: ordini@esempio.it"]:
+        ws.append([testo])
+    for nome, sorgente in (("Listino 2023 vecchio", righe_vecchie), ("Listino", righe_con_sezioni)):
+        ws = wb.create_sheet(nome)
+        for r in sorgente():
+            ws.append([c if c != "" else None for c in r])
+    wb.save(percorso)
+
+
 def main():
     cartella = sys.argv[1]
     os.makedirs(cartella, exist_ok=True)
@@ -47,6 +79,7 @@ def main():
     for r in righe():
         ws.append([c if c != "" else None for c in r])
     wb.save(os.path.join(cartella, "listino.xlsx"))
+    scrivi_fogli(os.path.join(cartella, "listino_fogli.xlsx"))
 
 
 if __name__ == "__main__":

@@ -296,7 +296,8 @@ QString testo_cella(const QString& testo) {
                           s.compare(u"nat", Qt::CaseInsensitive) == 0)) {
         return {};
     }
-    if (s.isEmpty() || !(s[0].isDigit() || s[0] == u'-')) {
+    // at(), not operator[]: the latter would copy the text shared with the table, cell by cell.
+    if (s.isEmpty() || !(s.at(0).isDigit() || s.at(0) == u'-')) {
         return s;
     }
     // A decimal comma reads as a point in both forms below.
