@@ -122,11 +122,12 @@ TEST(ListiniCodiciPdf, NomeDellaRiga) {
 
 // Header at top 60: Cod. 30, Prodotto 80, Imballo 300, P.P. 380, IVA 420, EAN 470. Pieces of one
 // height are written from right to left, so each is a line of its own.
-void intestazione_listino(PaginaDiProva& p, bool con_ean = true) {
+void intestazione_listino(PaginaDiProva& p, bool con_ean = true, bool con_pp = true) {
     if (con_ean)
         testo_in_alto(p, 470, 60, QStringLiteral("EAN"));
     testo_in_alto(p, 420, 60, QStringLiteral("IVA"));
-    testo_in_alto(p, 380, 60, QStringLiteral("P.P."));
+    if (con_pp)
+        testo_in_alto(p, 380, 60, QStringLiteral("P.P."));
     testo_in_alto(p, 300, 60, QStringLiteral("Imballo"));
     testo_in_alto(p, 80, 60, QStringLiteral("Prodotto"));
     testo_in_alto(p, 30, 60, QStringLiteral("Cod."));
@@ -241,6 +242,23 @@ TEST(ListiniCodiciPdf, RigaSenzaNomeTieneIlSuoPrezzo) {
     riga_listino(p, 106, {"AB124", "Crema", {}, {}, {}, 7});
     const std::vector<ProdottoPDF> prodotti = leggi_listino(pdf);
     EXPECT_TRUE(prodotti.empty());
+}
+
+TEST(ListiniCodiciPdf, PrezzoSenzaIntestazioneDaDestra) {
+    // Without a P.P. header a price counts only from 380 points rightwards.
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    intestazione_listino(p, true, false);
+    testo_in_alto(p, 385, 100, QStringLiteral("7,00"));
+    riga_listino(p, 100, {"AB123", "Crema", {}});
+    testo_in_alto(p, 370, 140, QStringLiteral("*8,00"));
+    riga_listino(p, 140, {"AB124", "Gel", {}});
+    testo_in_alto(p, 380, 180, QStringLiteral("*9,00"));
+    riga_listino(p, 180, {"AB125", "Olio", {}});
+    const std::vector<ProdottoPDF> prodotti = leggi_listino(pdf);
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Crema", "Olio"}));
+    ASSERT_EQ(prodotti.size(), 2u);
+    EXPECT_EQ(prodotti[1].prezzo, 9.0);
 }
 
 // ---------------------------------------------------------------------------------------------
