@@ -22,6 +22,12 @@
 //                         result stage; prints "prodotti=N righe_con_prezzo=R righe_lette=L
 //                         coerenza=C completezza=K secondi_righe=T secondi=S" (T: words and rows,
 //                         S: the rest).
+// pdf_bench leggi FILE   runs the reading cascade with the default settings: one JSON object per
+//                         product and line ("codforn", "desc", "prezzo", "barcode", "pagina";
+//                         a key is absent when empty, unset or page 0), then
+//                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
+//                         read prints its error on standard error and exits with 1.
+//                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on.
@@ -30,6 +36,7 @@
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
 #include "pdf/misure_pdf.h"
+#include "pdf/motore_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
@@ -215,10 +222,45 @@ int misure(DocumentoPDF& doc) {
     return esito.fallito() ? 1 : 0;
 }
 
+int leggi(const QString& percorso) {
+    const auto inizio = std::chrono::steady_clock::now();
+    const RisultatoLetturaPDF esito = estrai_prodotti_pdf(percorso);
+    const double s = secondi_da(inizio);
+    if (esito.fallito()) {
+        std::fprintf(stderr, "%s\n", esito.errore->toUtf8().constData());
+        return 1;
+    }
+    for (const ProdottoPDF& p : esito.prodotti) {
+        Json j = Json::object();
+        if (!p.codforn.isEmpty())
+            j["codforn"] = p.codforn.toStdString();
+        if (!p.desc.isEmpty())
+            j["desc"] = p.desc.toStdString();
+        if (p.prezzo)
+            j["prezzo"] = *p.prezzo;
+        if (!p.barcode.isEmpty())
+            j["barcode"] = p.barcode.toStdString();
+        if (p.pagina != 0)
+            j["pagina"] = p.pagina;
+        std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    }
+    std::printf("prodotti=%zu metodo=%s secondi=%.3f\n", esito.prodotti.size(),
+                esito.metodo.toUtf8().constData(), s);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "leggi") {
+        try {
+            return leggi(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 4 && std::string(argv[1]) == "lettore") {
         try {
             return lettore(argv[2], QString::fromLocal8Bit(argv[3]));
@@ -239,7 +281,8 @@ int main(int argc, char** argv) {
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
-                             "     pdf_bench lettore METODO FILE\n");
+                             "     pdf_bench lettore METODO FILE\n"
+                             "     pdf_bench leggi FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();
