@@ -15,7 +15,8 @@
 //                         reads every page's words, spans, lines, drawings and visual rows (T),
 //                         then runs alone the reader the reading cascade calls METODO (S);
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
-//                         secondi_pagine=T secondi=S". Methods: geometrico.
+//                         secondi_pagine=T secondi=S". Methods: those of the program's
+//                         readers that have arrived (geometrico, ...).
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
@@ -157,15 +158,39 @@ int barcode(DocumentoPDF& doc, bool immagini) {
 
 using LetturaBench = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
 
-// The readers as the cascade calls them, by the name of their method.
-const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>>& lettori() {
-    static const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l = {
-        {"geometrico", [](DocumentoPDF& doc) { return prodotti_da_geometria_pdf(doc); }}};
+// The readers as the cascade calls them, by the name of their method: every place of the
+// program's set that holds a reader.
+std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> lettori() {
+    const LettoriPDF p = lettori_pdf();
+    std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l;
+    const auto con_scarti = [&l](const char* nome, const LettoriPDF::LettoreConScarti& f) {
+        if (f)
+            l[nome] = f;
+    };
+    const auto senza_scarti = [&l](const char* nome, const LettoriPDF::Lettore& f) {
+        if (f)
+            l[nome] = [f](DocumentoPDF& doc) { return LetturaBench{f(doc), {}}; };
+    };
+    con_scarti("variazioni_prezzo", p.variazioni_prezzo);
+    con_scarti("tabella_codice", p.tabella_codice);
+    senza_scarti("tabella_ean", p.tabella_ean);
+    senza_scarti("listino", p.listino_codici);
+    senza_scarti("listino_blocchi", p.listino_blocchi);
+    senza_scarti("listino_iva", p.listino_pubblico_iva);
+    senza_scarti("catalogo", p.catalogo_prezzi);
+    con_scarti("tabella_intestata", p.tabella_intestata);
+    con_scarti("tabella", p.tabelle);
+    con_scarti("geometrico", p.geometria);
+    if (p.schede)
+        l["schede"] = [f = p.schede](DocumentoPDF& doc) {
+            LetturaSchedePDF s = f(doc);
+            return LetturaBench{std::move(s.prodotti), std::move(s.scarti)};
+        };
     return l;
 }
 
 int lettore(const std::string& metodo, const QString& percorso) {
-    const auto& l = lettori();
+    const auto l = lettori();
     if (!l.count(metodo)) {
         std::fprintf(stderr, "metodo sconosciuto: %s\n", metodo.c_str());
         return 2;
