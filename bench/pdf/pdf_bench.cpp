@@ -15,14 +15,21 @@
 //                         reads every page's words, spans, lines, drawings and visual rows (T),
 //                         then runs alone the reader the reading cascade calls METODO (S);
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
-//                         secondi_pagine=T secondi=S". Methods: geometrico, tabella_codice,
-//                         listino, listino_blocchi, tabella_ean.
+//                         secondi_pagine=T secondi=S". Methods: those of the program's
+//                         readers that have arrived (geometrico, tabella_codice, listino,
+//                         listino_blocchi, tabella_ean, ...).
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
 //                         result stage; prints "prodotti=N righe_con_prezzo=R righe_lette=L
 //                         coerenza=C completezza=K secondi_righe=T secondi=S" (T: words and rows,
 //                         S: the rest).
+// pdf_bench leggi FILE   runs the reading cascade with the default settings: one JSON object per
+//                         product and line ("codforn", "desc", "prezzo", "barcode", "pagina";
+//                         a key is absent when empty, unset or page 0), then
+//                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
+//                         read prints its error on standard error and exits with 1.
+//                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -31,12 +38,10 @@
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
-#include "pdf/listini_codici_pdf.h"
 #include "pdf/misure_pdf.h"
+#include "pdf/motore_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
-#include "pdf/tabella_codice_pdf.h"
-#include "pdf/tabella_ean_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
@@ -155,27 +160,39 @@ int barcode(DocumentoPDF& doc, bool immagini) {
 
 using LetturaBench = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
 
-// The readers as the cascade calls them, by the name of their method.
-const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>>& lettori() {
-    static const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l = {
-        {"geometrico", [](DocumentoPDF& doc) { return prodotti_da_geometria_pdf(doc); }},
-        {"tabella_codice", [](DocumentoPDF& doc) { return prodotti_da_tabella_codice_pdf(doc); }},
-        {"listino",
-         [](DocumentoPDF& doc) {
-             return LetturaBench{prodotti_da_listino_codici_pdf(doc), {}};
-         }},
-        {"listino_blocchi",
-         [](DocumentoPDF& doc) {
-             return LetturaBench{prodotti_da_listino_blocchi_pdf(doc), {}};
-         }},
-        {"tabella_ean", [](DocumentoPDF& doc) {
-             return LetturaBench{prodotti_da_tabella_ean_pdf(doc), {}};
-         }}};
+// The readers as the cascade calls them, by the name of their method: every place of the
+// program's set that holds a reader.
+std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> lettori() {
+    const LettoriPDF p = lettori_pdf();
+    std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l;
+    const auto con_scarti = [&l](const char* nome, const LettoriPDF::LettoreConScarti& f) {
+        if (f)
+            l[nome] = f;
+    };
+    const auto senza_scarti = [&l](const char* nome, const LettoriPDF::Lettore& f) {
+        if (f)
+            l[nome] = [f](DocumentoPDF& doc) { return LetturaBench{f(doc), {}}; };
+    };
+    con_scarti("variazioni_prezzo", p.variazioni_prezzo);
+    con_scarti("tabella_codice", p.tabella_codice);
+    senza_scarti("tabella_ean", p.tabella_ean);
+    senza_scarti("listino", p.listino_codici);
+    senza_scarti("listino_blocchi", p.listino_blocchi);
+    senza_scarti("listino_iva", p.listino_pubblico_iva);
+    senza_scarti("catalogo", p.catalogo_prezzi);
+    con_scarti("tabella_intestata", p.tabella_intestata);
+    con_scarti("tabella", p.tabelle);
+    con_scarti("geometrico", p.geometria);
+    if (p.schede)
+        l["schede"] = [f = p.schede](DocumentoPDF& doc) {
+            LetturaSchedePDF s = f(doc);
+            return LetturaBench{std::move(s.prodotti), std::move(s.scarti)};
+        };
     return l;
 }
 
 int lettore(const std::string& metodo, const QString& percorso) {
-    const auto& l = lettori();
+    const auto l = lettori();
     if (!l.count(metodo)) {
         std::fprintf(stderr, "metodo sconosciuto: %s\n", metodo.c_str());
         return 2;
@@ -232,10 +249,45 @@ int misure(DocumentoPDF& doc) {
     return esito.fallito() ? 1 : 0;
 }
 
+int leggi(const QString& percorso) {
+    const auto inizio = std::chrono::steady_clock::now();
+    const RisultatoLetturaPDF esito = estrai_prodotti_pdf(percorso);
+    const double s = secondi_da(inizio);
+    if (esito.fallito()) {
+        std::fprintf(stderr, "%s\n", esito.errore->toUtf8().constData());
+        return 1;
+    }
+    for (const ProdottoPDF& p : esito.prodotti) {
+        Json j = Json::object();
+        if (!p.codforn.isEmpty())
+            j["codforn"] = p.codforn.toStdString();
+        if (!p.desc.isEmpty())
+            j["desc"] = p.desc.toStdString();
+        if (p.prezzo)
+            j["prezzo"] = *p.prezzo;
+        if (!p.barcode.isEmpty())
+            j["barcode"] = p.barcode.toStdString();
+        if (p.pagina != 0)
+            j["pagina"] = p.pagina;
+        std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    }
+    std::printf("prodotti=%zu metodo=%s secondi=%.3f\n", esito.prodotti.size(),
+                esito.metodo.toUtf8().constData(), s);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "leggi") {
+        try {
+            return leggi(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 4 && std::string(argv[1]) == "lettore") {
         try {
             return lettore(argv[2], QString::fromLocal8Bit(argv[3]));
@@ -256,7 +308,8 @@ int main(int argc, char** argv) {
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
-                             "     pdf_bench lettore METODO FILE\n");
+                             "     pdf_bench lettore METODO FILE\n"
+                             "     pdf_bench leggi FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -266,6 +266,8 @@ Json risultato_a_json(const RisultatoLetturaPDF& r) {
         j["serve_ocr"] = true;
     if (r.dalla_memoria)
         j["dalla_memoria"] = true;
+    if (r.ocr_non_riuscito)
+        j["ocr_non_riuscito"] = true;
     return j;
 }
 
@@ -316,5 +318,6 @@ RisultatoLetturaPDF risultato_da_json(const Json& j) {
     }
     r.serve_ocr = vero(j, "serve_ocr");
     r.dalla_memoria = vero(j, "dalla_memoria");
+    r.ocr_non_riuscito = vero(j, "ocr_non_riuscito");
     return r;
 }

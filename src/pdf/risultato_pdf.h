@@ -95,6 +95,9 @@ struct RisultatoLetturaPDF {
     std::optional<InfoOCR> ocr;
     bool serve_ocr = false;
     bool dalla_memoria = false;
+    // OCR was tried and did not give a copy: the reading went on without it, and the result
+    // memory must not keep it (the next request tries OCR again).
+    bool ocr_non_riuscito = false;
 
     static RisultatoLetturaPDF fallimento(const QString& errore);
     bool fallito() const { return errore.has_value(); }

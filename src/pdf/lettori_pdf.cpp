@@ -1,0 +1,28 @@
+#include "pdf/lettori_pdf.h"
+
+#include "pdf/listini_codici_pdf.h"
+#include "pdf/ocr_componente.h"
+#include "pdf/pagine_ocr.h"
+#include "pdf/tabella_codice_pdf.h"
+#include "pdf/tabella_ean_pdf.h"
+
+LettoriPDF lettori_pdf() {
+    LettoriPDF l;
+    // The cascade asks for the pages to recognise with broken text counted; the pages whose
+    // own text is thrown away matter only to the searchable copy.
+    l.pagine_da_ocr = [](DocumentoPDF& documento) { return pagine_da_ocr(documento, true).pagine; };
+    l.ocr_installato = [] { return ocr_installato(); };
+    l.geometria_con_colonne = [](DocumentoPDF& documento, const ModelloSalvatoPDF& modello) {
+        return prodotti_da_geometria_pdf(documento, modello);
+    };
+    l.testo_di_lato = testo_di_lato_pdf;
+    l.geometria_di_lato = [](DocumentoPDF& documento) {
+        return prodotti_da_geometria_pdf(documento);
+    };
+    l.tabella_codice = prodotti_da_tabella_codice_pdf;
+    l.tabella_ean = prodotti_da_tabella_ean_pdf;
+    l.listino_codici = prodotti_da_listino_codici_pdf;
+    l.listino_blocchi = prodotti_da_listino_blocchi_pdf;
+    l.geometria = l.geometria_di_lato;
+    return l;
+}
