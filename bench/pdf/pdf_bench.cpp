@@ -22,6 +22,9 @@
 //                         result stage; prints "prodotti=N righe_con_prezzo=R righe_lette=L
 //                         coerenza=C completezza=K secondi_righe=T secondi=S" (T: words and rows,
 //                         S: the rest).
+// pdf_bench isolato FILE reads FILE twice through the isolated reading ("listino") with a fresh
+//                         memory folder: through the reading child (S), then from the memory
+//                         (T); prints "prodotti=N secondi_memoria=T secondi=S".
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on.
@@ -29,6 +32,8 @@
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
+#include "pdf/lettura_isolata.h"
+#include "pdf/lettura_listino.h"
 #include "pdf/misure_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/righe_pdf.h"
@@ -38,6 +43,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +221,34 @@ int misure(DocumentoPDF& doc) {
     return esito.fallito() ? 1 : 0;
 }
 
+int isolato(const QString& percorso) {
+    QTemporaryDir memoria;
+    AmbienteLetturaIsolata ambiente;
+    ambiente.operazioni = operazioni_lettura_pdf();
+    ambiente.cartella_memoria = memoria.filePath(NOME_CARTELLA_MEMORIA);
+    const Json parametri = Json{{"modello", nullptr}, {"usa_appresi", true}};
+    const auto inizio = std::chrono::steady_clock::now();
+    const Json primo = leggi_isolato(ambiente, QStringLiteral("listino"), percorso, parametri);
+    const auto mezzo = std::chrono::steady_clock::now();
+    const Json secondo = leggi_isolato(ambiente, QStringLiteral("listino"), percorso, parametri);
+    const auto fine = std::chrono::steady_clock::now();
+    for (const Json* esito : {&primo, &secondo}) {
+        if (esito->contains("errore")) {
+            std::fprintf(stderr, "%s\n", esito->at("errore").dump().c_str());
+            return 1;
+        }
+    }
+    if (!secondo.value("dalla_memoria", false)) {
+        std::fprintf(stderr, "la seconda lettura non viene dalla memoria\n");
+        return 1;
+    }
+    const auto prodotti = primo.contains("prodotti") ? primo.at("prodotti").size() : 0;
+    std::printf("prodotti=%zu secondi_memoria=%.3f secondi=%.3f\n", prodotti,
+                std::chrono::duration<double>(fine - mezzo).count(),
+                std::chrono::duration<double>(mezzo - inizio).count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +260,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.testo().toUtf8().constData());
             return 1;
         }
+    }
+    if (argc == 3 && std::string(argv[1]) == "isolato") {
+        return isolato(QString::fromLocal8Bit(argv[2]));
     }
     const bool immagini = argc == 4 && std::string(argv[3]) == "immagini";
     const std::map<std::string, Comando> comandi = {
@@ -239,7 +276,8 @@ int main(int argc, char** argv) {
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
-                             "     pdf_bench lettore METODO FILE\n");
+                             "     pdf_bench lettore METODO FILE\n"
+                             "     pdf_bench isolato FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();
