@@ -193,7 +193,8 @@ TEST_F(LetturaIsolata, AlLimiteMuoreAncheIlNipote) {
     const QString file_pid = cartella.filePath("nipote.pid");
     Json p = parametri("nipote");
     p["file_pid"] = a_json(file_pid);
-    EXPECT_EQ(testo(leggi(p, "listino", 1000ms), "errore"), TEMPO_SCADUTO);
+    // Time enough for the child to start its own child even on a busy machine.
+    EXPECT_EQ(testo(leggi(p, "listino", 3000ms), "errore"), TEMPO_SCADUTO);
     const long long nipote = leggi_file_test(file_pid).toLongLong();
     ASSERT_GT(nipote, 0);
     bool finito = false;

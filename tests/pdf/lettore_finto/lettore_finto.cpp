@@ -5,7 +5,7 @@
 //                {ok, errore "", righe, origine, pid}
 //   "avanz"      the same, after parametri.righe progress lines parametri.intervallo_ms apart
 //   "silenzio"   hangs without a word
-//   "nipote"     starts a grandchild that writes its pid to parametri.file_pid, then both hang
+//   "nipote"     starts a grandchild, writes its pid to parametri.file_pid, then both hang
 //   "crash"      dies by a signal
 //   "json_rotto" leaves a broken out.json and ends well
 //   "muto"       ends well without output
@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
     }
     if (comportamento == "nipote") {
         const QString file_pid = da_json(parametri.value("file_pid", std::string()));
-        if (::fork() == 0) {
-            scrivi_byte(file_pid, QByteArray::number(static_cast<qint64>(::getpid())));
+        const pid_t nipote = ::fork();
+        if (nipote == 0) {
             aspetta_per_sempre();
         }
+        scrivi_byte(file_pid, QByteArray::number(static_cast<qint64>(nipote)));
         aspetta_per_sempre();
     }
     if (comportamento == "crash") {
