@@ -30,6 +30,9 @@
 //                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
 //                         read prints its error on standard error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
+// pdf_bench isolato FILE reads FILE twice through the isolated reading ("listino") with a fresh
+//                         memory folder: through the reading child (S), then from the memory
+//                         (T); prints "prodotti=N secondi_memoria=T secondi=S".
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -38,6 +41,8 @@
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
+#include "pdf/lettura_isolata.h"
+#include "pdf/lettura_listino.h"
 #include "pdf/misure_pdf.h"
 #include "pdf/motore_pdf.h"
 #include "pdf/pagina_pdf.h"
@@ -48,6 +53,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -276,6 +282,34 @@ int leggi(const QString& percorso) {
     return 0;
 }
 
+int isolato(const QString& percorso) {
+    QTemporaryDir memoria;
+    AmbienteLetturaIsolata ambiente;
+    ambiente.operazioni = operazioni_lettura_pdf();
+    ambiente.cartella_memoria = memoria.filePath(NOME_CARTELLA_MEMORIA);
+    const Json parametri = Json{{"modello", nullptr}, {"usa_appresi", true}};
+    const auto inizio = std::chrono::steady_clock::now();
+    const Json primo = leggi_isolato(ambiente, QStringLiteral("listino"), percorso, parametri);
+    const auto mezzo = std::chrono::steady_clock::now();
+    const Json secondo = leggi_isolato(ambiente, QStringLiteral("listino"), percorso, parametri);
+    const auto fine = std::chrono::steady_clock::now();
+    for (const Json* esito : {&primo, &secondo}) {
+        if (esito->contains("errore")) {
+            std::fprintf(stderr, "%s\n", esito->at("errore").dump().c_str());
+            return 1;
+        }
+    }
+    if (!secondo.value("dalla_memoria", false)) {
+        std::fprintf(stderr, "la seconda lettura non viene dalla memoria\n");
+        return 1;
+    }
+    const auto prodotti = primo.contains("prodotti") ? primo.at("prodotti").size() : 0;
+    std::printf("prodotti=%zu secondi_memoria=%.3f secondi=%.3f\n", prodotti,
+                std::chrono::duration<double>(fine - mezzo).count(),
+                std::chrono::duration<double>(mezzo - inizio).count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +330,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc == 3 && std::string(argv[1]) == "isolato") {
+        return isolato(QString::fromLocal8Bit(argv[2]));
+    }
     const bool immagini = argc == 4 && std::string(argv[3]) == "immagini";
     const std::map<std::string, Comando> comandi = {
         {"parole", parole},
@@ -309,7 +346,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
                              "     pdf_bench lettore METODO FILE\n"
-                             "     pdf_bench leggi FILE\n");
+                             "     pdf_bench leggi FILE\n"
+
+                             "     pdf_bench isolato FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "pdf/lettori_pdf.h"
 
 #include "pdf/listini_codici_pdf.h"
+#include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
 #include "pdf/tabella_codice_pdf.h"
@@ -12,6 +13,15 @@ LettoriPDF lettori_pdf() {
     // own text is thrown away matter only to the searchable copy.
     l.pagine_da_ocr = [](DocumentoPDF& documento) { return pagine_da_ocr(documento, true).pagine; };
     l.ocr_installato = [] { return ocr_installato(); };
+    l.impronta_layout = impronta_layout_pdf;
+    l.modello_per_impronta = [](const QString& impronta,
+                                const QString& file) -> std::optional<ModelloSalvatoPDF> {
+        if (const auto modello = modello_per_impronta_pdf(impronta, file)) {
+            return modello_salvato_pdf(*modello);
+        }
+        return std::nullopt;
+    };
+    l.conta_uso_modello = conta_uso_modello_pdf;
     l.geometria_con_colonne = [](DocumentoPDF& documento, const ModelloSalvatoPDF& modello) {
         return prodotti_da_geometria_pdf(documento, modello);
     };
