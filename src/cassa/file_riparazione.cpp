@@ -185,9 +185,10 @@ std::optional<QString> esporta_ritorno_backup(Contesto& ctx, const QString& perc
     if (!file) {
         return std::nullopt;
     }
-    registra_riparazione(QStringLiteral("Ritorno al backup del %1").arg(etichetta),
-                         dettaglio_breve_ritorno(confronto.dettagli), QStringLiteral("ritorno"),
-                         std::move(confronto.voci), std::move(confronto.dettagli));
+    const QString breve = dettaglio_breve_ritorno(confronto.dettagli);
+    registra_riparazione(QStringLiteral("Ritorno al backup del %1").arg(etichetta), breve,
+                         QStringLiteral("ritorno"), std::move(confronto.voci),
+                         std::move(confronto.dettagli));
     ctx.stato(QStringLiteral("File di ritorno pronto: %1 prodotti.").arg(n), STATO_VERDE);
     mostra_file_pronto(*file);
     return file->cartella;
