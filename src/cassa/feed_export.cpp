@@ -83,35 +83,21 @@ bool annulla_azione_con_domanda(const Azione& voce, const QString& titolo,
 
 // ---- Display of columns and values -----------------------------------------------------------
 
+const std::vector<std::pair<int, QString>> NOMI_COLONNA = {
+    {2, QStringLiteral("Descrizione")},       {13, QStringLiteral("Reparto")},
+    {14, QStringLiteral("Categoria")},        {22, QStringLiteral("Prezzo")},
+    {23, QStringLiteral("Prezzo 2")},         {24, QStringLiteral("Prezzo 3")},
+    {29, QStringLiteral("Barcode")},          {30, QStringLiteral("Barcode 2")},
+    {31, QStringLiteral("Barcode 3")},        {40, QStringLiteral("Costo")},
+    {42, QStringLiteral("Codice fornitore")}, {50, QStringLiteral("Da Eliminare")}};
+
 QString nome_colonna_visibile(int colonna) {
-    switch (colonna) {
-    case 2:
-        return QStringLiteral("Descrizione");
-    case 13:
-        return QStringLiteral("Reparto");
-    case 14:
-        return QStringLiteral("Categoria");
-    case 22:
-        return QStringLiteral("Prezzo");
-    case 23:
-        return QStringLiteral("Prezzo 2");
-    case 24:
-        return QStringLiteral("Prezzo 3");
-    case 29:
-        return QStringLiteral("Barcode");
-    case 30:
-        return QStringLiteral("Barcode 2");
-    case 31:
-        return QStringLiteral("Barcode 3");
-    case 40:
-        return QStringLiteral("Costo");
-    case 42:
-        return QStringLiteral("Codice fornitore");
-    case 50:
-        return QStringLiteral("Da Eliminare");
-    default:
-        return QStringLiteral("Colonna %1").arg(colonna);
+    for (const auto& [numero, nome] : NOMI_COLONNA) {
+        if (numero == colonna) {
+            return nome;
+        }
     }
+    return QStringLiteral("Colonna %1").arg(colonna);
 }
 
 QString valore_visibile(const Valore& valore) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,6 +23,9 @@ class Contesto;
 // background job; undoing an entry runs on the interface thread.
 
 // ---- Display of columns and values -----------------------------------------------------------
+
+// The columns with a display name of their own.
+extern const std::vector<std::pair<int, QString>> NOMI_COLONNA;
 
 // The display name of a `Prodotti` column: "Descrizione", "Prezzo", "Barcode 2"… for the
 // known ones, "Colonna {n}" for any other.
