@@ -198,6 +198,25 @@ TEST_F(Ritorno, GiaAllineatoOFileMancanti) {
     EXPECT_EQ(di("showerror").back().titolo, QStringLiteral("Errore"));
 }
 
+// More than 4,000 rows go out in numbered pieces of one folder.
+TEST_F(Ritorno, OltreQuattromilaRigheInPiuFile) {
+    std::vector<RigaValori> righe;
+    for (int i = 1; i <= 4001; ++i) {
+        righe.push_back({Valore(i)});
+    }
+    const std::optional<FileRiparazione> file =
+        scrivi_excel_righe(NOME_RITORNO_BACKUP, {QStringLiteral("ID")}, std::move(righe));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->note, (QStringList{"Ritorno_backup_1.xlsx (4000 prodotti)",
+                                       "Ritorno_backup_2.xlsx (1 prodotti)"}));
+    EXPECT_EQ(QDir(file->cartella).entryList(QDir::Files),
+              (QStringList{"Ritorno_backup_1.xlsx", "Ritorno_backup_2.xlsx"}));
+    const std::vector<RigaValori> ultimo =
+        righe_libro_prodotti(QDir(file->cartella).filePath("Ritorno_backup_2.xlsx"));
+    ASSERT_EQ(ultimo.size(), 1u);
+    EXPECT_EQ(ultimo[0][0], Valore(4001));
+}
+
 class Annullamento : public Ritorno {};
 
 TEST_F(Annullamento, AggiuntiUnoSparitoEPoiAnnullaLAnnullamento) {
