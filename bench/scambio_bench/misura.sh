@@ -2,7 +2,8 @@
 # Generates a working workbook of 100,000 products in the service's layout, with the titles of
 # the service's template and no row marked for deletion (made by
 # ../xlsx/genera_libro_servizio.py), and measures the whole-catalogue export (scambio_bench
-# esporta) against the XLSX layer writing the same rows (scambio_bench scrivi), in one run.
+# esporta) against the XLSX layer writing the same rows (scambio_bench scrivi), and the undo
+# and restore of scambio_bench annulla against xlsx_bench modifica, in one run.
 #   bench/scambio_bench/misura.sh BUILD_FOLDER [WORK_FOLDER] [N]
 set -eu
 build=$1
@@ -30,3 +31,10 @@ printf 'sincronizza: '
 "$build/bench/scambio_bench/scambio_bench" sincronizza "$esportato"
 printf 'xlsx_bench modifica: '
 "$build/bench/xlsx/xlsx_bench" modifica "$esportato" "$lavoro/modificato.xlsx"
+
+# The undo of a logged action and the restore of the rebuilt price group on a copy of the
+# working workbook of N products, against xlsx_bench modifica on the same workbook.
+printf 'annulla: '
+"$build/bench/scambio_bench/scambio_bench" annulla "$cartella"
+printf 'xlsx_bench modifica (listino): '
+"$build/bench/xlsx/xlsx_bench" modifica "$cartella/Master/Cassa.xlsx" "$lavoro/listino_modificato.xlsx"

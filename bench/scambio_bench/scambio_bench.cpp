@@ -10,16 +10,27 @@
 // links a fresh temporary folder, runs the first synchronisation from EXPORT.xlsx and then a
 // second one over the workbook it created, and prints
 //   prodotti=N secondi_primo=S secondi_sovrascrivi=T
-// misura.sh generates a working workbook of 100,000 products and runs the first two.
+//   scambio_bench annulla FOLDER
+// copies FOLDER's working workbook into a fresh linked folder, takes the snapshot from it,
+// changes 1,000 base prices with the XLSX layer alone and 1,000 others under a logged action,
+// then times the undo of that action and the restore of the rebuilt `prezzi` group, and prints
+//   prodotti=N secondi_annulla=T secondi_ripristino=U
+// misura.sh generates a working workbook of 100,000 products and runs them all.
 
+#include "cassa/annulla_azioni.h"
 #include "cassa/esporta_cassa.h"
 #include "cassa/libro_import.h"
+#include "cassa/registro_azioni.h"
 #include "cassa/sincronizzazione.h"
 #include "catalogo/analisi_cartella.h"
+#include "catalogo/archivio_anagrafiche.h"
 #include "catalogo/contesto.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
+#include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
+#include "core/prezzi_codici.h"
+#include "core/salvataggi.h"
 #include "piattaforma/xlsx/libro.h"
 
 #include <QCoreApplication>
@@ -28,6 +39,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -141,16 +153,92 @@ int sincronizza(const QString& esportato) {
     return 0;
 }
 
+// The changes the undo and the restore take back: the first 1,000 products' base prices
+// changed by a writer that logs nothing, the next 1,000 under one logged action.
+bool prepara_modifiche(const QString& listino) {
+    Libro wb = apri_libro(listino);
+    Foglio* f = wb.cerca_foglio(FOGLIO_PRODOTTI);
+    if (f == nullptr) {
+        return false;
+    }
+    std::vector<VoceAzione> voci;
+    const int ultima = f->ultima_riga();
+    for (int r = 2; r <= ultima && r <= 2001; ++r) {
+        const Valore prima = f->valore(r, 22);
+        const double numero = prezzo_a_numero(prima).value_or(1.0);
+        f->imposta(r, 22, Valore(numero + 1.25));
+        if (r > 1001) {
+            VoceAzione v;
+            v.id = come_testo(f->valore(r, 1)).trimmed();
+            v.imposta_prima(22, prima);
+            voci.push_back(std::move(v));
+        }
+    }
+    salva_libro(wb, listino);
+    return static_cast<bool>(
+        registra_azione(QStringLiteral("Prezzi di prova"), {}, voci, QStringLiteral("prezzi")));
+}
+
+int annulla(const QString& sorgente, const QString& collegata) {
+    const QString listino = QDir(collegata).filePath(CARTELLA_FILE_MASTER + u'/' + NOME_FILE_CASSA);
+    QDir().mkpath(QFileInfo(listino).absolutePath());
+    if (!QFile::copy(sorgente, listino)) {
+        std::fprintf(stderr, "Copia non riuscita\n");
+        return 1;
+    }
+    const auto modello = intestazioni_template();
+    const QStringList* titoli = modello.trova(FOGLIO_PRODOTTI);
+    const ProdottiExport righe = leggi_prodotti_export_cassa(
+        listino, OpzioniProdottiExport{.salta_eliminati = false,
+                                       .proietta = true,
+                                       .titoli_modello = titoli ? *titoli : QStringList{}});
+    if (!salva_fotografia_cassa(righe.righe) || !prepara_modifiche(listino)) {
+        std::fprintf(stderr, "Preparazione non riuscita\n");
+        return 1;
+    }
+    const std::vector<Azione> log = carica_registro_azioni();
+    if (log.empty()) {
+        return 1;
+    }
+    auto inizio = std::chrono::steady_clock::now();
+    const EsitoAnnullamento esito = annulla_azione_registro(log.front().id);
+    const double secondi_annulla = secondi_da(inizio);
+    if (esito.errore) {
+        std::fprintf(stderr, "%s\n", esito.errore->toUtf8().constData());
+        return 1;
+    }
+    const EsitoSintesi sintesi = sintesi_modifiche_non_annotate({});
+    const auto prezzi =
+        std::find_if(sintesi.gruppi.begin(), sintesi.gruppi.end(),
+                     [](const SintesiModifiche& g) { return g.sintesi == SINTESI_PREZZI; });
+    if (prezzi == sintesi.gruppi.end()) {
+        std::fprintf(stderr, "Nessun gruppo prezzi\n");
+        return 1;
+    }
+    inizio = std::chrono::steady_clock::now();
+    const auto [n, errore] = ripristina_sintesi(*prezzi);
+    const double secondi_ripristino = secondi_da(inizio);
+    if (errore) {
+        std::fprintf(stderr, "%s\n", errore->toUtf8().constData());
+        return 1;
+    }
+    std::printf("prodotti=%zu secondi_annulla=%.3f secondi_ripristino=%.3f\n", righe.righe.size(),
+                secondi_annulla, secondi_ripristino);
+    return n > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     const bool da_export = a.size() == 3 && a[1] == QLatin1String("sincronizza");
+    const bool da_annullare = a.size() == 3 && a[1] == QLatin1String("annulla");
     if (a.size() != 3 ||
-        (a[1] != QLatin1String("esporta") && a[1] != QLatin1String("scrivi") && !da_export) ||
+        (a[1] != QLatin1String("esporta") && a[1] != QLatin1String("scrivi") && !da_export &&
+         !da_annullare) ||
         (da_export ? !QFileInfo(a[2]).isFile() : !QFileInfo(a[2]).isDir())) {
-        std::fprintf(stderr, "Uso: scambio_bench esporta|scrivi CARTELLA\n"
+        std::fprintf(stderr, "Uso: scambio_bench esporta|scrivi|annulla CARTELLA\n"
                              "     scambio_bench sincronizza EXPORT.xlsx\n");
         return 2;
     }
@@ -162,14 +250,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     imposta_cartella_dati(dati.path());
-    const QString cartella = da_export ? collegata.path() : QFileInfo(a[2]).absoluteFilePath();
+    // The undo works on a copy in a fresh linked folder: the folder measured stays as it is.
+    QString sorgente;
+    if (da_annullare) {
+        modifica_config(
+            [&](Config& c) { c["cartella_master"] = a_json(QFileInfo(a[2]).absoluteFilePath()); });
+        sorgente = percorso_listino_lavoro();
+        if (!QFileInfo(sorgente).isFile()) {
+            std::fprintf(stderr, "Nessun listino in %s\n", qPrintable(a[2]));
+            return 2;
+        }
+    }
+    const QString cartella =
+        da_export || da_annullare ? collegata.path() : QFileInfo(a[2]).absoluteFilePath();
     modifica_config([&](Config& c) {
         c["uso"] = a_json(USO_CASSA);
         c["cartella_master"] = a_json(cartella);
         c["cartella_output"] = a_json(QDir(cartella).filePath(CARTELLA_ESPORTAZIONI));
     });
     assicura_struttura_listino_generale();
-    const int esito = da_export ? sincronizza(QFileInfo(a[2]).absoluteFilePath())
+    const int esito = da_annullare ? annulla(sorgente, cartella)
+                      : da_export  ? sincronizza(QFileInfo(a[2]).absoluteFilePath())
                       : a[1] == QLatin1String("esporta") ? esporta(cartella)
                                                          : scrivi(uscita.path());
     imposta_cartella_dati({});

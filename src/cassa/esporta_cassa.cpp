@@ -51,16 +51,6 @@ QStringList scorri_listino(bool con_eliminati, const RigaProdottiExport& ricevi)
                                         ricevi);
 }
 
-// A new folder for this export: "Export_%Y-%m-%d_%H%M%S" in the exports folder, "_2", "_3"…
-// when this second's name is taken.
-QString crea_cartella_export() {
-    const QString base = config_testo(QStringLiteral("cartella_output"));
-    const QString cartella = nome_libero(
-        base, QStringLiteral("Export_") + adesso().toString(QStringLiteral("yyyy-MM-dd_HHmmss")));
-    crea_cartelle(cartella);
-    return cartella;
-}
-
 // Writes one file into `cartella` and gives its note.
 QString scrivi_uno(const QString& cartella, const QStringList& titoli, const QString& nome,
                    const std::vector<RigaValori>& righe, bool includi) {
@@ -118,6 +108,14 @@ void tieni_schede_eliminati(FotografiaCassa& nuova, const std::optional<Fotograf
 }
 
 } // namespace
+
+QString crea_cartella_export() {
+    const QString base = config_testo(QStringLiteral("cartella_output"));
+    const QString cartella = nome_libero(
+        base, QStringLiteral("Export_") + adesso().toString(QStringLiteral("yyyy-MM-dd_HHmmss")));
+    crea_cartelle(cartella);
+    return cartella;
+}
 
 QString nota_anagrafiche_nel_file(bool includi) {
     if (includi) {

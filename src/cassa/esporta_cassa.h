@@ -51,6 +51,11 @@ void segna_listino_gia_su_cassa(Contesto& ctx);
 // is not set.
 void segna_anagrafiche_esportate();
 
+// A new folder for one export: "Export_%Y-%m-%d_%H%M%S" in the exports folder (the setting
+// cartella_output), "_2", "_3"… when this second's name is taken. Raises ErroreIO /
+// ErrorePermessi when it cannot be created.
+QString crea_cartella_export();
+
 // The state line of a snapshot with cards.
 QString testo_stato_fotografia(const FotografiaCassa& foto);
 

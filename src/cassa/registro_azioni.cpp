@@ -151,10 +151,6 @@ std::optional<QString> scrivi_operazione(const Json& operazione) {
     return scrivi_archivio(percorso, Json{{"operazioni", std::move(nuovo)}});
 }
 
-QString nuovo_id_azione() {
-    return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
-}
-
 // ---- Observers -------------------------------------------------------------------------------
 
 struct StatoOsservatori {
@@ -293,7 +289,7 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
         return esito;
     }
     azione.id = nuovo_id_azione();
-    azione.quando = adesso().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    azione.quando = quando_azione_adesso();
     azione.titolo = titolo;
     azione.dettaglio = dettaglio;
     azione.tipo = tipo;
@@ -341,6 +337,36 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
     SU_REGISTRO_CAMBIATO().notifica();
     esito.azione = std::move(azione);
     return esito;
+}
+
+QString nuovo_id_azione() {
+    return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
+}
+
+QString quando_azione_adesso() {
+    return adesso().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+std::optional<QString> rimuovi_azione_registro(const QString& azione_id) {
+    const QString percorso = percorso_registro_azioni();
+    if (percorso.isEmpty()) {
+        return QStringLiteral("Nessuna cartella collegata.");
+    }
+    Json registro = carica_registro_grezzo(percorso);
+    Json tenute = Json::array();
+    bool tolta = false;
+    for (const Json& voce : registro["azioni"]) {
+        if (voce.is_object() && testo_membro(voce, "id") == azione_id) {
+            tolta = true;
+        } else {
+            tenute.push_back(voce);
+        }
+    }
+    if (!tolta) {
+        return std::nullopt;
+    }
+    registro["azioni"] = std::move(tenute);
+    return scrivi_archivio(percorso, registro);
 }
 
 bool svuota_registro_azioni() {

@@ -104,6 +104,16 @@ struct EsitoRegistrazione {
 EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettaglio,
                                    const std::vector<VoceAzione>& voci, const QString& tipo = {});
 
+// A new action's ID (12 lower-case hexadecimal digits) and its time ("2026-10-01T16:24:05",
+// from the program's clock): logged actions and recorded operations take both from here.
+QString nuovo_id_azione();
+QString quando_azione_adesso();
+
+// Removes the action with that ID from the log and writes the log; the operations register
+// keeps its copy and the observers are not notified. The reason of a failed write, or nothing
+// (also when the action was not there).
+std::optional<QString> rimuovi_azione_registro(const QString& azione_id);
+
 // Writes an empty log and notifies the observers (the operations register is not touched).
 // False, after warning the user, when the log could not be written; true without a linked
 // folder, where there is no log to empty.

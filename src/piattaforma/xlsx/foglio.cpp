@@ -1024,6 +1024,66 @@ void Foglio::elimina_righe(int da, int quante) {
     d_->segna_modificato();
 }
 
+namespace {
+
+// A range after removing the sorted rows `tolte`: nothing when all its rows went.
+std::optional<Intervallo> togli_righe_scelte(Intervallo r, const std::vector<int>& tolte) {
+    const auto sopra = std::lower_bound(tolte.begin(), tolte.end(), r.riga1);
+    const auto dentro = std::upper_bound(sopra, tolte.end(), r.riga2);
+    const int n_sopra = static_cast<int>(sopra - tolte.begin());
+    const int n_dentro = static_cast<int>(dentro - sopra);
+    if (n_dentro == r.riga2 - r.riga1 + 1) {
+        return std::nullopt;
+    }
+    r.riga1 -= n_sopra;
+    r.riga2 -= n_sopra + n_dentro;
+    return r;
+}
+
+} // namespace
+
+void Foglio::elimina_righe(std::vector<int> tolte) {
+    richiedi_formattato(*d_);
+    std::erase_if(tolte, [](int r) { return r < 1; });
+    if (tolte.empty()) {
+        return;
+    }
+    std::sort(tolte.begin(), tolte.end());
+    tolte.erase(std::unique(tolte.begin(), tolte.end()), tolte.end());
+    d_->assicura_caricato();
+    auto& righe = d_->righe;
+    const auto e_tolta = [&](std::uint32_t numero) {
+        return std::binary_search(tolte.begin(), tolte.end(), static_cast<int>(numero));
+    };
+    righe.erase(std::remove_if(righe.begin(), righe.end(),
+                               [&](const Riga& r) { return e_tolta(r.numero); }),
+                righe.end());
+    for (Riga& r : righe) {
+        const auto sopra = std::lower_bound(tolte.begin(), tolte.end(), static_cast<int>(r.numero));
+        r.numero -= static_cast<std::uint32_t>(sopra - tolte.begin());
+    }
+    std::vector<Intervallo> unioni;
+    for (const Intervallo& u : d_->unioni) {
+        if (auto n = togli_righe_scelte(u, tolte)) {
+            if (!(n->riga1 == n->riga2 && n->colonna1 == n->colonna2)) {
+                unioni.push_back(*n);
+            }
+        }
+    }
+    d_->unioni = std::move(unioni);
+    scrivi_unioni(*d_);
+    if (pugi::xml_node f = elemento(*d_, "autoFilter", false)) {
+        auto r = Intervallo::da_testo(QString::fromUtf8(f.attribute("ref").value()));
+        std::optional<Intervallo> n = r ? togli_righe_scelte(*r, tolte) : std::nullopt;
+        if (n) {
+            f.attribute("ref") = n->testo().toUtf8().constData();
+        } else {
+            f.parent().remove_child(f);
+        }
+    }
+    d_->segna_modificato();
+}
+
 void Foglio::inserisci_colonne(int colonna, int quante) {
     richiedi_formattato(*d_);
     if (quante <= 0 || colonna < 1 || colonna > MAX_COLONNE) {

@@ -189,6 +189,10 @@ public:
     void nascondi_riga(int riga, bool nascosta = true);
     // Removes rows; cells, hidden flags, merged ranges and the auto-filter below move up.
     void elimina_righe(int da_riga, int quante = 1);
+    // Removes the given rows (any order; a row given twice is removed once; numbers below 1
+    // are ignored) in one pass over the sheet: each row left moves up by the rows removed above
+    // it, as if the rows were removed one at a time from the bottom up.
+    void elimina_righe(std::vector<int> righe);
     // Inserts empty columns before `colonna`; cells, widths, merged ranges and the
     // auto-filter from that column on move right.
     void inserisci_colonne(int colonna, int quante = 1);

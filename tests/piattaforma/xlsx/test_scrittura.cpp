@@ -187,6 +187,40 @@ TEST(ScritturaXlsx, EliminaRigheSpostaCelleUnioniEFiltro) {
     EXPECT_EQ(r.foglio(0).unioni().size(), 2u);
 }
 
+// Scattered rows removed in one pass end as the same rows removed one at a time from the bottom.
+TEST(ScritturaXlsx, EliminaRigheSceltePariAUnaAllaVoltaDalFondo) {
+    const auto prepara = [](Foglio& f) {
+        for (int r = 1; r <= 12; ++r) {
+            f.imposta(r, 1, r);
+        }
+        f.unisci(Intervallo{2, 2, 2, 3});   // a removed row: goes
+        f.unisci(Intervallo{4, 1, 8, 1});   // across removed rows: shrinks
+        f.unisci(Intervallo{10, 2, 11, 3}); // below: moves up
+        f.unisci(Intervallo{6, 4, 7, 4});   // becomes one cell: goes
+        f.nascondi_riga(11);
+        f.imposta_filtro_automatico("A1:A12");
+    };
+    Libro uno = nuovo_libro({"F"});
+    Libro tanti = nuovo_libro({"F"});
+    prepara(uno.foglio(0));
+    prepara(tanti.foglio(0));
+    uno.foglio(0).elimina_righe(std::vector<int>{7, 2, 5, 7, 0, 12});
+    for (const int r : {12, 7, 5, 2}) {
+        tanti.foglio(0).elimina_righe(r);
+    }
+    const Foglio& a = uno.foglio(0);
+    const Foglio& b = tanti.foglio(0);
+    EXPECT_EQ(a.ultima_riga(), 8);
+    for (int r = 1; r <= 8; ++r) {
+        EXPECT_EQ(a.valore(r, 1), b.valore(r, 1)) << r;
+    }
+    EXPECT_EQ(a.valore(2, 1), Valore(3));
+    EXPECT_EQ(a.unioni(), b.unioni());
+    EXPECT_EQ(a.righe_nascoste(), b.righe_nascoste());
+    EXPECT_EQ(a.filtro_automatico(), b.filtro_automatico());
+    EXPECT_EQ(a.filtro_automatico(), "A1:A8");
+}
+
 TEST(ScritturaXlsx, InserisciColonnaSpostaCelleLarghezzeUnioniEFiltro) {
     QTemporaryDir dir;
     Libro wb = nuovo_libro({"F"});
