@@ -17,9 +17,11 @@
 
 #include <QDir>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <stdexcept>
@@ -403,6 +405,26 @@ private slots:
         QCOMPARE(finestra_->chiave_corrente(), QStringLiteral("home"));
         QVERIFY(finestra_->cronologia().isEmpty());
         QTRY_VERIFY(!finestra_->lavori->occupato());
+    }
+
+    void colonna_della_pagina() {
+        Pagina pagina(finestra_.get());
+        QCOMPARE(pagina.objectName(), QStringLiteral("Pagina"));
+        QVERIFY(pagina.puo_chiudere());
+        QVERIFY(!pagina.torna_un_passo());
+        QVBoxLayout* colonna = contenitore_scorrevole(&pagina, 500);
+        QCOMPARE(colonna->spacing(), 16);
+        QCOMPARE(colonna->contentsMargins(), QMargins());
+        QCOMPARE(colonna->parentWidget()->maximumWidth(), 500);
+        auto* area = pagina.findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QCOMPARE(area->objectName(), QStringLiteral("Pagina"));
+        QVERIFY(area->widgetResizable());
+        QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(area->widget()->layout()->contentsMargins(), QMargins(24, 24, 24, 32));
+
+        QWidget altra;
+        QCOMPARE(contenitore_scorrevole(&altra)->parentWidget()->maximumWidth(), 860);
     }
 
     void logo_e_icona() {
