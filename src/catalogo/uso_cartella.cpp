@@ -78,7 +78,7 @@ QString passa_a(const QString& uso) {
     });
     const QString cartella = cartella_per(uso);
     if (!cartella.isEmpty()) {
-        applica_cartella(cartella);
+        collega_senza_lettura(cartella);
         return PASSAGGIO_PRONTO;
     }
     modifica_config([](Config& c) {
@@ -120,7 +120,7 @@ bool crea_listino_vuoto_se_manca(const QString& modello) {
     return true;
 }
 
-EsitoCartella applica_cartella(const QString& cartella) {
+void collega_senza_lettura(const QString& cartella) {
     modifica_config([&](Config& c) {
         c["cartella_master"] = a_json(cartella);
         c["cartella_output"] =
@@ -129,9 +129,12 @@ EsitoCartella applica_cartella(const QString& cartella) {
         c[chiave_cartella(uso_app(c))] = a_json(cartella);
     });
     assicura_struttura_listino_generale();
-    EsitoCartella esito = analizza_cartella();
     carica_anagrafiche();
-    return esito;
+}
+
+EsitoCartella applica_cartella(const QString& cartella) {
+    collega_senza_lettura(cartella);
+    return analizza_cartella();
 }
 
 void avvia() {

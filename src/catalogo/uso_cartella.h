@@ -48,8 +48,9 @@ inline const QString PASSAGGIO_MANCA = QStringLiteral("manca");
 
 // Switches the mode. Empty for anything but the two modes or for the mode already open.
 // The linked folder is remembered in the slot of the mode left; when the new mode has a
-// folder it is linked (applica_cartella) and the result is "pronta"; else no folder stays
-// linked and the result is "manca" (the interface asks for one). No file is deleted.
+// folder it is linked without reading it (collega_senza_lettura: the interface reads it
+// afterwards) and the result is "pronta"; else no folder stays linked and the result is
+// "manca" (the interface asks for one). No file is deleted.
 QString passa_a(const QString& uso);
 
 // ---- Folder and workbook -----------------------------------------------------------------------
@@ -74,6 +75,12 @@ bool crea_listino_vuoto_se_manca(const QString& modello);
 // registries loaded again. Gives the analysis result. Does not test whether the folder
 // belongs to the other mode: the callers do.
 EsitoCartella applica_cartella(const QString& cartella);
+
+// The link of applica_cartella without the read of the working workbook: settings, layout and
+// registries, all quick and meant for the interface thread. The interface then reads the
+// workbook in a background job (analizza_cartella), so that the slow read never blocks it and
+// never runs beside another job's read.
+void collega_senza_lettura(const QString& cartella);
 
 // The core's start, before the ports are bound: settings loaded, the linked folder (when it
 // exists) laid out, registries loaded. The working workbook is not read here.

@@ -99,13 +99,17 @@ TEST_F(UsoCartella, PassaAUnaModalitaConLaSuaCartella) {
     EXPECT_EQ(passa_a(USO_STANDALONE), PASSAGGIO_PRONTO);
     EXPECT_EQ(cartella_app(), standalone.path());
     EXPECT_EQ(config_testo(QStringLiteral("cartella_cassa")), cassa.path());
-    // Linked, laid out and read.
+    // Linked and laid out; the read is left to the interface's background job.
     EXPECT_TRUE(QFileInfo(cartella_in(standalone, QStringLiteral("Master/Master.xlsx"))).isFile());
+    EXPECT_EQ(dati_master()->n_prodotti, 1);
+    analizza_cartella();
     EXPECT_EQ(dati_master()->n_prodotti, 2);
 
     EXPECT_EQ(passa_a(USO_CASSA), PASSAGGIO_PRONTO);
     EXPECT_EQ(cartella_app(), cassa.path());
     EXPECT_EQ(config_testo(QStringLiteral("cartella_standalone")), standalone.path());
+    EXPECT_EQ(dati_master()->n_prodotti, 2);
+    analizza_cartella();
     EXPECT_EQ(dati_master()->n_prodotti, 1);
 }
 

@@ -77,8 +77,7 @@ bool GestoreLavori::avvia_filo(Filo::Lavoro lavoro,
                                SuErrore su_errore, const QString& testo, bool con_avanzamento,
                                bool mostra_velo) {
     if (occupato_) {
-        info(finestra, QStringLiteral("Attendi"),
-             QStringLiteral("C'è già un'operazione in corso. Aspetta che finisca."));
+        info(finestra, TITOLO_OCCUPATO, TESTO_OCCUPATO);
         return false;
     }
     occupato_ = true;
@@ -109,6 +108,7 @@ bool GestoreLavori::avvia_filo(Filo::Lavoro lavoro,
         [this, al_termine = std::move(al_termine)](std::shared_ptr<void> risultato) {
             concludi();
             guardia(finestra, [&] { al_termine(std::move(risultato)); });
+            emit concluso();
         },
         Qt::QueuedConnection);
     connect(
@@ -120,6 +120,7 @@ bool GestoreLavori::avvia_filo(Filo::Lavoro lavoro,
             } else {
                 mostra_errore(finestra, errore);
             }
+            emit concluso();
         },
         Qt::QueuedConnection);
     connect(filo, &QThread::finished, filo, &QObject::deleteLater);

@@ -65,6 +65,10 @@ private:
 using SuErrore = std::function<void(std::exception_ptr)>;
 
 inline const QString TESTO_ATTESA = QStringLiteral("Operazione in corso…");
+// The box shown when something is asked while a job runs.
+inline const QString TITOLO_OCCUPATO = QStringLiteral("Attendi");
+inline const QString TESTO_OCCUPATO =
+    QStringLiteral("C'è già un'operazione in corso. Aspetta che finisca.");
 
 namespace dettagli_lavori {
 
@@ -137,6 +141,11 @@ public:
     Filo* filo_attuale() const { return attuale_; }
     // Thread objects of earlier jobs not yet destroyed by Qt.
     QList<Filo*> fili_conclusi() const;
+
+signals:
+    // After a job's result or error was handled (its callbacks ran, and may have started the
+    // next job): work that waits for the manager to be idle checks occupato() here.
+    void concluso();
 
 private:
     bool avvia_filo(Filo::Lavoro lavoro, std::function<void(std::shared_ptr<void>)> al_termine,

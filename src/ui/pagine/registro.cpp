@@ -1,0 +1,77 @@
+#include "ui/pagine/registro.h"
+
+#include "ui/finestra_principale.h"
+#include "ui/pagine/segnaposto.h"
+
+namespace {
+
+VoceRegistro segnaposto(const QString& chiave, const QString& titolo) {
+    return VoceRegistro{chiave, titolo, [chiave, titolo](FinestraPrincipale* f) -> Pagina* {
+                            return new PaginaSegnaposto(f, chiave, titolo);
+                        }};
+}
+
+const QString TITOLO_PREZZI_MODALITA = QStringLiteral("Prezzi di una modalità di vendita");
+
+} // namespace
+
+const std::vector<VoceRegistro>& pagine_di_avvio() {
+    // The home page's title is the application's, so the header shows none there.
+    static const std::vector<VoceRegistro> voci = {
+        segnaposto(QStringLiteral("home"), TITOLO_APP),
+        segnaposto(QStringLiteral("impostazioni"), QStringLiteral("Impostazioni")),
+        segnaposto(QStringLiteral("guida"), QStringLiteral("Guida")),
+    };
+    return voci;
+}
+
+const std::vector<VoceRegistro>& pagine_del_registro() {
+    static const std::vector<VoceRegistro> voci = {
+        segnaposto(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
+        segnaposto(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
+        segnaposto(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
+        segnaposto(QStringLiteral("sincronizza"), QStringLiteral("Sincronizza con Cassa in Cloud")),
+        segnaposto(QStringLiteral("esporta"), QStringLiteral("Esporta per Cassa in Cloud")),
+        segnaposto(QStringLiteral("varianti"), QStringLiteral("Varianti")),
+        segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
+        segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
+        segnaposto(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
+        segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
+        segnaposto(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
+        segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
+        segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
+        segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),
+        segnaposto(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
+        segnaposto(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
+    };
+    return voci;
+}
+
+const std::vector<VoceRegistro>& pagine_strumenti() {
+    // ops_p and prezzi_modalita are two instances of the same page; navigation uses only
+    // prezzi_modalita.
+    static const std::vector<VoceRegistro> voci = {
+        segnaposto(QStringLiteral("manuali"), QStringLiteral("Strumenti manuali")),
+        segnaposto(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
+        segnaposto(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
+        segnaposto(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),
+        segnaposto(QStringLiteral("ops_p"), TITOLO_PREZZI_MODALITA),
+        segnaposto(QStringLiteral("prezzi_modalita"), TITOLO_PREZZI_MODALITA),
+    };
+    return voci;
+}
+
+void registra_voci(FinestraPrincipale& finestra, const std::vector<VoceRegistro>& voci) {
+    for (const VoceRegistro& voce : voci) {
+        finestra.registra(voce.chiave, voce.costruisci(&finestra), voce.titolo);
+    }
+}
+
+void registra_tutte(FinestraPrincipale& finestra) {
+    registra_voci(finestra, pagine_del_registro());
+    registra_strumenti(finestra);
+}
+
+void registra_strumenti(FinestraPrincipale& finestra) {
+    registra_voci(finestra, pagine_strumenti());
+}
