@@ -97,18 +97,11 @@ QStringList chiavi_titoli(const QStringList& titoli) {
 
 } // namespace
 
-QStringList scorri_prodotti_export_cassa(const QString& percorso,
-                                         const OpzioniProdottiExport& opzioni,
-                                         const RigaProdottiExport& ricevi) {
+namespace {
+
+QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExport& opzioni,
+                                  const RigaProdottiExport& ricevi) {
     QStringList titoli;
-    // Streaming: memory does not grow with the rows, and the size the sheet declares is never
-    // trusted (a sheet that claims a million rows is read only as far as it goes).
-    Libro libro = apri_libro(percorso, OpzioniApertura{.modo = ModoApertura::Flusso});
-    const int indice = libro.indice_foglio(FOGLIO_PRODOTTI);
-    if (indice < 0) {
-        return titoli;
-    }
-    LettoreRighe righe = libro.foglio(indice).righe();
     std::size_t n = 0;
     bool prima_riga = true;
     bool proietta = false;
@@ -142,7 +135,11 @@ QStringList scorri_prodotti_export_cassa(const QString& percorso,
                         cella_senza_valore)) {
             continue;
         }
-        RigaValori riga(valori.begin(), valori.begin() + static_cast<std::ptrdiff_t>(fino));
+        // Room for the whole row at once: a short row grown later would leave a freed block
+        // behind for every product, and the allocator slows down badly over 100,000 of them.
+        RigaValori riga;
+        riga.reserve(n);
+        riga.assign(valori.begin(), valori.begin() + static_cast<std::ptrdiff_t>(fino));
         riga.resize(n);
         if (opzioni.salta_eliminati && n >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
             riga_da_eliminare(riga)) {
@@ -156,14 +153,40 @@ QStringList scorri_prodotti_export_cassa(const QString& percorso,
     return titoli;
 }
 
+ProdottiExport
+raccogli_prodotti(const std::function<QStringList(const RigaProdottiExport&)>& scorri) {
+    ProdottiExport esito;
+    esito.titoli = scorri(
+        [&](const QStringList&, RigaValori&& riga) { esito.righe.push_back(std::move(riga)); });
+    return esito;
+}
+
+} // namespace
+
+QStringList scorri_prodotti_export_cassa(const QString& percorso,
+                                         const OpzioniProdottiExport& opzioni,
+                                         const RigaProdottiExport& ricevi) {
+    // Streaming: memory does not grow with the rows, and the size the sheet declares is never
+    // trusted (a sheet that claims a million rows is read only as far as it goes).
+    Libro libro = apri_libro(percorso, OpzioniApertura{.modo = ModoApertura::Flusso});
+    const int indice = libro.indice_foglio(FOGLIO_PRODOTTI);
+    if (indice < 0) {
+        return {};
+    }
+    return scorri_righe_prodotti(libro.foglio(indice).righe(), opzioni, ricevi);
+}
+
 ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
                                            const OpzioniProdottiExport& opzioni) {
-    ProdottiExport esito;
-    esito.titoli =
-        scorri_prodotti_export_cassa(percorso, opzioni, [&](const QStringList&, RigaValori&& riga) {
-            esito.righe.push_back(std::move(riga));
-        });
-    return esito;
+    return raccogli_prodotti([&](const RigaProdottiExport& ricevi) {
+        return scorri_prodotti_export_cassa(percorso, opzioni, ricevi);
+    });
+}
+
+ProdottiExport leggi_prodotti_foglio(const Foglio& foglio, const OpzioniProdottiExport& opzioni) {
+    return raccogli_prodotti([&](const RigaProdottiExport& ricevi) {
+        return scorri_righe_prodotti(foglio.righe(), opzioni, ricevi);
+    });
 }
 
 // ---- Comparison values and cards ---------------------------------------------------------------

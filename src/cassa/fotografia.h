@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class Foglio;
+
 // What Cassa in Cloud holds, as far as we know it: the snapshot. For every product ID a short
 // card of comparison texts, taken from the working workbook when the user states that it
 // matches the service, or from a product export of the service. Every exchange step compares
@@ -55,6 +57,12 @@ struct OpzioniProdottiExport {
 // ErrorePermessi) reach the caller.
 ProdottiExport leggi_prodotti_export_cassa(const QString& percorso,
                                            const OpzioniProdottiExport& opzioni = {});
+
+// The same reading of a `Prodotti` sheet already open (in either mode), for a flow that has
+// the workbook loaded anyway. In the formatted mode a cell covered by a merged range reads as
+// empty (see LettoreRighe).
+ProdottiExport leggi_prodotti_foglio(const Foglio& foglio,
+                                     const OpzioniProdottiExport& opzioni = {});
 
 // The same rows handed one at a time, in order, without holding them: `ricevi` gets the
 // titles the rows are laid out under and each row. Gives those titles (also when no row

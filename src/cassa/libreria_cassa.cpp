@@ -106,13 +106,37 @@ ConfrontoProdottiCassa confronta_prodotti_cassa(const std::vector<RigaValori>& r
     return esito;
 }
 
+namespace {
+
+// A code column's value goes in as its text (and gets the text format); the rest as it comes.
+bool come_codice(int colonna, const Valore& valore) {
+    return colonna_testo_prodotti(colonna) && !valore.vuoto() &&
+           !(valore.e_testo() && valore.testo().isEmpty());
+}
+
+} // namespace
+
 void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valore) {
-    if (colonna_testo_prodotti(colonna) && !valore.vuoto() &&
-        !(valore.e_testo() && valore.testo().isEmpty())) {
+    if (come_codice(colonna, valore)) {
         ws.imposta_testo(riga, colonna, come_testo(valore));
     } else {
         ws.imposta(riga, colonna, valore);
     }
+}
+
+void scrivi_riga_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
+    RigaValori celle(static_cast<std::size_t>(std::max(larghezza, 0)));
+    std::vector<bool> testo(celle.size(), false);
+    for (std::size_t i = 0; i < celle.size() && i < valori.size(); ++i) {
+        const int colonna = static_cast<int>(i) + 1;
+        if (come_codice(colonna, valori[i])) {
+            celle[i] = Valore(come_testo(valori[i]));
+            testo[i] = true;
+        } else {
+            celle[i] = valori[i];
+        }
+    }
+    ws.imposta_riga(riga, celle, testo);
 }
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
@@ -145,12 +169,7 @@ int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazio
 
     const int larghezza = std::max(static_cast<int>(titoli.size()), ws.ultima_colonna());
     for (const RigaValori& riga : righe) {
-        for (int c = 1; c <= larghezza; ++c) {
-            const Valore v = static_cast<std::size_t>(c) <= riga.size()
-                                 ? riga[static_cast<std::size_t>(c - 1)]
-                                 : Valore();
-            scrivi_cella_prodotto(ws, riga_foglio, c, v);
-        }
+        scrivi_riga_prodotto(ws, riga_foglio, riga, larghezza);
         ++riga_foglio;
     }
     salva_libro(wb, percorso);

@@ -176,7 +176,7 @@ QString crea_listino_da_export_cassa(const QString& percorso, Contesto* ctx) {
 // ---- Rewrite of `Prodotti` -----------------------------------------------------------------
 
 QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
-    const ProdottiExport esterno = leggi_righe(percorso, true, false);
+    ProdottiExport esterno = leggi_righe(percorso, true, false);
     if (esterno.titoli.isEmpty()) {
         return QStringLiteral("\n\nIn questo export non c'è il foglio Prodotti.");
     }
@@ -185,7 +185,15 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
             "\n\nIn questo export non ci sono prodotti: il listino non è stato svuotato.");
     }
     const QString listino = percorso_listino_lavoro();
-    const ProdottiExport locale = leggi_righe(listino, false, false);
+    // The workbook is loaded for the rewrite anyway: its rows are read from there, not by a
+    // second pass over the file.
+    Libro wb = apri_libro(listino);
+    Foglio* trovato = wb.cerca_foglio(FOGLIO_PRODOTTI);
+    const ProdottiExport locale =
+        trovato ? leggi_prodotti_foglio(*trovato, OpzioniProdottiExport{.salta_eliminati = false,
+                                                                        .proietta = false,
+                                                                        .titoli_modello = {}})
+                : ProdottiExport{};
 
     // Local titles, then every export title the workbook lacks, in the export's order.
     QStringList titoli = locale.titoli.isEmpty() ? esterno.titoli : locale.titoli;
@@ -225,7 +233,7 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     nuove.reserve(esterno.righe.size());
     std::size_t aggiunti = 0, reimpostati = 0;
     QSet<QString> ids_esterni;
-    for (const RigaValori& fuori : esterno.righe) {
+    for (RigaValori& fuori : esterno.righe) {
         const QString id = id_prodotto(fuori);
         const auto trovata = id.isEmpty() ? vecchie.constEnd() : vecchie.constFind(id);
         const RigaValori* vecchia = trovata == vecchie.constEnd() ? nullptr : *trovata;
@@ -249,6 +257,8 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
             }
         }
         nuove.push_back(std::move(riga));
+        // The export's row is not needed any more: its memory serves the next new row.
+        RigaValori().swap(fuori);
     }
     std::size_t tolti = 0;
     for (auto it = vecchie.constBegin(); it != vecchie.constEnd(); ++it) {
@@ -257,8 +267,6 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         }
     }
 
-    Libro wb = apri_libro(listino);
-    Foglio* trovato = wb.cerca_foglio(FOGLIO_PRODOTTI);
     Foglio& ws = trovato ? *trovato : wb.crea_foglio(FOGLIO_PRODOTTI, 0);
     const int ultima_riga_prima = ws.ultima_riga();
     const int w = std::max(n, ws.ultima_colonna());
@@ -269,19 +277,13 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     }
     int r = 2;
     for (const RigaValori& riga : nuove) {
-        for (int c = 1; c <= n; ++c) {
-            scrivi_cella_prodotto(ws, r, c, riga[static_cast<std::size_t>(c - 1)]);
-        }
-        for (int c = n + 1; c <= w; ++c) {
-            ws.imposta(r, c, Valore());
-        }
+        scrivi_riga_prodotto(ws, r, riga, w);
         ++r;
     }
     // The rows below the export's last product are blanked, never left with old products.
+    const RigaValori vuota(static_cast<std::size_t>(w));
     for (; r <= ultima_riga_prima; ++r) {
-        for (int c = 1; c <= w; ++c) {
-            ws.imposta(r, c, Valore());
-        }
+        ws.imposta_riga(r, vuota);
     }
     salva_libro(wb, listino);
 

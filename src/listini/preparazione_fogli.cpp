@@ -298,12 +298,17 @@ void scrivi_xlsx(const std::vector<TabellaListino>& tabelle, const QString& dest
         Foglio& f = libro.foglio(static_cast<int>(i));
         for (std::size_t r = 0; r < t.righe.size(); ++r) {
             const RigaValori& riga = t.righe[r];
+            // A text beginning with "=" stays a text: the writer never makes formulas.
+            if (r < 1048576 && riga.size() <= 16384) {
+                // Empty values leave no cell, as skipping them would.
+                f.imposta_riga(static_cast<int>(r) + 1, riga);
+                continue;
+            }
             for (std::size_t c = 0; c < riga.size(); ++c) {
                 const Valore& v = riga[c];
                 if (v.vuoto() || (v.e_testo() && v.testo().isEmpty())) {
                     continue;
                 }
-                // A text beginning with "=" stays a text: the writer never makes formulas.
                 f.imposta(static_cast<int>(r) + 1, static_cast<int>(c) + 1, v);
             }
         }

@@ -870,17 +870,15 @@ StileCella Foglio::stile(int riga, int colonna) const {
     return d_->libro->stili.stile(c ? c->stile : 0);
 }
 
-void Foglio::imposta(int riga, int colonna, const Valore& v) {
-    richiedi_formattato(*d_);
-    controlla_posizione(riga, colonna);
-    d_->assicura_caricato();
-    DatiLibro& l = *d_->libro;
-    Riga& r = riga_o_crea(d_->righe, static_cast<std::uint32_t>(riga));
-    Cella& c = cella_o_crea(r, static_cast<std::uint32_t>(colonna));
+namespace {
+
+// Gives a cell the value `v` as imposta() describes, keeping its style (a date-time may derive
+// a date format from it). Leaves the cell Vuota when `v` holds nothing that can be written.
+void assegna_valore(Cella& c, const Valore& v, DatiFoglio& f) {
+    DatiLibro& l = *f.libro;
     c.extra = 0;
     c.intero = 0;
     c.tipo = TipoCella::Vuota;
-    const auto& dati = v.dati();
     if (v.e_booleano()) {
         c.tipo = TipoCella::Booleano;
         c.booleano = v.booleano();
@@ -900,11 +898,10 @@ void Foglio::imposta(int riga, int colonna, const Valore& v) {
             // A package without shared strings keeps its texts in the sheet: the other
             // parts stay as they are.
             c.tipo = TipoCella::Testo;
-            c.pezzo.inizio = static_cast<std::uint32_t>(d_->testi.size());
+            c.pezzo.inizio = static_cast<std::uint32_t>(f.testi.size());
             QByteArray u = v.testo().toUtf8();
-            codifica_ooxml(d_->testi,
-                           std::string_view(u.constData(), static_cast<size_t>(u.size())));
-            c.pezzo.lunghezza = static_cast<std::uint32_t>(d_->testi.size()) - c.pezzo.inizio;
+            codifica_ooxml(f.testi, std::string_view(u.constData(), static_cast<size_t>(u.size())));
+            c.pezzo.lunghezza = static_cast<std::uint32_t>(f.testi.size()) - c.pezzo.inizio;
         }
     } else if (v.e_data()) {
         if (v.data().isValid()) {
@@ -917,13 +914,87 @@ void Foglio::imposta(int riga, int colonna, const Valore& v) {
             }
         }
     }
-    (void)dati;
+}
+
+// The text format derived from a style, remembered for the styles one row write meets.
+class StiliTesto {
+public:
+    explicit StiliTesto(Stili& stili) : stili_(stili) { modifica_.formato_numero = FORMATO_TESTO; }
+    std::uint32_t operator()(std::uint32_t xf) {
+        for (const auto& [da, a] : noti_) {
+            if (da == xf) {
+                return a;
+            }
+        }
+        const std::uint32_t a = stili_.deriva(xf, modifica_);
+        noti_.emplace_back(xf, a);
+        return a;
+    }
+
+private:
+    Stili& stili_;
+    ModificaStile modifica_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> noti_;
+};
+
+} // namespace
+
+void Foglio::imposta(int riga, int colonna, const Valore& v) {
+    richiedi_formattato(*d_);
+    controlla_posizione(riga, colonna);
+    d_->assicura_caricato();
+    Riga& r = riga_o_crea(d_->righe, static_cast<std::uint32_t>(riga));
+    Cella& c = cella_o_crea(r, static_cast<std::uint32_t>(colonna));
+    assegna_valore(c, v, *d_);
     if (c.tipo == TipoCella::Vuota && c.stile == 0) {
         auto it =
             std::lower_bound(r.celle.begin(), r.celle.end(), static_cast<std::uint32_t>(colonna),
                              [](const Cella& x, std::uint32_t k) { return x.colonna < k; });
         r.celle.erase(it);
     }
+    d_->segna_modificato();
+}
+
+void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo) {
+    richiedi_formattato(*d_);
+    if (valori.empty()) {
+        controlla_posizione(riga, 1);
+        return;
+    }
+    controlla_posizione(riga,
+                        static_cast<int>(std::min<std::size_t>(valori.size(), MAX_COLONNE + 1)));
+    d_->assicura_caricato();
+    Riga& r = riga_o_crea(d_->righe, static_cast<std::uint32_t>(riga));
+    const std::uint32_t da = 1;
+    const auto a = static_cast<std::uint32_t>(valori.size());
+    // The row's cells again, in column order: those before and after the range as they were,
+    // those in it with their new values (an empty one goes unless it keeps a style).
+    std::vector<Cella> vecchie;
+    vecchie.swap(r.celle);
+    r.celle.reserve(std::max(vecchie.size(), valori.size()));
+    auto vecchia = vecchie.begin();
+    while (vecchia != vecchie.end() && vecchia->colonna < da) {
+        r.celle.push_back(*vecchia++);
+    }
+    StiliTesto stile_testo(d_->libro->stili);
+    for (std::uint32_t col = da; col <= a; ++col) {
+        Cella c;
+        c.colonna = col;
+        if (vecchia != vecchie.end() && vecchia->colonna == col) {
+            c.stile = vecchia->stile;
+            ++vecchia;
+        }
+        const std::size_t i = col - da;
+        const Valore& v = valori[i];
+        assegna_valore(c, v, *d_);
+        if (i < testo.size() && testo[i] && v.e_testo() && !v.testo().isEmpty()) {
+            c.stile = stile_testo(c.stile);
+        }
+        if (c.tipo != TipoCella::Vuota || c.stile != 0) {
+            r.celle.push_back(c);
+        }
+    }
+    r.celle.insert(r.celle.end(), vecchia, vecchie.end());
     d_->segna_modificato();
 }
 

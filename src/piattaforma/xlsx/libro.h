@@ -180,6 +180,12 @@ public:
     // A text cell with the text number format "@" (an empty text empties the cell).
     void imposta_testo(int riga, int colonna, const QString& testo);
     void applica_stile(int riga, int colonna, const ModificaStile& modifica);
+    // Sets a whole row at once, columns 1 to valori.size(), exactly as imposta() would cell by
+    // cell (an empty Valore empties its cell, a styled blank keeps its style), but in one pass
+    // over the row: the way to write many rows. Where `testo[colonna - 1]` is set and the value
+    // is a non-empty text, the cell also gets the text format "@", as with imposta_testo().
+    // Cells after the last column stay as they are.
+    void imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo = {});
     // Writes the values after the last stored row (row 1 on an empty sheet); returns the row.
     int aggiungi_riga(const RigaValori& valori);
 

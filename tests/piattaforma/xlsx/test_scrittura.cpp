@@ -462,3 +462,71 @@ TEST(ScritturaXlsx, FlussoNonSiModifica) {
 }
 
 } // namespace
+
+// Writing a whole row at once gives, part for part, the workbook that writing its cells one by
+// one gives: styles kept or derived (text format, dates), formulas dropped, unstyled cells
+// emptied away, cells after the row's values left alone; with and without shared strings, and
+// on a new workbook.
+TEST(ScritturaXlsx, RigaInteraComeCellaPerCella) {
+    QTemporaryDir dir;
+    const std::string stili =
+        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/></numFmts>)"
+        R"(<fonts count="1"><font><b/></font></fonts><fills count="1"><fill/></fills>)"
+        R"(<borders count="1"><border/></borders>)"
+        R"(<cellXfs count="3"><xf numFmtId="0" fontId="0"/><xf numFmtId="164"/><xf numFmtId="0" fontId="0" applyFont="1"/></cellXfs>)";
+    const std::string righe =
+        R"(<row r="2" ht="18" customHeight="1"><c r="A2" s="2"><v>1</v></c><c r="B2" s="1"><v>45000</v></c>)"
+        R"(<c r="C2"><f>A2*2</f><v>2</v></c><c r="D2" s="2"/><c r="E2"><v>5</v></c>)"
+        R"(<c r="H2" t="s"><v>0</v></c></row><row r="4"><c r="B4"><v>7</v></c></row>)";
+    const QDateTime quando(QDate(2024, 2, 29), QTime(8, 0), Qt::UTC);
+    // Rows 2 to 5 (4 and 5 missing or past the sheet), the text flags of columns 1 to 6.
+    const std::vector<RigaValori> valori = {
+        {Valore("0012"), Valore(quando), Valore(), Valore(), Valore(""), Valore(3.5)},
+        {Valore(), Valore(true), Valore("=SOMMA(A1)"), Valore(std::int64_t{42})},
+        {Valore("x"), Valore(), Valore(quando), Valore("0012"), Valore(2.25)},
+        {}};
+    const std::vector<bool> testo = {true, false, false, true, true, false};
+    const std::vector<std::pair<const char*, Parti>> libri = {
+        {"condivise", libro_minimo(righe, "<si><t>vecchio</t></si>", stili)},
+        {"nel foglio",
+         libro_minimo(R"(<row r="2"><c r="A2" s="2" t="inlineStr"><is><t>a</t></is></c>)"
+                      R"(<c r="G2"><v>9</v></c></row>)",
+                      {}, stili)},
+        {"nuovo", {}}};
+    for (const auto& [nome, parti] : libri) {
+        SCOPED_TRACE(nome);
+        auto apri = [&, &parti = parti] {
+            if (parti.empty()) {
+                return nuovo_libro({"Foglio1"});
+            }
+            return apri_libro(scrivi_pacchetto(dir.filePath("in.xlsx"), parti));
+        };
+        Libro uno = apri();
+        Libro tutta = apri();
+        for (std::size_t r = 0; r < valori.size(); ++r) {
+            const int riga = static_cast<int>(r) + 2;
+            for (std::size_t c = 0; c < valori[r].size(); ++c) {
+                const Valore& v = valori[r][c];
+                if (testo[c] && v.e_testo()) {
+                    uno.foglio(0).imposta_testo(riga, static_cast<int>(c) + 1, v.testo());
+                } else {
+                    uno.foglio(0).imposta(riga, static_cast<int>(c) + 1, v);
+                }
+            }
+            tutta.foglio(0).imposta_riga(riga, valori[r], testo);
+        }
+        uno.scrivi_su(dir.filePath("uno.xlsx"));
+        tutta.scrivi_su(dir.filePath("tutta.xlsx"));
+        const auto attese = leggi_pacchetto(dir.filePath("uno.xlsx"));
+        EXPECT_EQ(leggi_pacchetto(dir.filePath("tutta.xlsx")), attese);
+        // The case is not trivial: the text format and a date format were derived.
+        EXPECT_TRUE(tutta.foglio(0).stile(2, 1).formato_testo());
+        EXPECT_EQ(tutta.foglio(0).valore(4, 3), Valore(quando));
+    }
+    Libro wb = nuovo_libro({"Foglio1"});
+    EXPECT_THROW(wb.foglio(0).imposta_riga(0, {Valore(1)}), std::out_of_range);
+    EXPECT_THROW(wb.foglio(0).imposta_riga(1, RigaValori(16385)), std::out_of_range);
+    Libro flusso = apri_libro(scrivi_pacchetto(dir.filePath("f.xlsx"), libro_minimo(righe)),
+                              {ModoApertura::Flusso});
+    EXPECT_THROW(flusso.foglio(0).imposta_riga(1, {Valore(1)}), std::logic_error);
+}
