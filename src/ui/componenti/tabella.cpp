@@ -23,6 +23,23 @@ constexpr QChar SEPARATORE(u'\x1f');
 constexpr int ALTEZZA_RIGA = 34;
 constexpr int LARGHEZZA_SPUNTE = 44;
 
+// Full case folding; a plain ASCII text, the usual case, is folded here without a copy
+// through ICU (in ASCII, folding only lowers A to Z).
+QString piega(const QString& testo) {
+    for (const QChar c : testo) {
+        if (c.unicode() >= 0x80) {
+            return piega_maiuscole(testo);
+        }
+    }
+    QString piegato = testo;
+    for (QChar& c : piegato) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') {
+            c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+    }
+    return piegato;
+}
+
 } // namespace
 
 std::partial_ordering ChiaveOrdine::operator<=>(const ChiaveOrdine& altra) const {
@@ -52,7 +69,7 @@ ChiaveOrdine chiave_valore(const Valore& valore) {
     if (const std::optional<double> n = leggi_decimale(pulito); n && !std::isnan(*n)) {
         return {0, *n, {}};
     }
-    return {1, 0, piega_maiuscole(mostrato)};
+    return {1, 0, piega(mostrato)};
 }
 
 // ---- ModelloTabella ----
@@ -224,14 +241,7 @@ std::vector<int> ModelloTabella::indici_spuntati() const {
     return spuntati;
 }
 
-ChiaveOrdine ModelloTabella::chiave(const QModelIndex& indice) const {
-    if (!indice.isValid() || indice.row() >= rowCount()) {
-        return {};
-    }
-    const int colonna = colonna_dati(indice.column());
-    if (colonna < 0) {
-        return {0, spunte_[static_cast<std::size_t>(indice.row())] ? 1.0 : 0.0, {}};
-    }
+const std::vector<ChiaveOrdine>& ModelloTabella::chiavi_colonna(int colonna) const {
     // A sort compares each row many times: the column's keys are made once.
     if (colonna_chiavi_ != colonna) {
         chiavi_.clear();
@@ -243,7 +253,28 @@ ChiaveOrdine ModelloTabella::chiave(const QModelIndex& indice) const {
         }
         colonna_chiavi_ = colonna;
     }
-    return chiavi_[static_cast<std::size_t>(indice.row())];
+    return chiavi_;
+}
+
+ChiaveOrdine ModelloTabella::chiave(const QModelIndex& indice) const {
+    if (!indice.isValid() || indice.row() >= rowCount()) {
+        return {};
+    }
+    const int colonna = colonna_dati(indice.column());
+    if (colonna < 0) {
+        return {0, spunte_[static_cast<std::size_t>(indice.row())] ? 1.0 : 0.0, {}};
+    }
+    return chiavi_colonna(colonna)[static_cast<std::size_t>(indice.row())];
+}
+
+bool ModelloTabella::minore(const QModelIndex& a, const QModelIndex& b) const {
+    const int colonna = colonna_dati(a.column());
+    if (colonna < 0 || colonna != colonna_dati(b.column()) || !a.isValid() || !b.isValid() ||
+        a.row() >= rowCount() || b.row() >= rowCount()) {
+        return chiave(a) < chiave(b);
+    }
+    const std::vector<ChiaveOrdine>& chiavi = chiavi_colonna(colonna);
+    return chiavi[static_cast<std::size_t>(a.row())] < chiavi[static_cast<std::size_t>(b.row())];
 }
 
 void ModelloTabella::prepara_piegati() const {
@@ -269,7 +300,7 @@ void ModelloTabella::prepara_piegati() const {
         }
         // Folding maps every character alone, so the joined text folds as its cells do, and
         // the separator stays itself.
-        piegati_[r] = piega_maiuscole(unito);
+        piegati_[r] = piega(unito);
         if (irregolari_[r]) {
             continue;
         }
@@ -305,7 +336,7 @@ bool ModelloTabella::contiene(int riga, const QString& piegato,
             continue;
         }
         if (irregolari_[r]) {
-            if (piega_maiuscole(testo(riga, c)).contains(piegato)) {
+            if (piega(testo(riga, c)).contains(piegato)) {
                 return true;
             }
             continue;
@@ -326,9 +357,11 @@ FiltroTabella::FiltroTabella(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void FiltroTabella::imposta_testo(const QString& testo,
                                   const std::optional<std::vector<int>>& colonne) {
-    testo_ = piega_maiuscole(testo.trimmed());
+    testo_ = piega(testo.trimmed());
     colonne_ = colonne.value_or(std::vector<int>{});
-    invalidateFilter();
+    // Filtered again as a whole: taking out tens of thousands of rows range by range would
+    // have the view follow each range.
+    invalidate();
 }
 
 bool FiltroTabella::filterAcceptsRow(int riga, const QModelIndex& parent) const {
@@ -344,7 +377,7 @@ bool FiltroTabella::lessThan(const QModelIndex& a, const QModelIndex& b) const {
     if (modello == nullptr) {
         return QSortFilterProxyModel::lessThan(a, b);
     }
-    return modello->chiave(a) < modello->chiave(b);
+    return modello->minore(a, b);
 }
 
 // ---- TabellaDati ----

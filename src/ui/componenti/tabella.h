@@ -82,6 +82,8 @@ public:
 
     // The sort key of one cell of the model.
     ChiaveOrdine chiave(const QModelIndex& indice) const;
+    // chiave(a) < chiave(b), without copying the keys.
+    bool minore(const QModelIndex& a, const QModelIndex& b) const;
 
     // The data column of a model column; -1 for the tick column.
     int colonna_dati(int colonna_modello) const { return colonna_modello - (con_spunte_ ? 1 : 0); }
@@ -97,6 +99,8 @@ signals:
 private:
     void ripulisci_cache();
     void prepara_piegati() const;
+    // The keys of data column `colonna`, made on first use.
+    const std::vector<ChiaveOrdine>& chiavi_colonna(int colonna) const;
 
     QStringList intestazioni_;
     std::vector<RigaValori> righe_;
