@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -23,21 +24,25 @@ constexpr QChar SEPARATORE(u'\x1f');
 constexpr int ALTEZZA_RIGA = 34;
 constexpr int LARGHEZZA_SPUNTE = 44;
 
-// Full case folding; a plain ASCII text, the usual case, is folded here without a copy
-// through ICU (in ASCII, folding only lowers A to Z).
-QString piega(const QString& testo) {
-    for (const QChar c : testo) {
+// Folds a text in place by full case folding; a plain ASCII text, the usual case, is folded
+// here without going through ICU (in ASCII, folding only lowers A to Z).
+void piega_qui(QString& testo) {
+    for (const QChar c : std::as_const(testo)) {
         if (c.unicode() >= 0x80) {
-            return piega_maiuscole(testo);
+            testo = piega_maiuscole(testo);
+            return;
         }
     }
-    QString piegato = testo;
-    for (QChar& c : piegato) {
+    for (QChar& c : testo) {
         if (c.unicode() >= u'A' && c.unicode() <= u'Z') {
             c = QChar(c.unicode() + (u'a' - u'A'));
         }
     }
-    return piegato;
+}
+
+QString piega(QString testo) {
+    piega_qui(testo);
+    return testo;
 }
 
 } // namespace
@@ -171,7 +176,9 @@ bool ModelloTabella::setData(const QModelIndex& indice, const QVariant& valore, 
 void ModelloTabella::ripulisci_cache() {
     colonna_chiavi_ = -1;
     chiavi_.clear();
+    piegati_pronti_ = false;
     piegati_.clear();
+    inizi_.clear();
     confini_.clear();
     irregolari_.clear();
 }
@@ -278,41 +285,64 @@ bool ModelloTabella::minore(const QModelIndex& a, const QModelIndex& b) const {
 }
 
 void ModelloTabella::prepara_piegati() const {
-    if (piegati_.size() == righe_.size()) {
+    if (piegati_pronti_) {
         return;
     }
-    const int colonne = static_cast<int>(intestazioni_.size());
-    piegati_.assign(righe_.size(), QString());
-    confini_.assign(righe_.size() * static_cast<std::size_t>(colonne), 0);
-    irregolari_.assign(righe_.size(), false);
-    QString unito;
-    for (std::size_t r = 0; r < righe_.size(); ++r) {
-        unito.clear();
-        for (int c = 0; c < colonne; ++c) {
-            const QString t = testo(static_cast<int>(r), c);
-            if (t.contains(SEPARATORE)) {
-                irregolari_[r] = true;
+    const std::size_t n_righe = righe_.size();
+    const auto colonne = static_cast<std::size_t>(intestazioni_.size());
+    // One text for all rows: a table of a hundred thousand rows makes one allocation, not one
+    // per row.
+    piegati_.clear();
+    piegati_.reserve(static_cast<qsizetype>(n_righe) * 64);
+    inizi_.assign(n_righe + 1, 0);
+    confini_.assign(n_righe * colonne, 0);
+    irregolari_.assign(n_righe, false);
+    for (std::size_t r = 0; r < n_righe; ++r) {
+        const qsizetype inizio = piegati_.size();
+        inizi_[r] = inizio;
+        bool ascii = true;
+        for (std::size_t c = 0; c < colonne; ++c) {
+            const QString t = testo(static_cast<int>(r), static_cast<int>(c));
+            for (const QChar ch : t) {
+                ascii = ascii && ch.unicode() < 0x80;
+                if (ch == SEPARATORE) {
+                    irregolari_[r] = true;
+                }
             }
             if (c > 0) {
-                unito += SEPARATORE;
+                piegati_ += SEPARATORE;
             }
-            unito += t;
+            piegati_ += t;
         }
         // Folding maps every character alone, so the joined text folds as its cells do, and
         // the separator stays itself.
-        piegati_[r] = piega(unito);
+        if (ascii) {
+            QChar* dati = piegati_.data();
+            for (qsizetype i = inizio; i < piegati_.size(); ++i) {
+                const char16_t u = dati[i].unicode();
+                if (u >= u'A' && u <= u'Z') {
+                    dati[i] = QChar(u + (u'a' - u'A'));
+                }
+            }
+        } else {
+            const QString piegata = piega_maiuscole(piegati_.mid(inizio));
+            piegati_.truncate(inizio);
+            piegati_ += piegata;
+        }
         if (irregolari_[r]) {
             continue;
         }
-        qsizetype fine = -1;
-        for (int c = 0; c < colonne; ++c) {
-            fine = piegati_[r].indexOf(SEPARATORE, fine + 1);
+        qsizetype fine = inizio - 1;
+        for (std::size_t c = 0; c < colonne; ++c) {
+            fine = piegati_.indexOf(SEPARATORE, fine + 1);
             if (fine < 0) {
-                fine = piegati_[r].size();
+                fine = piegati_.size();
             }
-            confini_[r * static_cast<std::size_t>(colonne) + static_cast<std::size_t>(c)] = fine;
+            confini_[r * colonne + c] = fine;
         }
     }
+    inizi_[n_righe] = piegati_.size();
+    piegati_pronti_ = true;
 }
 
 bool ModelloTabella::contiene(int riga, const QString& piegato,
@@ -324,8 +354,9 @@ bool ModelloTabella::contiene(int riga, const QString& piegato,
     const auto r = static_cast<std::size_t>(riga);
     const int n = static_cast<int>(intestazioni_.size());
     const bool tutte = colonne.empty();
+    const QStringView tutto(piegati_);
     if (tutte && !irregolari_[r] && !piegato.contains(SEPARATORE)) {
-        return piegati_[r].contains(piegato);
+        return tutto.mid(inizi_[r], inizi_[r + 1] - inizi_[r]).contains(piegato);
     }
     auto cercata = [&](int c) {
         return tutte || std::find(colonne.begin(), colonne.end(), c + (con_spunte_ ? 1 : 0)) !=
@@ -342,9 +373,10 @@ bool ModelloTabella::contiene(int riga, const QString& piegato,
             continue;
         }
         const std::size_t base = r * static_cast<std::size_t>(n);
-        const qsizetype inizio = c == 0 ? 0 : confini_[base + static_cast<std::size_t>(c) - 1] + 1;
+        const qsizetype inizio =
+            c == 0 ? inizi_[r] : confini_[base + static_cast<std::size_t>(c) - 1] + 1;
         const qsizetype fine = confini_[base + static_cast<std::size_t>(c)];
-        if (QStringView(piegati_[r]).mid(inizio, fine - inizio).contains(piegato)) {
+        if (tutto.mid(inizio, fine - inizio).contains(piegato)) {
             return true;
         }
     }

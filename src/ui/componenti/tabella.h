@@ -114,8 +114,10 @@ private:
     // first search and dropped with the rows.
     mutable int colonna_chiavi_ = -1;
     mutable std::vector<ChiaveOrdine> chiavi_;
-    mutable std::vector<QString> piegati_;
-    mutable std::vector<qsizetype> confini_; // where each cell ends in its row's folded text
+    mutable bool piegati_pronti_ = false;
+    mutable QString piegati_;                // every row's folded text, one after the other
+    mutable std::vector<qsizetype> inizi_;   // where each row begins in it (and, last, the end)
+    mutable std::vector<qsizetype> confini_; // where each cell ends in it
     mutable std::vector<bool> irregolari_;   // rows whose cells hold the separator themselves
 };
 
