@@ -18,7 +18,7 @@
 
 namespace {
 
-// Joins the folded cells of a row; a cell that holds it itself sends its row the slow way.
+// Joins the folded cells of a row in the text the search runs on.
 constexpr QChar SEPARATORE(u'\x1f');
 
 constexpr int ALTEZZA_RIGA = 34;
@@ -180,7 +180,6 @@ void ModelloTabella::ripulisci_cache() {
     piegati_.clear();
     inizi_.clear();
     confini_.clear();
-    irregolari_.clear();
 }
 
 void ModelloTabella::imposta_dati(const QStringList& intestazioni,
@@ -291,54 +290,35 @@ void ModelloTabella::prepara_piegati() const {
     const std::size_t n_righe = righe_.size();
     const auto colonne = static_cast<std::size_t>(intestazioni_.size());
     // One text for all rows: a table of a hundred thousand rows makes one allocation, not one
-    // per row.
+    // per row. Each cell is folded alone and its end recorded as it is appended.
     piegati_.clear();
-    piegati_.reserve(static_cast<qsizetype>(n_righe) * 64);
+    piegati_.reserve(static_cast<qsizetype>(n_righe) * 96);
     inizi_.assign(n_righe + 1, 0);
     confini_.assign(n_righe * colonne, 0);
-    irregolari_.assign(n_righe, false);
     for (std::size_t r = 0; r < n_righe; ++r) {
-        const qsizetype inizio = piegati_.size();
-        inizi_[r] = inizio;
-        bool ascii = true;
+        inizi_[r] = piegati_.size();
         for (std::size_t c = 0; c < colonne; ++c) {
-            const QString t = testo(static_cast<int>(r), static_cast<int>(c));
-            for (const QChar ch : t) {
-                ascii = ascii && ch.unicode() < 0x80;
-                if (ch == SEPARATORE) {
-                    irregolari_[r] = true;
-                }
-            }
             if (c > 0) {
                 piegati_ += SEPARATORE;
             }
-            piegati_ += t;
-        }
-        // Folding maps every character alone, so the joined text folds as its cells do, and
-        // the separator stays itself.
-        if (ascii) {
-            QChar* dati = piegati_.data();
-            for (qsizetype i = inizio; i < piegati_.size(); ++i) {
-                const char16_t u = dati[i].unicode();
-                if (u >= u'A' && u <= u'Z') {
-                    dati[i] = QChar(u + (u'a' - u'A'));
+            const QString t = testo(static_cast<int>(r), static_cast<int>(c));
+            const bool ascii =
+                std::all_of(t.cbegin(), t.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+            if (ascii) {
+                // In ASCII, full folding only lowers A to Z.
+                const qsizetype da = piegati_.size();
+                piegati_ += t;
+                QChar* dati = piegati_.data();
+                for (qsizetype i = da; i < piegati_.size(); ++i) {
+                    const char16_t u = dati[i].unicode();
+                    if (u >= u'A' && u <= u'Z') {
+                        dati[i] = QChar(u + (u'a' - u'A'));
+                    }
                 }
+            } else {
+                piegati_ += piega_maiuscole(t);
             }
-        } else {
-            const QString piegata = piega_maiuscole(piegati_.mid(inizio));
-            piegati_.truncate(inizio);
-            piegati_ += piegata;
-        }
-        if (irregolari_[r]) {
-            continue;
-        }
-        qsizetype fine = inizio - 1;
-        for (std::size_t c = 0; c < colonne; ++c) {
-            fine = piegati_.indexOf(SEPARATORE, fine + 1);
-            if (fine < 0) {
-                fine = piegati_.size();
-            }
-            confini_[r * colonne + c] = fine;
+            confini_[r * colonne + c] = piegati_.size();
         }
     }
     inizi_[n_righe] = piegati_.size();
@@ -355,24 +335,17 @@ bool ModelloTabella::contiene(int riga, const QString& piegato,
     const int n = static_cast<int>(intestazioni_.size());
     const bool tutte = colonne.empty();
     const QStringView tutto(piegati_);
-    if (tutte && !irregolari_[r] && !piegato.contains(SEPARATORE)) {
+    // The separator never comes from a search field: without it in the filter, a match in the
+    // row's joined text is a match within one cell.
+    if (tutte && !piegato.contains(SEPARATORE)) {
         return tutto.mid(inizi_[r], inizi_[r + 1] - inizi_[r]).contains(piegato);
     }
-    auto cercata = [&](int c) {
-        return tutte || std::find(colonne.begin(), colonne.end(), c + (con_spunte_ ? 1 : 0)) !=
-                            colonne.end();
-    };
+    const std::size_t base = r * static_cast<std::size_t>(n);
     for (int c = 0; c < n; ++c) {
-        if (!cercata(c)) {
+        if (!tutte &&
+            std::find(colonne.begin(), colonne.end(), c + (con_spunte_ ? 1 : 0)) == colonne.end()) {
             continue;
         }
-        if (irregolari_[r]) {
-            if (piega(testo(riga, c)).contains(piegato)) {
-                return true;
-            }
-            continue;
-        }
-        const std::size_t base = r * static_cast<std::size_t>(n);
         const qsizetype inizio =
             c == 0 ? inizi_[r] : confini_[base + static_cast<std::size_t>(c) - 1] + 1;
         const qsizetype fine = confini_[base + static_cast<std::size_t>(c)];

@@ -118,7 +118,6 @@ private:
     mutable QString piegati_;                // every row's folded text, one after the other
     mutable std::vector<qsizetype> inizi_;   // where each row begins in it (and, last, the end)
     mutable std::vector<qsizetype> confini_; // where each cell ends in it
-    mutable std::vector<bool> irregolari_;   // rows whose cells hold the separator themselves
 };
 
 class FiltroTabella : public QSortFilterProxyModel {
