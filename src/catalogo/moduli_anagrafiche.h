@@ -47,6 +47,19 @@ struct CampoAnagrafica {
     friend bool operator==(const CampoAnagrafica&, const CampoAnagrafica&) = default;
 };
 
+// One field of a form, as the registry logic describes it and the form dialog draws it.
+struct CampoModulo {
+    QString col; // the sheet's column title: the key of the form's result
+    QString chiave;
+    QString etichetta;
+    QString tipo = CAMPO_TESTO;
+    bool obbligatorio = false;
+    bool bloccato = false; // a text field that may not be changed
+    bool in_vista = true;  // false: drawn under "Altri dettagli"
+    Valore valore;         // true/false for CAMPO_BOOL, a text otherwise
+    QStringList scelte;    // for CAMPO_NATURA, CAMPO_SESSO and CAMPO_TIPOLOGIA
+};
+
 struct SpecAnagrafica {
     QString foglio;
     QString etichetta;

@@ -57,10 +57,13 @@ QStringList FileFinti::prossima(const QString& titolo) {
     return s;
 }
 
-QString FileFinti::askopenfilename(const QString& t, const TipiFile&, const QString&) {
+QString FileFinti::askopenfilename(const QString& t, const TipiFile& tipi_file, const QString&) {
+    tipi.push_back(tipi_file);
     return prossima(t).value(0);
 }
-QStringList FileFinti::askopenfilenames(const QString& t, const TipiFile&, const QString&) {
+QStringList FileFinti::askopenfilenames(const QString& t, const TipiFile& tipi_file,
+                                        const QString&) {
+    tipi.push_back(tipi_file);
     return prossima(t);
 }
 QString FileFinti::asksaveasfilename(const QString& t, const QString&, const QString&,

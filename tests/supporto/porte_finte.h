@@ -39,7 +39,8 @@ public:
 
     // The next choices, in order; an empty queue answers cancelled.
     std::deque<QStringList> scelte;
-    QStringList titoli; // the titles of the choosers opened
+    QStringList titoli;         // the titles of the choosers opened
+    std::vector<TipiFile> tipi; // the file types each open chooser was given
 
 private:
     QStringList prossima(const QString& titolo);
