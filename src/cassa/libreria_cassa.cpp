@@ -124,7 +124,7 @@ void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valo
     }
 }
 
-void scrivi_riga_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
+void scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
     RigaValori celle(static_cast<std::size_t>(std::max(larghezza, 0)));
     std::vector<bool> testo(celle.size(), false);
     for (std::size_t i = 0; i < celle.size() && i < valori.size(); ++i) {
@@ -169,7 +169,7 @@ int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazio
 
     const int larghezza = std::max(static_cast<int>(titoli.size()), ws.ultima_colonna());
     for (const RigaValori& riga : righe) {
-        scrivi_riga_prodotto(ws, riga_foglio, riga, larghezza);
+        scrivi_valori_prodotto(ws, riga_foglio, riga, larghezza);
         ++riga_foglio;
     }
     salva_libro(wb, percorso);

@@ -56,7 +56,7 @@ ConfrontoProdottiCassa confronta_prodotti_cassa(const std::vector<RigaValori>& r
 void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valore);
 // Writes `Prodotti` row `riga`, columns 1 to `larghezza` (past the values: emptied), each cell
 // as scrivi_cella_prodotto() would, in one pass over the row.
-void scrivi_riga_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
+void scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe);

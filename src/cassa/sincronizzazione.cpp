@@ -277,7 +277,7 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     }
     int r = 2;
     for (const RigaValori& riga : nuove) {
-        scrivi_riga_prodotto(ws, r, riga, w);
+        scrivi_valori_prodotto(ws, r, riga, w);
         ++r;
     }
     // The rows below the export's last product are blanked, never left with old products.
