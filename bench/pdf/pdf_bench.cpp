@@ -15,7 +15,7 @@
 //                         reads every page's words, spans, lines, drawings and visual rows (T),
 //                         then runs alone the reader the reading cascade calls METODO (S);
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
-//                         secondi_pagine=T secondi=S". Methods: geometrico.
+//                         secondi_pagine=T secondi=S". Methods: geometrico, schede.
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
@@ -24,13 +24,15 @@
 //                         S: the rest).
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
-// --linee their end guards as lines) to measure the barcode decoding on.
+// --linee their end guards as lines) to measure the barcode decoding on; catalogo_schede.py
+// writes product cards, 24 a page with drawn barcodes, to measure the card reader on.
 
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
 #include "pdf/misure_pdf.h"
 #include "pdf/pagina_pdf.h"
+#include "pdf/pdf_schede.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
@@ -153,7 +155,11 @@ using LetturaBench = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti
 // The readers as the cascade calls them, by the name of their method.
 const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>>& lettori() {
     static const std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> l = {
-        {"geometrico", [](DocumentoPDF& doc) { return prodotti_da_geometria_pdf(doc); }}};
+        {"geometrico", [](DocumentoPDF& doc) { return prodotti_da_geometria_pdf(doc); }},
+        {"schede", [](DocumentoPDF& doc) {
+             LetturaSchedePDF l = prodotti_da_schede_pdf(doc);
+             return LetturaBench{std::move(l.prodotti), std::move(l.scarti)};
+         }}};
     return l;
 }
 
