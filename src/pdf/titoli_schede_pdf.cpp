@@ -179,8 +179,9 @@ bool dato(const QSet<QString>& dati_minuscoli, const QString& nome) {
 } // namespace
 
 const QRegularExpression& RE_DIMENSIONI_SCHEDA_PDF() {
-    static const RE re = crea(QStringLiteral(u"ø|Ø|serbatoio|\\b\\d+(?:[.,]\\d+)?\\s*[x×]\\s*\\d|"
-                                             u"\\b\\d+(?:[.,]\\d+)?\\s*(?:cm|mm)\\b"));
+    static const RE re =
+        crea(QStringLiteral(u"ø|Ø|serbatoio|\\b\\d+(?:[.,]\\d+)?\\s*[x×]\\s*\\d+(?:[.,]\\d+)?|"
+                            u"\\b\\d+(?:[.,]\\d+)?\\s*(?:cm|mm)\\b"));
     return re;
 }
 
@@ -264,9 +265,11 @@ bool solo_dimensioni_scheda_pdf(const QString& testo) {
     QString t = testo.simplified();
     if (!trova(RE_DIMENSIONI_SCHEDA_PDF(), t))
         return false;
+    // The measure words go before the runs of measure letters, which would otherwise cut them
+    // ("dimensioni" losing its "m") and leave them standing as words.
     t.remove(RE_DIMENSIONI_SCHEDA_PDF());
-    t.remove(segni);
     t.remove(parole);
+    t.remove(segni);
     return !tre_lettere_di_fila_pdf(t);
 }
 

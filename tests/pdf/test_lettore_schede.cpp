@@ -40,6 +40,8 @@ TEST(LettoreSchede, PrezzoSullaRigaSottoConOrdineMinimo) {
     pdf.pagina()
         .testo(50, 60, "Erbario Toscano", 24, "Helvetica-Bold")
         .testo(50, 200, "Tisana Relax", 16, "Helvetica-Bold")
+        .testo(50, 214, "Miscela di erbe officinali", 8)
+        .testo(50, 224, "per il riposo serale", 8)
         .testo(50, 240, "TR1234 - 20 filtri", 9)
         .testo(50, 252, "P.P. 4,50 | ordine minimo 6 pz", 9);
     const auto lettura = leggi(pdf);
