@@ -135,6 +135,18 @@ TEST(LettoreSchede, BarcodeDalleCifreEDalleBarre) {
     EXPECT_EQ(lettura.prodotti[1].barcode, ean_b);
 }
 
+TEST(LettoreSchede, BarcodeCheSiLeggeSoloDallImmagine) {
+    const QString ean = QStringLiteral("8001234567897");
+    PdfDiProva pdf;
+    auto& pagina = pdf.pagina();
+    pagina.testo(50, 100, "Sapone Neutro", 14).testo(50, 130, "SN100 - P.P. 5,00", 9);
+    // The end guard drawn as lines: the rectangles alone do not decode.
+    disegna_ean13(pagina, 50, 140, ean, {.finali_a_linee = 2});
+    const auto lettura = leggi(pdf);
+    ASSERT_EQ(lettura.prodotti.size(), 1u);
+    EXPECT_EQ(lettura.prodotti[0].barcode, ean);
+}
+
 TEST(LettoreSchede, IvaAccantoAlCodice) {
     struct Caso {
         double destra;

@@ -83,6 +83,22 @@ TEST(TitoliSchede, TitoloCondivisoEdEtichetteProprie) {
               "Formato Viaggio Crema Viso Idratante");
 }
 
+TEST(TitoliSchede, IntestazioneDiPaginaNonEUnTitolo) {
+    const std::vector<ProdottoPDF> schede = {scheda("AB100", 60, 400), scheda("AB200", 320, 400)};
+    const std::vector<RigaTestoPDF> grandi = {riga("Profumi per la Casa", 60, 50, 28),
+                                              riga("Diffusore Lavanda", 60, 360, 16),
+                                              riga("Diffusore Vaniglia", 320, 360, 16)};
+    std::vector<RigaTestoPDF> linee = grandi;
+    linee.push_back(riga_codice(schede[0]));
+    linee.push_back(riga_codice(schede[1]));
+    const auto tenute = senza_titoli_di_sezione(grandi, linee, schede, 12);
+    ASSERT_EQ(tenute.size(), 2u);
+    EXPECT_EQ(tenute[0].t, "Diffusore Lavanda");
+    EXPECT_EQ(tenute[1].t, "Diffusore Vaniglia");
+    // One card alone keeps every large line.
+    EXPECT_EQ(senza_titoli_di_sezione(grandi, linee, {schede[0]}, 12).size(), 3u);
+}
+
 TEST(TitoliSchede, NomeGiaDatoPrendeFormatoOCodice) {
     const CandidatiTitoloPDF solo{{"Sapone Neutro"}, 0};
     const QStringList dati = {"Sapone Neutro"};
