@@ -276,33 +276,40 @@ bool solo_dimensioni_scheda_pdf(const QString& testo) {
 bool titolo_in_colonna_pdf(const RecordPosizionato& riga, const ProdottoPDF& prodotto,
                            const SchedePaginaPDF& schede) {
     const RecordPosizionato codice = posizione(prodotto);
-    std::vector<RecordPosizionato> altre;
-    for (const auto& s : schede)
-        if (&s != &prodotto)
-            altre.push_back(posizione(s));
-    for (const auto& a : altre)
-        if (std::abs(a.y - codice.y) <= 60 && a.x > riga.x + 3 && a.x < riga.x2 - 3)
-            return false;
+    // Runs for every line above every card of a page: the other cards are walked in place.
+    auto per_altre = [&](auto&& fai) {
+        for (const auto& s : schede)
+            if (&s != &prodotto && fai(posizione(s)))
+                return true;
+        return false;
+    };
+    if (per_altre([&](const RecordPosizionato& a) {
+            return std::abs(a.y - codice.y) <= 60 && a.x > riga.x + 3 && a.x < riga.x2 - 3;
+        }))
+        return false;
     if (stessa_colonna_pdf(riga, codice))
         return true;
     const double inizio = codice.x - 8;
     std::optional<double> limite_destro;
     std::optional<double> bordo_sinistro;
-    for (const auto& a : altre) {
-        if (std::abs(a.y - codice.y) > 60)
-            continue;
-        if (a.x > inizio + 20)
-            limite_destro = limite_destro ? std::min(*limite_destro, a.x) : a.x;
-        if (a.x < inizio - 20)
-            bordo_sinistro = bordo_sinistro ? std::max(*bordo_sinistro, a.x) : a.x;
-    }
+    per_altre([&](const RecordPosizionato& a) {
+        if (std::abs(a.y - codice.y) <= 60) {
+            if (a.x > inizio + 20)
+                limite_destro = limite_destro ? std::min(*limite_destro, a.x) : a.x;
+            if (a.x < inizio - 20)
+                bordo_sinistro = bordo_sinistro ? std::max(*bordo_sinistro, a.x) : a.x;
+        }
+        return false;
+    });
     if (bordo_sinistro)
         bordo_sinistro = (*bordo_sinistro + codice.x) / 2;
     const double centro = centro_x_pdf(riga);
     const double al_codice = std::abs(centro - centro_x_pdf(codice));
-    for (const auto& a : altre)
-        if (std::abs(a.y - codice.y) <= 80 && std::abs(centro - centro_x_pdf(a)) + 12 < al_codice)
-            return false;
+    if (per_altre([&](const RecordPosizionato& a) {
+            return std::abs(a.y - codice.y) <= 80 &&
+                   std::abs(centro - centro_x_pdf(a)) + 12 < al_codice;
+        }))
+        return false;
     if (bordo_sinistro && centro < *bordo_sinistro)
         return false;
     if (!limite_destro)
