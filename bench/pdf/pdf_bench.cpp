@@ -17,7 +17,7 @@
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
 //                         secondi_pagine=T secondi=S". Methods: those of the program's
 //                         readers that have arrived (geometrico, tabella_codice, listino,
-//                         listino_blocchi, tabella_ean, ...).
+//                         listino_blocchi, tabella_ean, schede, ...).
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
@@ -36,7 +36,8 @@
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
-// the layouts of the code-table readers (tabella_codice, listino, listino_blocchi, tabella_ean).
+// the layouts of the code-table readers (tabella_codice, listino, listino_blocchi, tabella_ean);
+// catalogo_schede.py writes product cards, 24 a page with drawn barcodes, for the card reader.
 
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
@@ -46,6 +47,7 @@
 #include "pdf/misure_pdf.h"
 #include "pdf/motore_pdf.h"
 #include "pdf/pagina_pdf.h"
+#include "pdf/pdf_schede.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"

@@ -4,6 +4,7 @@
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "pdf/pdf_base.h"
+#include "pdf/pdf_schede.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -31,11 +32,6 @@ struct VoceRiga {
     QStringList testa;
     QStringList coda;
 };
-
-const QRegularExpression& RE_TRE_LETTERE() {
-    static const QRegularExpression re(QStringLiteral("[A-Za-zÀ-ÿ]{3}"));
-    return re;
-}
 
 const QRegularExpression& RE_DUE_LETTERE() {
     static const QRegularExpression re(QStringLiteral("[A-Za-zÀ-ÿ]{2}"));
@@ -102,7 +98,7 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         // Words under a price or VAT heading that are no number ("su richiesta") belong to
         // the name.
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
-            RE_TRE_LETTERE().match(c.testo).hasMatch() && !prezzo_cella_pdf(c.testo))
+            tre_lettere_di_fila_pdf(c.testo) && !prezzo_cella_pdf(c.testo))
             col = m.desc;
         QString& t = v.testi[col];
         t = t.isEmpty() ? c.testo : t + u' ' + c.testo;

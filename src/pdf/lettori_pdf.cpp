@@ -33,6 +33,7 @@ LettoriPDF lettori_pdf() {
     l.tabella_ean = prodotti_da_tabella_ean_pdf;
     l.listino_codici = prodotti_da_listino_codici_pdf;
     l.listino_blocchi = prodotti_da_listino_blocchi_pdf;
+    l.schede = prodotti_da_schede_pdf;
     l.geometria = l.geometria_di_lato;
     return l;
 }

@@ -23,6 +23,7 @@
 #include "core/lettura_sicura.h"
 #include "pdf/lettore_geometrico.h"
 #include "pdf/pagina_pdf.h"
+#include "pdf/pdf_schede.h"
 #include "pdf/risultato_pdf.h"
 
 #include <QString>
@@ -36,14 +37,6 @@
 // What most readers give: the products, with their pages from 1, and the discarded rows
 // (text cut to 80 characters, reason).
 using LetturaPDF = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
-
-// What the catalogue-card reader gives besides products and discarded rows: the number of pages
-// it found without text.
-struct LetturaSchedePDF {
-    std::vector<ProdottoPDF> prodotti;
-    std::vector<CoppiaTesti> scarti;
-    int64_t pagine_vuote = 0;
-};
 
 // The outcome of making a searchable copy for OCR: the copy's path and what OCR did, or no path
 // and the reason.

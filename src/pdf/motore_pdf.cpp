@@ -207,7 +207,7 @@ ChiusuraPDF candidati_e_gara(LetturaInCorso& l) {
     int64_t pagine_vuote = 0;
     if (!qualcuno_basta(candidati) && p.schede) {
         LetturaSchedePDF s = p.schede(doc);
-        pagine_vuote = s.pagine_vuote;
+        pagine_vuote = s.pagine_senza_testo;
         candidati.push_back({QStringLiteral("schede"), std::move(s.prodotti), std::move(s.scarti)});
     }
 

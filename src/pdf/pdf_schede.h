@@ -4,11 +4,22 @@
 // and spans. A letter here is an ASCII letter or a character from "À" to "ÿ".
 
 #include "pdf/pagina_pdf.h"
+#include "pdf/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
+
+// The letter rule of the card texts: an ASCII letter or a character from "À" to "ÿ".
+bool lettera_pdf(QChar c);
+// True when the text holds a run of at least three letters.
+bool tre_lettere_di_fila_pdf(const QString& testo);
+// The maximal runs of letters of a text.
+QStringList parole_di_lettere_pdf(const QString& testo);
 
 // The page's text lines and spans, in reading order (see PaginaPDF::linee and ::spans).
 const std::vector<RigaTestoPDF>& linee_pagina_pdf(PaginaPDF& pagina);
@@ -26,3 +37,46 @@ bool solo_codice_pdf(const QString& testo);
 
 // A Latin plant name such as "Calendula officinalis".
 bool nome_botanico_pdf(const QString& testo);
+
+// True when the text reads as a sentence of card text rather than a name.
+bool sembra_frase_pdf(const QString& testo);
+
+// True when the text tells the composition ("con ...", "a base di ...").
+bool composizione_non_nome_pdf(const QString& testo);
+
+// The page brand: the topmost line in large type near the top of the page that is neither a
+// price, a code nor wording that is never a title; "" when there is none.
+QString marchio_pagina_pdf(const std::vector<RigaTestoPDF>& linee);
+
+// True when the "brand" is really the title of the page's products: one of the names given on
+// the page equals it or stands inside it.
+bool marchio_e_titolo_pagina_pdf(const QString& marchio, const QStringList& nomi_dati);
+
+// True for a product-line title that may stand at the top of a page ("Lavanda & Rosmarino").
+bool linea_condivisa_pdf(const QString& testo);
+
+// True when the pack size may be added to the name: a name with letters, not a code, bar-font
+// text or a sentence, and not the brand itself when a brand is given.
+bool nome_credibile_scheda_pdf(const QString& nome,
+                               const std::optional<QString>& marchio = std::nullopt);
+
+// Gives the products the VAT rate printed beside their code lines ("22 %").
+void iva_della_riga_scheda(std::vector<ProdottoPDF>& prodotti,
+                           const std::vector<RigaTestoPDF>& linee);
+
+// Pack-only names ("Scatola da 12", "Singolo") take the one name their family of codes shares,
+// keeping the pack as the size.
+void nomi_di_famiglia_pdf(std::vector<ProdottoPDF>& prodotti);
+
+// What the card reader finds in a document.
+struct LetturaSchedePDF {
+    std::vector<ProdottoPDF> prodotti;
+    std::vector<CoppiaTesti> scarti; // (text, reason)
+    int64_t pagine_senza_testo = 0;
+};
+
+// Reads a catalogue of product cards: every line holding an article code and a price is a
+// product, named from the texts above it and given the page brand, the VAT rate beside it and
+// a barcode from the text or from the bars drawn on the page. A code printed twice gives the
+// first product only.
+LetturaSchedePDF prodotti_da_schede_pdf(DocumentoPDF& documento);
