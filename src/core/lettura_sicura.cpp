@@ -21,32 +21,20 @@ LettoreIsolato lettore() {
     return collegamento().lettore;
 }
 
-Json fallimento(const QString& operazione, const QString& testo) {
-    Json esito = Json::object();
-    if (operazione == QLatin1String("fattura")) {
-        esito["ok"] = false;
-        esito["errore"] = a_json(testo);
-        esito["righe"] = Json::array();
-    } else {
-        esito["errore"] = a_json(testo);
-    }
-    return esito;
-}
-
 Json leggi(const QString& operazione, const QString& percorso, const Json& parametri,
            const FunzioneRidisegno& mentre, const FunzioneAvanzamento& avanzamento) {
     const LettoreIsolato l = lettore();
     if (!l.leggi) {
-        return fallimento(operazione,
-                          QStringLiteral("Lettura non riuscita.\nIl lettore dei file non è "
-                                         "disponibile in questa versione."));
+        return errore_lettura(operazione,
+                              QStringLiteral("Lettura non riuscita.\nIl lettore dei file non è "
+                                             "disponibile in questa versione."));
     }
     try {
         return l.leggi(operazione, percorso, parametri, mentre, avanzamento);
     } catch (const std::exception& e) {
         // The isolated reader answers failures as values; anything else still never reaches
         // the feature as an exception.
-        return fallimento(
+        return errore_lettura(
             operazione,
             QStringLiteral("Lettura non riuscita.\n%1").arg(QString::fromUtf8(e.what())));
     }
@@ -69,6 +57,18 @@ bool ha_errore(const Json& esito) {
 }
 
 } // namespace
+
+Json errore_lettura(const QString& operazione, const QString& testo) {
+    Json esito = Json::object();
+    if (operazione == QLatin1String("fattura")) {
+        esito["ok"] = false;
+        esito["errore"] = a_json(testo);
+        esito["righe"] = Json::array();
+    } else {
+        esito["errore"] = a_json(testo);
+    }
+    return esito;
+}
 
 void collega_lettore_isolato(LettoreIsolato nuovo) {
     std::lock_guard blocco(collegamento().mutex);

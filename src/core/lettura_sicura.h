@@ -40,6 +40,10 @@ Json leggi_pdf_sicuro(const QString& percorso, const Json& modello = Json(),
 // Called on the interface thread.
 Json leggi_fattura_sicura(const QString& percorso);
 
+// A failed reading in the form of its operation: an invoice as {"ok": false, "errore", "righe":
+// []}, anything else as {"errore"}.
+Json errore_lettura(const QString& operazione, const QString& testo);
+
 // The OCR offer for an invoice that is only a scan (its reading carries `serve_ocr`): asks,
 // prepares the component when missing and reads again. Declined or failed, the first reading
 // comes back unchanged.

@@ -254,18 +254,6 @@ const QStringList& FILE_DEL_PROGRAMMA() {
     return nomi;
 }
 
-Json errore_lettura(const QString& operazione, const QString& testo) {
-    Json esito = Json::object();
-    if (operazione == QLatin1String("fattura")) {
-        esito["ok"] = false;
-        esito["errore"] = a_json(testo);
-        esito["righe"] = Json::array();
-    } else {
-        esito["errore"] = a_json(testo);
-    }
-    return esito;
-}
-
 QString firma_programma() {
     if (congelato()) {
         return FILE_DEL_PROGRAMMA().join(QLatin1Char('|'));

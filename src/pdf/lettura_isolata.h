@@ -79,9 +79,6 @@ Json leggi_isolato(const AmbienteLetturaIsolata& ambiente, const QString& operaz
 Json leggi_in_questo_processo(const AmbienteLetturaIsolata& ambiente, const QString& operazione,
                               const QString& percorso, const Json& parametri);
 
-// The failure form of an operation.
-Json errore_lettura(const QString& operazione, const QString& testo);
-
 // The memory key of a read: 32 lower-case hexadecimal digits; empty text when the file cannot
 // be fingerprinted (then nothing is looked up or remembered).
 QString chiave_memoria(const QString& operazione, const QString& percorso, const Json& parametri,
