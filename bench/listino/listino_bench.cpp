@@ -10,12 +10,23 @@
 // the whole workbook (sheet choice, recognition, one reading of the chosen sheet) on the file as
 // it is, with default settings and an empty library, and prints "righe=N secondi=S": N product
 // rows of the chosen sheet and S the seconds of the analysis.
+// listino_bench prodotti FILE
+// Prepares, analyses and recognises FILE as the import does (default settings, empty library,
+// no template), applies the rule over the recognised columns (no multiplier, options off) and
+// prints one JSON object per product row the import would create, with "codforn", "desc",
+// "prezzo", "barcode" as they will be written (absent when empty; a price that reads as no
+// number stays text), then "righe=N secondi=S" (S: preparation to the last row's fields).
 
 #include "bench/listini/riconosci_listino.h"
+#include "core/prezzi_codici.h"
+#include "core/salvataggi.h"
 #include "core/tabella.h"
+#include "core/testo_fiscale.h"
 #include "listini/analisi_listino.h"
 #include "listini/prepara_file.h"
 #include "listini/preparazione.h"
+#include "listini/righe_fornitore.h"
+#include "listini/righe_listino.h"
 #include "piattaforma/errori.h"
 
 #include <QCoreApplication>
@@ -24,16 +35,74 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+int prodotti(const QString& percorso) {
+    const auto inizio = std::chrono::steady_clock::now();
+    const RisultatoPreparazione preparato = prepara_listino(percorso, analisi_per_preparazione());
+    auto analisi = analizza_listino(preparato.percorso, ContestoRiconoscimento{}, nullptr);
+    if (!analisi || !analisi->df) {
+        std::fprintf(stderr, "Nessun foglio riconosciuto\n");
+        return 1;
+    }
+    const Tabella df = std::move(*analisi->df);
+    OpzioniRigheFornitore o;
+    o.idx_d = analisi->indice(QStringLiteral("desc"));
+    o.idx_p = analisi->indice(QStringLiteral("prezzo"));
+    o.idx_i = analisi->indice(QStringLiteral("iva"));
+    o.idx_b = analisi->indice(QStringLiteral("barcode"));
+    o.idx_c = analisi->indice(QStringLiteral("codforn"));
+    o.idx_k = analisi->indice(QStringLiteral("costo"));
+    o.idx_m = analisi->indice(QStringLiteral("marchio"));
+    const DatiMaster vuota;
+    const RisultatoRigheFornitore filtro = filtra_righe_fornitore(df, o, {&vuota, false});
+    std::vector<Json> righe;
+    righe.reserve(filtro.da_inserire.size());
+    for (const RigaDaInserire& r : filtro.da_inserire) {
+        const CampiRigaFornitore campi = campi_riga_fornitore(r, o.idx_k, o.idx_b, o.idx_c);
+        const QString desc = togli_espositore(
+            descrizione_da_scrivere(Valore(descrizione_da_riga(r.celle, o.idx_d, {})), true));
+        Json j = Json::object();
+        if (!campi.codforn.isEmpty()) {
+            j["codforn"] = campi.codforn.toStdString();
+        }
+        if (!desc.isEmpty()) {
+            j["desc"] = desc.toStdString();
+        }
+        if (campi.prezzo.e_numero()) {
+            j["prezzo"] = campi.prezzo.numero();
+        } else if (campi.prezzo.e_testo() && !campi.prezzo.testo().isEmpty()) {
+            j["prezzo"] = campi.prezzo.testo().toStdString();
+        }
+        if (!campi.barcode.isEmpty()) {
+            j["barcode"] = campi.barcode.toStdString();
+        }
+        righe.push_back(std::move(j));
+    }
+    const std::chrono::duration<double> durata = std::chrono::steady_clock::now() - inizio;
+    for (const Json& j : righe) {
+        std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    }
+    std::printf("righe=%zu secondi=%.6f\n", righe.size(), durata.count());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication applicazione(argc, argv);
     const bool riconosci = argc == 3 && std::strcmp(argv[1], "riconosci") == 0;
     const bool analisi = argc == 3 && std::strcmp(argv[1], "analizza") == 0;
-    if (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci && !analisi)) {
-        std::fprintf(stderr, "Uso: listino_bench prepara|riconosci|analizza FILE\n");
+    const bool elenco = argc == 3 && std::strcmp(argv[1], "prodotti") == 0;
+    if (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci && !analisi && !elenco)) {
+        std::fprintf(stderr, "Uso: listino_bench prepara|riconosci|analizza|prodotti FILE\n");
         return 2;
     }
     const QString percorso = QString::fromLocal8Bit(argv[2]);
     try {
+        if (elenco) {
+            return prodotti(percorso);
+        }
         if (analisi) {
             const auto inizio = std::chrono::steady_clock::now();
             const auto r = analizza_listino(percorso, ContestoRiconoscimento{}, nullptr);
