@@ -16,12 +16,17 @@
 // prints one JSON object per product row the import would create, with "codforn", "desc",
 // "prezzo", "barcode" as they will be written (absent when empty; a price that reads as no
 // number stays text), then "righe=N secondi=S" (S: preparation to the last row's fields).
+// listino_bench accoda FILE MASTER
+// Runs both steps of "Aggiorna listino" for FILE on MASTER as above (recognised columns, one
+// department "REP22" for every product, default settings, empty library) and prints
+// "righe=N secondi=S": N products written into the trial copy and S the writing step alone.
 
 #include "bench/listini/riconosci_listino.h"
 #include "core/prezzi_codici.h"
 #include "core/salvataggi.h"
 #include "core/tabella.h"
 #include "core/testo_fiscale.h"
+#include "listini/accodamento.h"
 #include "listini/analisi_listino.h"
 #include "listini/prepara_file.h"
 #include "listini/preparazione.h"
@@ -87,6 +92,34 @@ int prodotti(const QString& percorso) {
     return 0;
 }
 
+int accoda(const QString& percorso, const QString& master) {
+    const RisultatoPreparazione preparato = prepara_listino(percorso, analisi_per_preparazione());
+    const auto analisi = analizza_listino(preparato.percorso, ContestoRiconoscimento{}, nullptr);
+    if (!analisi) {
+        std::fprintf(stderr, "Nessun foglio riconosciuto\n");
+        return 1;
+    }
+    ContestoAccodamento ctx;
+    ctx.input = preparato.percorso;
+    ctx.foglio = analisi->foglio;
+    ctx.header = analisi->riga;
+    ctx.master = master;
+    ctx.nome_forn = QStringLiteral("Fornitore");
+    ctx.colonne.idx_d = analisi->indice(QStringLiteral("desc"));
+    ctx.colonne.idx_p = analisi->indice(QStringLiteral("prezzo"));
+    ctx.colonne.idx_i = analisi->indice(QStringLiteral("iva"));
+    ctx.colonne.idx_b = analisi->indice(QStringLiteral("barcode"));
+    ctx.colonne.idx_c = analisi->indice(QStringLiteral("codforn"));
+    ctx.colonne.idx_k = analisi->indice(QStringLiteral("costo"));
+    ctx.id_reparto = QStringLiteral("REP22");
+    const PreparazioneAccodamento prep = accodamento_prepara(ctx);
+    const auto inizio = std::chrono::steady_clock::now();
+    const RisultatoAccodamento ris = accodamento_scrivi(ctx, prep, {});
+    const std::chrono::duration<double> durata = std::chrono::steady_clock::now() - inizio;
+    std::printf("righe=%d secondi=%.6f\n", ris.inseriti, durata.count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,11 +127,22 @@ int main(int argc, char** argv) {
     const bool riconosci = argc == 3 && std::strcmp(argv[1], "riconosci") == 0;
     const bool analisi = argc == 3 && std::strcmp(argv[1], "analizza") == 0;
     const bool elenco = argc == 3 && std::strcmp(argv[1], "prodotti") == 0;
-    if (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci && !analisi && !elenco)) {
-        std::fprintf(stderr, "Uso: listino_bench prepara|riconosci|analizza|prodotti FILE\n");
+    const bool accodamento = argc == 4 && std::strcmp(argv[1], "accoda") == 0;
+    if (!accodamento && (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci &&
+                                       !analisi && !elenco))) {
+        std::fprintf(stderr, "Uso: listino_bench prepara|riconosci|analizza|prodotti FILE\n"
+                             "     listino_bench accoda FILE MASTER\n");
         return 2;
     }
     const QString percorso = QString::fromLocal8Bit(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "accoda") == 0) {
+        try {
+            return accoda(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const ErroreVelmora& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     try {
         if (elenco) {
             return prodotti(percorso);
