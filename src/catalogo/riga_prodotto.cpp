@@ -8,14 +8,6 @@
 
 namespace {
 
-constexpr int COL_ID = 1;
-constexpr int COL_DESCRIZIONE = 2;
-constexpr int COL_REPARTO = 13;
-constexpr int COL_CATEGORIA = 14;
-constexpr int COL_BARCODE = 29;
-constexpr int COL_BARCODE_2 = 30;
-constexpr int COL_COSTO = 40;
-
 QString chiave_nome(const QString& nome) {
     return nome.simplified().toLower();
 }

@@ -20,6 +20,13 @@
 
 inline constexpr int N_COLONNE_PRODOTTI = 50;
 inline constexpr int COL_DA_ELIMINARE = 50;
+inline constexpr int COL_ID = 1;
+inline constexpr int COL_DESCRIZIONE = 2;
+inline constexpr int COL_REPARTO = 13;
+inline constexpr int COL_CATEGORIA = 14;
+inline constexpr int COL_BARCODE = 29;
+inline constexpr int COL_BARCODE_2 = 30;
+inline constexpr int COL_COSTO = 40;
 inline constexpr int COL_FORNITORE = 39;
 inline constexpr int COL_CODICE_FORNITORE = 42;
 inline constexpr int COL_MAGAZZINO = 25;

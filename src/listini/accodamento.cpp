@@ -16,18 +16,6 @@
 
 namespace {
 
-constexpr int COL_ID = 1;
-constexpr int COL_DESCRIZIONE = 2;
-constexpr int COL_REPARTO = 13;
-constexpr int COL_BARCODE = 29;
-
-Valore cella(const QStringList& r, int indice) {
-    if (indice < 0 || indice >= r.size()) {
-        return Valore();
-    }
-    return Valore(r.at(indice));
-}
-
 // The first non-empty of the candidates, in order.
 QString primo(std::initializer_list<QString> candidati) {
     for (const QString& c : candidati) {
@@ -94,9 +82,9 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
         if (ctx.per_uno_r) {
             reparto = scelta != nullptr ? scelta->reparto : QString();
         } else if (ctx.iva_map) {
-            reparto = id_reparto_da_mappa(&*ctx.iva_map, cella(r.celle, o.idx_i));
+            reparto = id_reparto_da_mappa(&*ctx.iva_map, cella_riga(r.celle, o.idx_i));
         } else if (ctx.reparto_dal_file) {
-            reparto = id_reparto_da_cella(*a, cella(r.celle, ctx.idx_r));
+            reparto = id_reparto_da_cella(*a, cella_riga(r.celle, ctx.idx_r));
         } else {
             reparto = ctx.id_reparto;
         }
@@ -121,7 +109,7 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
             categoria = primo(
                 {scelta != nullptr ? scelta->categoria : QString(), del_reparto, ctx.codice_cat});
         } else if (ctx.categoria_dal_file && ctx.idx_cat >= 0) {
-            const Valore c = cella(r.celle, ctx.idx_cat);
+            const Valore c = cella_riga(r.celle, ctx.idx_cat);
             categoria =
                 primo({cella_vuota(c) ? QString() : id_categoria_da_testo(*a, testo_valore(c)),
                        del_reparto, ctx.codice_cat});
@@ -135,9 +123,9 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
 
         const CampiRigaFornitore campi = campi_riga_fornitore(r, o.idx_k, o.idx_b, o.idx_c);
         const QString barcode2 =
-            o.idx_minsan >= 0
-                ? barcode2_da_minsan(campi.barcode, cella(r.celle, o.idx_minsan), minsan_sempre)
-                : QString();
+            o.idx_minsan >= 0 ? barcode2_da_minsan(campi.barcode, cella_riga(r.celle, o.idx_minsan),
+                                                   minsan_sempre)
+                              : QString();
         const QString desc = descrizione_da_scrivere(
             Valore(descrizione_da_riga(r.celle, o.idx_d, ctx.extra_desc)), ctx.pulisci_caratteri);
 

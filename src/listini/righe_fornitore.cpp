@@ -15,14 +15,6 @@ constexpr int LUNGHEZZA_TESTO_RIGA = 60;
 constexpr int MINIMO_DESCRIZIONE_NOTA = 6;
 constexpr int CIFRE_MINSAN = 9;
 
-// The cell at `indice` as the helpers read it: nothing for a column not chosen.
-Valore cella(const QStringList& r, int indice) {
-    if (indice < 0 || indice >= r.size()) {
-        return Valore();
-    }
-    return Valore(r.at(indice));
-}
-
 QString etichetta(const QStringList& r, int idx_d) {
     return (idx_d >= 0 && idx_d < r.size()) ? r.at(idx_d).trimmed() : QString();
 }
@@ -41,7 +33,7 @@ QString testo_riga(const QStringList& r) {
 // A section title names itself by its first filled cell among the columns that matter.
 QString titolo_sezione(const QStringList& r, const OpzioniRigheFornitore& o) {
     for (const int i : {o.idx_d, o.idx_p, o.idx_i, o.idx_b, o.idx_c, o.idx_k}) {
-        const Valore v = cella(r, i);
+        const Valore v = cella_riga(r, i);
         if (!cella_vuota(v)) {
             return testo_valore(v).trimmed();
         }
@@ -59,6 +51,13 @@ bool prezzo_nullo(const QString& prezzo) {
 
 } // namespace
 
+Valore cella_riga(const QStringList& r, int indice) {
+    if (indice < 0 || indice >= r.size()) {
+        return Valore();
+    }
+    return Valore(r.at(indice));
+}
+
 LibreriaPresenti libreria_presenti_corrente(const DatiMaster& dati) {
     return {&dati, config_flag(QStringLiteral("minsan_sempre"))};
 }
@@ -69,7 +68,7 @@ bool gia_in_libreria(const QStringList& r, int idx_d, int idx_b, int idx_c, cons
     const DatiMaster& dati = libreria.dati != nullptr ? *libreria.dati : vuoti;
     bool coinvolto = false;
     auto cerca_codice = [&](int indice, const QSet<QString>& insieme) {
-        const Valore v = cella(r, indice);
+        const Valore v = cella_riga(r, indice);
         if (indice < 0 || !codice_valido(v)) {
             return false;
         }
@@ -80,7 +79,7 @@ bool gia_in_libreria(const QStringList& r, int idx_d, int idx_b, int idx_c, cons
         if (!libreria.minsan_sempre || idx_minsan < 0) {
             return false;
         }
-        const QString minsan = codice_minsan(cella(r, idx_minsan));
+        const QString minsan = codice_minsan(cella_riga(r, idx_minsan));
         if (minsan.size() != CIFRE_MINSAN) {
             return false;
         }
@@ -106,7 +105,7 @@ bool gia_in_libreria(const QStringList& r, int idx_d, int idx_b, int idx_c, cons
         // A row with a code is never matched by its description.
         return false;
     }
-    const Valore descrizione = cella(r, idx_d);
+    const Valore descrizione = cella_riga(r, idx_d);
     if (cella_vuota(descrizione) ||
         testo_valore(descrizione).trimmed().size() < MINIMO_DESCRIZIONE_NOTA) {
         return false;
@@ -116,7 +115,7 @@ bool gia_in_libreria(const QStringList& r, int idx_d, int idx_b, int idx_c, cons
 
 std::pair<QString, QString> codici_di_riga(const QStringList& r, int idx_b, int idx_c,
                                            bool colonna_ean) {
-    return separa_codici(cella(r, idx_b), cella(r, idx_c), colonna_ean);
+    return separa_codici(cella_riga(r, idx_b), cella_riga(r, idx_c), colonna_ean);
 }
 
 CampiRigaFornitore campi_riga_fornitore(const RigaDaInserire& r, int idx_k, int idx_b, int idx_c) {
@@ -127,7 +126,7 @@ CampiRigaFornitore campi_riga_fornitore(const RigaDaInserire& r, int idx_k, int 
         campi.prezzo = Valore(r.prezzo);
     }
     // The cost goes to the service like the price, so it is rounded the same way.
-    if (const Valore costo = cella(r.celle, idx_k); idx_k >= 0 && !cella_vuota(costo)) {
+    if (const Valore costo = cella_riga(r.celle, idx_k); idx_k >= 0 && !cella_vuota(costo)) {
         campi.costo = prezzo_per_cassa(prezzo_a_numero(costo));
     }
     std::tie(campi.barcode, campi.codforn) = codici_di_riga(r.celle, idx_b, idx_c, r.colonna_ean);
@@ -162,7 +161,7 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
         std::vector<Valore> barcode;
         for (std::size_t i = 0; i < df.righe.size(); ++i) {
             if (!motivi[i]) {
-                barcode.push_back(cella(df.righe[i], o.idx_b));
+                barcode.push_back(cella_riga(df.righe[i], o.idx_b));
             }
         }
         ris.col_barcode_ean = colonna_con_ean(barcode);
@@ -191,9 +190,9 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
             continue;
         }
 
-        if (o.idx_d >= 0 && cella_vuota(cella(r, o.idx_d))) {
+        if (o.idx_d >= 0 && cella_vuota(cella_riga(r, o.idx_d))) {
             const bool ha_codice =
-                codice_valido(cella(r, o.idx_b)) || codice_valido(cella(r, o.idx_c));
+                codice_valido(cella_riga(r, o.idx_b)) || codice_valido(cella_riga(r, o.idx_c));
             if (!ha_codice || ultima_descrizione.isEmpty()) {
                 ris.scarti.push_back(
                     {testo_riga(r), QStringLiteral("righe senza nome del prodotto")});
@@ -233,7 +232,7 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
         }
 
         if (o.marchi_ok) {
-            const QString marchio = o.idx_m >= 0 ? norm_marchio(cella(r, o.idx_m)) : QString();
+            const QString marchio = o.idx_m >= 0 ? norm_marchio(cella_riga(r, o.idx_m)) : QString();
             if (!o.marchi_ok->contains(marchio)) {
                 ++ris.esclusi_marchio;
                 ris.marchi_esclusi_set.insert(marchio);
@@ -241,7 +240,7 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
             }
         }
 
-        if (o.ignora_no_barcode && !codice_valido(cella(r, o.idx_b))) {
+        if (o.ignora_no_barcode && !codice_valido(cella_riga(r, o.idx_b))) {
             ++ris.scartati_barcode;
             ris.scarti.push_back({nome, QStringLiteral("senza barcode")});
             continue;
@@ -266,7 +265,7 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
         }
 
         QString marchio = o.marchio_default;
-        if (o.marchio_dal_file && o.idx_m >= 0 && !cella_vuota(cella(r, o.idx_m))) {
+        if (o.marchio_dal_file && o.idx_m >= 0 && !cella_vuota(cella_riga(r, o.idx_m))) {
             marchio = r.at(o.idx_m).trimmed();
         }
         ris.da_inserire.push_back(
@@ -281,7 +280,7 @@ std::vector<SchedaAssegnazione> schede_wizard(const std::vector<RigaDaInserire>&
                                               const QString& categoria_fissa, int idx_cat) {
     // A cell's text: empty for a column not given or a placeholder, else trimmed.
     auto testo = [](const QStringList& r, int i) {
-        const Valore v = cella(r, i);
+        const Valore v = cella_riga(r, i);
         return cella_vuota(v) ? QString() : testo_valore(v).trimmed();
     };
     const auto a = anagrafiche();

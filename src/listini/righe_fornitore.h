@@ -77,6 +77,10 @@ struct RisultatoRigheFornitore {
     int codici_ripetuti = 0;
 };
 
+// A cell of a supplier row as the helpers read it: nothing for a column not chosen (-1) or
+// past the row's end.
+Valore cella_riga(const QStringList& r, int indice);
+
 // What the already-present test looks at: the master-data index and the Minsan setting, taken
 // once by the caller's job.
 struct LibreriaPresenti {
