@@ -27,11 +27,11 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         p[QStringLiteral("cassa")] = p[QStringLiteral("catalogo")];
         p[QStringLiteral("cassa")].insert(QStringLiteral("catalogo"));
         p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
-        p[QStringLiteral("importazione")] = p[QStringLiteral("cassa")];
-        p[QStringLiteral("importazione")].insert(
-            {QStringLiteral("cassa"), QStringLiteral("listini")});
         p[QStringLiteral("pdf")] = p[QStringLiteral("listini")];
         p[QStringLiteral("pdf")].insert(QStringLiteral("listini"));
+        // The smart import reads PDFs through the reading records, so it sits above them.
+        p[QStringLiteral("importazione")] = p[QStringLiteral("pdf")];
+        p[QStringLiteral("importazione")].insert(QStringLiteral("pdf"));
         p[QStringLiteral("fatture")] = p[QStringLiteral("importazione")];
         p[QStringLiteral("fatture")].insert(
             {QStringLiteral("importazione"), QStringLiteral("pdf")});
