@@ -10,6 +10,7 @@
 // links a fresh temporary folder, runs the first synchronisation from EXPORT.xlsx and then a
 // second one over the workbook it created, and prints
 //   prodotti=N secondi_primo=S secondi_sovrascrivi=T
+// (the window's read of the folder after each flow runs outside the times, on standard error)
 //   scambio_bench annulla FOLDER
 // copies FOLDER's working workbook into a fresh linked folder, takes the snapshot from it,
 // changes 1,000 base prices with the XLSX layer alone and 1,000 others under a logged action,
@@ -136,11 +137,31 @@ int scrivi(const QString& uscita) {
     return 0;
 }
 
+// The window's context: a flow that changed the files asks for one read of the folder, which
+// the window runs after the flow, in a job. That read is the folder analysis's own cost
+// (analisi_bench): it is run here after each flow, outside the time, and shown apart.
+class ContestoFinestra : public Contesto {
+public:
+    void dati_cambiati() override { rilettura = true; }
+    double rileggi() {
+        const auto inizio = std::chrono::steady_clock::now();
+        if (rilettura) {
+            analizza_cartella();
+        }
+        rilettura = false;
+        return secondi_da(inizio);
+    }
+
+private:
+    bool rilettura = false;
+};
+
 int sincronizza(const QString& esportato) {
-    Contesto ctx;
+    ContestoFinestra ctx;
     auto inizio = std::chrono::steady_clock::now();
     sincronizza_da_export(ctx, esportato);
     const double primo = secondi_da(inizio);
+    const double lettura_primo = ctx.rileggi();
     if (!listino_lavoro_esiste()) {
         std::fprintf(stderr, "La prima sincronizzazione non ha creato il listino\n");
         return 1;
@@ -148,6 +169,9 @@ int sincronizza(const QString& esportato) {
     inizio = std::chrono::steady_clock::now();
     sincronizza_da_export(ctx, esportato);
     const double secondo = secondi_da(inizio);
+    const double lettura_secondo = ctx.rileggi();
+    std::fprintf(stderr, "lettura_dopo_primo=%.3f lettura_dopo_sovrascrivi=%.3f\n", lettura_primo,
+                 lettura_secondo);
     std::printf("prodotti=%d secondi_primo=%.3f secondi_sovrascrivi=%.3f\n",
                 prodotti_nel_listino(percorso_listino_lavoro()), primo, secondo);
     return 0;

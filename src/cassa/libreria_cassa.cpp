@@ -124,7 +124,31 @@ void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valo
     }
 }
 
-void scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
+namespace {
+
+// True when `riga` of `ws` already holds exactly `celle` (same kinds and values, the text
+// format on the cells that need it, nothing where they are empty).
+bool riga_gia_uguale(const Foglio& ws, int riga, const RigaValori& celle,
+                     const std::vector<bool>& testo) {
+    if (!ws.unioni().empty()) {
+        return false; // covered cells read as empty: the row cannot be compared by its values
+    }
+    const RigaValori attuale = ws.riga(riga);
+    static const Valore nulla;
+    for (std::size_t i = 0; i < celle.size(); ++i) {
+        if (!(celle[i] == (i < attuale.size() ? attuale[i] : nulla))) {
+            return false;
+        }
+        if (testo[i] && !ws.stile(riga, static_cast<int>(i) + 1).formato_testo()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
     RigaValori celle(static_cast<std::size_t>(std::max(larghezza, 0)));
     std::vector<bool> testo(celle.size(), false);
     for (std::size_t i = 0; i < celle.size() && i < valori.size(); ++i) {
@@ -136,7 +160,13 @@ void scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int 
             celle[i] = valori[i];
         }
     }
+    // Rewriting a whole catalogue where a few products changed would mostly write back what is
+    // there: a row already holding these cells is left as it is.
+    if (riga_gia_uguale(ws, riga, celle, testo)) {
+        return false;
+    }
     ws.imposta_riga(riga, celle, testo);
+    return true;
 }
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,

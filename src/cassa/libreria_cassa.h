@@ -55,8 +55,9 @@ ConfrontoProdottiCassa confronta_prodotti_cassa(const std::vector<RigaValori>& r
 // a barcode read as a number stays its digits), anything else as it comes, nothing included.
 void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valore);
 // Writes `Prodotti` row `riga`, columns 1 to `larghezza` (past the values: emptied), each cell
-// as scrivi_cella_prodotto() would, in one pass over the row.
-void scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
+// as scrivi_cella_prodotto() would, in one pass over the row. A row that already holds exactly
+// those cells is left untouched: false then, true when the row was written.
+bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe);

@@ -132,6 +132,19 @@ bool righe_uguali(const RigaValori& a, const RigaValori& b) {
     return true;
 }
 
+// The `Prodotti` titles as the product readers take them: row 1, each value as its text,
+// blank titles at the end dropped.
+QStringList titoli_prodotti(const Foglio& foglio) {
+    QStringList titoli;
+    for (const Valore& v : foglio.riga(1)) {
+        titoli << (v.vuoto() ? QString() : testo_valore(v));
+    }
+    while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
+        titoli.removeLast();
+    }
+    return titoli;
+}
+
 bool valore_presente(const Valore& v) {
     return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
 }
@@ -186,17 +199,26 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     }
     const QString listino = percorso_listino_lavoro();
     // The workbook is loaded for the rewrite anyway: its rows are read from there, not by a
-    // second pass over the file.
+    // second pass over the file, and one at a time when an export row needs its old values
+    // (holding every old row as values besides the export's doubled the rewrite's memory).
     Libro wb = apri_libro(listino);
     Foglio* trovato = wb.cerca_foglio(FOGLIO_PRODOTTI);
-    const ProdottiExport locale =
-        trovato ? leggi_prodotti_foglio(*trovato, OpzioniProdottiExport{.salta_eliminati = false,
-                                                                        .proietta = false,
-                                                                        .titoli_modello = {}})
-                : ProdottiExport{};
+    const QStringList titoli_locali = trovato ? titoli_prodotti(*trovato) : QStringList{};
+    const auto n_locali = static_cast<std::size_t>(titoli_locali.size());
+    QHash<QString, int> vecchie; // ID → its row; the later row when two share an ID
+    if (trovato && n_locali > 0) {
+        const int ultima = trovato->ultima_riga();
+        vecchie.reserve(std::max(ultima - 1, 0));
+        for (int r = 2; r <= ultima; ++r) {
+            const QString id = come_testo(trovato->valore(r, 1)).trimmed();
+            if (!id.isEmpty()) {
+                vecchie.insert(id, r);
+            }
+        }
+    }
 
     // Local titles, then every export title the workbook lacks, in the export's order.
-    QStringList titoli = locale.titoli.isEmpty() ? esterno.titoli : locale.titoli;
+    QStringList titoli = titoli_locali.isEmpty() ? esterno.titoli : titoli_locali;
     QSet<QString> chiavi;
     for (const QString& t : titoli) {
         chiavi.insert(chiave_riscrittura(t));
@@ -221,14 +243,6 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
             prima_colonna_esterna.value(chiave_riscrittura(titoli[j]), -1);
     }
 
-    QHash<QString, const RigaValori*> vecchie;
-    for (const RigaValori& riga : locale.righe) {
-        const QString id = id_prodotto(riga);
-        if (!id.isEmpty()) {
-            vecchie.insert(id, &riga);
-        }
-    }
-
     std::vector<RigaValori> nuove;
     nuove.reserve(esterno.righe.size());
     std::size_t aggiunti = 0, reimpostati = 0;
@@ -236,7 +250,12 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     for (RigaValori& fuori : esterno.righe) {
         const QString id = id_prodotto(fuori);
         const auto trovata = id.isEmpty() ? vecchie.constEnd() : vecchie.constFind(id);
-        const RigaValori* vecchia = trovata == vecchie.constEnd() ? nullptr : *trovata;
+        std::optional<RigaValori> vecchia;
+        if (trovata != vecchie.constEnd()) {
+            // The old row as far as the workbook's titles go, as the comparison needs it.
+            vecchia = trovato->riga(*trovata);
+            vecchia->resize(n_locali);
+        }
         RigaValori riga(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j) {
             const int k = mappa[static_cast<std::size_t>(j)];

@@ -418,6 +418,26 @@ TEST(LibreriaCassa, AccodaCreaUnLibroConIntestazioneECodiciComeTesto) {
     EXPECT_EQ(ws2.valore(3, 22), Valore(9.9));
 }
 
+TEST(LibreriaCassa, UnaRigaGiaUgualeNonVieneRiscritta) {
+    Libro wb = nuovo_libro({QStringLiteral("Prodotti")});
+    Foglio& ws = wb.foglio(0);
+    RigaValori r = prodotto("1", "Olio", 9.9, Valore(8001234567890.0));
+    EXPECT_TRUE(scrivi_valori_prodotto(ws, 2, r, 60));
+    EXPECT_FALSE(scrivi_valori_prodotto(ws, 2, r, 60));
+    // The same digits as a plain text cell, without the text format: written again.
+    ws.imposta(2, 29, QStringLiteral("8001234567890"));
+    ModificaStile generale;
+    generale.formato_numero = QStringLiteral("General");
+    ws.applica_stile(2, 29, generale);
+    ASSERT_FALSE(ws.stile(2, 29).formato_testo());
+    EXPECT_TRUE(scrivi_valori_prodotto(ws, 2, r, 60));
+    EXPECT_TRUE(ws.stile(2, 29).formato_testo());
+    // A stray value past the given values, within the width, is emptied.
+    ws.imposta(2, 55, QStringLiteral("resto"));
+    EXPECT_TRUE(scrivi_valori_prodotto(ws, 2, r, 60));
+    EXPECT_TRUE(ws.valore(2, 55).vuoto());
+}
+
 TEST(LibreriaCassa, ConfrontoConLIndice) {
     IndiceLibreria indice;
     indice.ids = {QStringLiteral("1")};

@@ -151,11 +151,12 @@ TEST_F(LetturaIsolata, QuelloCheCambiaLaLetturaCambiaLaChiave) {
 TEST_F(LetturaIsolata, LeRigheDiAvanzamentoTengonoInVitaIlFiglio) {
     std::vector<std::pair<int, int>> ricevute;
     int chiamate = 0;
-    // Eight lines 0.5 s apart: 4 s in all, well past the 2 s limit.
-    ambiente.proroga = 2000ms;
+    // Twelve lines 0.5 s apart: 6 s in all, well past the 3 s limit (which leaves a busy
+    // machine time to start the child).
+    ambiente.proroga = 3000ms;
     const Json esito = leggi_isolato(
         ambiente, "listino", file,
-        Json{{"comportamento", "avanz"}, {"righe", 8}, {"intervallo_ms", 500}},
+        Json{{"comportamento", "avanz"}, {"righe", 12}, {"intervallo_ms", 500}},
         [&] {
             ++chiamate;
             throw std::runtime_error("l'interfaccia non risponde"); // ignored
@@ -166,11 +167,11 @@ TEST_F(LetturaIsolata, LeRigheDiAvanzamentoTengonoInVitaIlFiglio) {
                 throw std::runtime_error("callback guasta"); // ignored
             }
         },
-        true, 2000ms);
+        true, 3000ms);
     EXPECT_EQ(testo(esito, "errore"), QString()) << esito.dump();
-    ASSERT_EQ(ricevute.size(), 8u);
-    EXPECT_EQ(ricevute.front(), std::make_pair(1, 8));
-    EXPECT_EQ(ricevute.back(), std::make_pair(8, 8));
+    ASSERT_EQ(ricevute.size(), 12u);
+    EXPECT_EQ(ricevute.front(), std::make_pair(1, 12));
+    EXPECT_EQ(ricevute.back(), std::make_pair(12, 12));
     EXPECT_GE(chiamate, 10); // about every 0.1 s
 }
 
