@@ -150,18 +150,35 @@ std::vector<CellaParolePDF> dividi_gruppo_pdf(const CellaParolePDF& cella, doubl
     // A sign takes the kind of the word after it, so "€ 12,50" reads as one number.
     const size_t n = parole.size();
     std::vector<QString> tipi(n);
+    std::vector<bool> numeri(n); // a number by its own text, not through a sign before it
     for (size_t i = n; i-- > 0;) {
         tipi[i] = tipo_parola_pdf(parole[i].testo);
+        numeri[i] = tipi[i] == u"num";
         if (tipi[i] == u"sim")
             tipi[i] = i + 1 < n ? tipi[i + 1] : QStringLiteral("num");
     }
+    // Two numbers standing apart are two values: a spreadsheet printed with narrow columns
+    // leaves an EAN, its VAT rate and its price closer than the cell gap, and read as one cell
+    // they gave a "price" of sixteen digits. A detached decimal (",50") stays with its number.
+    // A rate ("22%") ends its value however close the next number stands.
+    const auto numeri_separati = [&](size_t i, bool distanti) {
+        if (!numeri[i] || !numeri[i + 1] || (modo != ModoCellePDF::Dati))
+            return false;
+        const QString destra = parole[i + 1].testo.trimmed();
+        if (destra.startsWith(u',') || destra.startsWith(u'.'))
+            return false;
+        return distanti || parole[i].testo.trimmed().endsWith(u'%');
+    };
     std::vector<size_t> tagli; // a piece starts at each of these indexes
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (parole[i + 1].x0 - parole[i].x1 < soglia)
+        if (parole[i + 1].x0 - parole[i].x1 < soglia) {
+            if (numeri_separati(i, false))
+                tagli.push_back(i + 1);
             continue;
+        }
         bool taglia = false;
         if (modo == ModoCellePDF::Dati) {
-            taglia = tipi[i] != tipi[i + 1];
+            taglia = tipi[i] != tipi[i + 1] || numeri_separati(i, true);
         } else if (modo == ModoCellePDF::Testata) {
             const QString sinistra = ruolo_cella_pdf(unisci(parole, 0, i));
             const QString destra = ruolo_cella_pdf(unisci(parole, i + 1, n - 1));

@@ -109,6 +109,24 @@ TEST(ColonnePDF, ModoDatiSeparaNomeEPrezzo) {
               1u);
 }
 
+TEST(ColonnePDF, ModoDatiSeparaINumeriAccostati) {
+    // A spreadsheet printed with narrow columns: EAN, VAT rate and price closer than the cell
+    // gap (5.5), the price 2.6 points after the rate. Each is its own value.
+    const std::vector<ParolaPDF> stampa = {parola(304.1, 387.2, 100, "8003477127821"),
+                                           parola(393.2, 415.5, 100, "22%"),
+                                           parola(418.1, 440.5, 100, "5,68")};
+    EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4, 11.65, ModoCellePDF::Dati)),
+              (QStringList{"8003477127821", "22%", "5,68"}));
+    // Kept whole: a detached decimal, numbers a blank apart, and any cell outside data rows.
+    const std::vector<std::pair<std::vector<ParolaPDF>, QString>> interi = {
+        {{parola(10, 20, 100, "12"), parola(24, 34, 100, ",50")}, "12 ,50"},
+        {{parola(10, 18, 100, "1"), parola(20, 40, 100, "250,00")}, "1 250,00"},
+        {{parola(10, 16, 100, "€"), parola(20, 40, 100, "12,50")}, "€ 12,50"}};
+    for (const auto& [parole, testo] : interi)
+        EXPECT_EQ(testi(gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati)), QStringList{testo});
+    EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4)), QStringList{"8003477127821 22% 5,68"});
+}
+
 TEST(ColonnePDF, ModoTestataSeparaRuoliDiversi) {
     const auto celle =
         gruppi_x_pdf(std::vector{parola(10, 60, 100, "Descrizione"), parola(64, 90, 100, "Prezzo"),
