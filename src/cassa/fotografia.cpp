@@ -321,32 +321,39 @@ std::optional<FotografiaCassa> carica_fotografia_cassa() {
     return carica_fotografia_cassa(percorso_fotografia_cassa());
 }
 
-FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe, const QString& origine,
-                                    const QString& file_export) {
-    FotografiaCassa foto;
+void RaccoltaFotografia::aggiungi(const RigaValori& riga) {
+    const QString id = id_prodotto(riga);
+    if (id.isEmpty()) {
+        return;
+    }
+    SchedaCassa scheda = scheda_confronto(riga);
+    // A later row with the same ID replaces the card where the first one stood.
+    const auto it = posizioni_.constFind(id);
+    if (it != posizioni_.constEnd()) {
+        foto_.prodotti[*it].second = std::move(scheda);
+    } else {
+        posizioni_.insert(id, foto_.prodotti.size());
+        foto_.prodotti.emplace_back(id, std::move(scheda));
+    }
+}
+
+FotografiaCassa RaccoltaFotografia::fine(const QString& origine, const QString& file_export) && {
+    FotografiaCassa foto = std::move(foto_);
     foto.scattata_il = adesso().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     foto.origine = origine;
     foto.file_export = file_export.isEmpty() ? QString() : QFileInfo(file_export).fileName();
-    // A later row with the same ID replaces the card where the first one stood.
-    QHash<QString, std::size_t> posizioni;
-    posizioni.reserve(static_cast<qsizetype>(righe.size()));
-    foto.prodotti.reserve(righe.size());
-    for (const RigaValori& riga : righe) {
-        const QString id = id_prodotto(riga);
-        if (id.isEmpty()) {
-            continue;
-        }
-        SchedaCassa scheda = scheda_confronto(riga);
-        const auto it = posizioni.constFind(id);
-        if (it != posizioni.constEnd()) {
-            foto.prodotti[*it].second = std::move(scheda);
-        } else {
-            posizioni.insert(id, foto.prodotti.size());
-            foto.prodotti.emplace_back(id, std::move(scheda));
-        }
-    }
     foto.indicizza();
     return foto;
+}
+
+FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe, const QString& origine,
+                                    const QString& file_export) {
+    RaccoltaFotografia raccolta;
+    raccolta.riserva(righe.size());
+    for (const RigaValori& riga : righe) {
+        raccolta.aggiungi(riga);
+    }
+    return std::move(raccolta).fine(origine, file_export);
 }
 
 bool scrivi_fotografia_cassa(const FotografiaCassa& foto) {

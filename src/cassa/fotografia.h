@@ -129,6 +129,23 @@ std::optional<FotografiaCassa> salva_fotografia_cassa(const std::vector<RigaValo
                                                       const QString& origine = ORIGINE_LISTINO,
                                                       const QString& file_export = {});
 
+// A snapshot built row by row, by the rules above, for callers that do not hold the rows.
+class RaccoltaFotografia {
+public:
+    void riserva(std::size_t righe) {
+        foto_.prodotti.reserve(righe);
+        posizioni_.reserve(static_cast<qsizetype>(righe));
+    }
+    void aggiungi(const RigaValori& riga);
+    // The snapshot of the rows given, taken now.
+    FotografiaCassa fine(const QString& origine = ORIGINE_LISTINO,
+                         const QString& file_export = {}) &&;
+
+private:
+    FotografiaCassa foto_;
+    QHash<QString, std::size_t> posizioni_;
+};
+
 // The snapshot of the given rows taken now, by the rules above, without writing it.
 FotografiaCassa fotografia_da_righe(const std::vector<RigaValori>& righe,
                                     const QString& origine = ORIGINE_LISTINO,

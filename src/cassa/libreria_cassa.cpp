@@ -128,12 +128,11 @@ namespace {
 
 // True when `riga` of `ws` already holds exactly `celle` (same kinds and values, the text
 // format on the cells that need it, nothing where they are empty).
-bool riga_gia_uguale(const Foglio& ws, int riga, const RigaValori& celle,
+bool riga_gia_uguale(const Foglio& ws, int riga, const RigaValori& attuale, const RigaValori& celle,
                      const std::vector<bool>& testo) {
     if (!ws.unioni().empty()) {
         return false; // covered cells read as empty: the row cannot be compared by its values
     }
-    const RigaValori attuale = ws.riga(riga);
     static const Valore nulla;
     for (std::size_t i = 0; i < celle.size(); ++i) {
         if (!(celle[i] == (i < attuale.size() ? attuale[i] : nulla))) {
@@ -149,6 +148,12 @@ bool riga_gia_uguale(const Foglio& ws, int riga, const RigaValori& celle,
 } // namespace
 
 bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza) {
+    const RigaValori attuale = ws.riga(riga);
+    return scrivi_valori_prodotto(ws, riga, valori, larghezza, &attuale);
+}
+
+bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza,
+                            const RigaValori* attuale) {
     RigaValori celle(static_cast<std::size_t>(std::max(larghezza, 0)));
     std::vector<bool> testo(celle.size(), false);
     for (std::size_t i = 0; i < celle.size() && i < valori.size(); ++i) {
@@ -162,7 +167,7 @@ bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int 
     }
     // Rewriting a whole catalogue where a few products changed would mostly write back what is
     // there: a row already holding these cells is left as it is.
-    if (riga_gia_uguale(ws, riga, celle, testo)) {
+    if (attuale && riga_gia_uguale(ws, riga, *attuale, celle, testo)) {
         return false;
     }
     ws.imposta_riga(riga, celle, testo);

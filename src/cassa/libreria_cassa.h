@@ -58,6 +58,10 @@ void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valo
 // as scrivi_cella_prodotto() would, in one pass over the row. A row that already holds exactly
 // those cells is left untouched: false then, true when the row was written.
 bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
+// The same when the row's values were already read (`attuale`, as Foglio::riga gives them), or
+// without comparing when `attuale` is null (a row known to hold another product).
+bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza,
+                            const RigaValori* attuale);
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe);

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 const TipiFile FILTRO_EXCEL = {{QStringLiteral("File Excel"), QStringLiteral("*.xlsx *.xls")}};
 
@@ -189,95 +191,166 @@ QString crea_listino_da_export_cassa(const QString& percorso, Contesto* ctx) {
 // ---- Rewrite of `Prodotti` -----------------------------------------------------------------
 
 QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
-    ProdottiExport esterno = leggi_righe(percorso, true, false);
-    if (esterno.titoli.isEmpty()) {
-        return QStringLiteral("\n\nIn questo export non c'è il foglio Prodotti.");
-    }
-    if (esterno.righe.empty()) {
-        return QStringLiteral(
-            "\n\nIn questo export non ci sono prodotti: il listino non è stato svuotato.");
-    }
     const QString listino = percorso_listino_lavoro();
-    // The workbook is loaded for the rewrite anyway: its rows are read from there, not by a
-    // second pass over the file, and one at a time when an export row needs its old values
-    // (holding every old row as values besides the export's doubled the rewrite's memory).
+    // The export's rows are streamed and each is written into the loaded workbook as it comes:
+    // holding a whole catalogue as values (the export's, or the workbook's old rows) took most
+    // of the time and memory of the rewrite. Nothing is saved unless every row was read.
     Libro wb = apri_libro(listino);
     Foglio* trovato = wb.cerca_foglio(FOGLIO_PRODOTTI);
     const QStringList titoli_locali = trovato ? titoli_prodotti(*trovato) : QStringList{};
     const auto n_locali = static_cast<std::size_t>(titoli_locali.size());
-    QHash<QString, int> vecchie; // ID → its row; the later row when two share an ID
+    const int ultima_riga_prima = trovato ? trovato->ultima_riga() : 0;
+    QHash<QString, int> vecchie;   // ID → its row; the later row when two share an ID
+    std::vector<QString> id_righe; // the old ID of each row, by row number
     if (trovato && n_locali > 0) {
-        const int ultima = trovato->ultima_riga();
-        vecchie.reserve(std::max(ultima - 1, 0));
-        for (int r = 2; r <= ultima; ++r) {
-            const QString id = come_testo(trovato->valore(r, 1)).trimmed();
+        vecchie.reserve(std::max(ultima_riga_prima - 1, 0));
+        id_righe.resize(static_cast<std::size_t>(ultima_riga_prima) + 1);
+        for (int r = 2; r <= ultima_riga_prima; ++r) {
+            QString id = come_testo(trovato->valore(r, 1)).trimmed();
             if (!id.isEmpty()) {
                 vecchie.insert(id, r);
+                id_righe[static_cast<std::size_t>(r)] = std::move(id);
             }
         }
     }
+    std::vector<char> usata(id_righe.size(), 0); // an export row already took this old row
+    // Old rows written over before the export row that wants them came: set aside whole.
+    std::unordered_map<int, RigaValori> messe_da_parte;
 
-    // Local titles, then every export title the workbook lacks, in the export's order.
-    QStringList titoli = titoli_locali.isEmpty() ? esterno.titoli : titoli_locali;
-    QSet<QString> chiavi;
-    for (const QString& t : titoli) {
-        chiavi.insert(chiave_riscrittura(t));
-    }
-    for (const QString& t : esterno.titoli) {
-        const QString chiave = chiave_riscrittura(t);
-        if (!chiave.isEmpty() && !chiavi.contains(chiave)) {
-            titoli << t;
-            chiavi.insert(chiave);
-        }
-    }
-    const int n = static_cast<int>(titoli.size());
-
-    // Where each local column comes from in the export (-1: only the workbook has it).
-    QHash<QString, int> prima_colonna_esterna;
-    for (int i = static_cast<int>(esterno.titoli.size()) - 1; i >= 0; --i) {
-        prima_colonna_esterna.insert(chiave_riscrittura(esterno.titoli[i]), i);
-    }
-    std::vector<int> mappa(static_cast<std::size_t>(n), -1);
-    for (int j = 0; j < n; ++j) {
-        mappa[static_cast<std::size_t>(j)] =
-            prima_colonna_esterna.value(chiave_riscrittura(titoli[j]), -1);
-    }
-
-    std::vector<RigaValori> nuove;
-    nuove.reserve(esterno.righe.size());
+    const bool con_fotografia = carica_fotografia_cassa().has_value();
+    RaccoltaFotografia fotografia;
+    Foglio* ws = trovato;
+    QStringList titoli;
+    int n = 0;
+    int w = 0;
+    std::vector<int> mappa; // where each column comes from in the export (-1: workbook only)
+    int r = 2;              // the next row to write
+    bool pronto = false;
     std::size_t aggiunti = 0, reimpostati = 0;
     QSet<QString> ids_esterni;
-    for (RigaValori& fuori : esterno.righe) {
-        const QString id = id_prodotto(fuori);
-        const auto trovata = id.isEmpty() ? vecchie.constEnd() : vecchie.constFind(id);
-        std::optional<RigaValori> vecchia;
-        if (trovata != vecchie.constEnd()) {
-            // The old row as far as the workbook's titles go, as the comparison needs it.
-            vecchia = trovato->riga(*trovata);
-            vecchia->resize(n_locali);
+
+    const auto prepara = [&](const QStringList& esterni) {
+        // Local titles, then every export title the workbook lacks, in the export's order.
+        titoli = titoli_locali.isEmpty() ? esterni : titoli_locali;
+        QSet<QString> chiavi;
+        for (const QString& t : titoli) {
+            chiavi.insert(chiave_riscrittura(t));
         }
-        RigaValori riga(static_cast<std::size_t>(n));
+        for (const QString& t : esterni) {
+            const QString chiave = chiave_riscrittura(t);
+            if (!chiave.isEmpty() && !chiavi.contains(chiave)) {
+                titoli << t;
+                chiavi.insert(chiave);
+            }
+        }
+        n = static_cast<int>(titoli.size());
+        QHash<QString, int> prima_colonna_esterna;
+        for (int i = static_cast<int>(esterni.size()) - 1; i >= 0; --i) {
+            prima_colonna_esterna.insert(chiave_riscrittura(esterni[i]), i);
+        }
+        mappa.assign(static_cast<std::size_t>(n), -1);
         for (int j = 0; j < n; ++j) {
-            const int k = mappa[static_cast<std::size_t>(j)];
-            if (k >= 0) {
-                if (static_cast<std::size_t>(k) < fuori.size()) {
-                    riga[static_cast<std::size_t>(j)] = fuori[static_cast<std::size_t>(k)];
+            mappa[static_cast<std::size_t>(j)] =
+                prima_colonna_esterna.value(chiave_riscrittura(titoli[j]), -1);
+        }
+        if (!ws) {
+            ws = &wb.crea_foglio(FOGLIO_PRODOTTI, 0);
+        }
+        w = std::max(n, ws->ultima_colonna());
+        for (int c = 1; c <= n; ++c) {
+            if (!valore_presente(ws->valore(1, c))) {
+                ws->imposta(1, c, titoli[c - 1]);
+            }
+        }
+    };
+
+    // The old values of row `riga`: untouched rows from the sheet, rows already written over
+    // from what was set aside. A row written over after an export row took it is read as it
+    // stands: only an ID repeated in the export asks for it again, and the columns only the
+    // workbook has were carried into the new row.
+    const auto riga_vecchia = [&](int riga) {
+        if (riga < r) {
+            if (auto it = messe_da_parte.find(riga); it != messe_da_parte.end()) {
+                RigaValori vecchia = std::move(it->second);
+                messe_da_parte.erase(it);
+                return vecchia;
+            }
+        }
+        return ws->riga(riga);
+    };
+
+    const QStringList titoli_esterni = scorri_prodotti_export_cassa(
+        percorso,
+        OpzioniProdottiExport{.salta_eliminati = true, .proietta = false, .titoli_modello = {}},
+        [&](const QStringList& esterni, RigaValori&& fuori) {
+            if (!pronto) {
+                prepara(esterni);
+                pronto = true;
+            }
+            const QString id = id_prodotto(fuori);
+            const auto trovata = id.isEmpty() ? vecchie.constEnd() : vecchie.constFind(id);
+            std::optional<RigaValori> intera; // the old row, whole
+            if (trovata != vecchie.constEnd()) {
+                intera = riga_vecchia(*trovata);
+                usata[static_cast<std::size_t>(*trovata)] = 1;
+            }
+            RigaValori riga(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) {
+                const int k = mappa[static_cast<std::size_t>(j)];
+                if (k >= 0) {
+                    if (static_cast<std::size_t>(k) < fuori.size()) {
+                        riga[static_cast<std::size_t>(j)] = fuori[static_cast<std::size_t>(k)];
+                    }
+                } else if (intera &&
+                           static_cast<std::size_t>(j) < std::min(intera->size(), n_locali)) {
+                    riga[static_cast<std::size_t>(j)] = (*intera)[static_cast<std::size_t>(j)];
                 }
-            } else if (vecchia && static_cast<std::size_t>(j) < vecchia->size()) {
-                riga[static_cast<std::size_t>(j)] = (*vecchia)[static_cast<std::size_t>(j)];
             }
-        }
-        if (!id.isEmpty()) {
-            ids_esterni.insert(id);
-            if (!vecchia) {
-                ++aggiunti;
-            } else if (!righe_uguali(*vecchia, riga)) {
-                ++reimpostati;
+            if (!id.isEmpty()) {
+                ids_esterni.insert(id);
+                if (!intera) {
+                    ++aggiunti;
+                } else {
+                    // Compared as far as the workbook's titles go, as the rows were read.
+                    RigaValori vecchia = *intera;
+                    vecchia.resize(n_locali);
+                    if (!righe_uguali(vecchia, riga)) {
+                        ++reimpostati;
+                    }
+                }
             }
-        }
-        nuove.push_back(std::move(riga));
-        // The export's row is not needed any more: its memory serves the next new row.
-        RigaValori().swap(fuori);
+            // Before row r is written over, its old values are set aside when an export row
+            // still to come may ask for them. A row that held another product is written
+            // without comparing it first.
+            const QString vecchio_id = static_cast<std::size_t>(r) < id_righe.size()
+                                           ? id_righe[static_cast<std::size_t>(r)]
+                                           : QString();
+            std::optional<RigaValori> attuale;
+            if (trovata != vecchie.constEnd() && *trovata == r) {
+                attuale = std::move(intera);
+            } else if (!vecchio_id.isEmpty() && !usata[static_cast<std::size_t>(r)] &&
+                       vecchie.value(vecchio_id) == r) {
+                attuale = ws->riga(r);
+                messe_da_parte.emplace(r, *attuale);
+            }
+            if (attuale) {
+                scrivi_valori_prodotto(*ws, r, riga, w, &*attuale);
+            } else if (vecchio_id != id) {
+                scrivi_valori_prodotto(*ws, r, riga, w, nullptr);
+            } else {
+                scrivi_valori_prodotto(*ws, r, riga, w);
+            }
+            ++r;
+            if (con_fotografia) {
+                fotografia.aggiungi(riga);
+            }
+        });
+    if (titoli_esterni.isEmpty()) {
+        return QStringLiteral("\n\nIn questo export non c'è il foglio Prodotti.");
+    }
+    if (r == 2) {
+        return QStringLiteral(
+            "\n\nIn questo export non ci sono prodotti: il listino non è stato svuotato.");
     }
     std::size_t tolti = 0;
     for (auto it = vecchie.constBegin(); it != vecchie.constEnd(); ++it) {
@@ -285,24 +358,10 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
             ++tolti;
         }
     }
-
-    Foglio& ws = trovato ? *trovato : wb.crea_foglio(FOGLIO_PRODOTTI, 0);
-    const int ultima_riga_prima = ws.ultima_riga();
-    const int w = std::max(n, ws.ultima_colonna());
-    for (int c = 1; c <= n; ++c) {
-        if (!valore_presente(ws.valore(1, c))) {
-            ws.imposta(1, c, titoli[c - 1]);
-        }
-    }
-    int r = 2;
-    for (const RigaValori& riga : nuove) {
-        scrivi_valori_prodotto(ws, r, riga, w);
-        ++r;
-    }
     // The rows below the export's last product are blanked, never left with old products.
     const RigaValori vuota(static_cast<std::size_t>(w));
     for (; r <= ultima_riga_prima; ++r) {
-        ws.imposta_riga(r, vuota);
+        ws->imposta_riga(r, vuota);
     }
     salva_libro(wb, listino);
 
@@ -330,7 +389,8 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         }
         testo = QStringLiteral("\n\n") + frasi.join(QLatin1Char(' '));
     }
-    if (carica_fotografia_cassa() && salva_fotografia_cassa(nuove, ORIGINE_EXPORT, percorso)) {
+    if (con_fotografia &&
+        scrivi_fotografia_cassa(std::move(fotografia).fine(ORIGINE_EXPORT, percorso))) {
         testo += QStringLiteral("\nIl punto di partenza di «Solo le modifiche» ora è questo file.");
     }
     return testo;

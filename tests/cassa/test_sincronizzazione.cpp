@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 namespace {
 
@@ -257,6 +258,43 @@ TEST_F(Sincronizzazione, RiscritturaDeiProdotti) {
     ASSERT_TRUE(py.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               QStringLiteral("'8001234567890' @"));
+}
+
+TEST_F(Sincronizzazione, RiscritturaInUnAltroOrdine) {
+    // The export puts a new product first and the others in another order: every product
+    // keeps the value of the workbook's own column that was on its old row, even when its
+    // old row was written over before its turn came.
+    scrivi_libro(
+        cassa(), titoli_prodotti(),
+        {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2), prodotto("3", "Sale", 3)}, {},
+        {QStringLiteral("Nota interna")});
+    {
+        Libro wb = apri_libro(cassa());
+        Foglio& ws = *wb.cerca_foglio(QStringLiteral("Prodotti"));
+        ws.imposta(2, 51, QStringLiteral("A"));
+        ws.imposta(3, 51, QStringLiteral("B"));
+        ws.imposta(4, 51, QStringLiteral("C"));
+        wb.scrivi_su(cassa());
+    }
+    scrivi_libro(export_file(), titoli_prodotti(),
+                 {prodotto("5", "Nuovo", 7), prodotto("3", "Sale", 3), prodotto("1", "Olio", 9.9),
+                  prodotto("2", "Pasta grossa", 1.2)});
+    EXPECT_EQ(sovrascrivi_prodotti_da_cassa(export_file()),
+              QStringLiteral("\n\nHo reimpostato 1 prodotto come è in Cassa in Cloud. Ho "
+                             "aggiunto 1 prodotto che era solo in Cassa."));
+    Libro wb = apri_libro(cassa());
+    const Foglio& ws = *wb.cerca_foglio(QStringLiteral("Prodotti"));
+    const std::vector<std::tuple<int, QString, QString, Valore>> attese = {
+        {2, "5", "Nuovo", Valore()},
+        {3, "3", "Sale", Valore(QStringLiteral("C"))},
+        {4, "1", "Olio", Valore(QStringLiteral("A"))},
+        {5, "2", "Pasta grossa", Valore(QStringLiteral("B"))}};
+    for (const auto& [r, id, desc, nota] : attese) {
+        EXPECT_EQ(ws.valore(r, 1), Valore(id)) << r;
+        EXPECT_EQ(ws.valore(r, 2), Valore(desc)) << r;
+        EXPECT_EQ(ws.valore(r, 51), nota) << r;
+    }
+    EXPECT_TRUE(ws.valore(6, 1).vuoto());
 }
 
 TEST_F(Sincronizzazione, ExportSenzaProdottiNonTaccaIlListino) {
