@@ -195,7 +195,7 @@ TEST_F(LetturaIsolata, AlLimiteMuoreAncheIlNipote) {
     Json p = parametri("nipote");
     p["file_pid"] = a_json(file_pid);
     // Time enough for the child to start its own child even on a busy machine.
-    EXPECT_EQ(testo(leggi(p, "listino", 3000ms), "errore"), TEMPO_SCADUTO);
+    EXPECT_EQ(testo(leggi(p, "listino", 5000ms), "errore"), TEMPO_SCADUTO);
     const long long nipote = leggi_file_test(file_pid).toLongLong();
     ASSERT_GT(nipote, 0);
     bool finito = false;
