@@ -20,6 +20,12 @@
 // Runs both steps of "Aggiorna listino" for FILE on MASTER as above (recognised columns, one
 // department "REP22" for every product, default settings, empty library) and prints
 // "righe=N secondi=S": N products written into the trial copy and S the writing step alone.
+// listino_bench prezzi FILE MASTER
+// Runs the job of "Aggiorna prezzi" for FILE (first column the barcode, second the price, titles
+// in the first row) on MASTER by barcode, writing its trial copy, and prints
+// "trovati=N aggiornati=M secondi=S": N codes of MASTER found, M prices changed and S the whole
+// job (reading both files and writing the copy). Compare with `xlsx_bench modifica MASTER OUT`
+// in the same run; genera_prezzi.py makes a FILE for a MASTER of genera_libro_servizio.py.
 
 #include "bench/listini/riconosci_listino.h"
 #include "core/prezzi_codici.h"
@@ -30,6 +36,7 @@
 #include "listini/analisi_listino.h"
 #include "listini/prepara_file.h"
 #include "listini/preparazione.h"
+#include "listini/prezzi_base.h"
 #include "listini/righe_fornitore.h"
 #include "listini/righe_listino.h"
 #include "piattaforma/errori.h"
@@ -120,6 +127,22 @@ int accoda(const QString& percorso, const QString& master) {
     return 0;
 }
 
+int prezzi(const QString& percorso, const QString& master) {
+    ContestoPrezziBase ctx;
+    ctx.input = percorso;
+    ctx.header = 0;
+    ctx.idx_chiave = 0;
+    ctx.idx_prezzo = 1;
+    ctx.col_master_idx = COL_CHIAVE_BARCODE;
+    ctx.files = {master};
+    const auto inizio = std::chrono::steady_clock::now();
+    const RisultatoPrezziBase ris = lavoro_prezzi_base(ctx);
+    const std::chrono::duration<double> durata = std::chrono::steady_clock::now() - inizio;
+    std::printf("trovati=%d aggiornati=%d secondi=%.3f\n", ris.n_trovati, ris.prezzi_aggiornati,
+                durata.count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,10 +151,18 @@ int main(int argc, char** argv) {
     const bool analisi = argc == 3 && std::strcmp(argv[1], "analizza") == 0;
     const bool elenco = argc == 3 && std::strcmp(argv[1], "prodotti") == 0;
     const bool accodamento = argc == 4 && std::strcmp(argv[1], "accoda") == 0;
+    if (argc == 4 && std::strcmp(argv[1], "prezzi") == 0) {
+        try {
+            return prezzi(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const ErroreVelmora& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (!accodamento && (argc != 3 || (std::strcmp(argv[1], "prepara") != 0 && !riconosci &&
                                        !analisi && !elenco))) {
         std::fprintf(stderr, "Uso: listino_bench prepara|riconosci|analizza|prodotti FILE\n"
-                             "     listino_bench accoda FILE MASTER\n");
+                             "     listino_bench accoda|prezzi FILE MASTER\n");
         return 2;
     }
     const QString percorso = QString::fromLocal8Bit(argv[2]);

@@ -2,6 +2,7 @@
 
 #include "core/porte.h"
 #include "core/salvataggi.h"
+#include "core/voce_azione.h"
 #include "piattaforma/valore.h"
 
 #include <QString>
@@ -26,20 +27,6 @@ inline const QString NOME_REGISTRO_AZIONI = QStringLiteral("registro_azioni.json
 inline const QString NOME_REGISTRO_OPERAZIONI = QStringLiteral("registro_operazioni.json");
 inline constexpr int MAX_AZIONI = 80;
 inline constexpr int MAX_OPERAZIONI = 50;
-
-// One product touched by an action.
-struct VoceAzione {
-    QString id;   // product ID, trimmed
-    QString desc; // product description, trimmed; empty when none
-    bool aggiunto = false;
-    // Sheet column number as decimal text ("22", "50") → the cell's value before the action,
-    // as stored (cella_registro). Added products have none.
-    std::vector<std::pair<QString, Valore>> prima;
-
-    // Adds the previous value of one column, stored as cella_registro stores it.
-    void imposta_prima(int colonna, const Valore& valore);
-    friend bool operator==(const VoceAzione&, const VoceAzione&) = default;
-};
 
 // One line of an operation built by a return to a backup or the undo of an operation: all
 // texts, for display.
@@ -69,11 +56,6 @@ struct Azione {
 // objects are dropped.
 Json azione_a_json(const Azione& azione);
 std::optional<Azione> azione_da_json(const Json& valore);
-
-// A cell value as the log stores it: nothing and not-a-number become nothing; a decimal with
-// no fractional part becomes a whole number (12.0 → 12); truth values, whole numbers and other
-// decimals stay; a date-time or a text becomes its text.
-Valore cella_registro(const Valore& v);
 
 // ---- Action log ------------------------------------------------------------------------------
 

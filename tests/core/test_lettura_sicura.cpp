@@ -79,6 +79,33 @@ TEST(LetturaSicura, ListinoEFatturaPassanoDalLettoreIsolato) {
     EXPECT_TRUE(lettore.chiamate[2].con_ridisegno);
 }
 
+// Ports that must not be touched: a background job's reading neither repaints nor asks.
+class AppVietata : public PortaApp {
+public:
+    std::optional<int> after(int, Funzione) override { return vietato(); }
+    void after_cancel(int) override { vietato(); }
+    void update() override { vietato(); }
+    void update_idletasks() override { vietato(); }
+    int winfo_screenwidth() override { return vietato().value_or(0); }
+    int winfo_screenheight() override { return vietato().value_or(0); }
+
+private:
+    static std::optional<int> vietato() {
+        ADD_FAILURE() << "porta app usata da un lavoro in secondo piano";
+        return std::nullopt;
+    }
+};
+
+TEST(LetturaSicura, DaUnLavoroNessunaPorta) {
+    PorteFinte porte;
+    collega(nullptr, nullptr, std::make_shared<AppVietata>());
+    LettoreFinto lettore;
+    lettore.risposte = {Json({{"errore", "Lettura non riuscita.\nil file è danneggiato"}})};
+    const Json esito = leggi_pdf_sicuro(QStringLiteral("/a/listino.pdf"), Json(), true, {}, false);
+    EXPECT_EQ(esito, lettore.risposte[0]); // the failure comes back as a value, unchanged
+    EXPECT_TRUE(porte.messaggi().eventi.empty());
+}
+
 TEST(LetturaSicura, SenzaLettoreLaFormaDelFallimento) {
     collega_lettore_isolato({});
     const Json listino =
