@@ -120,6 +120,7 @@ AnalisiSmart lavoro_analisi_intelligente(const QString& percorso, const Ambiente
 QString testo_colonne_riconosciute(const RisultatoRiconoscimento& ris);
 
 // "1,50 €"; the empty text for nothing or a text that is no price.
+QString fmt_euro_smart(double v);
 QString fmt_euro_smart(std::optional<double> v);
 QString fmt_euro_smart(const Valore& v);
 
