@@ -1,9 +1,13 @@
 #include "catalogo/contesto.h"
 #include "core/impostazioni.h"
+#include "importazione/aiuti_smart.h"
 #include "importazione/smart_logica.h"
+#include "supporto/ambiente_test.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/porte_finte.h"
 #include "supporto/stampa_qt.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +271,36 @@ TEST_F(Smart, PresaDellAnalisiAzzeraSceltePassiEPrezzi) {
     EXPECT_EQ(s.nome_file, "");
     EXPECT_TRUE(s.a.nuovi_prodotti.empty());
     EXPECT_EQ(s.fornitore_proposto(), "");
+}
+
+// The job body holds the path it was made with: a later change of the import does not reach it.
+TEST_F(Smart, LavoroDiAnalisiSuValoriCopiati) {
+    CartellaDatiTemporanea dati;
+    QTemporaryDir cartella;
+    const QString listino = cartella.filePath(QStringLiteral("Listino_prova.xlsx"));
+    scrivi_foglio(listino, "Listino",
+                  {{"Descrizione", "Prezzo", "EAN"},
+                   {"Crema mani", "5,50", ean("800123400001")},
+                   {"Siero", "9,90", ean("800123400002")}});
+    s.azzera(listino);
+    const std::optional<QString> pronto = s.prepara_excel(listino);
+    ASSERT_TRUE(pronto.has_value());
+    EXPECT_EQ(s.percorso, *pronto);
+    const std::function<AnalisiSmart()> lavoro = s.analizza();
+    s.percorso = cartella.filePath(QStringLiteral("altro.xlsx"));
+    AnalisiSmart r = lavoro();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.nuovi_prodotti.size(), 2u);
+    prendi(std::move(r));
+    EXPECT_EQ(s.passi, QStringList{"nuovi"});
+    EXPECT_EQ(s.prodotto_per_idx(2)->desc, "Siero");
+}
+
+// Without the isolated reader a PDF reading fails as a value, never as an exception.
+TEST(LeggePdf, SenzaLettoreUnErrore) {
+    const RisultatoLetturaPDF r = legge_pdf(QStringLiteral("/nessuna/parte/listino.pdf"));
+    EXPECT_TRUE(r.fallito());
+    EXPECT_TRUE(r.prodotti.empty());
 }
 
 // ---- Steps ---------------------------------------------------------------------------------
