@@ -28,6 +28,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -41,24 +42,41 @@ bool minsan_sempre(const AmbienteSmart& amb) {
 // ---- working-workbook index ----------------------------------------------------------------
 
 // What the comparison needs of one workbook product.
+// The cells are kept as read and turned into the table reader's texts only for the products a
+// row of the list finds: most workbook products are never looked at.
 struct VoceIndice {
     std::optional<double> prezzo;
-    QString desc;
-    QString id;
+    Valore desc;
+    Valore id;
+
+    QString testo_desc() const { return testo_cella_tabella(desc).trimmed(); }
+    QString testo_id() const { return testo_cella_tabella(id); }
 };
 
-// The three code indexes of the working workbook; a later row with the same code wins.
+// The three code indexes of the working workbook, each code pointing at one product record;
+// a later row with the same code wins.
 struct IndiceLavoro {
-    QHash<QString, VoceIndice> barcode;
-    QHash<QString, VoceIndice> codforn;
-    QHash<QString, VoceIndice> minsan;
+    std::vector<VoceIndice> voci;
+    QHash<QString, int> barcode;
+    QHash<QString, int> codforn;
+    QHash<QString, int> minsan;
     int prodotti = 0;
+
+    const VoceIndice* cerca(const QHash<QString, int>& indice, const QString& codice) const {
+        const auto it = indice.constFind(codice);
+        return it == indice.cend() ? nullptr : &voci[static_cast<std::size_t>(*it)];
+    }
 };
 
-// The cell of a streamed row as the table reader writes it ("" past the row's end).
-QString testo_colonna(const RigaValori& valori, int colonna) {
+// The cell of a streamed row (nothing past the row's end), and its text as the table reader
+// writes it.
+Valore valore_colonna(const RigaValori& valori, int colonna) {
     const auto i = static_cast<std::size_t>(colonna - 1);
-    return i < valori.size() ? testo_cella_tabella(valori[i]) : QString();
+    return i < valori.size() ? valori[i] : Valore();
+}
+
+QString testo_colonna(const RigaValori& valori, int colonna) {
+    return testo_cella_tabella(valore_colonna(valori, colonna));
 }
 
 // A code of a workbook cell: trimmed, without a trailing ".0"; none for an empty cell or zero.
@@ -89,24 +107,30 @@ IndiceLavoro indice_lavoro(const QString& master, bool con_minsan) {
             continue;
         }
         const RigaValori& v = righe.valori();
-        const QString desc = testo_colonna(v, COL_DESCRIZIONE);
-        if (cella_vuota(Valore(desc))) {
+        const Valore desc = valore_colonna(v, COL_DESCRIZIONE);
+        if (cella_vuota(desc)) {
             continue;
         }
         ++indice.prodotti;
-        const VoceIndice p{prezzo_a_numero(Valore(testo_colonna(v, COL_PREZZO_BASE))),
-                           desc.trimmed(), testo_colonna(v, COL_ID)};
-        if (const QString c = codice_lavoro(testo_colonna(v, COL_BARCODE)); !c.isEmpty()) {
-            indice.barcode.insert(c, p);
+        const QString barcode = codice_lavoro(testo_colonna(v, COL_BARCODE));
+        const QString codforn = codice_lavoro(testo_colonna(v, COL_CODICE_FORNITORE));
+        const QString minsan =
+            con_minsan ? codice_minsan(Valore(testo_colonna(v, COL_BARCODE_2))) : QString();
+        if (barcode.isEmpty() && codforn.isEmpty() && minsan.isEmpty()) {
+            continue; // counted, but nothing can find it
         }
-        if (const QString c = codice_lavoro(testo_colonna(v, COL_CODICE_FORNITORE)); !c.isEmpty()) {
-            indice.codforn.insert(c, p);
+        const int n = static_cast<int>(indice.voci.size());
+        // A number reads as the same price as its text.
+        indice.voci.push_back(
+            {prezzo_a_numero(valore_colonna(v, COL_PREZZO_BASE)), desc, valore_colonna(v, COL_ID)});
+        if (!barcode.isEmpty()) {
+            indice.barcode.insert(barcode, n);
         }
-        if (con_minsan) {
-            if (const QString c = codice_minsan(Valore(testo_colonna(v, COL_BARCODE_2)));
-                !c.isEmpty()) {
-                indice.minsan.insert(c, p);
-            }
+        if (!codforn.isEmpty()) {
+            indice.codforn.insert(codforn, n);
+        }
+        if (!minsan.isEmpty()) {
+            indice.minsan.insert(minsan, n);
         }
     }
     return indice;
@@ -247,6 +271,10 @@ AnalisiSmart lavoro_analisi_intelligente(const QString& percorso, const Ambiente
     const ContestoRiconoscimento ctx = amb.cfg && amb.anagrafiche
                                            ? contesto_riconoscimento(*amb.cfg, *amb.anagrafiche)
                                            : ContestoRiconoscimento{};
+    // The working workbook is read while the list is recognised: the two reads share nothing.
+    // A failed recognition waits for it and drops what it read, or the error it raised.
+    std::future<IndiceLavoro> lettura_lavoro = std::async(
+        std::launch::async, [&amb, con_minsan] { return indice_lavoro(amb.master, con_minsan); });
     std::optional<RisultatoRiconoscimento> ris =
         analizza_listino(percorso, ctx, amb.dati ? amb.dati.get() : nullptr);
 
@@ -281,7 +309,7 @@ AnalisiSmart lavoro_analisi_intelligente(const QString& percorso, const Ambiente
     }
 
     // 3. The working workbook.
-    const IndiceLavoro indice = indice_lavoro(amb.master, con_minsan);
+    const IndiceLavoro indice = lettura_lavoro.get();
 
     // 4. Row classes.
     const std::vector<QStringList> righe = righe_da_dataframe(df);
@@ -378,45 +406,35 @@ AnalisiSmart lavoro_analisi_intelligente(const QString& percorso, const Ambiente
         const VoceIndice* trovato = nullptr;
         QString codice;
         IndiceCodice dove = IndiceCodice::Barcode;
-        if (!barcode.isEmpty()) {
-            if (const auto it = indice.barcode.constFind(barcode); it != indice.barcode.cend()) {
-                trovato = &*it;
-                codice = barcode;
-            }
-        }
-        if (trovato == nullptr && !codforn.isEmpty()) {
-            if (const auto it = indice.codforn.constFind(codforn); it != indice.codforn.cend()) {
-                trovato = &*it;
-                codice = codforn;
-                dove = IndiceCodice::Codforn;
-            }
-        }
-        if (trovato == nullptr && !minsan_confronto.isEmpty()) {
-            if (const auto it = indice.minsan.constFind(minsan_confronto);
-                it != indice.minsan.cend()) {
-                trovato = &*it;
-                codice = minsan_confronto;
-                dove = IndiceCodice::Minsan;
-            }
+        if (!barcode.isEmpty() && (trovato = indice.cerca(indice.barcode, barcode))) {
+            codice = barcode;
+        } else if (!codforn.isEmpty() && (trovato = indice.cerca(indice.codforn, codforn))) {
+            codice = codforn;
+            dove = IndiceCodice::Codforn;
+        } else if (!minsan_confronto.isEmpty() &&
+                   (trovato = indice.cerca(indice.minsan, minsan_confronto))) {
+            codice = minsan_confronto;
+            dove = IndiceCodice::Minsan;
         }
 
         if (trovato != nullptr) {
-            const QString desc = trovato->desc.isEmpty() ? nome : trovato->desc;
+            const QString desc_lavoro = trovato->testo_desc();
+            const QString desc = desc_lavoro.isEmpty() ? nome : desc_lavoro;
+            const QString id = trovato->testo_id();
             if (!prezzo_file) {
                 if (costo && *costo > 0) {
-                    a.uguali.push_back({codice, desc, trovato->prezzo, std::nullopt, costo, marchio,
-                                        trovato->id, dove});
+                    a.uguali.push_back(
+                        {codice, desc, trovato->prezzo, std::nullopt, costo, marchio, id, dove});
                 }
                 continue;
             }
             const double nuovo = *prezzo_per_cassa(prezzo_file);
             const std::optional<double> vecchio = prezzo_per_cassa(trovato->prezzo);
             if (vecchio && prezzi_uguali(*vecchio, nuovo)) {
-                a.uguali.push_back({codice, desc, trovato->prezzo, prezzo_file, costo, marchio,
-                                    trovato->id, dove});
+                a.uguali.push_back(
+                    {codice, desc, trovato->prezzo, prezzo_file, costo, marchio, id, dove});
             } else {
-                a.variazioni.push_back(
-                    {codice, desc, trovato->prezzo, nuovo, marchio, trovato->id, dove});
+                a.variazioni.push_back({codice, desc, trovato->prezzo, nuovo, marchio, id, dove});
             }
             continue;
         }

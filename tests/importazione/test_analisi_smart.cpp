@@ -260,3 +260,28 @@ TEST(TestiSmart, EuroEFrasi) {
     EXPECT_EQ(frase_quanti(0, "1 riga", "{n} righe"), "0 righe");
     EXPECT_EQ(frase_quanti(12, "1 riga", "{n} righe"), "12 righe");
 }
+
+// New products sharing a name take the values of the column that tells them apart.
+TEST_F(AnalisiSmartTest, ColonneVarianti) {
+    const AnalisiSmart a = analizza({
+        {"EAN", "Descrizione", "Formato", "Prezzo"},
+        {ean("800123400071"), "Crema", "50 ml", "4,00"},
+        {ean("800123400072"), "Crema", "100 ml", "6,00"},
+        {ean("800123400073"), "Gel 200 ml", "200 ml", "3,00"},
+        {ean("800123400074"), "Gel", "500 ml", "5,00"},
+        {ean("800123400075"), "Gel", "100 ml", "2,00"},
+    });
+    ASSERT_TRUE(a.ok) << a.motivo.toStdString();
+    ASSERT_EQ(a.varianti.size(), 1u);
+    EXPECT_EQ(a.varianti[0], (std::pair<int, QString>{2, "Formato"}));
+    EXPECT_TRUE(a.varianti_attive);
+    ASSERT_EQ(a.nuovi_prodotti.size(), 5u);
+    EXPECT_EQ(a.nuovi_prodotti[0].desc_base, "Crema");
+    EXPECT_EQ(a.nuovi_prodotti[0].valori_varianti, QStringList{"50 ml"});
+    EXPECT_EQ(a.nuovi_prodotti[0].desc, "Crema 50 ml");
+    EXPECT_EQ(a.nuovi_prodotti[2].desc, "Gel 200 ml"); // the name already holds it
+    EXPECT_EQ(a.nuovi_prodotti[3].desc, "Gel 500 ml");
+    EXPECT_TRUE(a.note.contains(
+        "Molti prodotti avevano lo stesso nome: ho aggiunto «Formato» al nome per distinguerli."))
+        << a.note.join('\n').toStdString();
+}
