@@ -13,8 +13,11 @@
 // import_bench prezzi LISTINO MASTER
 // The same preparation and analysis (not timed), then one trial write, timed: every new
 // product into one department "REP22", or every price change; prints "righe=N secondi=S".
+// import_bench stato LISTINO MASTER
+// The import's state after the analysis: one change of the multiplier, timed (see stato.cpp).
 // A failure prints its reason on standard error and exits with 1.
 
+#include "bench/import_bench/stato.h"
 #include "core/impostazioni.h"
 #include "importazione/smart.h"
 #include "listini/prepara_file.h"
@@ -139,13 +142,17 @@ int main(int argc, char** argv) {
         }
     }
     const bool noto = comando == QLatin1String("analizza") || comando == QLatin1String("nuovi") ||
-                      comando == QLatin1String("prezzi");
+                      comando == QLatin1String("prezzi") || comando == QLatin1String("stato");
     if (!noto || file.size() != 2) {
         std::fprintf(stderr, "Uso: import_bench analizza LISTINO MASTER [--dettaglio]\n"
-                             "     import_bench nuovi|prezzi LISTINO MASTER\n");
+                             "     import_bench nuovi|prezzi LISTINO MASTER\n"
+                             "     import_bench stato LISTINO MASTER\n");
         return 2;
     }
     try {
+        if (comando == QLatin1String("stato")) {
+            return esegui_stato(file[0], file[1]);
+        }
         return esegui(comando, file[0], file[1], con_dettaglio);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -7,17 +7,29 @@
 #include "core/prezzo_vendita.h"
 #include "importazione/smart_logica.h"
 
+#include <array>
+#include <cmath>
+
 namespace {
 
 std::optional<double> sopra_zero(std::optional<double> x) {
     return x && *x > 0 ? x : std::nullopt;
 }
 
-// The key that tells one matched product from another: the index that matched and the code.
-// A code alone is not enough: supplier code "1234" and barcode "1234" are different products.
-QString chiave_uguale(IndiceCodice indice, const QString& cod) {
-    return chiave_indice(indice) + QChar(u'\x1f') + cod;
-}
+// The codes of the unchanged products, one set per index that matched: a matched product is
+// known by its index and its code, since supplier code "1234" and barcode "1234" are different
+// products.
+class CodiciPerIndice {
+public:
+    void aggiungi(IndiceCodice indice, const QString& cod) { insiemi_[posto(indice)].insert(cod); }
+    bool contiene(IndiceCodice indice, const QString& cod) const {
+        return insiemi_[posto(indice)].contains(cod);
+    }
+
+private:
+    static size_t posto(IndiceCodice indice) { return static_cast<size_t>(indice); }
+    std::array<QSet<QString>, 3> insiemi_;
+};
 
 } // namespace
 
@@ -102,9 +114,14 @@ std::optional<double> LogicaSmart::prezzo_da_valori(bool a_mano, std::optional<d
     }
     const std::optional<double> file = sopra_zero(prezzo_file);
     const std::optional<double> c = sopra_zero(costo);
+    // prezzo_da_costo gives whole cents already: only a step can change them (this runs for
+    // every product at each keystroke in the value field).
+    const auto chiudi = [this](std::optional<double> p) {
+        return arrotondamento ? con_arrotondamento(p) : p;
+    };
     if (valore && file && !c) {
         // A list with sale prices and no costs: the value marks the list's price up.
-        return con_arrotondamento(prezzo_da_costo(Valore(*file), molt_modo, Valore(*valore)));
+        return chiudi(prezzo_da_costo(Valore(*file), molt_modo, Valore(*valore)));
     }
     if (file) {
         return file;
@@ -112,7 +129,7 @@ std::optional<double> LogicaSmart::prezzo_da_valori(bool a_mano, std::optional<d
     if (!c || !valore) {
         return std::nullopt;
     }
-    return con_arrotondamento(prezzo_da_costo(Valore(*c), molt_modo, Valore(*valore)));
+    return chiudi(prezzo_da_costo(Valore(*c), molt_modo, Valore(*valore)));
 }
 
 std::optional<double> LogicaSmart::prezzo_calcolato(const NuovoProdottoSmart& p) const {
@@ -138,15 +155,14 @@ void LogicaSmart::applica_prezzi_fallback() {
 }
 
 void LogicaSmart::applica_moltiplicatore_uguali() {
-    QSet<QString> chiavi;
-    chiavi.reserve(static_cast<qsizetype>(a.uguali.size()));
+    CodiciPerIndice uguali;
     for (const ProdottoUguale& u : a.uguali) {
-        chiavi.insert(chiave_uguale(u.indice, u.cod));
+        uguali.aggiungi(u.indice, u.cod);
     }
     std::vector<VariazionePrezzo> variazioni;
-    variazioni.reserve(a.variazioni.size());
+    variazioni.reserve(a.variazioni.size() + a.uguali.size());
     for (VariazionePrezzo& v : a.variazioni) {
-        if (!chiavi.contains(chiave_uguale(v.indice, v.cod))) {
+        if (!uguali.contiene(v.indice, v.cod)) {
             variazioni.push_back(std::move(v));
         }
     }
@@ -159,7 +175,8 @@ void LogicaSmart::applica_moltiplicatore_uguali() {
                 continue;
             }
             const double nuovo = *prezzo_per_cassa(prezzo);
-            if (u.old && arrotonda_pari(*prezzo_per_cassa(u.old), 4) == arrotonda_pari(nuovo, 4)) {
+            // Both are whole cents: equal to four decimals means within half a ten-thousandth.
+            if (u.old && std::fabs(*prezzo_per_cassa(u.old) - nuovo) < 0.00005) {
                 continue;
             }
             variazioni.push_back({u.cod, u.desc, u.old, nuovo, u.marchio, u.id, u.indice});
