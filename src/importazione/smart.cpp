@@ -359,7 +359,8 @@ AnalisiSmart lavoro_analisi_intelligente(const QString& percorso, const Ambiente
         QString nome = cella(riga, i_desc).trimmed();
         if (!nome.isEmpty()) {
             ultimo_nome = nome;
-        } else if (!barcode.isEmpty() || !codforn.isEmpty() || !minsan_confronto.isEmpty()) {
+        } else if (!ultimo_nome.isEmpty() &&
+                   (!barcode.isEmpty() || !codforn.isEmpty() || !minsan_confronto.isEmpty())) {
             nome = ultimo_nome;
             ++conteggi.ereditati;
         }

@@ -152,6 +152,7 @@ TEST_F(AnalisiSmartTest, CodiciRipetutiENomiEreditati) {
     const QString doppio = ean("800123400031");
     const AnalisiSmart a = analizza({
         {"EAN", "Descrizione", "Prezzo"},
+        {ean("800123400030"), "", "1,00"}, // no name above to inherit
         {doppio, "Shampoo", "5,00"},
         {doppio, "Shampoo bis", "6,00"},
         {ean("800123400032"), "Balsamo", "4,00"},
@@ -168,6 +169,8 @@ TEST_F(AnalisiSmartTest, CodiciRipetutiENomiEreditati) {
                                 "Il prezzo era diverso: controlla."))
         << a.note.join('\n').toStdString();
     EXPECT_TRUE(a.note.contains("1 prodotto non aveva il nome: ho usato quello della riga sopra."));
+    EXPECT_TRUE(a.note.join('\n').contains("1 riga senza nome del prodotto"))
+        << a.note.join('\n').toStdString();
 }
 
 // A found product without a sale price is unchanged only when the file gives a cost; the
