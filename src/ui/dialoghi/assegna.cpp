@@ -37,7 +37,8 @@ QString o_trattino(const QString& testo) {
 DialogoAssegna::DialogoAssegna(QWidget* parent, std::vector<SchedaAssegnazione> schede,
                                std::shared_ptr<const Anagrafiche> registri)
     : DialogoModulo(parent, QStringLiteral("Assegna a ogni prodotto"), 640, 600),
-      logica(std::move(schede), std::move(registri)), marchi_(voci_marchi()) {
+      logica(std::move(schede), std::move(registri)) {
+    imposta_marchi(voci_marchi());
     progresso = aggiungi(new Etichetta({}, QStringLiteral("titolo_card")));
     suggerimento = aggiungi(new Etichetta(
         QStringLiteral("Scegli dal menu. Quando hai compilato tutto si passa al prodotto dopo.\n"
@@ -142,6 +143,20 @@ void DialogoAssegna::riempi(Tendina* tendina, const QStringList& voci, const QSt
     tendina->setCurrentIndex(std::max<qsizetype>(0, voci.indexOf(iniziale)));
 }
 
+void DialogoAssegna::imposta_marchi(QStringList voci) {
+    if (voci == marchi_) {
+        return;
+    }
+    marchi_ = std::move(voci);
+    posto_marchio_.clear();
+    posto_marchio_.reserve(marchi_.size());
+    for (int k = 0; k < marchi_.size(); ++k) {
+        if (!posto_marchio_.contains(marchi_.at(k))) {
+            posto_marchio_.insert(marchi_.at(k), k);
+        }
+    }
+}
+
 void DialogoAssegna::riempi_marchi(const QString& iniziale) {
     Tendina* tendina = menu.at(CAMPO_MARCHIO);
     const QSignalBlocker blocco(tendina);
@@ -152,7 +167,8 @@ void DialogoAssegna::riempi_marchi(const QString& iniziale) {
         attuali = marchi_;
         marchio_inserito_.clear();
     }
-    const bool presente = iniziale.isEmpty() || marchi_.contains(iniziale);
+    const auto trovato = posto_marchio_.constFind(iniziale);
+    const bool presente = iniziale.isEmpty() || trovato != posto_marchio_.constEnd();
     const QString da_inserire = presente ? QString() : iniziale;
     if (da_inserire != marchio_inserito_) {
         if (!marchio_inserito_.isEmpty()) {
@@ -163,9 +179,8 @@ void DialogoAssegna::riempi_marchi(const QString& iniziale) {
         }
         marchio_inserito_ = da_inserire;
     }
-    const qsizetype posto = marchi_.indexOf(iniziale);
-    tendina->setCurrentIndex(
-        !marchio_inserito_.isEmpty() ? 2 : static_cast<int>(std::max<qsizetype>(0, posto)));
+    const int posto = trovato != posto_marchio_.constEnd() ? *trovato : 0;
+    tendina->setCurrentIndex(!marchio_inserito_.isEmpty() ? 2 : posto);
 }
 
 void DialogoAssegna::mostra() {
@@ -225,10 +240,7 @@ void DialogoAssegna::nuovo_marchio() {
     }
     tendina->setCurrentIndex(posto);
     ricorda_marchio(nome);
-    const QStringList aggiornate = voci_marchi();
-    if (aggiornate != marchi_) {
-        marchi_ = aggiornate;
-    }
+    imposta_marchi(voci_marchi());
 }
 
 void DialogoAssegna::cambiato(const QString& campo) {

@@ -4,6 +4,7 @@
 #include "listini/assegna_prodotti.h"
 #include "ui/dialoghi/modulo.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,11 +54,14 @@ private:
     // Sets the menu's entries (only when they differ from those it shows) and its text.
     void riempi(Tendina* tendina, const QStringList& voci, const QString& iniziale);
     void riempi_marchi(const QString& iniziale);
+    void imposta_marchi(QStringList voci);
 
     bool sospeso_ = false;
     bool mancava_ = false;
     // The Tag 1 entries: "Scegli...", "[+] Nuovo Tag 1", the values in use.
     QStringList marchi_;
+    // Where each of those entries stands (the first of equal ones).
+    QHash<QString, int> posto_marchio_;
     std::map<Tendina*, QStringList> voci_;
     // The value inserted as third entry of the Tag 1 menu, when one is.
     QString marchio_inserito_;
