@@ -45,6 +45,8 @@ void allinea_fogli_caricati(Anagrafiche& a);
 // Adds to an open workbook the registry sheets it lacks (from the current record) and puts the
 // service's sheets in order. Nothing is saved.
 void assicura_fogli_anagrafica_in_wb(Libro& wb);
+// The same from a registries snapshot the caller holds (background jobs).
+void assicura_fogli_anagrafica_in_wb(Libro& wb, const Anagrafiche& a);
 
 // Writes the record's registry sheets into the working workbook (never touching "Prodotti").
 // False after an error was shown through the ports.

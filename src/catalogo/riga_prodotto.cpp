@@ -46,16 +46,19 @@ void scrivi_riga_prodotto(Foglio& ws, int riga, const QString& id_prodotto, cons
 }
 
 QString id_fornitore_da_nome(const QString& nome) {
+    return id_fornitore_da_nome(*anagrafiche(), nome);
+}
+
+QString id_fornitore_da_nome(const Anagrafiche& a, const QString& nome) {
     const QString chiave = chiave_nome(nome);
     if (chiave.isEmpty()) {
         return {};
     }
-    const auto a = anagrafiche();
     const QString foglio = QStringLiteral("Fornitori");
-    for (const RigaAnagrafica* r : righe_attive(*a, foglio)) {
-        const Valore nominativo = valore_di(*a, foglio, *r, QStringLiteral("Nominativo"));
+    for (const RigaAnagrafica* r : righe_attive(a, foglio)) {
+        const Valore nominativo = valore_di(a, foglio, *r, QStringLiteral("Nominativo"));
         if (!cella_vuota(nominativo) && chiave_nome(testo_valore(nominativo)) == chiave) {
-            return come_testo(valore_di(*a, foglio, *r, QStringLiteral("ID"))).trimmed();
+            return come_testo(valore_di(a, foglio, *r, QStringLiteral("ID"))).trimmed();
         }
     }
     return {};

@@ -10,6 +10,7 @@
 #include <optional>
 
 class Foglio;
+struct Anagrafiche;
 
 // Writes a new product into row `riga` of an open `Prodotti` sheet: ID, description without the
 // display-box wording, department, and, when given, category, base price (a number, or the
@@ -25,3 +26,5 @@ void scrivi_riga_prodotto(Foglio& ws, int riga, const QString& id_prodotto, cons
 // The ID of the active supplier whose name matches (trimmed, blanks collapsed, any case); the
 // empty text when none does or the registries cannot be read.
 QString id_fornitore_da_nome(const QString& nome);
+// The same over a registries snapshot the caller holds.
+QString id_fornitore_da_nome(const Anagrafiche& a, const QString& nome);

@@ -150,8 +150,11 @@ void allinea_fogli_caricati(Anagrafiche& a) {
 // ---- Workbooks -----------------------------------------------------------------------------
 
 void assicura_fogli_anagrafica_in_wb(Libro& wb) {
-    const auto a = anagrafiche();
-    QStringList nomi = a->fogli.chiavi();
+    assicura_fogli_anagrafica_in_wb(wb, *anagrafiche());
+}
+
+void assicura_fogli_anagrafica_in_wb(Libro& wb, const Anagrafiche& a) {
+    QStringList nomi = a.fogli.chiavi();
     for (const QString& n : ORDINE_FOGLI) {
         if (n != FOGLIO_PRODOTTI) {
             nomi << n;
@@ -162,7 +165,7 @@ void assicura_fogli_anagrafica_in_wb(Libro& wb) {
         if (nome == FOGLIO_PRODOTTI || !visti.insert(nome).second) {
             continue;
         }
-        const FoglioAnagrafica* foglio = a->fogli.trova(nome);
+        const FoglioAnagrafica* foglio = a.fogli.trova(nome);
         if (wb.cerca_foglio(nome) == nullptr && foglio != nullptr && !foglio->colonne.isEmpty()) {
             sostituisci_foglio_valori(wb, nome, foglio->colonne, foglio->righe);
         }

@@ -735,9 +735,17 @@ qint64 max_id_per_prefisso(const QString& percorso, const QString& prefisso) {
     if (foglio == nullptr) {
         foglio = &libro.foglio_attivo();
     }
+    return max_id_per_prefisso(*foglio, p);
+}
+
+qint64 max_id_per_prefisso(const Foglio& ws, const QString& prefisso) {
+    const QString p = prefisso.trimmed();
+    if (p.isEmpty()) {
+        return 0;
+    }
     qint64 massimo = 0;
     // A sheet that breaks off part way raises: a maximum read from half the IDs is no maximum.
-    LettoreRighe righe = foglio->righe();
+    LettoreRighe righe = ws.righe();
     while (righe.prossima()) {
         if (righe.numero() < 2 || righe.valori().empty()) {
             continue;

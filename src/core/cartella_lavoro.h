@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+class Foglio;
+
 // The folder the user links to the program and what lives in it:
 //   Master        the working workbook (Cassa.xlsx, or Master.xlsx in stand-alone mode) with
 //                 the snapshot, the action log and the operations register beside it
@@ -160,3 +162,5 @@ QStringList file_excel_in_libreria(bool escludi_lavoro = false);
 // raises (ErroreFile, ErroreIO): a maximum taken from part of the IDs could hand out an ID
 // already in use.
 qint64 max_id_per_prefisso(const QString& percorso, const QString& prefisso);
+// The same rule over a sheet already open (either mode), from row 2; 0 for an empty prefix.
+qint64 max_id_per_prefisso(const Foglio& ws, const QString& prefisso);
