@@ -3,7 +3,9 @@
 #include "catalogo/anagrafiche.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
+#include "ui/componenti/tabella.h"
 #include "ui/dialoghi/assegna.h"
+#include "ui/dialoghi/marchi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,5 +81,31 @@ int fotografa_dialoghi(QWidget* finestra, const QString& uscita, const QString& 
     assegna->logica.memoria[CAMPO_MARCHIO] = QStringLiteral("Bio Natura");
     assegna->mostra();
     scritte += fotografa(assegna, file(QStringLiteral("dialogo-assegna"))) ? 1 : 0;
+
+    const std::vector<ConteggioMarchio> conteggi{{"acme", "Acme", 12},
+                                                 {"bio natura", "Bio Natura", 7},
+                                                 {"casa verde", "Casa Verde", 3},
+                                                 {"", "(senza marchio)", 2}};
+    auto* marchi =
+        new DialogoMarchi(finestra, QStringLiteral("Tag 1 da importare"), conteggi,
+                          {"acme", "bio natura", "casa verde", ""}, {"acme", "bio natura"});
+    marchi->tabella->modello->imposta_spunta(2, false);
+    scritte += fotografa(marchi, file(QStringLiteral("dialogo-marchi"))) ? 1 : 0;
+
+    std::vector<ProdottoPDF> prodotti(5);
+    const char* const nomi[] = {"Crema viso idratante 50 ml", "Olio extravergine 1 l",
+                                "Crema viso idratante 50 ml", "Crema viso notte 50 ml",
+                                "Olio extravergine 0,75 l"};
+    const char* const barcode[] = {"8001234567897", "8009876543210", "8001234567897",
+                                   "8001234567897", "8009876543210"};
+    for (std::size_t i = 0; i < prodotti.size(); ++i) {
+        prodotti[i].desc = QString::fromUtf8(nomi[i]);
+        prodotti[i].barcode = QString::fromLatin1(barcode[i]);
+        prodotti[i].prezzo = 9.9 + static_cast<double>(i);
+        prodotti[i].pagina = static_cast<int>(i) + 1;
+    }
+    auto* ripetuti =
+        new DialogoBarcodeRipetuti(finestra, gruppi_barcode_doppioni_pdf(prodotti), prodotti);
+    scritte += fotografa(ripetuti, file(QStringLiteral("dialogo-barcode-ripetuti"))) ? 1 : 0;
     return scritte;
 }

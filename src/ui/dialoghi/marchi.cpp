@@ -46,7 +46,7 @@ DialogoMarchi::DialogoMarchi(QWidget* parent, const QString& titolo,
     std::vector<bool> spunte;
     righe.reserve(righe_.size());
     for (const ConteggioMarchio& c : righe_) {
-        righe.push_back({Valore(c.testo), Valore(static_cast<double>(c.n)),
+        righe.push_back({Valore(c.testo), Valore(c.n),
                          Valore(noti_.contains(c.chiave) ? QStringLiteral("✔ già presente")
                                                          : QStringLiteral("nuova"))});
         spunte.push_back(preselezionati.contains(c.chiave));

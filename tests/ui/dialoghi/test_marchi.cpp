@@ -100,6 +100,7 @@ private slots:
                                                   "un valore di Tag 1. Si importano solo quelli "
                                                   "con ☑."));
         QCOMPARE(colonna(d->tabella, 0), (QStringList{"Acme", "Bio"}));
+        QCOMPARE(colonna(d->tabella, 1), (QStringList{"3", "2"}));
         QCOMPARE(colonna(d->tabella, 2), (QStringList{"✔ già presente", "nuova"}));
         QCOMPARE(d->conteggio->text(), QStringLiteral("Scelti 1 su 2  ·  3 prodotti su 5"));
         QVERIFY(!d->tutti->isChecked());
