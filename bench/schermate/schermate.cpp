@@ -8,6 +8,7 @@
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
+#include "dialoghi_demo.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/avvio.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
                 ++scritte;
             }
         }
+    }
+    // The dialogs, each shown on the window with demo data.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_dialoghi(&finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

@@ -49,11 +49,14 @@ struct PreparazioneAccodamento {
     qint64 max_id = 0;
 };
 
-// What the user chose for one product in the assignment dialog.
+// What the user chose for one product in the assignment dialog. The writers read department,
+// category and brand; the VAT rate (normalised rate text) is kept for what the dialog proposes.
 struct SceltaProdotto {
     QString reparto;
     QString categoria;
     QString marchio;
+    QString iva;
+    bool operator==(const SceltaProdotto&) const = default;
 };
 
 struct RisultatoAccodamento {

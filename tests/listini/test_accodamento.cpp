@@ -104,8 +104,8 @@ TEST_F(Accodamento, SceltePerProdottoEIdDalNomeSenzaGestioneId) {
     ctx.per_uno_m = true;
     const PreparazioneAccodamento prep = accodamento_prepara(ctx);
     std::map<int, SceltaProdotto> scelte;
-    scelte[0] = {"XY1", "XY", "Alfa"};
-    scelte[3] = {"", "", ""}; // chosen per product, no department: not written
+    scelte[0] = {"XY1", "XY", "Alfa", "22"};
+    scelte[3] = {"", "", "", ""}; // chosen per product, no department: not written
     const RisultatoAccodamento ris = accodamento_scrivi(ctx, prep, scelte);
     EXPECT_EQ(ris.ids, QStringList{"Rossi 13"});
     Libro prova = apri_libro(ris.temp.temp);

@@ -57,7 +57,7 @@ std::partial_ordering ChiaveOrdine::operator<=>(const ChiaveOrdine& altra) const
     return testo.compare(altra.testo) <=> 0;
 }
 
-QString testo_cella_tabella(const Valore& valore) {
+QString testo_cella_vista(const Valore& valore) {
     return valore.vuoto() ? QString() : testo_valore(valore);
 }
 
@@ -67,7 +67,7 @@ ChiaveOrdine chiave_valore(const Valore& valore) {
     if (valore.e_numero() && !std::isnan(valore.numero())) {
         return {0, valore.numero(), {}};
     }
-    const QString mostrato = testo_cella_tabella(valore);
+    const QString mostrato = testo_cella_vista(valore);
     QString pulito = mostrato.trimmed();
     pulito.remove(QLatin1Char('.'));
     pulito.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -106,7 +106,7 @@ QString ModelloTabella::testo(int riga, int colonna_dati) const {
     if (colonna_dati < 0 || static_cast<std::size_t>(colonna_dati) >= r.size()) {
         return {};
     }
-    return testo_cella_tabella(r[static_cast<std::size_t>(colonna_dati)]);
+    return testo_cella_vista(r[static_cast<std::size_t>(colonna_dati)]);
 }
 
 QVariant ModelloTabella::data(const QModelIndex& indice, int ruolo) const {

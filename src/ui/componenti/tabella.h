@@ -33,7 +33,7 @@ struct ChiaveOrdine {
 };
 
 // The text a table cell shows for a value: empty for nothing, else the value's text form.
-QString testo_cella_tabella(const Valore& valore);
+QString testo_cella_vista(const Valore& valore);
 
 // The key of a data cell. A value handed over as a number is keyed by its value. A text is
 // trimmed, its points deleted and its commas turned into decimal points: when that reads as a

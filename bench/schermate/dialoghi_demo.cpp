@@ -1,0 +1,111 @@
+#include "dialoghi_demo.h"
+
+#include "catalogo/anagrafiche.h"
+#include "core/fogli_cassa.h"
+#include "core/impostazioni.h"
+#include "ui/componenti/tabella.h"
+#include "ui/dialoghi/assegna.h"
+#include "ui/dialoghi/marchi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+FoglioAnagrafica foglio(const QStringList& colonne, const std::vector<std::vector<Valore>>& righe) {
+    FoglioAnagrafica f;
+    f.colonne = colonne;
+    for (const auto& valori : righe) {
+        RigaAnagrafica r;
+        for (int i = 0; i < colonne.size() && i < static_cast<int>(valori.size()); ++i) {
+            r.imposta(colonne.at(i), valori[static_cast<std::size_t>(i)]);
+        }
+        f.righe.push_back(std::move(r));
+    }
+    return f;
+}
+
+std::shared_ptr<const Anagrafiche> registri_demo() {
+    Anagrafiche a;
+    a.fogli.imposta(
+        "Aliquote IVA",
+        foglio({"ID", "Descrizione", "Tasso %"},
+               {{"v4", "Minima", 4}, {"v10", "Ridotta", 10}, {"v22", "Ordinaria", 22}}));
+    a.fogli.imposta("Categorie",
+                    foglio({"ID", "Descrizione"}, {{"AN", "Alimentari"}, {"CO", "Cosmesi"}}));
+    a.fogli.imposta(
+        "Reparti", foglio({"ID", "Descrizione", "Aliquota IVA"}, {{"AN4", "Alimentari 4%", "v4"},
+                                                                  {"AN10", "Alimentari 10%", "v10"},
+                                                                  {"AN22", "Alimentari 22%", "v22"},
+                                                                  {"CO22", "Cosmesi 22%", "v22"}}));
+    return std::make_shared<const Anagrafiche>(std::move(a));
+}
+
+bool fotografa(QDialog* dialogo, const QString& file) {
+    dialogo->show();
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    const bool scritta = dialogo->grab().save(file);
+    delete dialogo;
+    return scritta;
+}
+
+} // namespace
+
+int fotografa_dialoghi(QWidget* finestra, const QString& uscita, const QString& modo) {
+    modifica_dati_master([](DatiMaster& d) {
+        d.marchi_esistenti = {"Acme", "Bio Natura", "Dolce Vita"};
+    });
+    int scritte = 0;
+    auto file = [&](const QString& chiave) {
+        return QDir(uscita).filePath(chiave + QLatin1Char('-') + modo + ".png");
+    };
+
+    std::vector<SchedaAssegnazione> schede;
+    for (int i = 0; i < 3; ++i) {
+        SchedaAssegnazione s;
+        s.idx = i;
+        s.desc = QStringLiteral("Biscotti integrali al farro 350 g");
+        s.prezzo = QStringLiteral("3,90 €");
+        s.barcode = QStringLiteral("8001234567897");
+        s.campi = {CAMPO_IVA, CAMPO_CATEGORIA, CAMPO_MARCHIO};
+        schede.push_back(s);
+    }
+    auto* assegna = new DialogoAssegna(finestra, schede, registri_demo());
+    assegna->logica.memoria[CAMPO_IVA] = QStringLiteral("10");
+    assegna->logica.memoria[CAMPO_CATEGORIA] = QStringLiteral("AN");
+    assegna->logica.memoria[CAMPO_MARCHIO] = QStringLiteral("Bio Natura");
+    assegna->mostra();
+    scritte += fotografa(assegna, file(QStringLiteral("dialogo-assegna"))) ? 1 : 0;
+
+    const std::vector<ConteggioMarchio> conteggi{{"acme", "Acme", 12},
+                                                 {"bio natura", "Bio Natura", 7},
+                                                 {"casa verde", "Casa Verde", 3},
+                                                 {"", "(senza marchio)", 2}};
+    auto* marchi =
+        new DialogoMarchi(finestra, QStringLiteral("Tag 1 da importare"), conteggi,
+                          {"acme", "bio natura", "casa verde", ""}, {"acme", "bio natura"});
+    marchi->tabella->modello->imposta_spunta(2, false);
+    scritte += fotografa(marchi, file(QStringLiteral("dialogo-marchi"))) ? 1 : 0;
+
+    std::vector<ProdottoPDF> prodotti(5);
+    const char* const nomi[] = {"Crema viso idratante 50 ml", "Olio extravergine 1 l",
+                                "Crema viso idratante 50 ml", "Crema viso notte 50 ml",
+                                "Olio extravergine 0,75 l"};
+    const char* const barcode[] = {"8001234567897", "8009876543210", "8001234567897",
+                                   "8001234567897", "8009876543210"};
+    for (std::size_t i = 0; i < prodotti.size(); ++i) {
+        prodotti[i].desc = QString::fromUtf8(nomi[i]);
+        prodotti[i].barcode = QString::fromLatin1(barcode[i]);
+        prodotti[i].prezzo = 9.9 + static_cast<double>(i);
+        prodotti[i].pagina = static_cast<int>(i) + 1;
+    }
+    auto* ripetuti =
+        new DialogoBarcodeRipetuti(finestra, gruppi_barcode_doppioni_pdf(prodotti), prodotti);
+    scritte += fotografa(ripetuti, file(QStringLiteral("dialogo-barcode-ripetuti"))) ? 1 : 0;
+    return scritte;
+}
