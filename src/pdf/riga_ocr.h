@@ -1,0 +1,36 @@
+#pragma once
+
+// What the OCR child returns for one recognised line of a page image, and the ink profile of a
+// line's box. Coordinates are pixels of the image, x to the right, y downwards.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Where one word of a line stands: from its first inked pixel column to one past its last.
+struct PosizioneParolaOcr {
+    int sinistra = 0;
+    int destra = 0;
+    QString parola;
+    bool operator==(const PosizioneParolaOcr&) const = default;
+};
+
+// One recognised line.
+struct RigaOcr {
+    double x0 = 0; // the smallest and largest coordinates of the line's four box points
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    QString testo;        // after the space repair
+    double punteggio = 0; // the engine's confidence, 0 to 1
+    // One entry per white-space separated word of `testo`; nothing when they were not found
+    // or the text changed afterwards (the words are then spread over the box).
+    std::optional<std::vector<PosizioneParolaOcr>> posizioni;
+};
+
+// The lines of each page image, in page order.
+using PagineOcr = std::vector<std::vector<RigaOcr>>;
+
+// One flag per pixel column of a line's crop: true where the column holds ink.
+using ProfiloInchiostro = std::vector<bool>;
