@@ -32,6 +32,8 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         // The smart import reads PDFs through the reading records, so it sits above them.
         p[QStringLiteral("importazione")] = p[QStringLiteral("pdf")];
         p[QStringLiteral("importazione")].insert(QStringLiteral("pdf"));
+        // Its trial writes hand back the action log's items.
+        p[QStringLiteral("importazione")].insert(QStringLiteral("cassa"));
         p[QStringLiteral("fatture")] = p[QStringLiteral("importazione")];
         p[QStringLiteral("fatture")].insert(
             {QStringLiteral("importazione"), QStringLiteral("pdf")});
