@@ -80,9 +80,14 @@ TEST(CatalogoPrezziPdf, EanSpezzatiEBarreDelloStessoCodice) {
         span("8", 7, 40, 332.2), span(codice.mid(1, 6), 7, 52, 332),
         span(codice.mid(7), 7, 84, 332),
         // Too large for barcode digits.
-        span("8", 9, 300, 332), span("001234", 9, 312, 332), span("567890", 9, 350, 332)};
-    const std::vector<BarcodePosizionato> testo = ean_spezzati_da_righe(spans);
-    ASSERT_EQ(testo.size(), 1u);
+        span("8", 9, 300, 332), span("001234", 9, 312, 332), span("567890", 9, 350, 332),
+        // A wrong check digit is kept: the pieces are not checked.
+        span("8", 7, 300, 500), span("001234", 7, 312, 500), span("567890", 7, 350, 500)};
+    std::vector<BarcodePosizionato> testo = ean_spezzati_da_righe(spans);
+    ASSERT_EQ(testo.size(), 2u);
+    EXPECT_EQ(testo[1].barcode, "8001234567890");
+    EXPECT_EQ(testo[1].x2, spans.back().x2);
+    testo.pop_back();
     EXPECT_EQ(testo[0].barcode, codice);
     EXPECT_FALSE(testo[0].disegnato);
     EXPECT_EQ(testo[0].x, 40);
