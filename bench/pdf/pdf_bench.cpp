@@ -13,7 +13,9 @@
 //                         secondi_disegni=T secondi_rendering=R secondi=S".
 // pdf_bench lettore METODO FILE
 //                         reads every page's words, spans, lines, drawings and visual rows (T),
-//                         then runs alone the reader the reading cascade calls METODO (S);
+//                         with the table detection for the table readers (listino_iva,
+//                         tabella_intestata, tabella), then runs alone the reader the reading
+//                         cascade calls METODO (S);
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
 //                         secondi_pagine=T secondi=S". Methods: those of the program's
 //                         readers that have arrived (geometrico, tabella_codice, listino,
@@ -38,6 +40,7 @@
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
 // the layouts of the code-table readers (tabella_codice, listino, listino_blocchi, tabella_ean);
 // catalogo_schede.py writes product cards, 24 a page with drawn barcodes, for the card reader.
+// listino_iva.py writes a ruled public-price and VAT table a page, for the "listino_iva" reader.
 
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
@@ -205,6 +208,9 @@ int lettore(const std::string& metodo, const QString& percorso) {
         std::fprintf(stderr, "metodo sconosciuto: %s\n", metodo.c_str());
         return 2;
     }
+    // The table readers find their tables through the page's cache: the detection is page work.
+    const bool tabelle_linee = metodo == "listino_iva" || metodo == "tabella_intestata";
+    const bool tabelle_prime = metodo == "tabella";
     auto doc = DocumentoPDF::apri(percorso);
     auto inizio = std::chrono::steady_clock::now();
     for (int n = 0; n < doc->pagine(); ++n) {
@@ -213,6 +219,10 @@ int lettore(const std::string& metodo, const QString& percorso) {
         pagina.spans();
         pagina.linee();
         pagina.disegni();
+        if (tabelle_linee)
+            tabelle_pagina(pagina, MetodoTabelle::Linee);
+        if (tabelle_prime)
+            prime_tabelle_pagina(pagina);
     }
     righe_pagine_pdf(*doc);
     const double t = secondi_da(inizio);

@@ -1,11 +1,16 @@
 #include "pdf/lettori_pdf.h"
 
+#include "pdf/catalogo_prezzi_pdf.h"
 #include "pdf/listini_codici_pdf.h"
+#include "pdf/listino_pubblico_iva_pdf.h"
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
 #include "pdf/tabella_codice_pdf.h"
 #include "pdf/tabella_ean_pdf.h"
+#include "pdf/tabella_intestata_pdf.h"
+#include "pdf/tabelle_listino_pdf.h"
+#include "pdf/variazioni_prezzo_pdf.h"
 
 LettoriPDF lettori_pdf() {
     LettoriPDF l;
@@ -25,6 +30,8 @@ LettoriPDF lettori_pdf() {
     l.geometria_con_colonne = [](DocumentoPDF& documento, const ModelloSalvatoPDF& modello) {
         return prodotti_da_geometria_pdf(documento, modello);
     };
+    l.pdf_di_variazioni = pdf_di_variazioni_prezzo;
+    l.variazioni_prezzo = prodotti_da_variazioni_prezzo_pdf;
     l.testo_di_lato = testo_di_lato_pdf;
     l.geometria_di_lato = [](DocumentoPDF& documento) {
         return prodotti_da_geometria_pdf(documento);
@@ -33,6 +40,10 @@ LettoriPDF lettori_pdf() {
     l.tabella_ean = prodotti_da_tabella_ean_pdf;
     l.listino_codici = prodotti_da_listino_codici_pdf;
     l.listino_blocchi = prodotti_da_listino_blocchi_pdf;
+    l.listino_pubblico_iva = prodotti_da_listino_pubblico_iva_pdf;
+    l.catalogo_prezzi = prodotti_da_catalogo_prezzi_pdf;
+    l.tabella_intestata = prodotti_da_tabella_intestata_pdf;
+    l.tabelle = [](DocumentoPDF& documento) { return prodotti_da_tabelle_pdf(documento); };
     l.schede = prodotti_da_schede_pdf;
     l.geometria = l.geometria_di_lato;
     return l;

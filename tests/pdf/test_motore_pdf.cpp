@@ -627,7 +627,8 @@ TEST_F(MotorePdf, ILettoriDelProgrammaLeggonoUnListinoDiTesto) {
     const QString file = doc.salva(cartella_.filePath("listino.pdf"));
     const RisultatoLetturaPDF r = estrai_prodotti_pdf(file);
     ASSERT_FALSE(r.fallito());
-    EXPECT_EQ(r.metodo, "geometrico");
+    // The table reader and the geometric one read it alike; the table comes first in the contest.
+    EXPECT_EQ(r.metodo, "tabella");
     EXPECT_EQ(r.prodotti.size(), 12u);
     EXPECT_EQ(r.origine, file);
 }
