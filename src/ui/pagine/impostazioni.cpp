@@ -245,6 +245,8 @@ void Impostazioni::aggiorna_cartella() {
     }
     btn_listino->setText(nome_listino());
     riga_stato->setText(finestra->stato_cartella.testo);
+    // An empty line would leave a gap in the card.
+    riga_stato->setVisible(!riga_stato->text().isEmpty());
 
     menu_backup->clear();
     const auto voci = voci_backup(elenco_backup_listino());
