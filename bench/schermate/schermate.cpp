@@ -29,7 +29,8 @@
 namespace {
 
 // The pages pictured, in this order.
-const QStringList PAGINE = {};
+const QStringList PAGINE = {QStringLiteral("home"), QStringLiteral("scelta"),
+                            QStringLiteral("impostazioni")};
 
 bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 30000);

@@ -1,5 +1,6 @@
 #include "ui/finestra_principale.h"
 
+#include "cassa/feed_export.h"
 #include "catalogo/archivio_anagrafiche.h"
 #include "catalogo/uso_cartella.h"
 #include "core/cartella_lavoro.h"
@@ -39,6 +40,24 @@ const QString SCELTA = QStringLiteral("scelta");
 
 QString prima_riga(const QString& testo) {
     return testo.section(QLatin1Char('\n'), 0, 0);
+}
+
+// What one read of the folder hands back: the analysis and whether the export feed has
+// entries.
+struct EsitoLettura {
+    EsitoCartella cartella;
+    bool feed = false;
+};
+
+// The feed rebuilds its change groups from the whole workbook: it is asked here, in the read's
+// job, and never by a page on show.
+bool feed_non_vuoto() {
+    try {
+        return !voci_da_esportare().voci.empty();
+    } catch (...) {
+        // Only a tile's mark depends on it: the export page shows what went wrong.
+        return false;
+    }
 }
 
 } // namespace
@@ -327,8 +346,18 @@ void FinestraPrincipale::leggi(const QString& testo) {
         lettura_in_coda_ = true;
         return;
     }
-    lavori->avvia([] { return analizza_cartella(); },
-                  [this](const EsitoCartella& esito) { esito_lettura(esito); }, {}, testo);
+    const bool cassa = in_modalita_cassa();
+    lavori->avvia(
+        [cassa] {
+            EsitoLettura esito{analizza_cartella()};
+            esito.feed = cassa && listino_lavoro_esiste() && feed_non_vuoto();
+            return esito;
+        },
+        [this](const EsitoLettura& esito) {
+            feed_da_esportare = esito.feed;
+            esito_lettura(esito.cartella);
+        },
+        {}, testo);
 }
 
 void FinestraPrincipale::ricarica_dati_master() {
@@ -395,9 +424,7 @@ bool FinestraPrincipale::scegli_cartella_velmora() {
     }
     messagebox().showinfo(QStringLiteral("Benvenuto in Velmora"), TESTO_BENVENUTO);
     const std::optional<QString> cartella = domanda_cartella(
-        QStringLiteral("Crea o scegli la cartella di Velmora"),
-        QStringLiteral("In questa cartella c'è già Master.xlsx. È la cartella dello stand "
-                       "alone.\n\nScegline un'altra per Cassa in Cloud."),
+        QStringLiteral("Crea o scegli la cartella di Velmora"), AVVISO_CARTELLA_CASSA,
         QStringLiteral("Senza una cartella non posso salvare Cassa.xlsx.\n\nQuando sei pronto, "
                        "apri Impostazioni e collega la cartella di Velmora."));
     if (!cartella) {
@@ -414,9 +441,7 @@ bool FinestraPrincipale::scegli_cartella_standalone() {
     if (!cartella_collegata()) {
         messagebox().showinfo(QStringLiteral("Benvenuto in Velmora"), TESTO_BENVENUTO_STANDALONE);
         const std::optional<QString> cartella = domanda_cartella(
-            QStringLiteral("Crea o scegli la cartella di lavoro"),
-            QStringLiteral("In questa cartella c'è già Cassa.xlsx. È la cartella di Cassa in "
-                           "Cloud.\n\nScegline un'altra per lo stand alone."),
+            QStringLiteral("Crea o scegli la cartella di lavoro"), AVVISO_CARTELLA_SOLO,
             QStringLiteral("Senza una cartella non posso salvare Master.xlsx.\n\nQuando sei "
                            "pronto, apri Impostazioni e collega la cartella."));
         if (!cartella) {

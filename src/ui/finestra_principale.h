@@ -29,6 +29,14 @@ class Toast;
 
 inline const QString TITOLO_APP = QStringLiteral("Velmora");
 
+// The refusal of a folder that holds the other mode's working workbook, for each mode.
+inline const QString AVVISO_CARTELLA_CASSA =
+    QStringLiteral("In questa cartella c'è già Master.xlsx. È la cartella dello stand alone.\n\n"
+                   "Scegline un'altra per Cassa in Cloud.");
+inline const QString AVVISO_CARTELLA_SOLO =
+    QStringLiteral("In questa cartella c'è già Cassa.xlsx. È la cartella di Cassa in Cloud.\n\n"
+                   "Scegline un'altra per lo stand alone.");
+
 // Keys that open without a linked folder.
 inline const QSet<QString> SENZA_CARTELLA = {QStringLiteral("home"), QStringLiteral("guida"),
                                              QStringLiteral("scelta"),
@@ -142,6 +150,9 @@ public:
     GestoreLavori* lavori;
     std::optional<QString> destinazione;
     EsitoCartella stato_cartella;
+    // Whether the export feed had entries at the last read (asked in the read's job, in Cassa
+    // in Cloud mode only; a failure counts as none), so that the pages never rebuild it.
+    bool feed_da_esportare = false;
     // A slot the stock pages fill with their shared logic; the window never reads it.
     std::any _logica_magazzino;
     std::map<QString, Pagina*> _pagine;

@@ -1,6 +1,9 @@
 #include "ui/pagine/registro.h"
 
 #include "ui/finestra_principale.h"
+#include "ui/pagine/home.h"
+#include "ui/pagine/impostazioni.h"
+#include "ui/pagine/scelta_uso.h"
 #include "ui/pagine/segnaposto.h"
 
 namespace {
@@ -11,6 +14,10 @@ VoceRegistro segnaposto(const QString& chiave, const QString& titolo) {
                         }};
 }
 
+template <class P> VoceRegistro pagina(const QString& chiave, const QString& titolo) {
+    return VoceRegistro{chiave, titolo, [](FinestraPrincipale* f) -> Pagina* { return new P(f); }};
+}
+
 const QString TITOLO_PREZZI_MODALITA = QStringLiteral("Prezzi di una modalità di vendita");
 
 } // namespace
@@ -18,8 +25,8 @@ const QString TITOLO_PREZZI_MODALITA = QStringLiteral("Prezzi di una modalità d
 const std::vector<VoceRegistro>& pagine_di_avvio() {
     // The home page's title is the application's, so the header shows none there.
     static const std::vector<VoceRegistro> voci = {
-        segnaposto(QStringLiteral("home"), TITOLO_APP),
-        segnaposto(QStringLiteral("impostazioni"), QStringLiteral("Impostazioni")),
+        pagina<Dashboard>(QStringLiteral("home"), TITOLO_APP),
+        pagina<Impostazioni>(QStringLiteral("impostazioni"), QStringLiteral("Impostazioni")),
         segnaposto(QStringLiteral("guida"), QStringLiteral("Guida")),
     };
     return voci;
@@ -42,7 +49,7 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
         segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),
         segnaposto(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
-        segnaposto(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
+        pagina<PaginaSceltaUso>(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
     };
     return voci;
 }
