@@ -28,7 +28,11 @@
 namespace {
 
 // The pages pictured, in this order.
-const QStringList PAGINE = {};
+const QStringList PAGINE = {
+    QStringLiteral("sincronizza"),
+    QStringLiteral("esporta"),
+    QStringLiteral("guida"),
+};
 
 bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 30000);

@@ -1,7 +1,10 @@
 #include "ui/pagine/registro.h"
 
 #include "ui/finestra_principale.h"
+#include "ui/pagine/esporta.h"
+#include "ui/pagine/guida.h"
 #include "ui/pagine/segnaposto.h"
+#include "ui/pagine/sincronizza.h"
 
 namespace {
 
@@ -9,6 +12,10 @@ VoceRegistro segnaposto(const QString& chiave, const QString& titolo) {
     return VoceRegistro{chiave, titolo, [chiave, titolo](FinestraPrincipale* f) -> Pagina* {
                             return new PaginaSegnaposto(f, chiave, titolo);
                         }};
+}
+
+template <class P> VoceRegistro pagina(const QString& chiave, const QString& titolo) {
+    return VoceRegistro{chiave, titolo, [](FinestraPrincipale* f) -> Pagina* { return new P(f); }};
 }
 
 const QString TITOLO_PREZZI_MODALITA = QStringLiteral("Prezzi di una modalità di vendita");
@@ -20,7 +27,7 @@ const std::vector<VoceRegistro>& pagine_di_avvio() {
     static const std::vector<VoceRegistro> voci = {
         segnaposto(QStringLiteral("home"), TITOLO_APP),
         segnaposto(QStringLiteral("impostazioni"), QStringLiteral("Impostazioni")),
-        segnaposto(QStringLiteral("guida"), QStringLiteral("Guida")),
+        pagina<Guida>(QStringLiteral("guida"), QStringLiteral("Guida")),
     };
     return voci;
 }
@@ -30,8 +37,10 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         segnaposto(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
         segnaposto(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
         segnaposto(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
-        segnaposto(QStringLiteral("sincronizza"), QStringLiteral("Sincronizza con Cassa in Cloud")),
-        segnaposto(QStringLiteral("esporta"), QStringLiteral("Esporta per Cassa in Cloud")),
+        pagina<PaginaSincronizza>(QStringLiteral("sincronizza"),
+                                  QStringLiteral("Sincronizza con Cassa in Cloud")),
+        pagina<PaginaEsporta>(QStringLiteral("esporta"),
+                              QStringLiteral("Esporta per Cassa in Cloud")),
         segnaposto(QStringLiteral("varianti"), QStringLiteral("Varianti")),
         segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
         segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
