@@ -116,7 +116,10 @@ int misura(int argc, char** argv, const QString& cartella) {
         return finestra.findChild<QTimer*>(QStringLiteral("prima_lettura")) == nullptr &&
                !finestra.lavori->occupato() && !finestra.lettura_in_coda();
     };
-    QTest::qWaitFor(calma, 600000);
+    if (!QTest::qWaitFor(calma, 600000)) {
+        std::fprintf(stderr, "La prima lettura non finisce\n");
+        return 1;
+    }
     QTest::qWait(300);
 
     auto inizio = std::chrono::steady_clock::now();
@@ -130,11 +133,15 @@ int misura(int argc, char** argv, const QString& cartella) {
         std::fprintf(stderr, "La pagina non si apre\n");
         return 1;
     }
-    QTest::qWaitFor(
+    const bool mostrate = QTest::qWaitFor(
         [&] {
             return pagina->aggiornamenti() > prima && calma() && !pagina->aggiornamento_in_attesa();
         },
         600000);
+    if (!mostrate) {
+        std::fprintf(stderr, "La pagina non mostra le schede\n");
+        return 1;
+    }
     // The cards laid out and painted once.
     QCoreApplication::processEvents();
     pagina->grab();

@@ -139,7 +139,7 @@ QString titolo_sintesi(const QString& sintesi, qint64 n) {
 
 } // namespace
 
-ImprontaFile impronta_file(const QString& percorso) {
+ImprontaFile impronta_su_disco(const QString& percorso) {
     if (percorso.isEmpty()) {
         return {};
     }
@@ -231,7 +231,7 @@ EsitoSintesi sintesi_modifiche_non_annotate(const QSet<QString>& ids_gia_annotat
     // The file's identity is taken before it is read: should it change in between, the
     // restore finds another identity and refuses, never writes cards of another snapshot.
     const QString percorso_foto = percorso_fotografia_cassa();
-    const ImprontaFile impronta = impronta_file(percorso_foto);
+    const ImprontaFile impronta = impronta_su_disco(percorso_foto);
     std::optional<FotografiaCassa> letta = carica_fotografia_cassa(percorso_foto);
     if (!letta || letta->vuota()) {
         return esito;
@@ -294,7 +294,8 @@ std::pair<int, std::optional<QString>> ripristina_sintesi(const SintesiModifiche
     // The group was worked out against one snapshot: once another has been taken, its
     // products (even the new ones) may already be on the service as they are now.
     const auto controlla_foto = [&]() -> std::optional<QString> {
-        if (!sintesi.foto || impronta_file(percorso_fotografia_cassa()) != sintesi.impronta_foto) {
+        if (!sintesi.foto ||
+            impronta_su_disco(percorso_fotografia_cassa()) != sintesi.impronta_foto) {
             return ERRORE_FOTOGRAFIA_CAMBIATA;
         }
         return std::nullopt;

@@ -31,7 +31,7 @@ struct ImprontaFile {
     qint64 modificato_ms = 0;
     friend bool operator==(const ImprontaFile&, const ImprontaFile&) = default;
 };
-ImprontaFile impronta_file(const QString& percorso);
+ImprontaFile impronta_su_disco(const QString& percorso);
 
 // A rebuilt change group: changed products of one class that no logged action covers. Built on
 // demand, never stored.

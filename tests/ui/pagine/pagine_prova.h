@@ -46,7 +46,12 @@ inline void scrivi_export_prova(const QString& percorso, const std::vector<RigaV
                                ? QStringList{QStringLiteral("Prodotti"), QStringLiteral("Reparti")}
                                : QStringList{QStringLiteral("Foglio1")});
     if (Foglio* ws = wb.cerca_foglio(QStringLiteral("Prodotti"))) {
-        const QStringList titoli = intestazione_prodotti();
+        // The service's own titles (those of its import template), as its exports have them.
+        const auto modello = intestazioni_template();
+        const QStringList* del_modello = modello.trova(QStringLiteral("Prodotti"));
+        const QStringList titoli = del_modello != nullptr && del_modello->size() >= 50
+                                       ? *del_modello
+                                       : intestazione_prodotti();
         for (int c = 0; c < titoli.size(); ++c) {
             ws->imposta(1, c + 1, titoli[c]);
         }
