@@ -29,8 +29,10 @@
 namespace {
 
 // The pages pictured, in this order.
-const QStringList PAGINE = {QStringLiteral("home"), QStringLiteral("scelta"),
-                            QStringLiteral("impostazioni")};
+const QStringList PAGINE = {
+    QStringLiteral("home"),        QStringLiteral("scelta"),  QStringLiteral("impostazioni"),
+    QStringLiteral("sincronizza"), QStringLiteral("esporta"), QStringLiteral("guida"),
+};
 
 bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 30000);

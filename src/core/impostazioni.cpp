@@ -56,8 +56,8 @@ QString tag_testo(int n) {
     return QString::number(n);
 }
 
-// Reads a whole number the way the settings file may hold one: a number (a decimal one is
-// truncated), a truth value (1 or 0) or a text of digits with an optional sign.
+} // namespace
+
 std::optional<long long> intero_da_json(const Json& v) {
     if (v.is_boolean()) {
         return v.get<bool>() ? 1 : 0;
@@ -90,6 +90,8 @@ std::optional<long long> intero_da_json(const Json& v) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // The text of a value that is "set": an empty text for a false-like value.
 QString testo_se_vero(const Json& v) {

@@ -83,6 +83,9 @@ bool config_flag(const QString& chiave);
 bool json_vero(const Json& valore);
 // The text of a JSON value: a text itself, a number its shortest form, nothing an empty text.
 QString testo_di_json(const Json& valore);
+// A whole number the way the settings file may hold one: a number (a decimal one is
+// truncated), a truth value (1 or 0) or a text of digits with an optional sign; else nothing.
+std::optional<long long> intero_da_json(const Json& valore);
 
 // ---- Working paths -------------------------------------------------------------------------
 

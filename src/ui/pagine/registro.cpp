@@ -1,10 +1,13 @@
 #include "ui/pagine/registro.h"
 
 #include "ui/finestra_principale.h"
+#include "ui/pagine/esporta.h"
+#include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
 #include "ui/pagine/scelta_uso.h"
 #include "ui/pagine/segnaposto.h"
+#include "ui/pagine/sincronizza.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ const std::vector<VoceRegistro>& pagine_di_avvio() {
     static const std::vector<VoceRegistro> voci = {
         pagina<Dashboard>(QStringLiteral("home"), TITOLO_APP),
         pagina<Impostazioni>(QStringLiteral("impostazioni"), QStringLiteral("Impostazioni")),
-        segnaposto(QStringLiteral("guida"), QStringLiteral("Guida")),
+        pagina<Guida>(QStringLiteral("guida"), QStringLiteral("Guida")),
     };
     return voci;
 }
@@ -37,8 +40,10 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         segnaposto(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
         segnaposto(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
         segnaposto(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
-        segnaposto(QStringLiteral("sincronizza"), QStringLiteral("Sincronizza con Cassa in Cloud")),
-        segnaposto(QStringLiteral("esporta"), QStringLiteral("Esporta per Cassa in Cloud")),
+        pagina<PaginaSincronizza>(QStringLiteral("sincronizza"),
+                                  QStringLiteral("Sincronizza con Cassa in Cloud")),
+        pagina<PaginaEsporta>(QStringLiteral("esporta"),
+                              QStringLiteral("Esporta per Cassa in Cloud")),
         segnaposto(QStringLiteral("varianti"), QStringLiteral("Varianti")),
         segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
         segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
