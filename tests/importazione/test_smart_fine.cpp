@@ -322,14 +322,29 @@ TEST_F(SmartFine, PrezziRegistroNonScrittoEArancio) {
     v.nuovo = 8;
     v.id = QStringLiteral("B1");
     prendi({}, {v});
-    // A folder where the log should be: its write fails.
+    const auto scrivi = [&] {
+        const auto prep = s.prepara_prezzi({});
+        EXPECT_TRUE(prep);
+        return s.fine_prezzi(
+            scrivi_prezzi(prep->variazioni, prep->master, ambiente_smart_corrente()),
+            prep->variazioni, prep->master, &ctx);
+    };
+    EXPECT_EQ(scrivi(), (EsitoFineSmart{"1 prezzi aggiornati in Cassa.xlsx.", STATO_VERDE, true}));
+    const Azione azione = carica_registro_azioni().at(0);
+    EXPECT_EQ(azione.titolo, "Aggiornato 1 prezzo");
+    ASSERT_EQ(azione.voci.size(), 1u);
+    EXPECT_EQ(azione.voci[0].prima,
+              (std::vector<std::pair<QString, Valore>>{{"22", Valore(7.25)}}));
+
+    // A folder where the log should be: its write fails, and the status says so.
+    QFile::remove(percorso_registro_azioni());
     QDir().mkpath(percorso_registro_azioni());
-    const auto prep = s.prepara_prezzi({});
-    ASSERT_TRUE(prep);
-    const auto esito =
-        s.fine_prezzi(scrivi_prezzi(prep->variazioni, prep->master, ambiente_smart_corrente()),
-                      prep->variazioni, prep->master, &ctx);
-    EXPECT_EQ(esito, (EsitoFineSmart{"1 prezzi aggiornati in Cassa.xlsx.", STATO_ARANCIO, true}));
+    v.old = 8;
+    v.nuovo = 9;
+    orologio.avanza_secondi(1);
+    prendi({}, {v});
+    EXPECT_EQ(scrivi(),
+              (EsitoFineSmart{"1 prezzi aggiornati in Cassa.xlsx.", STATO_ARANCIO, true}));
 }
 
 TEST_F(SmartFine, NessunPrezzoSenzaListino) {
