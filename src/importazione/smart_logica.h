@@ -9,6 +9,7 @@
 // stays untouched.
 
 #include "importazione/smart.h"
+#include "importazione/smart_nuovi.h"
 #include "pdf/risultato_pdf.h"
 #include "pdf/uscita_pdf.h"
 #include "piattaforma/valore.h"
@@ -268,6 +269,43 @@ public:
     void applica_prezzi_fallback();
     void applica_moltiplicatore_uguali();
     QString esempio_prezzo() const;
+
+    // ---- Settings for new products ----
+    // The ID prefix: the supplier's name when "Gestione ID" is off; else the written text
+    // ("Scrivilo") or the supplier's template prefix, trimmed.
+    static QString prefisso_id(const QString& nome_forn,
+                               const QString& modo_prefisso = PREFISSO_COME_FORNITORE,
+                               const QString& prefisso_scritto = {});
+    bool iva_diverse() const;
+    ModiCampi modi_iniziali() const;
+    bool reparto_leggibile_dal_file() const;
+    ModiBloccati modi_bloccati() const;
+    bool usa_mappa_iva(const QString& modo_r) const;
+    // Rate → department ID, or nothing after a warning.
+    static std::optional<std::map<QString, QString>>
+    leggi_mappa_iva(const std::vector<std::pair<QString, QString>>& scelte);
+    // The department menu label proposed for a rate, or empty.
+    static QString proposta_reparto_iva(const QString& iva, const QString& categoria_testo = {},
+                                        bool categoria_per_tutti = false);
+    // The settings for `prodotti`, or nothing after a warning or a "no".
+    std::optional<ImpostazioniNuovi>
+    impostazioni_nuovi(const ScelteNuovi& s, const std::vector<NuovoProdottoSmart>& prodotti) const;
+    static std::vector<SchedaAssegnazione>
+    schede_per_prodotto(const ImpostazioniNuovi& imp,
+                        const std::vector<NuovoProdottoSmart>& prodotti);
+
+    // ---- Write and finish ----
+    std::optional<PreparazioneNuovi> prepara_nuovi(const ScelteNuovi& s, const QSet<int>& esclusi);
+    static ContestoNuoviSmart contesto_nuovi(const ImpostazioniNuovi& imp,
+                                             const std::vector<NuovoProdottoSmart>& prodotti,
+                                             const QString& dest,
+                                             const std::map<int, AssegnazioneSmart>& assegnazioni);
+    EsitoFineSmart fine_nuovi(const RisultatoNuoviSmart& ris, const ImpostazioniNuovi& imp,
+                              const QString& dest, Contesto* ctx);
+    std::optional<PreparazionePrezzi> prepara_prezzi(const QSet<int>& esclusi) const;
+    EsitoFineSmart fine_prezzi(const RisultatoPrezziSmart& ris,
+                               const std::vector<VariazionePrezzo>& variazioni,
+                               const QString& master, Contesto* ctx);
 
 private:
     // Position of each new product in a.nuovi_prodotti by idx; built when an analysis is
