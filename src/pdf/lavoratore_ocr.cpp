@@ -162,6 +162,9 @@ Json pagina_json(MotoreOcr& motore, const QString& percorso) {
     cv::Mat grigio;
     try {
         const QByteArray byte = leggi_byte(percorso);
+        if (byte.isEmpty()) {
+            throw std::runtime_error("immagine vuota");
+        }
         const cv::Mat grezzi(1, static_cast<int>(byte.size()), CV_8UC1,
                              const_cast<char*>(byte.constData()));
         colore = cv::imdecode(grezzi, cv::IMREAD_COLOR);
