@@ -9,6 +9,7 @@
 #include "core/lettura_sicura.h"
 #include "core/versione.h"
 #include "pdf/lavoratore_lettura.h"
+#include "pdf/lavoratore_ocr.h"
 #include "pdf/lettura_isolata.h"
 #include "pdf/lettura_listino.h"
 #include "pdf/modelli_pdf.h"
@@ -81,11 +82,7 @@ int esegui_lavoratore(const Smistamento& smistamento) {
         return lavoratore_lettura(smistamento.argomenti.value(1), smistamento.argomenti.value(2),
                                   operazioni_lettura());
     }
-    // The OCR worker comes with the searchable copy; until then it ends with an error and
-    // writes no output file, as a failed recognition does.
-    std::fprintf(stderr, "Il lavoratore %s non è ancora disponibile in questa versione.\n",
-                 qPrintable(FLAG_OCR));
-    return 3;
+    return lavoratore_ocr(smistamento.argomenti.value(1), smistamento.argomenti.value(2));
 }
 
 std::optional<int> come_lavoratore(int argc, char** argv) {

@@ -1,0 +1,37 @@
+#pragma once
+
+// The OCR engine as the OCR child uses it: Tesseract with its Italian data, made once per run
+// and called once per page image. It returns the text lines of an image, each with the four
+// corners of its box in image pixels, its text without the line end and a confidence from 0
+// to 1. Nothing else of the engine is used: word positions come from the ink, never from the
+// engine's own boxes.
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace cv {
+class Mat;
+}
+
+// One line as the engine returns it.
+struct RigaMotoreOcr {
+    std::array<std::array<double, 2>, 4> punti{}; // [x, y] corners, clockwise from top-left
+    QString testo;
+    double confidenza = 0; // 0 to 1
+};
+
+class MotoreOcr {
+public:
+    virtual ~MotoreOcr() = default;
+    // The lines of one image: the decoded colour image (BGR, as OpenCV decodes it) when there
+    // is one, else the image file's path. Throws when the engine fails on the image.
+    virtual std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore,
+                                                 const QString& percorso) = 0;
+};
+
+// Tesseract on the Italian data of `cartella_dati` (the folder holding "ita.traineddata"),
+// with automatic page segmentation; nothing when the engine cannot be loaded.
+std::unique_ptr<MotoreOcr> crea_motore_tesseract(const QString& cartella_dati);
