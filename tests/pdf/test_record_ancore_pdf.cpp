@@ -512,3 +512,16 @@ TEST(ProdottoDalRecord, EtichettaCortaSullaRigaDelPrezzo) {
     EXPECT_EQ(r->etichetta, "Novità");
     EXPECT_TRUE(r->nome_sopra);
 }
+
+TEST(ProdottoDalRecord, IlNomeLungoSiTagliaA180SenzaSpezzareUnCarattere) {
+    Scena s;
+    const size_t ean = s.aggiungi(cella(10, 110, 140, "8001234567897"));
+    // 179 units, then a character outside the basic plane (two units) across the cut.
+    const QString nome = QString(179, u'a') + QString::fromUtf8("\xF0\x9F\x8C\xBF") + "b";
+    s.aggiungi(cella(10, 400, 100, "Crema " + nome.mid(6)));
+    s.aggiungi(cella(420, 460, 100, "5,00"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 140, ean));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->prodotto.desc.size(), 179);
+    EXPECT_FALSE(r->prodotto.desc.back().isHighSurrogate());
+}
