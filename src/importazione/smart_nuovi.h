@@ -6,6 +6,7 @@
 // values taken on the interface thread; the one handling of a failed write is here too.
 
 #include "importazione/smart.h"
+#include "listini/righe_fornitore.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,18 +51,6 @@ struct ImpostazioniNuovi {
     bool per_uno_r = false;
     bool per_uno_c = false;
     bool per_uno_m = false;
-};
-
-// One product of the assignment dialog.
-struct SchedaAssegnazione {
-    int idx = 0;
-    QString desc;
-    QString prezzo; // "1,50 €", empty without a price
-    QString formato;
-    QString barcode;
-    QStringList campi; // "reparto", "categoria", "marchio", in this order
-    QString categoria; // the category ID for all, or empty
-    friend bool operator==(const SchedaAssegnazione&, const SchedaAssegnazione&) = default;
 };
 
 // Per field ("reparto", "categoria", "marchio"): a mode, or the modes switched off.
