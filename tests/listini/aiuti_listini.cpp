@@ -28,7 +28,7 @@ std::vector<FoglioLetto> leggi_libro(const QString& percorso) {
         }
     }
     Libro l = apri_libro(percorso);
-    for (int i = 0; i < l.numero_fogli(); ++i) {
+    for (int i = 0; i < l.numero_fogli() && static_cast<std::size_t>(i) < out.size(); ++i) {
         out[static_cast<std::size_t>(i)].unioni = l.foglio(i).unioni();
     }
     return out;

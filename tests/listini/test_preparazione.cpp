@@ -165,8 +165,10 @@ TEST(PreparaListino, RigheBarrateENascosteXlsx) {
 
 TEST(PreparaListino, RigheBarrateENascosteXls) {
     QTemporaryDir d;
-    QString p =
-        copia_fixture(d, QStringLiteral("pulizia.xls"), QStringLiteral("gnumeric_pulizia.xls"));
+    // Its own name: the cleaned copies of both tests go to one working folder, by name, and
+    // the tests may run at the same time.
+    QString p = copia_fixture(d, QStringLiteral("pulizia.xls"),
+                              QStringLiteral("gnumeric_pulizia_vecchio.xls"));
     controlla_pulizia(prepara_listino(p));
 }
 
