@@ -73,6 +73,17 @@ QString id_prodotto(const RigaValori& riga) {
     return come_testo(riga.front()).trimmed();
 }
 
+QStringList titoli_da_riga(const RigaValori& riga) {
+    QStringList titoli;
+    for (const Valore& v : riga) {
+        titoli << (v.vuoto() ? QString() : testo_valore(v));
+    }
+    while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
+        titoli.removeLast();
+    }
+    return titoli;
+}
+
 bool riga_da_eliminare(const RigaValori& riga) {
     return riga.size() >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
            e_da_eliminare_valore(riga[COLONNA_DA_ELIMINARE - 1]);
@@ -111,12 +122,7 @@ QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExpor
         if (prima_riga) {
             prima_riga = false;
             if (righe.numero() == 1) {
-                for (const Valore& v : valori) {
-                    titoli << (v.vuoto() ? QString() : testo_valore(v));
-                }
-                while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
-                    titoli.removeLast();
-                }
+                titoli = titoli_da_riga(valori);
                 n = static_cast<std::size_t>(titoli.size());
                 proietta = opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
                            chiavi_titoli(titoli) != chiavi_titoli(opzioni.titoli_modello);

@@ -30,6 +30,9 @@ inline const QString ORIGINE_EXPORT = QStringLiteral("export");
 // The product ID of a row: its first cell as text, trimmed (a whole-valued decimal without
 // ".0"); empty for an empty cell or an empty row.
 QString id_prodotto(const RigaValori& riga);
+// The `Prodotti` titles of a title row as the product readers take them: each value as its
+// text, blank titles at the end dropped.
+QStringList titoli_da_riga(const RigaValori& riga);
 
 // True when column 50 holds a deletion mark; a row shorter than 50 cells is not marked.
 bool riga_da_eliminare(const RigaValori& riga);

@@ -134,19 +134,6 @@ bool righe_uguali(const RigaValori& a, const RigaValori& b) {
     return true;
 }
 
-// The `Prodotti` titles as the product readers take them: row 1, each value as its text,
-// blank titles at the end dropped.
-QStringList titoli_prodotti(const Foglio& foglio) {
-    QStringList titoli;
-    for (const Valore& v : foglio.riga(1)) {
-        titoli << (v.vuoto() ? QString() : testo_valore(v));
-    }
-    while (!titoli.isEmpty() && titoli.back().trimmed().isEmpty()) {
-        titoli.removeLast();
-    }
-    return titoli;
-}
-
 bool valore_presente(const Valore& v) {
     return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
 }
@@ -197,7 +184,7 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     // of the time and memory of the rewrite. Nothing is saved unless every row was read.
     Libro wb = apri_libro(listino);
     Foglio* trovato = wb.cerca_foglio(FOGLIO_PRODOTTI);
-    const QStringList titoli_locali = trovato ? titoli_prodotti(*trovato) : QStringList{};
+    const QStringList titoli_locali = trovato ? titoli_da_riga(trovato->riga(1)) : QStringList{};
     const auto n_locali = static_cast<std::size_t>(titoli_locali.size());
     const int ultima_riga_prima = trovato ? trovato->ultima_riga() : 0;
     QHash<QString, int> vecchie;   // ID → its row; the later row when two share an ID

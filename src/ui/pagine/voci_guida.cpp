@@ -9,6 +9,41 @@ VoceGuida voce(const char* id, const char* domanda, const char* testo) {
     return VoceGuida{QString::fromUtf8(id), QString::fromUtf8(domanda), QString::fromUtf8(testo)};
 }
 
+// The answers that read the same in both modes.
+const VoceGuida GUIDA_INTELLIGENTE =
+    voce("intelligente", "Come uso Importazione Intelligente?",
+         "Scegli Excel o PDF, poi il file. Le colonne vengono riconosciute da sole e i prodotti "
+         "vengono confrontati con i tuoi per barcode o per codice fornitore.\n\n"
+         "Prima vengono i prodotti nuovi, poi i prezzi. Dai prezzi non si torna indietro, e "
+         "Indietro chiude il lavoro.\n\n"
+         "Con «Non caricarli ora» tieni fuori da questo caricamento i prodotti che non vuoi; con "
+         "«Rimettili» li riporti dentro.\n\n"
+         "«Tranne selezionati» indica le eccezioni di categoria, reparto e marchio.\n\n"
+         "In Altre opzioni un moltiplicatore o un margine calcola il prezzo di vendita quando nel "
+         "file manca. Se il file ha solo l'IVA, scegli un reparto per ogni aliquota.\n\n"
+         "I file che non si leggono da soli si caricano con gli strumenti manuali.");
+const VoceGuida GUIDA_PREFISSO =
+    voce("prefisso", "A cosa serve la sigla dei prodotti nuovi?",
+         "Ogni prodotto nuovo riceve un ID fatto della sigla e di un numero, che continua dopo il "
+         "più alto già usato.\n\n"
+         "Il campo della sigla parte dal nome del fornitore.\n\n"
+         "La sigla appartiene al fornitore: la cambi in Fornitori, scheda Modello listino, con "
+         "Cambia sigla.\n\n"
+         "Aggiorna listino e Importazione Intelligente usano la stessa sigla.");
+const VoceGuida GUIDA_AGGIORNA =
+    voce("aggiorna", "Come aggiungo solo i prodotti che mancano?",
+         "Aggiorna listino, da Excel o da PDF, aggiunge soltanto i prodotti che non sono ancora "
+         "nel file di lavoro, e scrive sempre in quel file.\n\n"
+         "Serve che il file di lavoro esista già.\n\n"
+         "I prezzi si aggiornano con Aggiorna prezzi.");
+const VoceGuida GUIDA_COLONNE =
+    voce("colonne", "Cosa faccio se le colonne sono sbagliate?",
+         "Passa a Manuale (o Correggi a mano) e scegli tu le colonne: sono elencate per lettera "
+         "e titolo, per esempio «H – Prezzo al pubblico».\n\n"
+         "Se i titoli non sono nella prima riga, indica il numero della riga dei titoli.\n\n"
+         "Le correzioni vengono ricordate per ogni fornitore: le vedi, e le puoi dimenticare, in "
+         "Fornitori, Modello listino fornitore.");
+
 } // namespace
 
 const std::vector<VoceGuida> VOCI_GUIDA = {
@@ -42,17 +77,7 @@ const std::vector<VoceGuida> VOCI_GUIDA = {
          "prodotti a come sono in Cassa in Cloud; la copia di prima resta in Backup.\n\n"
          "«Copia i prodotti nel tuo listino» aggiunge i prodotti comparsi in Cassa in Cloud che "
          "nel tuo listino mancano, senza toccare quelli che ci sono già."),
-    voce("intelligente", "Come uso Importazione Intelligente?",
-         "Scegli Excel o PDF, poi il file. Le colonne vengono riconosciute da sole e i prodotti "
-         "vengono confrontati con i tuoi per barcode o per codice fornitore.\n\n"
-         "Prima vengono i prodotti nuovi, poi i prezzi. Dai prezzi non si torna indietro, e "
-         "Indietro chiude il lavoro.\n\n"
-         "Con «Non caricarli ora» tieni fuori da questo caricamento i prodotti che non vuoi; con "
-         "«Rimettili» li riporti dentro.\n\n"
-         "«Tranne selezionati» indica le eccezioni di categoria, reparto e marchio.\n\n"
-         "In Altre opzioni un moltiplicatore o un margine calcola il prezzo di vendita quando nel "
-         "file manca. Se il file ha solo l'IVA, scegli un reparto per ogni aliquota.\n\n"
-         "I file che non si leggono da soli si caricano con gli strumenti manuali."),
+    GUIDA_INTELLIGENTE,
     voce("nuovo", "Come aggiungo i prodotti di un fornitore nuovo?",
          "Usa Nuovo listino per il primo caricamento di un fornitore, o quando Cassa.xlsx è "
          "vuoto.\n\n"
@@ -60,18 +85,8 @@ const std::vector<VoceGuida> VOCI_GUIDA = {
          "Non cambia niente finché non confermi l'anteprima.\n\n"
          "Le opzioni di IVA e di prezzo sono le stesse di Importazione Intelligente.\n\n"
          "Se i prodotti ci sono già, usa Aggiorna listino o Importazione Intelligente."),
-    voce("prefisso", "A cosa serve la sigla dei prodotti nuovi?",
-         "Ogni prodotto nuovo riceve un ID fatto della sigla e di un numero, che continua dopo il "
-         "più alto già usato.\n\n"
-         "Il campo della sigla parte dal nome del fornitore.\n\n"
-         "La sigla appartiene al fornitore: la cambi in Fornitori, scheda Modello listino, con "
-         "Cambia sigla.\n\n"
-         "Aggiorna listino e Importazione Intelligente usano la stessa sigla."),
-    voce("aggiorna", "Come aggiungo solo i prodotti che mancano?",
-         "Aggiorna listino, da Excel o da PDF, aggiunge soltanto i prodotti che non sono ancora "
-         "nel file di lavoro, e scrive sempre in quel file.\n\n"
-         "Serve che il file di lavoro esista già.\n\n"
-         "I prezzi si aggiornano con Aggiorna prezzi."),
+    GUIDA_PREFISSO,
+    GUIDA_AGGIORNA,
     voce("prezzi", "Come aggiorno i prezzi già in Cassa in Cloud?",
          "Aggiorna prezzi cambia i prezzi dei prodotti già nel listino con i nuovi prezzi del "
          "fornitore, e non aggiunge nulla.\n\n"
@@ -128,12 +143,7 @@ const std::vector<VoceGuida> VOCI_GUIDA = {
          "Arrivano con la sincronizzazione e stanno nei fogli di Cassa.xlsx.\n\n"
          "Per eliminare più righe insieme usa Seleziona.\n\n"
          "Quando importi un listino puoi scegliere un reparto per ogni aliquota IVA."),
-    voce("colonne", "Cosa faccio se le colonne sono sbagliate?",
-         "Passa a Manuale (o Correggi a mano) e scegli tu le colonne: sono elencate per lettera "
-         "e titolo, per esempio «H – Prezzo al pubblico».\n\n"
-         "Se i titoli non sono nella prima riga, indica il numero della riga dei titoli.\n\n"
-         "Le correzioni vengono ricordate per ogni fornitore: le vedi, e le puoi dimenticare, in "
-         "Fornitori, Modello listino fornitore."),
+    GUIDA_COLONNE,
     voce("avanzate", "Impostazioni avanzate",
          "In Impostazioni ci sono tre interruttori, tutti spenti all'inizio.\n\n"
          "Gestione ID: spento, l'ID dei prodotti nuovi parte dal nome del fornitore; acceso, "
@@ -171,17 +181,7 @@ const std::vector<VoceGuida> VOCI_GUIDA_STANDALONE = {
          "nome di Tag 1.\n\n"
          "I Tag da 2 a 5 restano liberi, per quello che ti serve. Aliquote IVA, Tag e fornitori "
          "si creano nelle loro schede, dalla pagina iniziale."),
-    voce("intelligente", "Come uso Importazione Intelligente?",
-         "Scegli Excel o PDF, poi il file. Le colonne vengono riconosciute da sole e i prodotti "
-         "vengono confrontati con i tuoi per barcode o per codice fornitore.\n\n"
-         "Prima vengono i prodotti nuovi, poi i prezzi. Dai prezzi non si torna indietro, e "
-         "Indietro chiude il lavoro.\n\n"
-         "Con «Non caricarli ora» tieni fuori da questo caricamento i prodotti che non vuoi; con "
-         "«Rimettili» li riporti dentro.\n\n"
-         "«Tranne selezionati» indica le eccezioni di categoria, reparto e marchio.\n\n"
-         "In Altre opzioni un moltiplicatore o un margine calcola il prezzo di vendita quando nel "
-         "file manca. Se il file ha solo l'IVA, scegli un reparto per ogni aliquota.\n\n"
-         "I file che non si leggono da soli si caricano con gli strumenti manuali."),
+    GUIDA_INTELLIGENTE,
     voce("nuovo", "Come aggiungo i prodotti di un fornitore nuovo?",
          "Usa Nuovo listino per il primo caricamento di un fornitore, o quando Master.xlsx è "
          "vuoto.\n\n"
@@ -189,18 +189,8 @@ const std::vector<VoceGuida> VOCI_GUIDA_STANDALONE = {
          "Non cambia niente finché non confermi l'anteprima.\n\n"
          "Le opzioni di IVA e di prezzo sono le stesse di Importazione Intelligente.\n\n"
          "Se i prodotti ci sono già, usa Aggiorna listino o Importazione Intelligente."),
-    voce("prefisso", "A cosa serve la sigla dei prodotti nuovi?",
-         "Ogni prodotto nuovo riceve un ID fatto della sigla e di un numero, che continua dopo il "
-         "più alto già usato.\n\n"
-         "Il campo della sigla parte dal nome del fornitore.\n\n"
-         "La sigla appartiene al fornitore: la cambi in Fornitori, scheda Modello listino, con "
-         "Cambia sigla.\n\n"
-         "Aggiorna listino e Importazione Intelligente usano la stessa sigla."),
-    voce("aggiorna", "Come aggiungo solo i prodotti che mancano?",
-         "Aggiorna listino, da Excel o da PDF, aggiunge soltanto i prodotti che non sono ancora "
-         "nel file di lavoro, e scrive sempre in quel file.\n\n"
-         "Serve che il file di lavoro esista già.\n\n"
-         "I prezzi si aggiornano con Aggiorna prezzi."),
+    GUIDA_PREFISSO,
+    GUIDA_AGGIORNA,
     voce("prezzi", "Come aggiorno i prezzi già nel listino?",
          "Aggiorna prezzi cambia i prezzi dei prodotti già nel listino con i nuovi prezzi del "
          "fornitore, e non aggiunge nulla.\n\n"
@@ -232,12 +222,7 @@ const std::vector<VoceGuida> VOCI_GUIDA_STANDALONE = {
          "iniziale.\n\n"
          "Per eliminare più righe insieme usa Seleziona.\n\n"
          "Quando importi un listino puoi scegliere un reparto per ogni aliquota IVA."),
-    voce("colonne", "Cosa faccio se le colonne sono sbagliate?",
-         "Passa a Manuale (o Correggi a mano) e scegli tu le colonne: sono elencate per lettera "
-         "e titolo, per esempio «H – Prezzo al pubblico».\n\n"
-         "Se i titoli non sono nella prima riga, indica il numero della riga dei titoli.\n\n"
-         "Le correzioni vengono ricordate per ogni fornitore: le vedi, e le puoi dimenticare, in "
-         "Fornitori, Modello listino fornitore."),
+    GUIDA_COLONNE,
     voce("avanzate", "Impostazioni avanzate",
          "In Impostazioni ci sono due interruttori, tutti e due spenti all'inizio.\n\n"
          "Gestione ID: spento, l'ID dei prodotti nuovi parte dal nome del fornitore; acceso, "
