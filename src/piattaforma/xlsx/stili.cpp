@@ -576,33 +576,134 @@ std::string Stili::serializza() {
     return serializza_dom(doc_);
 }
 
+namespace {
+
+// One text of the table: [inizio, fine) of the decoded UTF-8; `nullo` for an empty <si/>.
+struct TestoLetto {
+    std::uint32_t inizio = 0;
+    std::uint32_t fine = 0;
+    bool nullo = false;
+};
+
+// The texts as QStrings that share one UTF-16 block, each followed by the terminator every
+// QString's data has: a table of hundreds of thousands of texts costs one allocation instead
+// of one each, and reading a cell's text stays a reference count. A text kept after its
+// workbook is gone keeps the block alive; it is never written through (a change detaches,
+// or writes only past its own end, where no other text lives any more).
+void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti,
+                   std::vector<QString>& testi) {
+    testi.reserve(testi.size() + letti.size());
+    if (letti.empty()) {
+        return;
+    }
+    // Every UTF-8 byte gives at most one UTF-16 unit, malformed ones included.
+    std::size_t unita = letti.size();
+    for (const TestoLetto& t : letti) {
+        unita += t.fine - t.inizio;
+    }
+    QString blocco(static_cast<qsizetype>(unita), Qt::Uninitialized);
+    QString::DataPointer& condiviso = blocco.data_ptr();
+    char16_t* scrivi = condiviso.data();
+    for (const TestoLetto& t : letti) {
+        if (t.nullo) {
+            testi.emplace_back();
+            continue;
+        }
+        const char* s = utf8.data() + t.inizio;
+        const std::size_t n = t.fine - t.inizio;
+        char16_t* qui = scrivi;
+        std::size_t k = 0;
+        for (; k < n && static_cast<unsigned char>(s[k]) < 0x80; ++k) {
+            qui[k] = static_cast<char16_t>(s[k]);
+        }
+        if (k == n) {
+            scrivi += n;
+        } else {
+            const QString u = QString::fromUtf8(s, static_cast<qsizetype>(n));
+            std::memcpy(qui, u.utf16(), static_cast<std::size_t>(u.size()) * sizeof(char16_t));
+            scrivi += u.size();
+        }
+        const auto lunghezza = static_cast<qsizetype>(scrivi - qui);
+        *scrivi++ = u'\0';
+        condiviso.d_ptr()->ref();
+        testi.emplace_back(QString::DataPointer(condiviso.d_ptr(), qui, lunghezza));
+    }
+}
+
+bool comincia_con(const char* p, const char* fine, std::string_view s) {
+    return static_cast<std::size_t>(fine - p) >= s.size() &&
+           std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+} // namespace
+
 void StringheCondivise::carica(std::string xml) {
     grezzo = std::move(xml);
     presente = true;
     testi.clear();
+    // Every text decoded into one buffer first (entity decoding only shortens).
+    std::string utf8;
+    utf8.reserve(grezzo.size());
+    std::vector<TestoLetto> letti;
+    std::string scarto;
     const char* p = grezzo.data();
     const char* fine = p + grezzo.size();
     TagXml tag;
-    std::string buf;
     bool in_si = false;
+    std::size_t inizio_si = 0;
     int in_fonetica = 0;
+    // Ends the text begun at inizio_si, with the format's "_xHHHH_" escapes decoded.
+    auto chiudi_testo = [&] {
+        std::string_view t(utf8.data() + inizio_si, utf8.size() - inizio_si);
+        if (t.find("_x") != std::string_view::npos) {
+            scarto.clear();
+            decodifica_ooxml(t, scarto);
+            utf8.resize(inizio_si);
+            utf8 += scarto;
+        }
+        letti.push_back({static_cast<std::uint32_t>(inizio_si),
+                         static_cast<std::uint32_t>(utf8.size()), false});
+        in_si = false;
+    };
     while (prossimo_tag(p, fine, tag) == EsitoTag::Trovato) {
-        if (tag.nome == "sst" && !tag.chiusura && testi.empty()) {
+        if (tag.nome == "sst" && !tag.chiusura && letti.empty()) {
             // Room for the count the table declares, within what its bytes can hold.
             bool trovato = false;
             std::string_view n = valore_attributo(tag.attributi, "uniqueCount", trovato);
             std::size_t dichiarati = 0;
             std::from_chars(n.data(), n.data() + n.size(), dichiarati);
-            testi.reserve(std::min(dichiarati, grezzo.size() / 8));
+            letti.reserve(std::min(dichiarati, grezzo.size() / 8));
         } else if (tag.nome == "si") {
             if (tag.chiusura) {
-                testi.push_back(testo_cella(buf));
-                in_si = false;
+                if (in_si) {
+                    chiudi_testo();
+                } else {
+                    // A stray end repeats the last text, as a reader keeping one buffer does.
+                    letti.push_back(letti.empty() ? TestoLetto{} : letti.back());
+                }
             } else if (tag.vuoto) {
-                testi.emplace_back();
+                letti.push_back({0, 0, true});
             } else {
-                buf.clear();
                 in_si = true;
+                inizio_si = utf8.size();
+                // Nearly every item is one plain run: read it without the general scanner.
+                if (in_fonetica == 0) {
+                    std::size_t salto = comincia_con(p, fine, "<t>")                          ? 3
+                                        : comincia_con(p, fine, "<t xml:space=\"preserve\">") ? 24
+                                                                                              : 0;
+                    if (salto > 0) {
+                        const char* testo = p + salto;
+                        const char* lt = static_cast<const char*>(
+                            std::memchr(testo, '<', static_cast<std::size_t>(fine - testo)));
+                        if (lt && comincia_con(lt, fine, "</t></si>")) {
+                            decodifica_testo(
+                                std::string_view(testo, static_cast<std::size_t>(lt - testo)),
+                                utf8);
+                            chiudi_testo();
+                            p = lt + 9;
+                        }
+                    }
+                }
             }
         } else if (tag.nome == "rPh") {
             if (!tag.vuoto) {
@@ -622,11 +723,12 @@ void StringheCondivise::carica(std::string xml) {
             }
             if (in_fonetica == 0) {
                 decodifica_testo(
-                    std::string_view(inizio, static_cast<size_t>(chiusa.inizio - inizio)), buf);
+                    std::string_view(inizio, static_cast<size_t>(chiusa.inizio - inizio)), utf8);
             }
             p = chiusa.fine;
         }
     }
+    testi_da_utf8(utf8, letti, testi);
     originali = testi.size();
 }
 

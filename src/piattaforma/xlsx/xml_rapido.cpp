@@ -328,12 +328,7 @@ void decodifica_testo(std::string_view s, std::string& out) {
     }
 }
 
-QString testo_cella(std::string_view s) {
-    if (s.find("_x") == std::string_view::npos) {
-        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-    }
-    std::string out;
-    out.reserve(s.size());
+void decodifica_ooxml(std::string_view s, std::string& out) {
     size_t i = 0;
     while (i < s.size()) {
         if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
@@ -355,6 +350,15 @@ QString testo_cella(std::string_view s) {
         }
         out.push_back(s[i++]);
     }
+}
+
+QString testo_cella(std::string_view s) {
+    if (s.find("_x") == std::string_view::npos) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    }
+    std::string out;
+    out.reserve(s.size());
+    decodifica_ooxml(s, out);
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 

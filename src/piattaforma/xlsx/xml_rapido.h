@@ -51,6 +51,8 @@ void decodifica_testo(std::string_view grezzo, std::string& uscita);
 
 // UTF-8 text of a cell to QString, with the "_xHHHH_" escapes of the format decoded.
 QString testo_cella(std::string_view utf8);
+// Appends `utf8` with those escapes decoded (still UTF-8).
+void decodifica_ooxml(std::string_view utf8, std::string& uscita);
 
 // Appends `testo` escaped for character data or attribute values; characters that XML
 // cannot hold, and "_x" sequences that would read as escapes, become "_xHHHH_".

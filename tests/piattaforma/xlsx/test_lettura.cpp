@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,46 @@ TEST(LetturaXlsx, CelleDiOgniTipo) {
         EXPECT_EQ(lette[1], (RigaValori{1, "B2"}));
         EXPECT_TRUE(lette[2].empty());
         EXPECT_EQ(lette[6], (RigaValori{Valore(), Valore(), 7}));
+    }
+}
+
+// The shared texts are handed out sharing one block of memory: each must still behave as a
+// text of its own, after the workbook is gone and when the reader changes it.
+TEST(LetturaXlsx, TestiCondivisiRestanoIndipendenti) {
+    QTemporaryDir dir;
+    std::string righe = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+                        R"(<c r="C1" t="s"><v>2</v></c><c r="D1" t="s"><v>3</v></c>)"
+                        R"(<c r="E1" t="s"><v>4</v></c></row>)";
+    std::string sst = R"(<si><t>uno</t></si><si/><si><t xml:space="preserve"> più è </t></si>)"
+                      R"(<si><t></t></si><si><t>quattro</t></si>)";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        RigaValori letti;
+        {
+            Libro wb = apri_libro(f, {modo});
+            LettoreRighe l = wb.foglio(0).righe();
+            ASSERT_TRUE(l.prossima());
+            letti = l.valori();
+        }
+        ASSERT_EQ(letti.size(), 5u);
+        EXPECT_EQ(letti[0], Valore("uno"));
+        // An empty item is an empty text, as it always read.
+        for (std::size_t i : {1u, 3u}) {
+            ASSERT_TRUE(letti[i].e_testo());
+            EXPECT_TRUE(letti[i].testo().isEmpty());
+        }
+        EXPECT_EQ(letti[2], Valore(" più è "));
+        QString primo = letti[0].testo();
+        QString ultimo = letti[4].testo();
+        // Each text ends where its size says, as every QString's data does.
+        EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(primo.utf16())), u"uno");
+        EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(ultimo.utf16())),
+                  u"quattro");
+        letti.clear();
+        primo.append(QStringLiteral(" e più testo di quanto ne stia dopo"));
+        ultimo.prepend(QStringLiteral("prima "));
+        EXPECT_EQ(primo, QStringLiteral("uno e più testo di quanto ne stia dopo"));
+        EXPECT_EQ(ultimo, QStringLiteral("prima quattro"));
     }
 }
 
