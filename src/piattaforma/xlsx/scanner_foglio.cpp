@@ -2,6 +2,7 @@
 #include "piattaforma/xlsx/xml_rapido.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace xlsx_interno {
 
@@ -66,6 +67,123 @@ bool contenuto(const char*& p, const char* fine, std::string_view nome, std::str
     return true;
 }
 
+bool spazio_xml(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool comincia_con(const char* p, const char* fine, std::string_view s) {
+    return static_cast<std::size_t>(fine - p) >= s.size() &&
+           std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+// Column of a cell from its reference, or after the previous cell's; raises when out of range.
+std::uint32_t colonna_cella(bool ha_rif, std::string_view rif, std::uint32_t precedente) {
+    std::uint32_t col = precedente + 1;
+    if (ha_rif) {
+        std::uint32_t riga_rif = 0;
+        leggi_rif(rif, col, riga_rif);
+    }
+    if (col == 0 || col > static_cast<std::uint32_t>(MAX_COLONNE)) {
+        throw XmlNonValido("riferimento di cella non valido");
+    }
+    return col;
+}
+
+// Nearly every cell a program writes is <c ATTRIBUTES/>, <c ATTRIBUTES></c> or
+// <c ATTRIBUTES><v>TEXT</v></c>, without a namespace prefix: read here in one pass, giving
+// what the general path gives. Anything else (and a cell cut by the end of the buffer)
+// returns false with nothing consumed, for the general path.
+bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t& precedente) {
+    const char* p = pp;
+    if (fine - p < 4 || p[0] != '<' || p[1] != 'c' || !spazio_xml(p[2])) {
+        return false;
+    }
+    p += 2;
+    const char* inizio_attributi = p;
+    std::string_view rif;
+    std::string_view stile;
+    std::string_view tipo;
+    bool ha_rif = false;
+    bool ha_stile = false;
+    bool ha_tipo = false;
+    for (;;) {
+        while (p < fine && spazio_xml(*p)) {
+            ++p;
+        }
+        if (p >= fine) {
+            return false;
+        }
+        if (*p == '>' || *p == '/') {
+            break;
+        }
+        const char* nome = p;
+        while (p < fine && *p != '=' && !spazio_xml(*p) && *p != '>' && *p != '/') {
+            ++p;
+        }
+        if (fine - p < 2 || *p != '=' || (p[1] != '"' && p[1] != '\'')) {
+            return false;
+        }
+        const bool una_lettera = p - nome == 1;
+        const char virgolette = p[1];
+        p += 2;
+        const char* chiusa =
+            static_cast<const char*>(std::memchr(p, virgolette, static_cast<size_t>(fine - p)));
+        if (!chiusa) {
+            return false;
+        }
+        // The first of a repeated attribute counts, as in the general path.
+        if (una_lettera) {
+            const std::string_view valore(p, static_cast<size_t>(chiusa - p));
+            if (*nome == 'r' && !ha_rif) {
+                rif = valore;
+                ha_rif = true;
+            } else if (*nome == 's' && !ha_stile) {
+                stile = valore;
+                ha_stile = true;
+            } else if (*nome == 't' && !ha_tipo) {
+                tipo = valore;
+                ha_tipo = true;
+            }
+        }
+        p = chiusa + 1;
+    }
+    const std::string_view attributi(inizio_attributi, static_cast<size_t>(p - inizio_attributi));
+    std::string_view valore;
+    bool ha_valore = false;
+    if (*p == '/') {
+        if (fine - p < 2 || p[1] != '>') {
+            return false;
+        }
+        p += 2;
+    } else if (comincia_con(p + 1, fine, "</c>")) {
+        p += 5;
+    } else if (comincia_con(p + 1, fine, "<v>")) {
+        const char* testo = p + 4;
+        const char* lt =
+            static_cast<const char*>(std::memchr(testo, '<', static_cast<size_t>(fine - testo)));
+        if (!lt || !comincia_con(lt, fine, "</v></c>")) {
+            return false;
+        }
+        valore = std::string_view(testo, static_cast<size_t>(lt - testo));
+        ha_valore = true;
+        p = lt + 8;
+    } else {
+        return false;
+    }
+    CellaLetta& c = r.celle.emplace_back();
+    c.attributi = attributi;
+    c.colonna = colonna_cella(ha_rif, rif, precedente);
+    precedente = c.colonna;
+    if (ha_stile) {
+        std::from_chars(stile.data(), stile.data() + stile.size(), c.stile);
+    }
+    c.tipo = tipo;
+    c.valore = valore;
+    c.ha_valore = ha_valore;
+    pp = p;
+    return true;
+}
+
 EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t precedente) {
     const char* p = pp;
     TagXml tag;
@@ -116,6 +234,9 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
     }
     std::uint32_t colonna_prec = 0;
     for (;;) {
+        if (cella_semplice(p, fine, r, colonna_prec)) {
+            continue;
+        }
         if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
             return EsitoRiga::Incompleta;
         }
@@ -136,19 +257,8 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
         c.attributi = tag.attributi;
         AttributoCercato rst[3] = {{"r", {}, false}, {"s", {}, false}, {"t", {}, false}};
         valori_attributi(tag.attributi, rst, 3);
-        std::string_view rif = rst[0].valore;
-        std::uint32_t col = 0;
-        if (rst[0].trovato) {
-            std::uint32_t riga_rif = 0;
-            leggi_rif(rif, col, riga_rif);
-        } else {
-            col = colonna_prec + 1;
-        }
-        if (col == 0 || col > static_cast<std::uint32_t>(MAX_COLONNE)) {
-            throw XmlNonValido("riferimento di cella non valido");
-        }
-        c.colonna = col;
-        colonna_prec = col;
+        c.colonna = colonna_cella(rst[0].trovato, rst[0].valore, colonna_prec);
+        colonna_prec = c.colonna;
         if (rst[1].trovato) {
             std::from_chars(rst[1].valore.data(), rst[1].valore.data() + rst[1].valore.size(),
                             c.stile);

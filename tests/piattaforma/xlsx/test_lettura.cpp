@@ -172,6 +172,27 @@ TEST(LetturaXlsx, CelleDiOgniTipo) {
     }
 }
 
+// The same cells written the ways different programs write them: quotes, blanks, repeated
+// attributes, empty elements, children after the value, cells without a reference.
+TEST(LetturaXlsx, CelleScritteInModiDiversi) {
+    QTemporaryDir dir;
+    std::string righe = R"(<row r="1"><c r='A1' t='s'><v>0</v></c><c r="B1" s="1"/>)"
+                        R"(<c r="C1"></c><c r="D1" t="n" ><v> 5 </v></c>)"
+                        "<c\n r=\"E1\"\tt=\"b\"><v>1</v></c>"
+                        R"(<c r="F1" t="str"><v>a&amp;b</v></c><c r="G1"><v>7</v><extLst/></c>)"
+                        R"(<c r="H1" r="Z1"><v>2</v></c><c><v>3</v></c><c t="s"><v>1</v></c>)"
+                        R"(<c r="L1" t = "s"><v>0</v></c><c r="M1" t="s"><v/></c></row>)";
+    std::string sst = "<si><t>zero</t></si><si><t>uno</t></si>";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        EXPECT_EQ(l.valori(), (RigaValori{"zero", Valore(), Valore(), 5, true, "a&b", 7, 2, 3,
+                                          "uno", Valore(), "zero"}));
+    }
+}
+
 // The shared texts are handed out sharing one block of memory: each must still behave as a
 // text of its own, after the workbook is gone and when the reader changes it.
 TEST(LetturaXlsx, TestiCondivisiRestanoIndipendenti) {
