@@ -604,6 +604,8 @@ void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti
     QString blocco(static_cast<qsizetype>(unita), Qt::Uninitialized);
     QString::DataPointer& condiviso = blocco.data_ptr();
     char16_t* scrivi = condiviso.data();
+    pagine_grandi(scrivi, unita * sizeof(char16_t));
+    pagine_grandi(testi.data(), testi.capacity() * sizeof(QString));
     for (const TestoLetto& t : letti) {
         if (t.nullo) {
             testi.emplace_back();
@@ -644,6 +646,7 @@ void StringheCondivise::carica(std::string xml) {
     // Every text decoded into one buffer first (entity decoding only shortens).
     std::string utf8;
     utf8.reserve(grezzo.size());
+    pagine_grandi(utf8.data(), utf8.capacity());
     std::vector<TestoLetto> letti;
     std::string scarto;
     const char* p = grezzo.data();
