@@ -180,6 +180,8 @@ struct StringheCondivise {
     std::string grezzo; // the part as read, kept for rewriting
     QHash<QString, std::uint32_t> indice;
     bool indicizzato = false;
+    int ricerche_senza_indice = 0;
+    static constexpr int RICERCHE_SENZA_INDICE = 16;
     bool modificato = false;
     bool presente = false;
 

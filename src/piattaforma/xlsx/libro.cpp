@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -110,6 +111,25 @@ bool nome_valido(const QString& nome) {
         }
     }
     return true;
+}
+
+// A part ready for the package: deflated already when large, as ScrittoreZip::aggiungi
+// would deflate it.
+struct ParteScritta {
+    std::string testo;
+    std::optional<VoceCompressa> compressa;
+};
+
+ParteScritta prepara_parte(std::string testo) {
+    ParteScritta p;
+    if (testo.size() > SOGLIA_COMPRESSIONE_RAPIDA) {
+        Compressore c;
+        c.aggiungi(testo);
+        p.compressa = c.finisci();
+    } else {
+        p.testo = std::move(testo);
+    }
+    return p;
 }
 
 // ---- row sources ----
@@ -1098,6 +1118,16 @@ void Libro::scrivi_su(const QString& percorso) {
     // Large sheets are deflated while they are written (by a second thread), at the fast
     // level.
     std::map<std::string, VoceCompressa> compresse;
+    // A shared-strings table already in the package is written and deflated by another
+    // thread while the sheets are (it is the other large part; the sheets never change it).
+    std::future<ParteScritta> stringhe_pronte;
+    const bool stringhe_in_parallelo = l.stringhe.modificato && l.zip &&
+                                       !l.parte_stringhe.empty() &&
+                                       l.zip->contiene(l.parte_stringhe);
+    if (stringhe_in_parallelo) {
+        stringhe_pronte =
+            std::async(std::launch::async, [&l] { return prepara_parte(l.stringhe.serializza()); });
+    }
     for (const auto& f : l.fogli) {
         DatiFoglio& d = f->dati();
         if (d.nuovo || d.modificato) {
@@ -1117,7 +1147,14 @@ void Libro::scrivi_su(const QString& percorso) {
             }
         }
     }
-    if (l.stringhe.modificato) {
+    if (stringhe_in_parallelo) {
+        ParteScritta p = stringhe_pronte.get();
+        if (p.compressa) {
+            compresse[l.parte_stringhe] = std::move(*p.compressa);
+        } else {
+            nuove[l.parte_stringhe] = std::move(p.testo);
+        }
+    } else if (l.stringhe.modificato) {
         if (l.parte_stringhe.empty()) {
             l.parte_stringhe = l.cartella + "sharedStrings.xml";
             aggiungi_parte(l, l.parte_stringhe, CT_STRINGHE, "sharedStrings");

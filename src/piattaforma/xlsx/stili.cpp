@@ -736,6 +736,19 @@ void StringheCondivise::carica(std::string xml) {
 }
 
 std::uint32_t StringheCondivise::aggiungi(const QString& testo) {
+    // A save that adds a text or two to a large table looks them up one by one; the index
+    // of every text is built only once a change adds more.
+    if (!indicizzato && ricerche_senza_indice < RICERCHE_SENZA_INDICE) {
+        ++ricerche_senza_indice;
+        auto it = std::find(testi.begin(), testi.end(), testo);
+        if (it != testi.end()) {
+            return static_cast<std::uint32_t>(it - testi.begin());
+        }
+        auto i = static_cast<std::uint32_t>(testi.size());
+        testi.push_back(testo);
+        modificato = true;
+        return i;
+    }
     if (!indicizzato) {
         indice.reserve(static_cast<qsizetype>(testi.size()));
         for (std::uint32_t i = 0; i < testi.size(); ++i) {
@@ -797,7 +810,10 @@ std::string StringheCondivise::serializza() const {
     nome += "sst";
     // The root tag again, with the counts brought up to date.
     const std::string attr = attributi_senza(radice.attributi, {"count", "uniqueCount"});
-    std::string out(grezzo.data(), static_cast<size_t>(radice.inizio - grezzo.data()));
+    std::string out;
+    out.reserve(grezzo.size() + nuove.size() + nome.size() + conteggio.size() * 2 + 64);
+    pagine_grandi(out.data(), out.capacity());
+    out.append(grezzo.data(), static_cast<size_t>(radice.inizio - grezzo.data()));
     out += "<" + nome + attr + " count=\"" + conteggio + "\" uniqueCount=\"" + conteggio + "\">";
     if (radice.vuoto) {
         out += nuove + "</" + nome + ">";

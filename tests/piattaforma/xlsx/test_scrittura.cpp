@@ -467,6 +467,66 @@ TEST(ScritturaXlsx, FlussoNonSiModifica) {
 // one gives: styles kept or derived (text format, dates), formulas dropped, unstyled cells
 // emptied away, cells after the row's values left alone; with and without shared strings, and
 // on a new workbook.
+// Texts written to a workbook with a shared-strings table join it once each, whether the
+// table is looked up text by text (a few changes) or through its index (many), and a text
+// the table holds already is reused; the table's old items stay as they were written.
+TEST(ScritturaXlsx, TestiCondivisiAggiuntiUnaVoltaSola) {
+    QTemporaryDir dir;
+    const std::string sst = R"(<si><r><t>ric</t></r><r><t>co</t></r></si><si><t>b</t></si>)";
+    QString f =
+        scrivi_pacchetto(dir.filePath("in.xlsx"),
+                         libro_minimo(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", sst));
+    for (int nuovi : {2, 40}) {
+        SCOPED_TRACE(nuovi);
+        Libro wb = apri_libro(f);
+        Foglio& fg = wb.foglio(0);
+        for (int i = 0; i < nuovi; ++i) {
+            // Each new text twice, between texts the table holds.
+            const QString t = QStringLiteral("nuovo %1").arg(i);
+            fg.imposta(2 + i, 1, Valore(t));
+            fg.imposta(2 + i, 2, Valore(QStringLiteral("ricco")));
+            fg.imposta(2 + i, 3, Valore(t));
+            fg.imposta(2 + i, 4, Valore(QStringLiteral("b")));
+        }
+        wb.scrivi_su(dir.filePath("out.xlsx"));
+        const std::string scritte =
+            leggi_pacchetto(dir.filePath("out.xlsx"))["xl/sharedStrings.xml"];
+        EXPECT_EQ(conta(scritte, "<si>"), 2 + nuovi);
+        EXPECT_NE(scritte.find(sst), std::string::npos);
+        EXPECT_NE(scritte.find("count=\"" + std::to_string(2 + nuovi) + "\""), std::string::npos);
+        Libro letto = apri_libro(dir.filePath("out.xlsx"), {ModoApertura::Flusso});
+        LettoreRighe l = letto.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        for (int i = 0; i < nuovi; ++i) {
+            ASSERT_TRUE(l.prossima());
+            const Valore t(QStringLiteral("nuovo %1").arg(i));
+            EXPECT_EQ(l.valori(), (RigaValori{t, "ricco", t, "b"}));
+        }
+    }
+}
+
+// A table of megabytes is written and deflated while the sheets are: the same bytes.
+TEST(ScritturaXlsx, TabellaDeiTestiGrandeRiscritta) {
+    QTemporaryDir dir;
+    std::string sst;
+    for (int i = 0; i < 100000; ++i) {
+        sst += "<si><t>testo numero " + std::to_string(i) + "</t></si>";
+    }
+    QString f =
+        scrivi_pacchetto(dir.filePath("in.xlsx"),
+                         libro_minimo(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)", sst));
+    Libro wb = apri_libro(f);
+    wb.foglio(0).imposta(1, 2, Valore(QStringLiteral("testo numero 99999")));
+    wb.foglio(0).imposta(1, 3, Valore(QStringLiteral("ultimo")));
+    wb.scrivi_su(dir.filePath("out.xlsx"));
+    const std::string scritte = leggi_pacchetto(dir.filePath("out.xlsx"))["xl/sharedStrings.xml"];
+    EXPECT_NE(scritte.find(sst + "<si><t>ultimo</t></si></sst>"), std::string::npos);
+    Libro letto = apri_libro(dir.filePath("out.xlsx"), {ModoApertura::Flusso});
+    LettoreRighe l = letto.foglio(0).righe();
+    ASSERT_TRUE(l.prossima());
+    EXPECT_EQ(l.valori(), (RigaValori{"testo numero 7", "testo numero 99999", "ultimo"}));
+}
+
 TEST(ScritturaXlsx, RigaInteraComeCellaPerCella) {
     QTemporaryDir dir;
     const std::string stili =
