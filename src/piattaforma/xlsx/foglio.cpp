@@ -531,6 +531,10 @@ void DatiFoglio::assicura_caricato() {
             // (the size is only a hint, and unused room is never touched).
             testi.reserve(static_cast<std::size_t>(
                 std::min<std::uint64_t>(sc.dimensione_dichiarata() / 4, 256u << 20)));
+            pagine_grandi(testi.data(), testi.capacity());
+            // Rows take a few hundred bytes of the part at least: room made once here too.
+            righe.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                sc.dimensione_dichiarata() / 256, static_cast<std::uint64_t>(MAX_RIGHE))));
             RigaLetta rl;
             bool ordinato = true;
             while (sc.prossima_riga(rl)) {
