@@ -282,6 +282,21 @@ Valore valore_data_iso(const QString& t) {
 // A cell of the scanner, as the streaming reader gives it.
 Valore valore_letto(const CellaLetta& c, const RigaLetta& r, const DatiLibro& libro) {
     std::string_view t = c.tipo;
+    // Shared texts and plain numbers first: nearly every cell is one of them.
+    if (!c.ha_inline && c.ha_valore && t.size() <= 1) {
+        if (t.empty() || t[0] == 'n') {
+            Cella n;
+            n.stile = c.stile;
+            if (numero_da_testo(c.valore, n)) {
+                return valore_numerico(n, libro.stili, libro.data_1904);
+            }
+        } else if (t[0] == 's') {
+            bool ok = false;
+            std::uint32_t i = indice_da_testo(c.valore, ok);
+            return ok && i < libro.stringhe.testi.size() ? Valore(libro.stringhe.testi[i])
+                                                         : Valore();
+        }
+    }
     if (t == "inlineStr" || c.ha_inline) {
         if (c.ha_inline) {
             return Valore(

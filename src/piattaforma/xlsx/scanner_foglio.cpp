@@ -126,9 +126,12 @@ bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32
         const bool una_lettera = p - nome == 1;
         const char virgolette = p[1];
         p += 2;
-        const char* chiusa =
-            static_cast<const char*>(std::memchr(p, virgolette, static_cast<size_t>(fine - p)));
-        if (!chiusa) {
+        // Values here are a few characters: a plain loop beats a call to memchr.
+        const char* chiusa = p;
+        while (chiusa < fine && *chiusa != virgolette) {
+            ++chiusa;
+        }
+        if (chiusa == fine) {
             return false;
         }
         // The first of a repeated attribute counts, as in the general path.
@@ -159,9 +162,11 @@ bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32
         p += 5;
     } else if (comincia_con(p + 1, fine, "<v>")) {
         const char* testo = p + 4;
-        const char* lt =
-            static_cast<const char*>(std::memchr(testo, '<', static_cast<size_t>(fine - testo)));
-        if (!lt || !comincia_con(lt, fine, "</v></c>")) {
+        const char* lt = testo;
+        while (lt < fine && *lt != '<') {
+            ++lt;
+        }
+        if (!comincia_con(lt, fine, "</v></c>")) {
             return false;
         }
         valore = std::string_view(testo, static_cast<size_t>(lt - testo));
