@@ -32,6 +32,13 @@
 
 namespace {
 
+// A slot without arguments that runs `azione` inside the exception guard.
+std::function<void()> in_guardia(QWidget* finestra, std::function<void()> azione) {
+    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)] {
+        guardia(finestra, azione);
+    };
+}
+
 const QString HOME = QStringLiteral("home");
 const QString NUOVI = QStringLiteral("nuovi");
 const QString PREZZI = QStringLiteral("prezzi");
@@ -208,12 +215,13 @@ void PaginaSmart::costruisci() {
     connect(zona, &ZonaTrascina::rifiutato, this, [this](const QString& messaggio) {
         finestra->notifica(messaggio, QStringLiteral("avviso"));
     });
-    connect(btn_conferma, &QPushButton::clicked, this, protetto(finestra, [this] { conferma(); }));
-    connect(btn_salta, &QPushButton::clicked, this, protetto(finestra, [this] { salta(); }));
+    connect(btn_conferma, &QPushButton::clicked, this,
+            in_guardia(finestra, [this] { conferma(); }));
+    connect(btn_salta, &QPushButton::clicked, this, in_guardia(finestra, [this] { salta(); }));
     connect(btn_esporta, &QPushButton::clicked, this,
-            protetto(finestra, [this] { finestra->vai(QStringLiteral("esporta")); }));
+            in_guardia(finestra, [this] { finestra->vai(QStringLiteral("esporta")); }));
     connect(btn_inizio, &QPushButton::clicked, this,
-            protetto(finestra, [this] { finestra->vai(HOME); }));
+            in_guardia(finestra, [this] { finestra->vai(HOME); }));
 }
 
 // ---- Opening and leaving -----------------------------------------------------------------------
@@ -348,8 +356,6 @@ void PaginaSmart::percorso_pdf(const QString& percorso) {
         _fallimento(DETTAGLIO_LIBRERIA);
         return;
     }
-    // The kind is set here, before the job: the job reads nothing of the import.
-    logica.percorso = percorso;
     _stato(QStringLiteral("Lettura del PDF in corso..."), STATO_ATTESA);
     QPointer<PaginaSmart> io(this);
     finestra->lavori->avvia([leggi = operazioni.leggi_pdf, percorso] { return leggi(percorso); },

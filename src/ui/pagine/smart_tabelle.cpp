@@ -13,12 +13,21 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
+
+// A slot without arguments that runs `azione` inside the exception guard.
+std::function<void()> in_guardia(QWidget* finestra, std::function<void()> azione) {
+    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)] {
+        guardia(finestra, azione);
+    };
+}
 
 const QString NUOVI = QStringLiteral("nuovi");
 const QString PREZZI = QStringLiteral("prezzi");
@@ -193,12 +202,14 @@ void PaginaSmart::collega_tabelle() {
                     quale == NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
                 }));
         connect(s.seleziona, &QPushButton::clicked, this,
-                protetto(finestra, [this, quale] { _modalita_selezione(quale, std::nullopt); }));
-        connect(s.tutto, &QPushButton::clicked, this,
-                protetto(finestra, [t] { t->modello->imposta_tutte(true, t->righe_visibili()); }));
-        connect(s.deseleziona, &QPushButton::clicked, this,
-                protetto(finestra, [t] { t->modello->imposta_tutte(false, t->righe_visibili()); }));
-        connect(t, &TabellaDati::selezione_cambiata, this, protetto(finestra, [this, quale] {
+                in_guardia(finestra, [this, quale] { _modalita_selezione(quale, std::nullopt); }));
+        connect(s.tutto, &QPushButton::clicked, this, in_guardia(finestra, [t] {
+                    t->modello->imposta_tutte(true, t->righe_visibili());
+                }));
+        connect(s.deseleziona, &QPushButton::clicked, this, in_guardia(finestra, [t] {
+                    t->modello->imposta_tutte(false, t->righe_visibili());
+                }));
+        connect(t, &TabellaDati::selezione_cambiata, this, in_guardia(finestra, [this, quale] {
                     quale == NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
                 }));
     };
@@ -206,29 +217,29 @@ void PaginaSmart::collega_tabelle() {
     collega(prezzi->strumenti, prezzi->tabella, PREZZI);
 
     connect(nuovi->tabella->modello, &ModelloTabella::spunte_cambiate, this,
-            protetto(finestra, [this] { _spunte_nuovi(); }));
+            in_guardia(finestra, [this] { _spunte_nuovi(); }));
     connect(prezzi->tabella->modello, &ModelloTabella::spunte_cambiate, this,
-            protetto(finestra, [this] { _spunte_prezzi(); }));
+            in_guardia(finestra, [this] { _spunte_prezzi(); }));
     connect(nuovi->strumenti.modifica, &QPushButton::clicked, this,
-            protetto(finestra, [this] { modifica_nuovo(); }));
+            in_guardia(finestra, [this] { modifica_nuovo(); }));
     connect(prezzi->strumenti.modifica, &QPushButton::clicked, this,
-            protetto(finestra, [this] { modifica_prezzo(); }));
+            in_guardia(finestra, [this] { modifica_prezzo(); }));
     connect(nuovi->tabella, &TabellaDati::riga_attivata, this,
             protetto(finestra, [this](int r) { modifica_nuovo(r); }));
     connect(prezzi->tabella, &TabellaDati::riga_attivata, this,
             protetto(finestra, [this](int r) { modifica_prezzo(r); }));
     connect(nuovi->strumenti.non_caricare, &QPushButton::clicked, this,
-            protetto(finestra, [this] { tieni_fuori_nuovi(); }));
+            in_guardia(finestra, [this] { tieni_fuori_nuovi(); }));
     connect(prezzi->strumenti.non_caricare, &QPushButton::clicked, this,
-            protetto(finestra, [this] { tieni_fuori_prezzi(); }));
+            in_guardia(finestra, [this] { tieni_fuori_prezzi(); }));
     connect(nuovi->strumenti.rimetti, &QPushButton::clicked, this,
-            protetto(finestra, [this] { rimetti_nuovi(); }));
+            in_guardia(finestra, [this] { rimetti_nuovi(); }));
     connect(prezzi->strumenti.rimetti, &QPushButton::clicked, this,
-            protetto(finestra, [this] { rimetti_prezzi(); }));
+            in_guardia(finestra, [this] { rimetti_prezzi(); }));
     connect(prezzi->btn_scegli, &QPushButton::clicked, this,
-            protetto(finestra, [this] { scegli_marchi(); }));
+            in_guardia(finestra, [this] { scegli_marchi(); }));
     connect(prezzi->btn_tutti, &QPushButton::clicked, this,
-            protetto(finestra, [this] { azzera_marchi(); }));
+            in_guardia(finestra, [this] { azzera_marchi(); }));
     connect(prezzi->calcolo, &ControlloSegmentato::cambiato, this,
             protetto(finestra, [this](int, const QString&) { _cambio_uguali(); }));
     connect(prezzi->valore, &QLineEdit::textChanged, this,
