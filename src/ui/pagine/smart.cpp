@@ -21,6 +21,7 @@
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/smart_tabelle.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -169,6 +170,8 @@ void PaginaSmart::costruisci() {
     col_nuovi->setContentsMargins(0, 0, 0, 0);
     nuovi = new PannelloNuoviSmart;
     col_nuovi->addWidget(nuovi);
+    impostazioni = new SchedaImpostazioniNuovi(logica, *this);
+    col_nuovi->addWidget(impostazioni);
     col_nuovi->addStretch(1);
     area_nuovi->setWidget(contenuto_nuovi);
     pila->addWidget(area_nuovi);
@@ -498,7 +501,7 @@ void PaginaSmart::_riepilogo(AnalisiSmart dati) {
     svuota_insiemi();
     _idx_nuovi.clear();
     _senza_prezzo.clear();
-    pannello_prepara();
+    impostazioni->prepara();
     mostra_passo(logica.passi.isEmpty() ? FINE : logica.passi.first());
 }
 
@@ -517,7 +520,7 @@ void PaginaSmart::mostra_passo(const QString& nome) {
     lbl_file->setText(logica.nome_file);
     if (nome == NUOVI) {
         pila->setCurrentIndex(PASSO_NUOVI);
-        pannello_layout();
+        impostazioni->aggiorna_layout();
         rifai_tabella_nuovi();
     } else if (nome == PREZZI) {
         _prepara_ricalcolo();
@@ -557,18 +560,14 @@ void PaginaSmart::conferma_nuovi() {
     for (const NuovoProdottoSmart* p : logica.nuovi_da_inserire(esclusi)) {
         descrizioni.emplace_back(p->desc);
     }
-    const auto [visibile, accesa] = pannello_caratteri();
-    const QString decisione = decisione_pulizia(descrizioni, visibile, accesa);
+    const QString decisione = decisione_pulizia(descrizioni, impostazioni->caratteri_visibili,
+                                                impostazioni->chk_caratteri->isChecked());
     if (decisione == DECISIONE_CHIEDI &&
         !messagebox().askyesno(DOMANDA_LASCIARE_CARATTERI.first,
                                DOMANDA_LASCIARE_CARATTERI.second)) {
         return;
     }
-    const std::optional<ScelteNuovi> scelte = pannello_scelte();
-    if (!scelte) {
-        return;
-    }
-    std::optional<PreparazioneNuovi> prep = logica.prepara_nuovi(*scelte, esclusi);
+    std::optional<PreparazioneNuovi> prep = logica.prepara_nuovi(impostazioni->scelte(), esclusi);
     if (!prep) {
         return;
     }
@@ -665,17 +664,4 @@ void PaginaSmart::_errore_scrittura(std::exception_ptr errore) {
         esito = errore_scrittura_smart(std::runtime_error("Eccezione sconosciuta"));
     }
     _stato(esito.testo, esito.livello);
-}
-
-// ---- Settings panel ----------------------------------------------------------------------------
-
-void PaginaSmart::pannello_prepara() {}
-void PaginaSmart::pannello_layout() {}
-void PaginaSmart::pannello_dopo_tabella() {}
-void PaginaSmart::pannello_etichette_marchi() {}
-std::optional<ScelteNuovi> PaginaSmart::pannello_scelte() {
-    return ScelteNuovi{};
-}
-std::pair<bool, bool> PaginaSmart::pannello_caratteri() const {
-    return {false, false};
 }

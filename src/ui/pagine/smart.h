@@ -5,6 +5,7 @@
 #include "pdf/risultato_pdf.h"
 #include "ui/contesto_qt.h"
 #include "ui/pagina.h"
+#include "ui/pagine/impostazioni_nuovi.h"
 
 #include <QSet>
 #include <QString>
@@ -67,7 +68,7 @@ using ChiavePrezzo = std::pair<int, QString>;
 // to the one import the page owns (`logica`); the page shows the steps, runs the slow parts as
 // background jobs on values prepared beforehand, asks the questions and keeps the ticks of its
 // two tables.
-class PaginaSmart : public Pagina {
+class PaginaSmart : public Pagina, public PaginaNuoviPorta {
     Q_OBJECT
 public:
     explicit PaginaSmart(FinestraPrincipale* finestra);
@@ -85,11 +86,11 @@ public:
     void salta();
 
     // ---- Tables ----
-    void rifai_tabelle();
-    void rifai_tabella_nuovi();
+    void rifai_tabelle(() override;
+    void rifai_tabella_nuovi(() override;
     void rifai_tabella_prezzi();
     // The products of the table's unticked rows (every row, also those the search hides).
-    QSet<int> esclusi_nuovi() const;
+    QSet<int> esclusi_nuovi() const override;
     // The positions of the prices table's unticked rows.
     QSet<int> esclusi_prezzi() const;
     void modifica_nuovo(std::optional<int> indice = std::nullopt);
@@ -98,8 +99,8 @@ public:
     void modifica_prezzo(std::optional<int> indice = std::nullopt);
     void tieni_fuori_prezzi();
     void rimetti_prezzi();
-    void scegli_marchi();
-    void azzera_marchi();
+    void scegli_marchi(() override;
+    void azzera_marchi(() override;
 
     LogicaSmart logica;
     OperazioniSmart operazioni;
@@ -112,6 +113,7 @@ public:
     Etichetta* lbl_attesa;
     QScrollArea* area_nuovi;
     PannelloNuoviSmart* nuovi;
+    SchedaImpostazioniNuovi* impostazioni;
     PannelloPrezziSmart* prezzi;
     Etichetta* lbl_fine;
     Pulsante* btn_esporta;
@@ -172,13 +174,6 @@ private:
     void aggiorna_scelta_marchi();
     void collega_tabelle();
 
-    // The settings panel for new products: its calls live here, in one place.
-    void pannello_prepara();
-    void pannello_layout();
-    void pannello_dopo_tabella();
-    void pannello_etichette_marchi();
-    std::optional<ScelteNuovi> pannello_scelte();
-    std::pair<bool, bool> pannello_caratteri() const;
     // The correction dialogs; true when the user saved.
     bool correggi_nuovo_dialogo(int idx);
     bool correggi_prezzo_dialogo(int posizione);

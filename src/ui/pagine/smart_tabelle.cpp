@@ -317,7 +317,8 @@ void PaginaSmart::rifai_tabella_nuovi() {
             m->imposta_colore_riga(r, TENUE);
         }
     }
-    pannello_dopo_tabella();
+    impostazioni->aggiorna_riga_esclusi();
+    impostazioni->aggiorna_caratteri(esclusi_nuovi());
     _spunte_nuovi();
     _abilita_modifica_nuovi();
 }
@@ -353,7 +354,7 @@ void PaginaSmart::_spunte_nuovi() {
     nuovi->strumenti.rimetti->setEnabled(!_da_parte_nuovi.isEmpty());
     _aggiorna_azioni();
     _abilita_modifica_nuovi();
-    pannello_layout();
+    impostazioni->aggiorna_layout();
 }
 
 void PaginaSmart::_abilita_modifica_nuovi() {
@@ -672,7 +673,7 @@ void PaginaSmart::azzera_marchi() {
 }
 
 void PaginaSmart::_dopo_cambio_marchi() {
-    pannello_etichette_marchi();
+    impostazioni->aggiorna_etichette_marchi();
     aggiorna_scelta_marchi();
     rifai_tabella_nuovi();
     rifai_tabella_prezzi();

@@ -10,6 +10,7 @@
 #include "ui/pagine/smart.h"
 #include "ui/pagine/smart_tabelle.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -399,10 +400,8 @@ private slots:
                                              nuovo(3, "Senza prezzo", std::nullopt)};
         p[1].barcode.clear();
         p[0].credibilita = QStringLiteral("bassa");
-        pagina_->logica.escludi_prezzo = false;
         pagina_->_riepilogo(analisi(p));
-        pagina_->logica.escludi_prezzo = false;
-        pagina_->rifai_tabella_nuovi();
+        pagina_->impostazioni->chk_prezzo->setChecked(false);
         ModelloTabella* m = pagina_->nuovi->tabella->modello;
         // A doubtful name starts unticked; a row without price is unticked and orange.
         QCOMPARE(m->spunte(), (std::vector<bool>{false, true, false}));
@@ -410,11 +409,9 @@ private slots:
 
         // Unticked by hand, hidden by a filter, shown again: still unticked.
         m->imposta_spunta(1, false);
-        pagina_->logica.escludi_barcode = true;
-        pagina_->rifai_tabella_nuovi();
+        pagina_->impostazioni->chk_barcode->setChecked(true);
         QCOMPARE(pagina_->_idx_nuovi, (std::vector<int>{1, 3}));
-        pagina_->logica.escludi_barcode = false;
-        pagina_->rifai_tabella_nuovi();
+        pagina_->impostazioni->chk_barcode->setChecked(false);
         QCOMPARE(m->spunte(), (std::vector<bool>{false, false, false}));
         // Ticking the doubtful name by hand does not outlive a rebuild; the unticked row stays.
         m->imposta_spunta(0, true);
