@@ -86,8 +86,8 @@ public:
     void salta();
 
     // ---- Tables ----
-    void rifai_tabelle(() override;
-    void rifai_tabella_nuovi(() override;
+    void rifai_tabelle() override;
+    void rifai_tabella_nuovi() override;
     void rifai_tabella_prezzi();
     // The products of the table's unticked rows (every row, also those the search hides).
     QSet<int> esclusi_nuovi() const override;
@@ -99,8 +99,8 @@ public:
     void modifica_prezzo(std::optional<int> indice = std::nullopt);
     void tieni_fuori_prezzi();
     void rimetti_prezzi();
-    void scegli_marchi(() override;
-    void azzera_marchi(() override;
+    void scegli_marchi() override;
+    void azzera_marchi() override;
 
     LogicaSmart logica;
     OperazioniSmart operazioni;

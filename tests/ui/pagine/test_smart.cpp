@@ -1,6 +1,7 @@
 #include "flussi_prova.h"
 
 #include "core/avvisi_cartella.h"
+#include "core/prezzi_codici.h"
 #include "importazione/smart_logica.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
@@ -166,7 +167,11 @@ private slots:
             if (++letture == 1) {
                 r.serve_ocr = true;
             } else {
-                r.prodotti = {prodotto_pdf("Caffè", con_cifra_controllo("800111122223"), 3.5)};
+                for (int i = 1; i <= 5; ++i) {
+                    r.prodotti.push_back(prodotto_pdf(
+                        QStringLiteral("Caffè %1").arg(i),
+                        con_cifra_controllo(QStringLiteral("80011112222%1").arg(i)), 3.5 + i));
+                }
             }
             return r;
         };
@@ -178,7 +183,7 @@ private slots:
         QCOMPARE(letture, 2);
         QCOMPARE(pagina_->logica.passo, QStringLiteral("nuovi"));
         QCOMPARE(pagina_->lbl_file->text(), QStringLiteral("scansione.pdf"));
-        QCOMPARE(pagina_->nuovi->tabella->modello->rowCount(), 1);
+        QCOMPARE(pagina_->nuovi->tabella->modello->rowCount(), 5);
     }
 
     void lettura_incompleta_data() {
@@ -327,8 +332,8 @@ private slots:
                                                const AmbienteSmart&) -> RisultatoPrezziSmart {
             throw ErrorePermessi(13, QStringLiteral("Permesso negato"));
         };
-        pagina_->_riepilogo(analisi({}, {variazione("0001", 2.5, 2.9), variazione("0002", 1.2, 1.5),
-                                         variazione("0003", 4.0, 4.2)}));
+        prendi(analisi({}, {variazione("0001", 2.5, 2.9), variazione("0002", 1.2, 1.5),
+                            variazione("0003", 4.0, 4.2)}));
         QCOMPARE(pagina_->logica.passo, QStringLiteral("prezzi"));
         pagina_->prezzi->tabella->modello->imposta_spunta(1, false);
 
@@ -345,7 +350,7 @@ private slots:
     }
 
     void senza_passi_la_fine_subito() {
-        pagina_->_riepilogo(analisi({}));
+        prendi(analisi({}));
         QCOMPARE(pagina_->pila->currentIndex(), PASSO_FINE);
         QVERIFY(pagina_->pillole.empty());
         QVERIFY(!pagina_->btn_esporta->isVisible());
@@ -354,7 +359,7 @@ private slots:
     // ---- New-products table ----
 
     void non_caricarli_ora() {
-        pagina_->_riepilogo(analisi({nuovo(1, "Alfa"), nuovo(2, "Beta"), nuovo(3, "Gamma")}));
+        prendi(analisi({nuovo(1, "Alfa"), nuovo(2, "Beta"), nuovo(3, "Gamma")}));
         TabellaDati* t = pagina_->nuovi->tabella;
         ModelloTabella* m = t->modello;
         Pulsante* chiave = pagina_->nuovi->strumenti.non_caricare;
@@ -400,7 +405,7 @@ private slots:
                                              nuovo(3, "Senza prezzo", std::nullopt)};
         p[1].barcode.clear();
         p[0].credibilita = QStringLiteral("bassa");
-        pagina_->_riepilogo(analisi(p));
+        prendi(analisi(p));
         pagina_->impostazioni->chk_prezzo->setChecked(false);
         ModelloTabella* m = pagina_->nuovi->tabella->modello;
         // A doubtful name starts unticked; a row without price is unticked and orange.
@@ -421,7 +426,7 @@ private slots:
     }
 
     void seleziona_tutto_solo_sui_visibili() {
-        pagina_->_riepilogo(analisi({nuovo(1, "Alfa"), nuovo(2, "Beta"), nuovo(3, "Alfetta")}));
+        prendi(analisi({nuovo(1, "Alfa"), nuovo(2, "Beta"), nuovo(3, "Alfetta")}));
         ModelloTabella* m = pagina_->nuovi->tabella->modello;
         m->imposta_tutte(false);
         QTest::mouseClick(pagina_->nuovi->strumenti.seleziona, Qt::LeftButton);
@@ -437,7 +442,7 @@ private slots:
         for (int i = 1; i <= 900; ++i) {
             p.push_back(nuovo(i, QStringLiteral("Prodotto %1").arg(i)));
         }
-        pagina_->_riepilogo(analisi(std::move(p)));
+        prendi(analisi(std::move(p)));
         QCOMPARE(pagina_->nuovi->tabella->modello->rowCount(), 800);
         pagina_->nuovi->tabella->modello->imposta_spunta(0, false);
         QCOMPARE(pagina_->logica.nuovi_da_inserire(pagina_->esclusi_nuovi()).size(), size_t(899));
@@ -451,11 +456,11 @@ private slots:
         uguali[0].cod = QStringLiteral("0009");
         uguali[0].old = 2.0;
         uguali[0].prezzo_file = 2.0;
-        pagina_->_riepilogo(analisi({},
-                                    {variazione("1234", 1.0, 1.1),
-                                     variazione("1234", 3.0, 3.3, IndiceCodice::Codforn),
-                                     variazione("0003", 4.0, 9.0)},
-                                    uguali));
+        prendi(analisi({},
+                       {variazione("1234", 1.0, 1.1),
+                        variazione("1234", 3.0, 3.3, IndiceCodice::Codforn),
+                        variazione("0003", 4.0, 9.0)},
+                       uguali));
         ModelloTabella* m = pagina_->prezzi->tabella->modello;
         QCOMPARE(m->rowCount(), 3);
         QCOMPARE(m->colore_riga(2), QStringLiteral("arancio"));
@@ -480,7 +485,7 @@ private slots:
     }
 
     void modifica_chiede_una_riga() {
-        pagina_->_riepilogo(analisi({}, {variazione("1", 1.0, 1.1), variazione("2", 1.0, 1.2)}));
+        prendi(analisi({}, {variazione("1", 1.0, 1.1), variazione("2", 1.0, 1.2)}));
         evidenzia(pagina_->prezzi->tabella, {0, 1});
         pagina_->modifica_prezzo();
         const auto info = amb_->messaggi(QStringLiteral("showinfo"));
@@ -496,14 +501,14 @@ private slots:
         v[1].marchio = QStringLiteral("Beta");
         AnalisiSmart a = analisi({}, v);
         a.ha_marchio = true;
-        pagina_->_riepilogo(a);
+        prendi(a);
         QVERIFY(pagina_->prezzi->riga_marchi->isVisible());
         QCOMPARE(pagina_->prezzi->lbl_scelta->text(), QStringLiteral("Tutti i marchi"));
         pagina_->logica.marchi_scelti = QSet<QString>{norm_marchio(Valore(QStringLiteral("Acme")))};
         pagina_->rifai_tabella_prezzi();
         QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 1);
 
-        pagina_->_riepilogo(a);
+        prendi(a);
         QCOMPARE(pagina_->prezzi->lbl_scelta->text(), QStringLiteral("Tutti i marchi"));
         QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 2);
     }
@@ -531,6 +536,14 @@ private:
                      con_cifra_controllo(QStringLiteral("800123450002")),
                      con_cifra_controllo(QStringLiteral("800999990003")));
         return scrivi_file(QStringLiteral("fornitore.csv"), righe.toUtf8());
+    }
+
+    // The page on show with an analysis taken over, as after the analysis job.
+    void prendi(AnalisiSmart a) {
+        if (amb_->finestra->chiave_corrente() != QStringLiteral("smart")) {
+            QVERIFY(amb_->finestra->vai(QStringLiteral("smart")));
+        }
+        pagina_->_riepilogo(std::move(a));
     }
 
     // Opens the page on a file as the home page does, and waits for its jobs.
