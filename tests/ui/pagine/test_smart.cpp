@@ -1,5 +1,6 @@
 #include "flussi_prova.h"
 
+#include "catalogo/anagrafiche.h"
 #include "core/avvisi_cartella.h"
 #include "core/prezzi_codici.h"
 #include "importazione/smart_logica.h"
@@ -8,6 +9,8 @@
 #include "supporto/ean_di_prova.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/tabella.h"
+#include "ui/dialoghi/modulo.h"
+#include "ui/pagine/impostazioni_nuovi.h"
 #include "ui/pagine/smart.h"
 #include "ui/pagine/smart_tabelle.h"
 
@@ -40,6 +43,19 @@ NuovoProdottoSmart nuovo(int idx, const QString& desc, std::optional<double> pre
     p.prezzo = prezzo;
     p.senza_prezzo = !prezzo;
     return p;
+}
+
+FoglioAnagrafica foglio(const QStringList& colonne, const std::vector<std::vector<Valore>>& righe) {
+    FoglioAnagrafica f;
+    f.colonne = colonne;
+    for (const auto& valori : righe) {
+        RigaAnagrafica r;
+        for (int i = 0; i < colonne.size(); ++i) {
+            r.imposta(colonne.at(i), valori[static_cast<size_t>(i)]);
+        }
+        f.righe.push_back(std::move(r));
+    }
+    return f;
 }
 
 VariazionePrezzo variazione(const QString& cod, double old, double nuovo_prezzo,
@@ -325,6 +341,41 @@ private slots:
         amb_->finestra->vai(QStringLiteral("smart"));
         QCOMPARE(pagina_->pila->currentIndex(), PASSO_SCEGLI);
         QVERIFY(pagina_->pillole.empty());
+    }
+
+    // New products confirmed through the settings panel, then the prices step follows.
+    void nuovi_poi_prezzi() {
+        modifica_dati_master([](DatiMaster& d) { d.marchi_esistenti = {"Acme"}; });
+        modifica_anagrafiche([](Anagrafiche& a) {
+            a.fogli.imposta("Aliquote IVA",
+                            foglio({"ID", "Descrizione", "Tasso %"}, {{"v22", "Ordinaria", 22}}));
+            a.fogli.imposta("Reparti", foglio({"ID", "Descrizione", "Aliquota IVA"},
+                                              {{"AN22", "Alimentari", "v22"}}));
+            a.fogli.imposta("Categorie", foglio({"ID", "Descrizione"}, {{"AN", "Alimentari"}}));
+        });
+        apri(scrivi_csv());
+        QCOMPARE(pagina_->logica.passo, QStringLiteral("nuovi"));
+        SchedaImpostazioniNuovi* imp = pagina_->impostazioni;
+        imp->menu_fornitore->setEditText(QStringLiteral("Fornitore Prova"));
+        imp->menu_reparto->setCurrentIndex(imp->menu_reparto->count() - 1);
+        imp->menu_categoria->setCurrentIndex(imp->menu_categoria->count() - 1);
+
+        QTest::mouseClick(pagina_->btn_conferma, Qt::LeftButton);
+        QVERIFY(amb_->attendi_lavori());
+        QVERIFY(amb_->porte.messaggi().eventi.empty());
+        QCOMPARE(pagina_->logica.passo, QStringLiteral("prezzi"));
+        QCOMPARE(testi_pillole(pagina_),
+                 (QStringList{"1  Prodotti nuovi|ok", "2  Aggiorna prezzi|marca"}));
+        QVERIFY(pagina_->lbl_stato->text().isEmpty());
+        QCOMPARE(testi_notifiche().size(), 1);
+
+        // The new product is in the working workbook, its barcode as text, after a backup.
+        Libro wb = apri_libro(percorso_listino_lavoro());
+        const Foglio* ws = wb.cerca_foglio(QStringLiteral("Prodotti"));
+        QVERIFY(ws != nullptr);
+        QCOMPARE(ws->valore(4, 2), Valore(QStringLiteral("Riso")));
+        QCOMPARE(ws->valore(4, 29), Valore(con_cifra_controllo(QStringLiteral("800999990003"))));
+        QCOMPARE(QDir(cartella_backup_listino()).entryList(QDir::Files).size(), 1);
     }
 
     void scrittura_rifiutata() {
