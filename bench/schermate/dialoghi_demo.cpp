@@ -3,8 +3,10 @@
 #include "catalogo/anagrafiche.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
+#include "importazione/smart_logica.h"
 #include "ui/componenti/tabella.h"
 #include "ui/dialoghi/assegna.h"
+#include "ui/dialoghi/correggi.h"
 #include "ui/dialoghi/marchi.h"
 
 #include <QCoreApplication>
@@ -107,5 +109,31 @@ int fotografa_dialoghi(QWidget* finestra, const QString& uscita, const QString& 
     auto* ripetuti =
         new DialogoBarcodeRipetuti(finestra, gruppi_barcode_doppioni_pdf(prodotti), prodotti);
     scritte += fotografa(ripetuti, file(QStringLiteral("dialogo-barcode-ripetuti"))) ? 1 : 0;
+
+    // The two corrections of the smart import, over an import holding one new product and one
+    // price change.
+    AnalisiSmart analisi;
+    analisi.ok = true;
+    analisi.modo = QStringLiteral("misto");
+    NuovoProdottoSmart nuovo;
+    nuovo.idx = 1;
+    nuovo.desc = QStringLiteral("Biscotti integrali al farro 350 g");
+    nuovo.barcode = QStringLiteral("8001234567897");
+    nuovo.sku = QStringLiteral("BF350");
+    nuovo.prezzo = 3.9;
+    nuovo.prezzo_file = 3.9;
+    nuovo.iva = QStringLiteral("0.10");
+    nuovo.marchio = QStringLiteral("Bio Natura");
+    analisi.nuovi_prodotti = {nuovo};
+    analisi.variazioni = {VariazionePrezzo{
+        QStringLiteral("8009876543210"), QStringLiteral("Olio extravergine di oliva 1 l"), 8.5, 9.2,
+        QStringLiteral("Acme"), QStringLiteral("P0042"), IndiceCodice::Barcode}};
+    LogicaSmart logica;
+    if (logica.applica_analisi(analisi)) {
+        auto* correggi = new DialogoCorreggiNuovo(finestra, logica, analisi.nuovi_prodotti[0]);
+        scritte += fotografa(correggi, file(QStringLiteral("dialogo-correggi-nuovo"))) ? 1 : 0;
+        auto* prezzo = new DialogoCorreggiPrezzo(finestra, logica, 0, analisi.variazioni[0]);
+        scritte += fotografa(prezzo, file(QStringLiteral("dialogo-correggi-prezzo"))) ? 1 : 0;
+    }
     return scritte;
 }

@@ -6,6 +6,7 @@
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/sezioni.h"
 #include "ui/componenti/tabella.h"
+#include "ui/dialoghi/correggi.h"
 #include "ui/dialoghi/guardia.h"
 #include "ui/dialoghi/marchi.h"
 #include "ui/finestra_principale.h"
@@ -682,10 +683,21 @@ void PaginaSmart::_dopo_cambio_marchi() {
 
 // ---- Correction dialogs ------------------------------------------------------------------------
 
-bool PaginaSmart::correggi_nuovo_dialogo(int /*idx*/) {
-    return false;
+bool PaginaSmart::correggi_nuovo_dialogo(int idx) {
+    const NuovoProdottoSmart* prodotto = logica.prodotto_per_idx(idx);
+    if (prodotto == nullptr) {
+        return false;
+    }
+    auto* dialogo = new DialogoCorreggiNuovo(this, logica, *prodotto);
+    return dialogo->exec() == QDialog::Accepted;
 }
 
-bool PaginaSmart::correggi_prezzo_dialogo(int /*posizione*/) {
-    return false;
+bool PaginaSmart::correggi_prezzo_dialogo(int posizione) {
+    const std::vector<const VariazionePrezzo*> visibili = logica.prezzi_visibili();
+    if (posizione < 0 || static_cast<size_t>(posizione) >= visibili.size()) {
+        return false;
+    }
+    auto* dialogo = new DialogoCorreggiPrezzo(this, logica, posizione,
+                                              *visibili[static_cast<size_t>(posizione)]);
+    return dialogo->exec() == QDialog::Accepted;
 }

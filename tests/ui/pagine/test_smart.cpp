@@ -476,6 +476,32 @@ private slots:
         QCOMPARE(pagina_->esclusi_nuovi(), (QSet<int>{1, 2, 3}));
     }
 
+    // A saved correction ticks the product again, even one of low credibility; a saved price
+    // keeps the unticks of the other rows.
+    void correzioni() {
+        std::vector<NuovoProdottoSmart> p = {nuovo(1, "Alfa"), nuovo(2, "Beta")};
+        p[0].credibilita = QStringLiteral("bassa");
+        prendi(analisi(
+            p, {variazione("1", 1.0, 1.1), variazione("2", 1.0, 1.2), variazione("3", 1.0, 1.3)}));
+        ModelloTabella* m = pagina_->nuovi->tabella->modello;
+        QCOMPARE(m->spunte(), (std::vector<bool>{false, true}));
+        premi_su_modale(QStringLiteral("Salva"));
+        pagina_->modifica_nuovo(0);
+        QCOMPARE(m->spunte(), (std::vector<bool>{true, true}));
+
+        pagina_->salta();
+        ModelloTabella* mp = pagina_->prezzi->tabella->modello;
+        mp->imposta_spunta(2, false);
+        premi_su_modale(QStringLiteral("Salva"));
+        pagina_->modifica_prezzo(0);
+        QCOMPARE(mp->spunte(), (std::vector<bool>{true, true, false}));
+        // A cancelled correction changes nothing.
+        premi_su_modale(QStringLiteral("Annulla"));
+        evidenzia(pagina_->prezzi->tabella, {1});
+        QTest::mouseClick(pagina_->prezzi->strumenti.modifica, Qt::LeftButton);
+        QCOMPARE(mp->spunte(), (std::vector<bool>{true, true, false}));
+    }
+
     void seleziona_tutto_solo_sui_visibili() {
         prendi(analisi({nuovo(1, "Alfa"), nuovo(2, "Beta"), nuovo(3, "Alfetta")}));
         ModelloTabella* m = pagina_->nuovi->tabella->modello;
