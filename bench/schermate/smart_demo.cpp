@@ -1,6 +1,7 @@
 #include "smart_demo.h"
 
 #include "ui/componenti/base.h"
+#include "ui/componenti/sezioni.h"
 #include "ui/finestra_principale.h"
 #include "ui/pagine/smart.h"
 
@@ -87,6 +88,7 @@ int fotografa_smart(FinestraPrincipale& finestra, const QString& uscita, const Q
 
     pagina->logica.azzera(QStringLiteral("/demo/listino_acme.xlsx"));
     pagina->_riepilogo(analisi_demo());
+    pagina->impostazioni->altre_opzioni->imposta_aperta(true, false);
     scritte += fotografa(finestra, nome(QStringLiteral("nuovi")));
 
     pagina->salta();

@@ -415,6 +415,8 @@ private slots:
         ModelloTabella* m = t->modello;
         Pulsante* chiave = pagina_->nuovi->strumenti.non_caricare;
 
+        // No prices step follows: nothing to skip to.
+        QVERIFY(!pagina_->btn_salta->isVisible());
         // All ticked, none highlighted: nothing to take.
         QVERIFY(!chiave->isEnabled());
 
