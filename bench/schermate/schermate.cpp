@@ -9,6 +9,7 @@
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "dialoghi_demo.h"
+#include "smart_demo.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/avvio.h"
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
                 ++scritte;
             }
         }
+    }
+    // The smart import, step by step with demo data.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_smart(finestra, uscita, modo);
     }
     // The dialogs, each shown on the window with demo data.
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {

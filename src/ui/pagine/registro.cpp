@@ -8,6 +8,7 @@
 #include "ui/pagine/scelta_uso.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
+#include "ui/pagine/smart.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
         segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
         segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),
-        segnaposto(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
+        pagina<PaginaSmart>(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
         pagina<PaginaSceltaUso>(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
     };
     return voci;
