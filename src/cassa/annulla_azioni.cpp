@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -232,29 +233,55 @@ EsitoSintesi sintesi_modifiche_non_annotate(const QSet<QString>& ids_gia_annotat
     // restore finds another identity and refuses, never writes cards of another snapshot.
     const QString percorso_foto = percorso_fotografia_cassa();
     const ImprontaFile impronta = impronta_su_disco(percorso_foto);
-    std::optional<FotografiaCassa> letta = carica_fotografia_cassa(percorso_foto);
-    if (!letta || letta->vuota()) {
+    if (!impronta.esiste) {
         return esito;
     }
+    // The snapshot and the working workbook share nothing and take about as long each: the
+    // snapshot is read beside the workbook.
+    std::future<std::optional<FotografiaCassa>> lettura_foto = std::async(
+        std::launch::async, [percorso_foto] { return carica_fotografia_cassa(percorso_foto); });
+    const auto prendi_foto = [&]() -> bool {
+        std::optional<FotografiaCassa> letta = lettura_foto.get();
+        if (letta) {
+            esito.foto = std::make_shared<const FotografiaCassa>(std::move(*letta));
+        }
+        return esito.foto && !esito.foto->vuota();
+    };
     const QString listino = percorso_listino_lavoro();
     if (listino.isEmpty() || !QFileInfo(listino).isFile()) {
+        prendi_foto();
         return esito;
     }
-    auto foto = std::make_shared<const FotografiaCassa>(std::move(*letta));
+    // The workbook's failure counts only beside a snapshot with cards: without one there are
+    // no groups to miss.
     ClassificazioneModifiche diff;
-    try {
+    std::optional<QString> errore;
+    const auto confronta = [&](const std::function<void()>& passo) {
+        try {
+            passo();
+        } catch (const ErroreVelmora& e) {
+            errore = e.testo();
+        } catch (const std::exception& e) {
+            errore = QString::fromUtf8(e.what());
+        }
+    };
+    ProdottiExport letti;
+    confronta([&] {
         const auto modello = intestazioni_template();
         const QStringList* titoli = modello.trova(FOGLIO_PRODOTTI);
-        const ProdottiExport letti = leggi_prodotti_export_cassa(
+        letti = leggi_prodotti_export_cassa(
             listino, OpzioniProdottiExport{.salta_eliminati = false,
                                            .proietta = true,
                                            .titoli_modello = titoli ? *titoli : QStringList{}});
-        diff = classifica_modifiche_cassa(letti.righe, *foto);
-    } catch (const ErroreVelmora& e) {
-        esito.errore = e.testo();
+    });
+    if (!prendi_foto()) {
         return esito;
-    } catch (const std::exception& e) {
-        esito.errore = QString::fromUtf8(e.what());
+    }
+    if (!errore) {
+        confronta([&] { diff = classifica_modifiche_cassa(letti.righe, *esito.foto); });
+    }
+    if (errore) {
+        esito.errore = std::move(errore);
         return esito;
     }
     const std::pair<QString, const std::vector<RigaValori>*> classi[] = {
@@ -283,7 +310,7 @@ EsitoSintesi sintesi_modifiche_non_annotate(const QSet<QString>& ids_gia_annotat
         gruppo.dettaglio = dettaglio_nomi_azione(nomi);
         gruppo.tipo = parola;
         gruppo.ids = std::move(ids);
-        gruppo.foto = foto;
+        gruppo.foto = esito.foto;
         gruppo.impronta_foto = impronta;
         esito.gruppi.push_back(std::move(gruppo));
     }

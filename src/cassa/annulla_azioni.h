@@ -83,11 +83,15 @@ struct EsitoSintesi {
     // The working workbook exists but could not be read: its reason. Then there are no groups,
     // which does not mean that nothing changed.
     std::optional<QString> errore;
+    // The snapshot the groups were worked out against, as read (also one without cards); null
+    // when there was none.
+    std::shared_ptr<const FotografiaCassa> foto;
 };
 
 // The groups eliminati, prezzi, nuovi, aggiornati (in that order, empty ones left out) of the
 // working workbook's changes against the snapshot, without the products in `ids_gia_annotati`.
-// No groups without a snapshot with cards or without a working workbook.
+// No groups without a snapshot with cards or without a working workbook. The snapshot is read
+// on a thread of its own while the workbook is read.
 EsitoSintesi sintesi_modifiche_non_annotate(const QSet<QString>& ids_gia_annotati);
 
 // Puts the group's products back to the snapshot's values in the working workbook (`nuovi`:

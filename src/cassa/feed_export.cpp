@@ -133,6 +133,7 @@ FeedEsportazione voci_da_esportare() {
     }
     EsitoSintesi sintesi = sintesi_modifiche_non_annotate(annotati);
     feed.errore_listino = std::move(sintesi.errore);
+    feed.foto = std::move(sintesi.foto);
     for (SintesiModifiche& gruppo : sintesi.gruppi) {
         feed.voci.emplace_back(std::move(gruppo));
     }
@@ -151,12 +152,20 @@ bool ci_sono_modifiche_da_esportare() {
     }
 }
 
-QString testo_feed_vuoto() {
-    if (ha_fotografia_con_schede()) {
+namespace {
+
+QString testo_feed_vuoto(bool con_schede) {
+    if (con_schede) {
         return QStringLiteral("Il prossimo export non porta modifiche.");
     }
     return QStringLiteral("Registra il listino già su Cassa in Cloud: da lì le modifiche "
                           "compariranno qui, con l'orario e Annulla.");
+}
+
+} // namespace
+
+QString testo_feed_vuoto() {
+    return testo_feed_vuoto(ha_fotografia_con_schede());
 }
 
 QString testo_feed_vuoto(const FeedEsportazione& feed) {
@@ -165,7 +174,8 @@ QString testo_feed_vuoto(const FeedEsportazione& feed) {
                               "prossimo export: %1")
             .arg(*feed.errore_listino);
     }
-    return testo_feed_vuoto();
+    // The snapshot the feed read: reading it again would double the wait on a large one.
+    return testo_feed_vuoto(feed.foto && !feed.foto->vuota());
 }
 
 QString dettaglio_voce(const VoceFeed& voce) {

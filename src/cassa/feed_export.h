@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -49,6 +50,8 @@ struct FeedEsportazione {
     // The working workbook could not be read: the groups are unknown, so an empty feed does
     // not mean that nothing is pending. Its reason.
     std::optional<QString> errore_listino;
+    // The snapshot as the feed read it (also one without cards); null when there was none.
+    std::shared_ptr<const FotografiaCassa> foto;
 };
 
 // The logged actions in stored order, then the groups of the products none of them touched.
@@ -60,8 +63,8 @@ bool ci_sono_modifiche_da_esportare();
 // The text of an empty feed: with a snapshot that has cards "Il prossimo export non porta
 // modifiche.", else the invitation to register the catalogue already on the service.
 QString testo_feed_vuoto();
-// The same for a feed just built: when its workbook could not be read, the text says so in
-// place of promising an export without changes.
+// The same for a feed just built, by the snapshot it read: when its workbook could not be
+// read, the text says so in place of promising an export without changes.
 QString testo_feed_vuoto(const FeedEsportazione& feed);
 
 // The line under an entry's title: its detail, then when it was made (or "già nel listino"

@@ -17,6 +17,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -116,7 +119,7 @@ QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExpor
     std::size_t n = 0;
     bool prima_riga = true;
     bool proietta = false;
-    QStringList letti;
+    std::vector<qsizetype> posizioni;
     while (righe.prossima()) {
         const RigaValori& valori = righe.valori();
         if (prima_riga) {
@@ -127,7 +130,8 @@ QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExpor
                 proietta = opzioni.proietta && !opzioni.titoli_modello.isEmpty() &&
                            chiavi_titoli(titoli) != chiavi_titoli(opzioni.titoli_modello);
                 if (proietta) {
-                    letti = titoli;
+                    // Worked out once: the titles' keys cost more than the rows' values.
+                    posizioni = posizioni_proiezione(titoli, opzioni.titoli_modello);
                     titoli = opzioni.titoli_modello;
                 }
                 continue;
@@ -152,7 +156,7 @@ QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExpor
             continue;
         }
         if (proietta) {
-            riga = proietta_riga_su_colonne(letti, riga, titoli);
+            riga = proietta_riga(riga, posizioni);
         }
         ricevi(titoli, std::move(riga));
     }
@@ -278,9 +282,21 @@ void FotografiaCassa::indicizza() {
 }
 
 Json fotografia_a_json(const FotografiaCassa& foto) {
+    // A repeated ID keeps its first place and takes the later card, found through a hash: the
+    // ordered object's own lookup scans every key.
     Json prodotti = Json::object();
+    auto& schede = prodotti.get_ref<Json::object_t&>();
+    std::unordered_map<std::string, std::size_t> posti;
+    posti.reserve(foto.prodotti.size());
     for (const auto& [id, scheda] : foto.prodotti) {
-        prodotti[a_json(id)] = scheda_a_json(scheda);
+        std::string chiave = a_json(id);
+        const auto [posto, nuovo] = posti.try_emplace(chiave, schede.size());
+        if (nuovo) {
+            schede.emplace_back(std::move(chiave), scheda_a_json(scheda));
+        } else {
+            (schede.begin() + static_cast<std::ptrdiff_t>(posto->second))->second =
+                scheda_a_json(scheda);
+        }
     }
     Json j = Json::object();
     j["scattata_il"] = a_json(foto.scattata_il);
@@ -312,15 +328,192 @@ std::optional<FotografiaCassa> fotografia_da_json(const Json& valore) {
     return foto;
 }
 
+namespace {
+
+// Reads a snapshot file from the parser's events with the outcome of fotografia_da_json on the
+// whole parsed file, but builds one card at a time and turns it into its SchedaCassa at once:
+// the whole file as one JSON value would be 100,000 small objects built only to be copied.
+// Every other value (the members at the top, a card) is built whole by CostruttoreJson, so
+// repeated keys, odd types and nested values read as they would in the whole file.
+class LettoreFotografia {
+public:
+    bool null() {
+        return scalare([](CostruttoreJson& c) { return c.null(); });
+    }
+    bool boolean(bool b) {
+        return scalare([&](CostruttoreJson& c) { return c.boolean(b); });
+    }
+    bool number_integer(Json::number_integer_t n) {
+        return scalare([&](CostruttoreJson& c) { return c.number_integer(n); });
+    }
+    bool number_unsigned(Json::number_unsigned_t n) {
+        return scalare([&](CostruttoreJson& c) { return c.number_unsigned(n); });
+    }
+    bool number_float(Json::number_float_t x, const Json::string_t& testo) {
+        return scalare([&](CostruttoreJson& c) { return c.number_float(x, testo); });
+    }
+    bool string(Json::string_t& t) {
+        return scalare([&](CostruttoreJson& c) { return c.string(t); });
+    }
+    bool binary(Json::binary_t& b) {
+        return scalare([&](CostruttoreJson& c) { return c.binary(b); });
+    }
+    bool start_object(std::size_t n) {
+        if (!costruttore_) {
+            if (profondita_ == 0) {
+                profondita_ = 1; // the snapshot itself
+                return true;
+            }
+            if (profondita_ == 1 && chiave_ == "prodotti") {
+                // A later "prodotti" replaces an earlier one whole.
+                profondita_ = 2;
+                prodotti_oggetto_ = true;
+                schede_.clear();
+                posti_.clear();
+                return true;
+            }
+            apri();
+        }
+        ++annidati_;
+        return costruttore_->start_object(n);
+    }
+    bool key(Json::string_t& chiave) {
+        if (costruttore_) {
+            return costruttore_->key(chiave);
+        }
+        chiave_ = std::move(chiave);
+        return true;
+    }
+    bool end_object() {
+        if (!costruttore_) {
+            --profondita_; // the end of "prodotti" or of the snapshot
+            return true;
+        }
+        return chiudi_annidato(costruttore_->end_object());
+    }
+    bool start_array(std::size_t n) {
+        if (!costruttore_) {
+            if (profondita_ == 0) {
+                return false; // no snapshot: stop here
+            }
+            apri();
+        }
+        ++annidati_;
+        return costruttore_->start_array(n);
+    }
+    bool end_array() { return chiudi_annidato(costruttore_->end_array()); }
+    bool parse_error(std::size_t /*posizione*/, const std::string& /*ultimo*/,
+                     const nlohmann::detail::exception& /*errore*/) {
+        return false;
+    }
+
+    // The snapshot read; nothing when the file is no object with a `prodotti` object.
+    std::optional<FotografiaCassa> fine() && {
+        if (!prodotti_oggetto_) {
+            return std::nullopt;
+        }
+        FotografiaCassa foto;
+        foto.scattata_il = testo_di_json(scattata_il_);
+        foto.origine = testo_di_json(origine_);
+        foto.file_export = testo_di_json(file_export_);
+        foto.prodotti.reserve(schede_.size());
+        for (auto& [id, scheda] : schede_) {
+            if (scheda) {
+                foto.prodotti.emplace_back(da_json(id), std::move(*scheda));
+            }
+        }
+        foto.indicizza();
+        return foto;
+    }
+
+private:
+    template <typename Evento> bool scalare(const Evento& evento) {
+        if (costruttore_) {
+            return evento(*costruttore_);
+        }
+        if (profondita_ == 0) {
+            return false; // no snapshot: stop here
+        }
+        apri();
+        return evento(*costruttore_) && chiudi();
+    }
+
+    void apri() {
+        valore_ = Json();
+        costruttore_.emplace(valore_);
+        annidati_ = 0;
+    }
+
+    bool chiudi_annidato(bool esito) {
+        if (!esito) {
+            return false;
+        }
+        return --annidati_ > 0 || chiudi();
+    }
+
+    // A value at the top or a card is whole.
+    bool chiudi() {
+        costruttore_.reset();
+        if (profondita_ == 2) {
+            aggiungi_scheda();
+        } else if (chiave_ == "prodotti") {
+            prodotti_oggetto_ = false;
+            schede_.clear();
+            posti_.clear();
+        } else if (chiave_ == "scattata_il") {
+            scattata_il_ = std::move(valore_);
+        } else if (chiave_ == "origine") {
+            origine_ = std::move(valore_);
+        } else if (chiave_ == "file_export") {
+            file_export_ = std::move(valore_);
+        }
+        return true;
+    }
+
+    // A repeated ID keeps its first place and takes the later card, as in the parsed object;
+    // a value that is no card drops the ID.
+    void aggiungi_scheda() {
+        std::optional<SchedaCassa> scheda = scheda_da_json(valore_);
+        const auto [posto, nuovo] = posti_.try_emplace(chiave_, schede_.size());
+        if (nuovo) {
+            schede_.emplace_back(std::move(chiave_), std::move(scheda));
+        } else {
+            schede_[posto->second].second = std::move(scheda);
+        }
+    }
+
+    // 0 outside the snapshot, 1 among its members, 2 among the cards.
+    int profondita_ = 0;
+    std::string chiave_;
+    // The value being built, and how many of its containers are open.
+    Json valore_;
+    std::optional<CostruttoreJson> costruttore_;
+    int annidati_ = 0;
+    bool prodotti_oggetto_ = false;
+    std::vector<std::pair<std::string, std::optional<SchedaCassa>>> schede_;
+    std::unordered_map<std::string, std::size_t> posti_;
+    Json scattata_il_;
+    Json origine_;
+    Json file_export_;
+};
+
+} // namespace
+
 std::optional<FotografiaCassa> carica_fotografia_cassa(const QString& percorso) {
     if (percorso.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<Json> letto = leggi_json(percorso);
-    if (!letto) {
+    QByteArray dati;
+    try {
+        dati = leggi_byte(percorso);
+    } catch (const ErroreIO&) {
         return std::nullopt;
     }
-    return fotografia_da_json(*letto);
+    LettoreFotografia lettore;
+    if (!Json::sax_parse(dati.constBegin(), dati.constEnd(), &lettore)) {
+        return std::nullopt;
+    }
+    return std::move(lettore).fine();
 }
 
 std::optional<FotografiaCassa> carica_fotografia_cassa() {
@@ -399,6 +592,13 @@ bool completa_fotografia_campi_listino(const QStringList& titoli_modello) {
     try {
         const QString percorso = percorso_fotografia_cassa();
         if (percorso.isEmpty()) {
+            return false;
+        }
+        // Run after every reading of the folder: a snapshot whose cards all have `e` (every
+        // one written since) is told from the cards alone, without building the whole file.
+        const std::optional<FotografiaCassa> foto = carica_fotografia_cassa(percorso);
+        if (!foto || std::all_of(foto->prodotti.begin(), foto->prodotti.end(),
+                                 [](const auto& voce) { return voce.second.e.has_value(); })) {
             return false;
         }
         std::optional<Json> grezza = leggi_json(percorso);

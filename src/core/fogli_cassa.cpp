@@ -68,23 +68,37 @@ Valore valore_riga_colonna(const RigaAnagrafica& riga, const QString& colonna) {
     return {};
 }
 
-RigaValori proietta_riga_su_colonne(const QStringList& intestazione, const RigaValori& riga,
-                                    const QStringList& destinazione) {
+std::vector<qsizetype> posizioni_proiezione(const QStringList& intestazione,
+                                            const QStringList& destinazione) {
     MappaOrdinata<qsizetype> posizioni;
     for (qsizetype i = 0; i < intestazione.size(); ++i) {
         posizioni.imposta(chiave_colonna(intestazione[i]), i);
     }
-    RigaValori risultato;
+    std::vector<qsizetype> risultato;
     risultato.reserve(static_cast<std::size_t>(destinazione.size()));
     for (const QString& titolo : destinazione) {
         const qsizetype* pos = posizioni.trova(chiave_colonna(titolo));
-        if (pos != nullptr && *pos < static_cast<qsizetype>(riga.size())) {
-            risultato.push_back(riga[static_cast<std::size_t>(*pos)]);
+        risultato.push_back(pos != nullptr ? *pos : -1);
+    }
+    return risultato;
+}
+
+RigaValori proietta_riga(const RigaValori& riga, const std::vector<qsizetype>& posizioni) {
+    RigaValori risultato;
+    risultato.reserve(posizioni.size());
+    for (const qsizetype pos : posizioni) {
+        if (pos >= 0 && pos < static_cast<qsizetype>(riga.size())) {
+            risultato.push_back(riga[static_cast<std::size_t>(pos)]);
         } else {
             risultato.emplace_back();
         }
     }
     return risultato;
+}
+
+RigaValori proietta_riga_su_colonne(const QStringList& intestazione, const RigaValori& riga,
+                                    const QStringList& destinazione) {
+    return proietta_riga(riga, posizioni_proiezione(intestazione, destinazione));
 }
 
 std::optional<Valore> versione_da_fogli(const FogliCassa& fogli) {

@@ -79,6 +79,11 @@ Valore valore_riga_colonna(const RigaAnagrafica& riga, const QString& colonna);
 // the source has no such title or the row is too short.
 RigaValori proietta_riga_su_colonne(const QStringList& intestazione, const RigaValori& riga,
                                     const QStringList& destinazione);
+// The same worked out once for many rows: for each target title the source position it takes
+// its value from, -1 for none; then one row laid out by those positions.
+std::vector<qsizetype> posizioni_proiezione(const QStringList& intestazione,
+                                            const QStringList& destinazione);
+RigaValori proietta_riga(const RigaValori& riga, const std::vector<qsizetype>& posizioni);
 
 // The template version and the point-of-sale ID held in the version sheet: in the first sheet
 // whose trimmed name is "versione" (any case), the first row's first non-empty value under the

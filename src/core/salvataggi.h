@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class Libro;
 
@@ -39,6 +43,48 @@ void scrivi_json(const QString& percorso, const Json& dati, const OpzioniJson& o
 
 // Reads a JSON file; nothing when it is missing, unreadable or not valid JSON.
 std::optional<Json> leggi_json(const QString& percorso);
+
+// Builds the value of a JSON text from the parser's events (Json::sax_parse) as Json::parse
+// does: a repeated key keeps its first place and takes the later value. A large object finds
+// repeated keys through a hash, where the ordered object's own lookup scans every key (reading
+// an object of 100,000 keys compared billions of strings). Also for a reader that builds only
+// parts of a large file, one value at a time.
+class CostruttoreJson {
+public:
+    explicit CostruttoreJson(Json& radice);
+
+    bool null();
+    bool boolean(bool b);
+    bool number_integer(Json::number_integer_t n);
+    bool number_unsigned(Json::number_unsigned_t n);
+    bool number_float(Json::number_float_t x, const Json::string_t& testo);
+    bool string(Json::string_t& s);
+    bool binary(Json::binary_t& b);
+    bool start_object(std::size_t n);
+    bool key(Json::string_t& chiave);
+    bool end_object();
+    bool start_array(std::size_t n);
+    bool end_array();
+    bool parse_error(std::size_t posizione, const std::string& ultimo,
+                     const nlohmann::detail::exception& errore);
+
+private:
+    struct Livello {
+        Json* valore;
+        // Key → place in the object, once the object has grown large.
+        std::unordered_map<std::string, std::size_t> posizioni;
+    };
+
+    // Puts `v` where the parse stands (the root, the open array's end or the open object under
+    // the last key) and gives where it now lives.
+    Json* metti(Json&& v);
+    // The place of the pending key in `oggetto`; nothing when it is new.
+    std::optional<std::size_t> posto_chiave(Livello& livello, const Json::object_t& oggetto);
+
+    Json& radice_;
+    std::vector<Livello> pila_;
+    std::string chiave_;
+};
 
 // Text conversions at the JSON boundary.
 inline QString da_json(const std::string& s) {

@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -352,6 +354,60 @@ TEST_F(FileFotografia, LetturaTollerante) {
     ASSERT_TRUE(vuota);
     EXPECT_TRUE(vuota->vuota());
     EXPECT_EQ(classifica_modifiche_cassa({prodotto(Valore(1))}, vuota).nuovi.size(), 1u);
+}
+
+// The snapshot file is read card by card: whatever it holds, the outcome is the one of the
+// whole file parsed and then read (repeated IDs and members, odd values, nested values).
+TEST_F(FileFotografia, LetturaComeIlFileIntero) {
+    std::string molte = R"({"prodotti":{)";
+    for (int k = 0; k < 60; ++k) {
+        molte += "\"" + std::to_string(k % 37) + R"(":{"i":"n)" + std::to_string(k) +
+                 R"(","p":"1.00||","x":0},)";
+    }
+    molte += R"("fine":{"i":"ultima"}},"origine":"export"})";
+    const std::string testi[] = {
+        molte,
+        R"({"scattata_il":"01/10/2026 16:24","origine":"listino","file_export":"e.xlsx",)"
+        R"("prodotti":{"1":{"i":"a","p":"b","x":0,"e":"c"}}})",
+        // A repeated ID keeps its first place; a later value that is no card drops it.
+        R"({"prodotti":{"1":{"i":"a"},"2":{"i":"b"},"1":{"i":"c"},"2":7,"3":{"i":"d"}}})",
+        // Odd values: numbers and nested values as their text, x as a number or text.
+        R"({"prodotti":{"1":{"i":12,"p":[1,{"a":null}],"x":"1","e":{"z":[]}},"2":[1],"3":null,)"
+        R"("4":{"i":"a","i":"b","x":true},"5":{}},"scattata_il":5,"file_export":null})",
+        // The last "prodotti" counts, whole.
+        R"({"prodotti":{"1":{"i":"a"}},"prodotti":{"2":{"i":"b"}},"scattata_il":"x"})",
+        R"({"prodotti":{"1":{"i":"a"}},"prodotti":[]})",
+        R"({"prodotti":"no","prodotti":{"1":{"i":"a"}}})",
+        R"({"prodotti":{"1":{"i":"a"}},"altro":{"prodotti":[{"x":{}}]},"origine":["x"]})",
+        R"({"origine":"x"})",
+        R"({"prodotti":{}})",
+        R"([{"prodotti":{}}])",
+        R"("prodotti")",
+        R"({"prodotti":{"1":{"i":"a"}})",
+        R"({"prodotti":{"1":{"i":"a"}}} [])",
+        "",
+    };
+    const QString percorso = master(QStringLiteral("fotografia_cassa.json"));
+    for (const std::string& testo : testi) {
+        SCOPED_TRACE(testo);
+        scrivi_file_test(percorso, QByteArray::fromStdString(testo));
+        const Json intero = Json::parse(testo, nullptr, false);
+        const std::optional<FotografiaCassa> attesa =
+            intero.is_discarded() ? std::nullopt : fotografia_da_json(intero);
+        const std::optional<FotografiaCassa> letta = carica_fotografia_cassa();
+        ASSERT_EQ(letta.has_value(), attesa.has_value());
+        if (!letta) {
+            continue;
+        }
+        EXPECT_EQ(letta->scattata_il, attesa->scattata_il);
+        EXPECT_EQ(letta->origine, attesa->origine);
+        EXPECT_EQ(letta->file_export, attesa->file_export);
+        EXPECT_EQ(letta->prodotti, attesa->prodotti);
+        for (const auto& [id, scheda] : attesa->prodotti) {
+            ASSERT_NE(letta->scheda(id), nullptr) << id.toStdString();
+            EXPECT_EQ(*letta->scheda(id), *attesa->scheda(id));
+        }
+    }
 }
 
 } // namespace

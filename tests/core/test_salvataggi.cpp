@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -76,6 +78,41 @@ TEST(LeggiJson, FileMancanteORotto) {
     EXPECT_FALSE(leggi_json(cartella.filePath(QStringLiteral("manca.json"))).has_value());
     const QString rotto = scrivi_file_test(cartella.filePath(QStringLiteral("r.json")), "{\"a\": ");
     EXPECT_FALSE(leggi_json(rotto).has_value());
+}
+
+// Large objects find repeated keys through a hash: the outcome must stay the parser's own, a
+// repeated key keeping its first place and taking the later value, at every depth and size.
+TEST(LeggiJson, ComeIlParserAncheConChiaviRipetute) {
+    std::string grande = "{";
+    for (int k = 0; k < 40; ++k) {
+        grande += "\"k" + std::to_string(k % 25) + "\":" + std::to_string(k) + ",";
+    }
+    grande += R"("k3":{"a":1,"a":[1,{"b":2,"b":null}]},"fine":true})";
+    const std::string testi[] = {
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":{"x":1},"a":[true,false],"b":"c"})",
+        R"([{"a":1,"a":2},{"a":{}}, [], 1.5, -7, 18446744073709551615, "\u00e8"])",
+        R"("solo testo")",
+        R"(null)",
+        grande,
+        "{" + grande.substr(1, grande.size() - 2) + ",\"dentro\":" + grande + "}",
+    };
+    QTemporaryDir cartella;
+    const QString percorso = cartella.filePath(QStringLiteral("dati.json"));
+    for (const std::string& testo : testi) {
+        SCOPED_TRACE(testo);
+        scrivi_file_test(percorso, QByteArray::fromStdString(testo));
+        const std::optional<Json> letto = leggi_json(percorso);
+        ASSERT_TRUE(letto.has_value());
+        const Json atteso = Json::parse(testo);
+        EXPECT_EQ(*letto, atteso);
+        // Same order of keys too: the written text is the same.
+        EXPECT_EQ(letto->dump(), atteso.dump());
+    }
+    for (const char* rotto : {"{\"a\":1,}", "[1,2", "{} {}", "{\"a\" 1}", ""}) {
+        scrivi_file_test(percorso, rotto);
+        EXPECT_FALSE(leggi_json(percorso).has_value()) << rotto;
+    }
 }
 
 TEST(CopiaSicura, CopiaTempiESostituisce) {

@@ -125,19 +125,8 @@ VoceOperazione::VoceOperazione(Azione op, QWidget* parent)
 DatiEsporta leggi_dati_esporta() {
     DatiEsporta dati;
     dati.feed = voci_da_esportare();
-    // The groups carry the snapshot they were built from: no second reading of it then.
-    std::shared_ptr<const FotografiaCassa> foto;
-    for (const VoceFeed& v : dati.feed.voci) {
-        if (const auto* s = std::get_if<SintesiModifiche>(&v); s != nullptr && s->foto) {
-            foto = s->foto;
-            break;
-        }
-    }
-    if (!foto) {
-        if (std::optional<FotografiaCassa> letta = carica_fotografia_cassa()) {
-            foto = std::make_shared<const FotografiaCassa>(std::move(*letta));
-        }
-    }
+    // The feed carries the snapshot it read: no second reading of it.
+    const std::shared_ptr<const FotografiaCassa>& foto = dati.feed.foto;
     dati.partenza = foto && !foto->vuota() ? testo_stato_fotografia(*foto) : SENZA_PARTENZA;
     if (dati.feed.voci.empty() || dati.feed.errore_listino) {
         dati.testo_vuoto = testo_feed_vuoto(dati.feed);
