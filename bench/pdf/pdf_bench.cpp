@@ -35,6 +35,12 @@
 // pdf_bench isolato FILE reads FILE twice through the isolated reading ("listino") with a fresh
 //                         memory folder: through the reading child (S), then from the memory
 //                         (T); prints "prodotti=N secondi_memoria=T secondi=S".
+// pdf_bench ripara SORGENTE RICERCABILE
+//                         reads the words and the text of every page of both files (T), then,
+//                         on both opened again, repairs the broken-font pages of the searchable
+//                         copy from the source, every page tried (S); prints "pagine=N
+//                         riparate=R secondi_pagine=T secondi=S". listino_font_rotto.py beside
+//                         this file writes such a pair.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -52,6 +58,7 @@
 #include "pdf/pagina_pdf.h"
 #include "pdf/pdf_schede.h"
 #include "pdf/righe_pdf.h"
+#include "pdf/riparazione_font.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
@@ -324,6 +331,32 @@ int isolato(const QString& percorso) {
 
 } // namespace
 
+int ripara(const QString& sorgente, const QString& ricercabile) {
+    using Orologio = std::chrono::steady_clock;
+    const auto inizio = Orologio::now();
+    {
+        auto a = DocumentoPDF::apri(sorgente);
+        auto b = DocumentoPDF::apri(ricercabile);
+        for (DocumentoPDF* d : {a.get(), b.get()})
+            for (int n = 0; n < d->pagine(); ++n) {
+                d->pagina(n).parole();
+                d->pagina(n).testo();
+            }
+    }
+    const double secondi_pagine = std::chrono::duration<double>(Orologio::now() - inizio).count();
+    auto a = DocumentoPDF::apri(sorgente);
+    auto b = DocumentoPDF::apri(ricercabile);
+    const auto partenza = Orologio::now();
+    std::vector<int> pagine(static_cast<size_t>(a->pagine()));
+    for (int n = 0; n < a->pagine(); ++n)
+        pagine[static_cast<size_t>(n)] = n;
+    const std::vector<int> riparate = ripara_pagine_rotte(*a, *b, pagine);
+    const double secondi = std::chrono::duration<double>(Orologio::now() - partenza).count();
+    std::printf("pagine=%d riparate=%zu secondi_pagine=%.3f secondi=%.3f\n", a->pagine(),
+                riparate.size(), secondi_pagine, secondi);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "leggi") {
@@ -338,6 +371,14 @@ int main(int argc, char** argv) {
         try {
             return lettore(argv[2], QString::fromLocal8Bit(argv[3]));
         } catch (const ErroreVelmora& e) {
+            std::fprintf(stderr, "%s\n", e.testo().toUtf8().constData());
+            return 1;
+        }
+    }
+    if (argc == 4 && std::string(argv[1]) == "ripara") {
+        try {
+            return ripara(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const ErroreFile& e) {
             std::fprintf(stderr, "%s\n", e.testo().toUtf8().constData());
             return 1;
         }
@@ -360,7 +401,8 @@ int main(int argc, char** argv) {
                              "     pdf_bench lettore METODO FILE\n"
                              "     pdf_bench leggi FILE\n"
 
-                             "     pdf_bench isolato FILE\n");
+                             "     pdf_bench isolato FILE\n"
+                             "     pdf_bench ripara SORGENTE RICERCABILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -71,7 +71,9 @@ std::vector<int> pdf_scansionato(DocumentoPDF& documento) {
 
 int prezzi_con_cifre_simboli(const QString& testo) {
     int conta = 0;
-    for (const QString& parola : testo.split(RE(QStringLiteral(u"\\s+")), Qt::SkipEmptyParts)) {
+    // Compiled once: the repair of broken fonts asks this of every word of a page.
+    static const RE spazi(QStringLiteral(u"\\s+"), RE::UseUnicodePropertiesOption);
+    for (const QString& parola : testo.split(spazi, Qt::SkipEmptyParts)) {
         if (parola.endsWith(u'%') || !RE_PREZZO_CIFRE_SIMBOLI().match(parola).hasMatch()) {
             continue;
         }
