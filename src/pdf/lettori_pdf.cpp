@@ -6,6 +6,7 @@
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
+#include "pdf/ripristino_ocr.h"
 #include "pdf/tabella_codice_pdf.h"
 #include "pdf/tabella_ean_pdf.h"
 #include "pdf/tabella_intestata_pdf.h"
@@ -46,5 +47,9 @@ LettoriPDF lettori_pdf() {
     l.tabelle = [](DocumentoPDF& documento) { return prodotti_da_tabelle_pdf(documento); };
     l.schede = prodotti_da_schede_pdf;
     l.geometria = l.geometria_di_lato;
+    l.arricchisci_da_originale = [](std::vector<ProdottoPDF>& prodotti, const QString& percorso,
+                                    const std::vector<int64_t>& pagine_solo_ocr) {
+        arricchisci_da_originale_pdf(prodotti, percorso, pagine_solo_ocr);
+    };
     return l;
 }
