@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <mupdf/pdf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -285,6 +287,32 @@ std::unique_ptr<DocumentoPDF> DocumentoPDF::da_byte(QByteArray dati) {
     return d;
 }
 
+std::unique_ptr<DocumentoPDF> DocumentoPDF::nuovo() {
+    std::unique_ptr<DocumentoPDF> d(new DocumentoPDF());
+    fz_context* ctx = d->ctx_;
+    pdf_document* pdf = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] { pdf = pdf_create_document(ctx); });
+    } catch (const ErroreLibreriaPDF& e) {
+        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
+                         QString::fromUtf8(e.what()));
+    }
+    d->doc_ = &pdf->super;
+    return d;
+}
+
+void DocumentoPDF::dimentica_pagine() {
+    cache_.clear();
+    cache_righe_.reset();
+    int n = 0;
+    try {
+        chiama_mupdf(ctx_, [&] { n = fz_count_pages(ctx_, doc_); });
+    } catch (const ErroreLibreriaPDF&) {
+        n = 0;
+    }
+    pagine_ = std::max(0, n);
+}
+
 PaginaPDF& DocumentoPDF::pagina(int n) {
     if (n < 0 || n >= pagine_)
         throw std::out_of_range("pagina fuori dal documento");
@@ -292,6 +320,10 @@ PaginaPDF& DocumentoPDF::pagina(int n) {
     if (it == cache_.end())
         it = cache_.emplace(n, std::unique_ptr<PaginaPDF>(new PaginaPDF(*this, n))).first;
     return *it->second;
+}
+
+QString nome_font_pdf(fz_context* ctx, fz_font* font) {
+    return nome_font(ctx, font);
 }
 
 bool libreria_pdf() {

@@ -23,6 +23,7 @@
 struct fz_context;
 struct fz_document;
 struct fz_page;
+struct fz_font;
 
 struct PuntoPDF {
     double x = 0;
@@ -247,6 +248,8 @@ public:
     static std::unique_ptr<DocumentoPDF> apri(const QString& percorso);
     // The same from bytes in memory.
     static std::unique_ptr<DocumentoPDF> da_byte(QByteArray dati);
+    // A new PDF without pages, to be filled by the writing functions (scrittura_pdf.h).
+    static std::unique_ptr<DocumentoPDF> nuovo();
 
     DocumentoPDF(const DocumentoPDF&) = delete;
     DocumentoPDF& operator=(const DocumentoPDF&) = delete;
@@ -263,6 +266,11 @@ public:
     // What the visual rows keep of this document (righe_pdf.h), made on first use.
     CacheRighe& cache_righe();
 
+    // Drops every page object and what was learnt from the pages, and counts the pages again:
+    // called around every change of the document's pages or contents. References to pages
+    // taken before are no longer valid.
+    void dimentica_pagine();
+
 private:
     DocumentoPDF();
     void apri_flusso(const QString& descrizione);
@@ -274,6 +282,9 @@ private:
     std::map<int, std::unique_ptr<PaginaPDF>> cache_;
     std::unique_ptr<CacheRighe> cache_righe_;
 };
+
+// A font's own name, without the "ABCDEF+" prefix of a subset.
+QString nome_font_pdf(fz_context* ctx, fz_font* font);
 
 // The PDF library is linked into the program, so it is always there.
 bool libreria_pdf();

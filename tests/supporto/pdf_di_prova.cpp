@@ -2,6 +2,7 @@
 
 #include "supporto/ambiente_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,13 @@ QByteArray PaginaDiProva::nome_font(const QString& font) {
 PaginaDiProva& PaginaDiProva::testo(double x, double y, const QString& t, double size,
                                     const QString& font) {
     contenuto_ += "BT " + nome_font(font) + " " + num(size) + " Tf 1 0 0 1 " + num(x) + " " +
+                  num(altezza_ - y) + " Tm " + esadecimale(t) + " Tj ET\n";
+    return *this;
+}
+
+PaginaDiProva& PaginaDiProva::testo_invisibile(double x, double y, const QString& t, double size,
+                                               const QString& font) {
+    contenuto_ += "BT 3 Tr " + nome_font(font) + " " + num(size) + " Tf 1 0 0 1 " + num(x) + " " +
                   num(altezza_ - y) + " Tm " + esadecimale(t) + " Tj ET\n";
     return *this;
 }
@@ -105,6 +113,12 @@ PaginaDiProva& PaginaDiProva::grezzo(const QByteArray& operatori) {
     return *this;
 }
 
+QString PdfDiProva::font_mappato(const QString& base, const std::map<char, QString>& letture) {
+    const QString nome = QStringLiteral("Mappato%1").arg(mappati_.size() + 1);
+    mappati_[nome] = {base, letture};
+    return nome;
+}
+
 PaginaDiProva& PdfDiProva::pagina(double larghezza, double altezza, int rotazione) {
     pagine_.emplace_back(larghezza, altezza, rotazione);
     pagine_.back().font_ = &font_;
@@ -131,10 +145,56 @@ QByteArray PdfDiProva::byte() const {
     oggetti.push_back("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace "
                       "/DeviceGray /BitsPerComponent 8 /Length " +
                       QByteArray::number(pixel.size()) + " >>\nstream\n" + pixel + "\nendstream");
+    // The /ToUnicode maps of the mapped fonts follow the pages.
+    int prossima_mappa = prima_pagina + 2 * static_cast<int>(pagine_.size());
+    std::vector<QByteArray> mappe;
     QByteArray risorse_font;
     for (int i = 0; i < n_font; ++i) {
-        oggetti.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + font_[i].toLatin1() +
-                          " /Encoding /WinAnsiEncoding >>");
+        const auto mappato = mappati_.find(font_[i]);
+        if (mappato == mappati_.end()) {
+            oggetti.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + font_[i].toLatin1() +
+                              " /Encoding /WinAnsiEncoding >>");
+        } else {
+            oggetti.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                              mappato->second.base.toLatin1() +
+                              " /Encoding /WinAnsiEncoding /ToUnicode " +
+                              QByteArray::number(prossima_mappa++) + " 0 R >>");
+            std::vector<QByteArray> voci;
+            for (int c = 0x20; c < 0x7F; ++c) {
+                const auto letta = mappato->second.letture.find(static_cast<char>(c));
+                QString testo =
+                    letta == mappato->second.letture.end() ? QString(QChar(c)) : letta->second;
+                QByteArray utf16;
+                for (QChar q : testo)
+                    utf16 += QByteArray::number(q.unicode(), 16).rightJustified(4, '0');
+                voci.push_back("<" + QByteArray::number(c, 16).rightJustified(2, '0') + "> <" +
+                               utf16.toUpper() + ">\n");
+            }
+            for (const auto& [codice, testo] : mappato->second.letture) {
+                const unsigned char u = static_cast<unsigned char>(codice);
+                if (u >= 0x20 && u < 0x7F)
+                    continue;
+                QByteArray utf16;
+                for (QChar q : testo)
+                    utf16 += QByteArray::number(q.unicode(), 16).rightJustified(4, '0');
+                voci.push_back("<" + QByteArray::number(u, 16).rightJustified(2, '0') + "> <" +
+                               utf16.toUpper() + ">\n");
+            }
+            QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                              "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 "
+                              ">> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                              "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+            for (size_t k = 0; k < voci.size(); k += 100) {
+                const size_t fine = std::min(voci.size(), k + 100);
+                cmap += QByteArray::number(static_cast<int>(fine - k)) + " beginbfchar\n";
+                for (size_t j = k; j < fine; ++j)
+                    cmap += voci[j];
+                cmap += "endbfchar\n";
+            }
+            cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+            mappe.push_back("<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" +
+                            cmap + "\nendstream");
+        }
         risorse_font +=
             "/F" + QByteArray::number(i + 1) + " " + QByteArray::number(primo_font + i) + " 0 R ";
     }
@@ -163,6 +223,8 @@ QByteArray PdfDiProva::byte() const {
         oggetti.push_back("<< /Length " + QByteArray::number(p.contenuto_.size()) +
                           " >>\nstream\n" + p.contenuto_ + "\nendstream");
     }
+    for (QByteArray& m : mappe)
+        oggetti.push_back(std::move(m));
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> posizioni;
     for (size_t i = 0; i < oggetti.size(); ++i) {

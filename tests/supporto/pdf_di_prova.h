@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 #include <vector>
 
 // Writes tiny PDF files by hand, so a test states its page layout in the test itself.
@@ -24,6 +25,9 @@ public:
     PaginaDiProva& testo_ruotato(double x, double y, const QString& testo, int gradi,
                                  double size = 10,
                                  const QString& font = QStringLiteral("Helvetica"));
+    // Text in rendering mode 3: found by text extraction, never drawn (an OCR text layer).
+    PaginaDiProva& testo_invisibile(double x, double y, const QString& testo, double size = 10,
+                                    const QString& font = QStringLiteral("Helvetica"));
     // A stroked segment.
     PaginaDiProva& linea(double x0, double y0, double x1, double y1, double spessore = 0.5);
     // A rectangle with its top-left corner at (x, y), filled black or stroked.
@@ -55,6 +59,11 @@ public:
     PdfDiProva(const PdfDiProva&) = delete;
     PdfDiProva& operator=(const PdfDiProva&) = delete;
 
+    // A font drawn as the standard font `base` whose /ToUnicode map reads each code of
+    // `letture` as its text (several characters, or a ligature character, allowed) and every
+    // other printable ASCII code as itself: a digit drawn on the page can read as a symbol.
+    // Returns the name to pass as `font`. Codes outside ASCII draw what WinAnsi puts there.
+    QString font_mappato(const QString& base, const std::map<char, QString>& letture);
     // A new page, A4 portrait unless told; `rotazione` is the page's /Rotate.
     PaginaDiProva& pagina(double larghezza = 595, double altezza = 842, int rotazione = 0);
     QByteArray byte() const;
@@ -65,4 +74,9 @@ private:
     std::deque<PaginaDiProva> pagine_;
     QStringList font_;
     std::vector<QImage> immagini_; // grey, in the order placed
+    struct FontMappato {
+        QString base;
+        std::map<char, QString> letture;
+    };
+    std::map<QString, FontMappato> mappati_;
 };
