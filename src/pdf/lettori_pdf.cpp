@@ -6,6 +6,7 @@
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
+#include "pdf/ricercabile_pdf.h"
 #include "pdf/ripristino_ocr.h"
 #include "pdf/tabella_codice_pdf.h"
 #include "pdf/tabella_ean_pdf.h"
@@ -19,6 +20,11 @@ LettoriPDF lettori_pdf() {
     // own text is thrown away matter only to the searchable copy.
     l.pagine_da_ocr = [](DocumentoPDF& documento) { return pagine_da_ocr(documento, true).pagine; };
     l.ocr_installato = [] { return ocr_installato(); };
+    l.rendi_ricercabile = [](const QString& percorso, DocumentoPDF& documento,
+                             const FunzioneAvanzamento& su_avanzamento) {
+        return rendi_ricercabile(percorso, &documento, su_avanzamento, TEMPO_MASSIMO_OCR,
+                                 MAX_PAGINE_OCR, true);
+    };
     l.impronta_layout = impronta_layout_pdf;
     l.modello_per_impronta = [](const QString& impronta,
                                 const QString& file) -> std::optional<ModelloSalvatoPDF> {
