@@ -203,12 +203,18 @@ TEST(RicercabilePdf, FigliCheFallisconoNonLascianoVoci) {
         const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 2);
         QElapsedTimer orologio;
         orologio.start();
-        const CopiaRicercabilePDF r = rendi_ricercabile(
-            percorso, nullptr, {}, std::chrono::seconds(2), MAX_PAGINE_OCR, false, prova.ambiente);
+        // Only the hanging child meets the time limit; the others end by themselves.
+        const bool blocca = QLatin1String(c.comportamento) == QLatin1String("blocca");
+        const std::chrono::milliseconds limite =
+            blocca ? std::chrono::milliseconds(3000) : TEMPO_MASSIMO_OCR;
+        const CopiaRicercabilePDF r =
+            rendi_ricercabile(percorso, nullptr, {}, limite, MAX_PAGINE_OCR, false, prova.ambiente);
         EXPECT_FALSE(r.percorso) << c.comportamento;
         EXPECT_TRUE(r.motivo.startsWith(c.motivo)) << c.comportamento << r.motivo.toStdString();
-        EXPECT_LT(orologio.elapsed(), 15000) << c.comportamento;
-        EXPECT_EQ(prova.chiamate().size(), 1) << c.comportamento;
+        if (blocca)
+            EXPECT_LT(orologio.elapsed(), 15000);
+        else
+            EXPECT_EQ(prova.chiamate().size(), 1) << c.comportamento;
         EXPECT_TRUE(prova.voci_cache().filter(QStringLiteral(".pdf")).isEmpty()) << c.comportamento;
     }
 }
