@@ -14,6 +14,8 @@ PACCHETTI=(
   # immagini e OCR
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ita
+  # il programma tesseract, solo per il confronto dei tempi in pdf_bench ocr
+  tesseract-ocr
   # formati, testo e crittografia
   libzip-dev libisal-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
   # prove e misure

@@ -41,6 +41,17 @@
 //                         copy from the source, every page tried (S); prints "pagine=N
 //                         riparate=R secondi_pagine=T secondi=S". listino_font_rotto.py beside
 //                         this file writes such a pair.
+// pdf_bench ocr FILE     makes the searchable copy with a fresh OCR cache, broken text counted,
+//                         the program itself as OCR child; prints "pagine=N righe=R secondi=S"
+//                         (R: the OCR line records, S: the whole call) and "secondi_cache=C" (the
+//                         same call again, answered by the cache); on standard error
+//                         "tesseract_pagina=T": the tesseract program ("tesseract IMG out -l
+//                         ita") on page 1 rendered as the run renders it, or
+//                         "tesseract_pagina=assente" without it.
+// pdf_bench scansiona FILE OUT [PAGINE]
+//                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
+//                         each as a picture filling a page of the same size, as a scanner would;
+//                         listino_scansionato.sh uses it on listino_lungo.sh's list.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -57,12 +68,16 @@
 #include "pdf/motore_pdf.h"
 #include "pdf/pagina_pdf.h"
 #include "pdf/pdf_schede.h"
+#include "pdf/ricercabile_pdf.h"
 #include "pdf/righe_pdf.h"
 #include "pdf/riparazione_font.h"
+#include "pdf/scrittura_pdf.h"
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -329,6 +344,73 @@ int isolato(const QString& percorso) {
     return 0;
 }
 
+// The tesseract program on page 1 rendered as a run renders it: seconds, or nothing without it.
+std::optional<double> tesseract_pagina(const QString& percorso) {
+    QTemporaryDir cartella;
+    auto doc = DocumentoPDF::apri(percorso);
+    const QString png = cartella.filePath(QStringLiteral("p0.png"));
+    renderizza_pagina_ocr(*doc, 0, png);
+    QProcess processo;
+    processo.setStandardOutputFile(QProcess::nullDevice());
+    processo.setStandardErrorFile(QProcess::nullDevice());
+    const auto inizio = std::chrono::steady_clock::now();
+    processo.start(QStringLiteral("tesseract"), {png, cartella.filePath(QStringLiteral("out")),
+                                                 QStringLiteral("-l"), QStringLiteral("ita")});
+    if (!processo.waitForStarted() || !processo.waitForFinished(-1) ||
+        processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0)
+        return std::nullopt;
+    return secondi_da(inizio);
+}
+
+int ocr(const QString& percorso) {
+    QTemporaryDir cache;
+    AmbienteRicercabile ambiente;
+    ambiente.cartella_cache = cache.filePath(CARTELLA_CACHE_OCR);
+    size_t righe = 0;
+    ambiente.righe_lette = [&](const PagineOcr& pagine) {
+        for (const auto& pagina : pagine)
+            righe += pagina.size();
+    };
+    const auto inizio = std::chrono::steady_clock::now();
+    const CopiaRicercabilePDF copia =
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true, ambiente);
+    const double s = secondi_da(inizio);
+    if (!copia.percorso) {
+        std::fprintf(stderr, "%s\n", copia.motivo.toUtf8().constData());
+        return 1;
+    }
+    const auto inizio_cache = std::chrono::steady_clock::now();
+    const CopiaRicercabilePDF di_nuovo =
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true, ambiente);
+    const double c = secondi_da(inizio_cache);
+    if (!di_nuovo.info.da_cache) {
+        std::fprintf(stderr, "la seconda chiamata non viene dalla cache\n");
+        return 1;
+    }
+    std::printf("pagine=%lld righe=%zu secondi=%.3f\nsecondi_cache=%.3f\n",
+                static_cast<long long>(copia.info.pagine_ocr), righe, s, c);
+    if (const auto t = tesseract_pagina(percorso))
+        std::fprintf(stderr, "tesseract_pagina=%.3f\n", *t);
+    else
+        std::fprintf(stderr, "tesseract_pagina=assente\n");
+    return 0;
+}
+
+int scansiona(const QString& percorso, const QString& uscita, int quante) {
+    auto doc = DocumentoPDF::apri(percorso);
+    auto scan = DocumentoPDF::nuovo();
+    for (int n = 0; n < std::min(quante, doc->pagine()); ++n) {
+        PaginaPDF& p = doc->pagina(n);
+        const QImage immagine = p.renderizza(RettangoloPDF{}, 200);
+        const double larghezza = p.larghezza();
+        const double altezza = p.altezza();
+        inserisci_pagina_immagine(*scan, scan->pagine(), larghezza, altezza, immagine);
+    }
+    salva_pdf(*scan, uscita);
+    std::printf("pagine=%d\n", scan->pagine());
+    return 0;
+}
+
 } // namespace
 
 int ripara(const QString& sorgente, const QString& ricercabile) {
@@ -383,6 +465,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc == 3 && std::string(argv[1]) == "ocr") {
+        try {
+            return ocr(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "scansiona") {
+        try {
+            return scansiona(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             argc == 5 ? std::atoi(argv[4]) : 20);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 3 && std::string(argv[1]) == "isolato") {
         return isolato(QString::fromLocal8Bit(argv[2]));
     }
@@ -402,7 +501,9 @@ int main(int argc, char** argv) {
                              "     pdf_bench leggi FILE\n"
 
                              "     pdf_bench isolato FILE\n"
-                             "     pdf_bench ripara SORGENTE RICERCABILE\n");
+                             "     pdf_bench ripara SORGENTE RICERCABILE\n"
+                             "     pdf_bench ocr FILE\n"
+                             "     pdf_bench scansiona FILE OUT [PAGINE]\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -6,6 +6,8 @@
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
+#include "pdf/ricercabile_pdf.h"
+#include "pdf/ripristino_ocr.h"
 #include "pdf/tabella_codice_pdf.h"
 #include "pdf/tabella_ean_pdf.h"
 #include "pdf/tabella_intestata_pdf.h"
@@ -18,6 +20,11 @@ LettoriPDF lettori_pdf() {
     // own text is thrown away matter only to the searchable copy.
     l.pagine_da_ocr = [](DocumentoPDF& documento) { return pagine_da_ocr(documento, true).pagine; };
     l.ocr_installato = [] { return ocr_installato(); };
+    l.rendi_ricercabile = [](const QString& percorso, DocumentoPDF& documento,
+                             const FunzioneAvanzamento& su_avanzamento) {
+        return rendi_ricercabile(percorso, &documento, su_avanzamento, TEMPO_MASSIMO_OCR,
+                                 MAX_PAGINE_OCR, true);
+    };
     l.impronta_layout = impronta_layout_pdf;
     l.modello_per_impronta = [](const QString& impronta,
                                 const QString& file) -> std::optional<ModelloSalvatoPDF> {
@@ -46,5 +53,9 @@ LettoriPDF lettori_pdf() {
     l.tabelle = [](DocumentoPDF& documento) { return prodotti_da_tabelle_pdf(documento); };
     l.schede = prodotti_da_schede_pdf;
     l.geometria = l.geometria_di_lato;
+    l.arricchisci_da_originale = [](std::vector<ProdottoPDF>& prodotti, const QString& percorso,
+                                    const std::vector<int64_t>& pagine_solo_ocr) {
+        arricchisci_da_originale_pdf(prodotti, percorso, pagine_solo_ocr);
+    };
     return l;
 }

@@ -1,0 +1,126 @@
+// The OCR path end to end: a price list printed as a code table, made into a scan, read back
+// through the reading cascade with the program itself as OCR child.
+
+#include "pdf/motore_pdf.h"
+#include "pdf/ocr_componente.h"
+#include "pdf/ricercabile_pdf.h"
+#include "supporto/pdf_di_prova.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+struct RigaListino {
+    QString codice;
+    QString nome;
+    QString formato;
+    QString prezzo;
+    double valore = 0;
+};
+
+std::vector<RigaListino> righe_listino(int quante) {
+    const QStringList nomi = {"Crema mani",   "Shampoo delicato", "Bagnoschiuma",   "Dentifricio",
+                              "Spray solare", "Balsamo",          "Sapone liquido", "Deodorante",
+                              "Tisana sera",  "Olio corpo"};
+    const QStringList varianti = {"lavanda", "menta", "agrumi", "neutro", "vaniglia"};
+    const QStringList formati = {"50 ml", "75 ml", "100 ml", "250 ml", "500 ml"};
+    std::vector<RigaListino> righe;
+    for (int i = 0; i < quante; ++i) {
+        RigaListino r;
+        r.codice = QStringLiteral("AR%1").arg(4700 + i * 7);
+        r.nome = nomi[i % nomi.size()] + QLatin1Char(' ') + varianti[(i / 3) % varianti.size()];
+        r.formato = formati[(i * 3) % formati.size()];
+        const int centesimi = 150 + (i * 379) % 4800;
+        r.valore = centesimi / 100.0;
+        r.prezzo = QStringLiteral("%1,%2")
+                       .arg(centesimi / 100)
+                       .arg(centesimi % 100, 2, 10, QLatin1Char('0'));
+        righe.push_back(r);
+    }
+    return righe;
+}
+
+// The list as text, 30 rows a page under the table's header.
+QByteArray listino_di_testo(const std::vector<RigaListino>& righe) {
+    PdfDiProva pdf;
+    PaginaDiProva* pagina = nullptr;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const int riga = static_cast<int>(i % 30);
+        if (riga == 0) {
+            pagina = &pdf.pagina();
+            pagina->testo(40, 60, QStringLiteral("LISTINO PREZZI 2026"), 14)
+                .testo(40, 100, QStringLiteral("CODICE"), 10)
+                .testo(110, 100, QStringLiteral("DESCRIZIONE"), 10)
+                .testo(330, 100, QStringLiteral("FORMATO"), 10)
+                .testo(440, 100, QStringLiteral("PREZZO"), 10);
+        }
+        const double y = 130 + riga * 22;
+        pagina->testo(40, y, righe[i].codice, 10)
+            .testo(110, y, righe[i].nome, 10)
+            .testo(330, y, righe[i].formato, 10)
+            .testo(440, y, righe[i].prezzo, 10);
+    }
+    return pdf.byte();
+}
+
+// Every page rendered at 200 dpi and placed as a picture on a page of its own: a scan.
+QByteArray scansione_di(const QByteArray& testo) {
+    auto doc = DocumentoPDF::da_byte(testo);
+    PdfDiProva scan;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        PaginaPDF& p = doc->pagina(n);
+        const QImage immagine =
+            p.renderizza(RettangoloPDF{}, 200).convertToFormat(QImage::Format_Grayscale8);
+        scan.pagina(p.larghezza(), p.altezza())
+            .immagine_pixel(0, 0, p.larghezza(), p.altezza(), immagine);
+    }
+    return scan.byte();
+}
+
+} // namespace
+
+TEST(QualitaOcr, ListinoScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const std::vector<RigaListino> righe = righe_listino(60);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione.pdf"));
+    {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(scansione_di(listino_di_testo(righe)));
+    }
+    LettoriPDF lettori = lettori_pdf();
+    AmbienteRicercabile ambiente;
+    ambiente.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
+    lettori.rendi_ricercabile = [&](const QString& p, DocumentoPDF& doc,
+                                    const FunzioneAvanzamento& avanzamento) {
+        return rendi_ricercabile(p, &doc, avanzamento, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true,
+                                 ambiente);
+    };
+    const RisultatoLetturaPDF r = estrai_prodotti_pdf(percorso, false, true, {}, {}, lettori);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 2);
+
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti)
+        per_codice.emplace(p.codforn, &p);
+    int codici = 0;
+    int prezzi = 0;
+    for (const RigaListino& riga : righe) {
+        const auto trovato = per_codice.find(riga.codice);
+        if (trovato == per_codice.end())
+            continue;
+        ++codici;
+        if (trovato->second->prezzo && std::abs(*trovato->second->prezzo - riga.valore) < 0.005)
+            ++prezzi;
+    }
+    const int minimo = static_cast<int>(std::ceil(0.95 * righe.size()));
+    EXPECT_GE(codici, minimo) << "metodo " << r.metodo.toStdString();
+    EXPECT_GE(prezzi, minimo) << "metodo " << r.metodo.toStdString();
+}
