@@ -472,7 +472,9 @@ double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString&
 }
 
 AmbienteRicercabile ambiente_ricercabile() {
-    return {};
+    AmbienteRicercabile ambiente;
+    ambiente.ripara = ripara_pagine_rotte;
+    return ambiente;
 }
 
 QString cartella_cache_ocr(const AmbienteRicercabile& ambiente) {

@@ -14,6 +14,7 @@
 #include "core/salvataggi.h"
 #include "pdf/lettori_pdf.h"
 #include "pdf/riga_ocr.h"
+#include "pdf/riparazione_font.h"
 #include "pdf/scrittura_pdf.h"
 
 #include <QString>
@@ -35,8 +36,6 @@ inline constexpr int MAX_PAGINE_OCR = 160;
 inline constexpr double PUNTEGGIO_MINIMO = 0.35;
 // In the cached copy's name: a new version leaves older entries unreachable.
 inline constexpr int VERSIONE_OCR = 7;
-// Written in the meta file: an entry of another version has its repair brought up to date.
-inline constexpr int VERSIONE_RIPARAZIONE = 2;
 // The OCR child's time limit, counted from the start of the rendering.
 inline constexpr std::chrono::seconds TEMPO_MASSIMO_OCR{900};
 // How often the deadline is looked at while the child works.
