@@ -3,6 +3,7 @@
 #include "pdf/catalogo_prezzi_pdf.h"
 #include "pdf/listini_codici_pdf.h"
 #include "pdf/listino_pubblico_iva_pdf.h"
+#include "pdf/miglioramento_pagine_pdf.h"
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
@@ -46,5 +47,6 @@ LettoriPDF lettori_pdf() {
     l.tabelle = [](DocumentoPDF& documento) { return prodotti_da_tabelle_pdf(documento); };
     l.schede = prodotti_da_schede_pdf;
     l.geometria = l.geometria_di_lato;
+    l.migliora_per_pagina = migliora_per_pagina_pdf;
     return l;
 }
