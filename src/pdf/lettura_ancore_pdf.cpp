@@ -14,12 +14,6 @@ namespace {
 
 constexpr qsizetype MAX_NOME = 180;
 
-const QRegularExpression& re_spazi() {
-    static const QRegularExpression re(QStringLiteral("\\s+"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
 const QRegularExpression& re_stella() {
     static const QRegularExpression re(QStringLiteral("\\s*\\*\\s*"),
                                        QRegularExpression::UseUnicodePropertiesOption);
@@ -35,8 +29,18 @@ const QRegularExpression& re_intestazione_composta() {
     return re;
 }
 
-QStringList parole(const QString& testo) {
-    return testo.split(re_spazi(), Qt::SkipEmptyParts);
+qsizetype conta_parole(const QString& testo) {
+    qsizetype n = 0;
+    bool dentro = false;
+    for (const QChar c : testo) {
+        if (c.isSpace()) {
+            dentro = false;
+        } else if (!dentro) {
+            dentro = true;
+            ++n;
+        }
+    }
+    return n;
 }
 
 int lettere(const QString& testo) {
@@ -87,10 +91,18 @@ bool e_campo(const TipoCellaPDF& t) {
 class TipiCelle {
 public:
     explicit TipiCelle(std::span<const CellaPaginaPDF> celle) : celle_(celle) {
+        // Labels and running texts come back on many cards of a page: each text is typed once.
+        QHash<QString, size_t> visti;
         tipi_.reserve(celle.size());
         testi_.reserve(celle.size());
         for (const CellaPaginaPDF& c : celle) {
-            tipi_.push_back(tipo_cella(c.testo));
+            const auto it = visti.constFind(c.testo);
+            if (it != visti.cend()) {
+                tipi_.push_back(tipi_[it.value()]);
+            } else {
+                visti.insert(c.testo, tipi_.size());
+                tipi_.push_back(tipo_cella(c.testo));
+            }
             testi_.push_back(c.testo);
         }
     }
@@ -115,7 +127,7 @@ void statistiche_pagina(std::span<const CellaPaginaPDF> celle, TipiCelle& tipi, 
     QStringList ordine;
     for (size_t i = 0; i < celle.size(); ++i) {
         const TipoCellaPDF& t = tipi[i];
-        if (!t.testo.isEmpty() && t.testo.size() <= 28 && parole(t.testo).size() <= 3) {
+        if (!t.testo.isEmpty() && t.testo.size() <= 28 && conta_parole(t.testo) <= 3) {
             const QString chiave = t.testo.toLower();
             if (++conteggi[chiave] == 1)
                 ordine << chiave;
@@ -502,6 +514,9 @@ void completa_iva_sulla_riga(std::vector<RecordProdottoPDF>& prodotti,
         if (!per_ean.contains(a.ean))
             per_ean.insert(a.ean, &a);
     for (const CellaPaginaPDF& c : celle) {
+        // Every way of writing a rate ends in "%": other cells need no typing.
+        if (!c.testo.contains(u'%'))
+            continue;
         const TipoCellaPDF t = tipo_cella(c.testo);
         if (t.iva.isEmpty() || !t.prezzi.empty() || !t.codici.isEmpty() || !t.testo.isEmpty())
             continue;
@@ -528,7 +543,7 @@ void nome_colore_con_sezione(std::vector<RecordProdottoPDF>& prodotti) {
         ProdottoPDF& p = r.prodotto;
         const QString nome = p.desc.simplified();
         const QString sezione = p.sezione.value_or(QString()).simplified();
-        if (!e_colore(nome) || sezione.isEmpty() || parole(sezione).size() > 3 ||
+        if (!e_colore(nome) || sezione.isEmpty() || conta_parole(sezione) > 3 ||
             nome.contains(sezione, Qt::CaseInsensitive))
             continue;
         p.desc = tronca(sezione + u' ' + iniziale_maiuscola(nome));
@@ -537,7 +552,7 @@ void nome_colore_con_sezione(std::vector<RecordProdottoPDF>& prodotti) {
 
 void collega_varianti(std::vector<RecordProdottoPDF>& prodotti, double h) {
     auto breve = [](const QString& nome) {
-        return !nome.isEmpty() && nome.size() <= 28 && parole(nome).size() <= 3;
+        return !nome.isEmpty() && nome.size() <= 28 && conta_parole(nome) <= 3;
     };
     std::vector<bool> distingui_formato(prodotti.size(), false);
     size_t i = 0;
@@ -572,7 +587,7 @@ void collega_varianti(std::vector<RecordProdottoPDF>& prodotti, double h) {
         } else {
             for (size_t k = i + 1; k < fine; ++k) {
                 ProdottoPDF& m = prodotti[k].prodotto;
-                if (parole(m.desc).size() >= 3 && lettere(m.desc) >= 10)
+                if (conta_parole(m.desc) >= 3 && lettere(m.desc) >= 10)
                     continue;
                 const QString& formato_base = base.prodotto.formato;
                 if (!formato_base.isEmpty() && !m.formato.isEmpty() &&
@@ -614,8 +629,7 @@ void disambigua_nomi(LetturaAncorePDF& lettura) {
             const QString sezione = p->sezione.value_or(QString()).trimmed();
             if (sezione.isEmpty())
                 continue;
-            const QStringList parole_sezione = parole(sezione);
-            if (parole_sezione.size() == 1 && sezione.size() <= 4)
+            if (conta_parole(sezione) == 1 && sezione.size() <= 4)
                 continue;
             if (parole_nome(p->desc).contains(parole_nome(sezione)))
                 continue;
