@@ -19,7 +19,8 @@
 //                         prints "metodo=M pagine=P prodotti=N barcode=B scarti=D
 //                         secondi_pagine=T secondi=S". Methods: those of the program's
 //                         readers that have arrived (geometrico, tabella_codice, listino,
-//                         listino_blocchi, tabella_ean, schede, ...).
+//                         listino_blocchi, tabella_ean, schede, ...) and "ancore", the anchor
+//                         reader of the page-by-page improvement over every page.
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
@@ -58,10 +59,13 @@
 // the layouts of the code-table readers (tabella_codice, listino, listino_blocchi, tabella_ean);
 // catalogo_schede.py writes product cards, 24 a page with drawn barcodes, for the card reader.
 // listino_iva.py writes a ruled public-price and VAT table a page, for the "listino_iva" reader.
+// catalogo_ancore.py writes cards three a row with their EAN-13 printed in digits (1 + 6 + 6), for
+// the anchor reader ("ancore").
 
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
+#include "pdf/lettura_ancore_pdf.h"
 #include "pdf/lettura_isolata.h"
 #include "pdf/lettura_listino.h"
 #include "pdf/misure_pdf.h"
@@ -221,6 +225,13 @@ std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> lettori() {
             LetturaSchedePDF s = f(doc);
             return LetturaBench{std::move(s.prodotti), std::move(s.scarti)};
         };
+    l["ancore"] = [](DocumentoPDF& doc) {
+        LetturaBench lettura;
+        for (auto& [pagina, prodotti] : prodotti_da_ancore_pdf(doc))
+            for (ProdottoPDF& p : prodotti)
+                lettura.first.push_back(std::move(p));
+        return lettura;
+    };
     return l;
 }
 

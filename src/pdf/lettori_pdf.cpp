@@ -3,6 +3,7 @@
 #include "pdf/catalogo_prezzi_pdf.h"
 #include "pdf/listini_codici_pdf.h"
 #include "pdf/listino_pubblico_iva_pdf.h"
+#include "pdf/miglioramento_pagine_pdf.h"
 #include "pdf/modelli_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/pagine_ocr.h"
@@ -57,5 +58,6 @@ LettoriPDF lettori_pdf() {
                                     const std::vector<int64_t>& pagine_solo_ocr) {
         arricchisci_da_originale_pdf(prodotti, percorso, pagine_solo_ocr);
     };
+    l.migliora_per_pagina = migliora_per_pagina_pdf;
     return l;
 }
