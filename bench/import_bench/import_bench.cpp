@@ -15,8 +15,11 @@
 // product into one department "REP22", or every price change; prints "righe=N secondi=S".
 // import_bench stato LISTINO MASTER
 // The import's state after the analysis: one change of the multiplier, timed (see stato.cpp).
+// import_bench fine LISTINO MASTER
+// The two finishes after both trial writes, in a linked folder of their own (see fine.cpp).
 // A failure prints its reason on standard error and exits with 1.
 
+#include "bench/import_bench/fine.h"
 #include "bench/import_bench/stato.h"
 #include "core/impostazioni.h"
 #include "importazione/smart.h"
@@ -142,16 +145,21 @@ int main(int argc, char** argv) {
         }
     }
     const bool noto = comando == QLatin1String("analizza") || comando == QLatin1String("nuovi") ||
-                      comando == QLatin1String("prezzi") || comando == QLatin1String("stato");
+                      comando == QLatin1String("prezzi") || comando == QLatin1String("stato") ||
+                      comando == QLatin1String("fine");
     if (!noto || file.size() != 2) {
         std::fprintf(stderr, "Uso: import_bench analizza LISTINO MASTER [--dettaglio]\n"
                              "     import_bench nuovi|prezzi LISTINO MASTER\n"
-                             "     import_bench stato LISTINO MASTER\n");
+                             "     import_bench stato LISTINO MASTER\n"
+                             "     import_bench fine LISTINO MASTER\n");
         return 2;
     }
     try {
         if (comando == QLatin1String("stato")) {
             return esegui_stato(file[0], file[1]);
+        }
+        if (comando == QLatin1String("fine")) {
+            return esegui_fine(file[0], file[1]);
         }
         return esegui(comando, file[0], file[1], con_dettaglio);
     } catch (const std::exception& e) {

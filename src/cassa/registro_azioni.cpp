@@ -101,11 +101,11 @@ Json carica_operazioni_grezze(const QString& percorso) {
     if (percorso.isEmpty()) {
         return elenco;
     }
-    const std::optional<Json> letto = leggi_json(percorso);
+    std::optional<Json> letto = leggi_json(percorso);
     if (!letto) {
         return elenco;
     }
-    const Json* voci = nullptr;
+    Json* voci = nullptr;
     if (letto->is_array()) {
         voci = &*letto;
     } else if (letto->is_object()) {
@@ -114,9 +114,9 @@ Json carica_operazioni_grezze(const QString& percorso) {
         }
     }
     if (voci) {
-        for (const Json& voce : *voci) {
+        for (Json& voce : *voci) {
             if (voce.is_object()) {
-                elenco.push_back(voce);
+                elenco.push_back(std::move(voce));
             }
         }
     }
@@ -134,19 +134,19 @@ std::vector<Azione> azioni_da_elenco(const Json& elenco) {
 }
 
 // Writes the operation on top of the register; the reason of a failure, or nothing.
-std::optional<QString> scrivi_operazione(const Json& operazione) {
+std::optional<QString> scrivi_operazione(Json operazione) {
     const QString percorso = percorso_registro_operazioni();
     if (percorso.isEmpty()) {
         return QStringLiteral("Nessuna cartella collegata.");
     }
     Json elenco = carica_operazioni_grezze(percorso);
     Json nuovo = Json::array();
-    nuovo.push_back(operazione);
-    for (const Json& voce : elenco) {
+    nuovo.push_back(std::move(operazione));
+    for (Json& voce : elenco) {
         if (nuovo.size() >= static_cast<std::size_t>(MAX_OPERAZIONI)) {
             break;
         }
-        nuovo.push_back(voce);
+        nuovo.push_back(std::move(voce));
     }
     return scrivi_archivio(percorso, Json{{"operazioni", std::move(nuovo)}});
 }
@@ -265,7 +265,7 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
     azione.titolo = titolo;
     azione.dettaglio = dettaglio;
     azione.tipo = tipo;
-    const Json json_azione = azione_a_json(azione);
+    Json json_azione = azione_a_json(azione);
 
     const QString percorso = percorso_registro_azioni();
     std::optional<QString> errore;
@@ -274,15 +274,18 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
     } else {
         Json registro = carica_registro_grezzo(percorso);
         Json elenco = Json::array();
-        elenco.push_back(json_azione);
-        for (const Json& vecchia : registro["azioni"]) {
+        // An action of thousands of items: moved into the log, and taken back for the
+        // register once the log is written, never copied.
+        elenco.push_back(std::move(json_azione));
+        for (Json& vecchia : registro["azioni"]) {
             if (elenco.size() >= static_cast<std::size_t>(MAX_AZIONI)) {
                 break;
             }
-            elenco.push_back(vecchia);
+            elenco.push_back(std::move(vecchia));
         }
         registro["azioni"] = std::move(elenco);
         errore = scrivi_archivio(percorso, registro);
+        json_azione = std::move(registro["azioni"][0]);
     }
     if (errore) {
         // The workbook already holds the change; what failed is only the means to undo it.
@@ -296,7 +299,8 @@ EsitoRegistrazione registra_azione(const QString& titolo, const QString& dettagl
         return esito;
     }
 
-    if (const std::optional<QString> errore_operazione = scrivi_operazione(json_azione)) {
+    if (const std::optional<QString> errore_operazione =
+            scrivi_operazione(std::move(json_azione))) {
         messagebox().showwarning(
             TITOLO_AVVISO,
             QStringLiteral("La modifica è stata registrata, ma non è stato possibile copiarla "

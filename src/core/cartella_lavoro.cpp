@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -411,7 +412,39 @@ void assicura_struttura_listino_generale() {
 
 // ---- Dated backups of the working workbook ---------------------------------------------
 
-std::optional<QString> backup_listino_lavoro() {
+namespace {
+
+// Gives `origine`'s file the second name `destinazione` and makes the new name durable. False,
+// with nothing made, where that is not possible (a file system without such names, another
+// device) or not safe (a symbolic link, a file that has other names already, which could be
+// changed in place through them): the caller copies then. Simulated failures are those of a
+// copy.
+bool secondo_nome(const QString& origine, const QString& destinazione) {
+    controlla_guasto(OperazioneFile::Lettura, origine);
+    controlla_guasto(OperazioneFile::Apertura, destinazione);
+    controlla_guasto(OperazioneFile::Scrittura, destinazione);
+    controlla_guasto(OperazioneFile::Sostituzione, destinazione);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(origine).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink != 1) {
+        return false;
+    }
+    if (::link(QFile::encodeName(origine).constData(),
+               QFile::encodeName(destinazione).constData()) != 0) {
+        return false;
+    }
+    const int cartella =
+        ::open(QFile::encodeName(QFileInfo(destinazione).path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (cartella >= 0) {
+        ::fsync(cartella);
+        ::close(cartella);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> backup_listino_lavoro(ModoBackup modo) {
     const QString lavoro = percorso_listino_lavoro();
     if (!e_file(lavoro)) {
         return std::nullopt;
@@ -427,7 +460,9 @@ std::optional<QString> backup_listino_lavoro() {
         const QString base =
             radice_nome + QLatin1Char('_') + adesso().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
         copia = nome_libero(cartella, base, QStringLiteral(".xlsx"));
-        copia_sicura(lavoro, copia);
+        if (modo == ModoBackup::Copia || !secondo_nome(lavoro, copia)) {
+            copia_sicura(lavoro, copia);
+        }
     } catch (const ErroreVelmora& e) {
         const QString nome = QFileInfo(lavoro).fileName();
         throw ErroreBackup(codice_di(e),
@@ -444,6 +479,21 @@ std::optional<QString> backup_listino_lavoro() {
         }
     }
     return copia;
+}
+
+void rendi_backup_indipendente(const QString& backup) {
+    struct stat del_backup {};
+    struct stat del_lavoro {};
+    if (backup.isEmpty() || ::stat(QFile::encodeName(backup).constData(), &del_backup) != 0 ||
+        ::stat(QFile::encodeName(percorso_listino_lavoro()).constData(), &del_lavoro) != 0 ||
+        del_backup.st_dev != del_lavoro.st_dev || del_backup.st_ino != del_lavoro.st_ino) {
+        return;
+    }
+    try {
+        copia_sicura(backup, backup);
+    } catch (...) {
+        ::unlink(QFile::encodeName(backup).constData());
+    }
 }
 
 QStringList elenco_backup_listino() {

@@ -97,7 +97,19 @@ public:
 // of the open mode (the new copy is never removed). Gives the copy's path, or nothing when
 // there is no working workbook. Raises ErroreBackup when the copy cannot be made; a failed
 // removal while pruning is ignored.
-std::optional<QString> backup_listino_lavoro();
+//
+// ModoBackup::SecondoNome is for a caller that replaces the workbook's file right afterwards
+// by a new file put in its place in one step (never a rewrite in place): where the folder
+// allows it, the backup is then a second name of the workbook's current file, which the
+// replacement leaves to the backup alone, so nothing is copied; elsewhere it is a copy. A
+// caller that does not replace the workbook after all must turn the backup into a copy of its
+// own (rendi_backup_indipendente), or the backup would follow later changes made in place.
+enum class ModoBackup { Copia, SecondoNome };
+std::optional<QString> backup_listino_lavoro(ModoBackup modo = ModoBackup::Copia);
+
+// Makes a backup made with ModoBackup::SecondoNome a file of its own, when it still shares its
+// file with the working workbook; when that cannot be done the backup is removed. Never raises.
+void rendi_backup_indipendente(const QString& backup);
 
 // The backups in Backup and in the older backup_listino, each once, newest first.
 QStringList elenco_backup_listino();

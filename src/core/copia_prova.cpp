@@ -24,7 +24,16 @@ bool conferma_copia_di_prova(const CopiaDiProva& copia) {
     if (!copia_di_prova_attuale(copia)) {
         return false;
     }
-    backup_listino_lavoro();
-    copia_sicura(copia.temp, copia.master);
+    // The trial takes the workbook's place in one step, so the backup can keep the workbook's
+    // current file under a second name instead of copying it.
+    const std::optional<QString> backup = backup_listino_lavoro(ModoBackup::SecondoNome);
+    try {
+        copia_sicura(copia.temp, copia.master);
+    } catch (...) {
+        if (backup) {
+            rendi_backup_indipendente(*backup);
+        }
+        throw;
+    }
     return true;
 }

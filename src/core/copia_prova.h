@@ -26,8 +26,9 @@ inline const QString MESSAGGIO_LISTINO_CAMBIATO = QStringLiteral(
 // True when the working workbook is still the one the trial started from.
 bool copia_di_prova_attuale(const CopiaDiProva& copia);
 
-// Confirms a trial: when the workbook is unchanged, makes its dated backup and copies the trial
-// over it (safe copy) and answers true; when it changed, touches nothing and answers false (the
+// Confirms a trial: when the workbook is unchanged, makes its dated backup (without copying
+// where the folder allows it, see ModoBackup::SecondoNome) and copies the trial over it (safe
+// copy) and answers true; when it changed, touches nothing and answers false (the
 // caller shows MESSAGGIO_LISTINO_CAMBIATO). A failed backup (ErroreBackup) or copy reaches the
 // caller; the workbook is not replaced then.
 bool conferma_copia_di_prova(const CopiaDiProva& copia);
