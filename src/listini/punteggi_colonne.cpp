@@ -5,6 +5,7 @@
 #include "core/prezzi_codici.h"
 #include "listini/vocabolario_listino.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -566,6 +567,21 @@ int trova_riga_intestazione(const ContestoRiconoscimento& ctx,
     for (int i = 0; i < std::min(totale, 40); ++i) {
         larghezza = std::max(larghezza, piene(righe[static_cast<std::size_t>(i)]));
     }
+    // Whether a cell reads as some field's title, asked once per distinct text: the rows of a
+    // list repeat their wording from row to row.
+    QHash<QString, bool> titoli;
+    const auto e_titolo = [&](const QString& c) {
+        const auto trovato = titoli.constFind(c);
+        if (trovato != titoli.constEnd()) {
+            return *trovato;
+        }
+        const bool titolo =
+            std::any_of(NOMI_CAMPI.begin(), NOMI_CAMPI.end(), [&](const CampoListino& campo) {
+                return punteggio_titolo(ctx, c, campo.chiave) > 0;
+            });
+        titoli.insert(c, titolo);
+        return titolo;
+    };
     int migliore = 0;
     std::optional<double> punti_migliori;
     for (int i = 0; i < std::min(totale, 30); ++i) {
@@ -581,11 +597,7 @@ int trova_riga_intestazione(const ContestoRiconoscimento& ctx,
                 continue;
             }
             ++x;
-            const bool titolo =
-                std::any_of(NOMI_CAMPI.begin(), NOMI_CAMPI.end(), [&](const CampoListino& campo) {
-                    return punteggio_titolo(ctx, c, campo.chiave) > 0;
-                });
-            w += titolo ? 1 : 0;
+            w += e_titolo(c) ? 1 : 0;
         }
         const int soglia = std::max(2, k / 2);
         int seguenti = 0;

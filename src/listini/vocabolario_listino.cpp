@@ -4,6 +4,7 @@
 #include "core/somiglianza.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -186,6 +187,31 @@ bool titolo_segnaposto(QStringView titolo_normalizzato) {
     return titolo_normalizzato.startsWith(u"unnamed");
 }
 
+namespace {
+
+// Whether a word of letters a-z can reach `soglia` against a keyword: the letters both hold,
+// order aside, bound the characters the full comparison can match, so a pair below the bound
+// skips it. A keyword with characters outside the Basic Plane is never skipped.
+bool puo_somigliare(QStringView parola, QStringView chiave, double soglia) {
+    std::array<int, 26> conti{};
+    for (const QChar c : parola) {
+        ++conti[static_cast<std::size_t>(c.unicode() - u'a')];
+    }
+    std::size_t comuni = 0;
+    for (const QChar c : chiave) {
+        if (c.isSurrogate()) {
+            return true;
+        }
+        if (lettera_az(c) && conti[static_cast<std::size_t>(c.unicode() - u'a')]-- > 0) {
+            ++comuni;
+        }
+    }
+    const auto totale = static_cast<double>(parola.size() + chiave.size());
+    return 2.0 * static_cast<double>(comuni) / totale >= soglia;
+}
+
+} // namespace
+
 bool titolo_simile(QStringView t, QStringView campo) {
     const std::span<const QStringView> parole = PAROLE_CHIAVE(campo);
     qsizetype i = 0;
@@ -205,6 +231,7 @@ bool titolo_simile(QStringView t, QStringView campo) {
         }
         for (const QStringView chiave : parole) {
             if (chiave.size() >= 5 && std::abs(chiave.size() - parola.size()) <= 2 &&
+                puo_somigliare(parola, chiave, 0.84) &&
                 rapporto_somiglianza(parola, chiave) >= 0.84) {
                 return true;
             }

@@ -56,6 +56,7 @@ TEST(TitoloSimile, ErroriDiBattitura) {
         {u"prezo", u"prezzo", true},             // 0.909
         {u"przo", u"prezzo", false},             // fewer than five letters
         {u"costi", u"costo", false},             // 0.8
+        {u"ozzerp", u"prezzo", false},           // the same letters in another order
         {u"marcio", u"marchio", true},
         {u"cod", u"codforn", false},
         {u"categria merce", u"categoria", true},
