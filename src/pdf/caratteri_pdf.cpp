@@ -150,15 +150,7 @@ std::map<PosizioneGlifo, int> glifi_pagina(PaginaPDF& pagina) {
         dev->base.ignore_text = ignore_text;
     });
     fz_device* base = &dev->base;
-    try {
-        chiama_mupdf(ctx, [&] {
-            fz_run_page(ctx, page, base, fz_identity, nullptr);
-            fz_close_device(ctx, base);
-        });
-    } catch (...) {
-        fz_drop_device(ctx, base);
-        throw;
-    }
+    esegui_pagina_su_dispositivo(ctx, page, base);
     const bool errore = dev->errore;
     fz_drop_device(ctx, base);
     if (errore)

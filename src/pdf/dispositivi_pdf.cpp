@@ -330,15 +330,7 @@ GraficaPDF estrai_grafica(fz_context* ctx, fz_page* page, bool disegni, bool imm
         dev->base.begin_tile = begin_tile;
     });
     fz_device* base = &dev->base;
-    try {
-        chiama_mupdf(ctx, [&] {
-            fz_run_page(ctx, page, base, fz_identity, nullptr);
-            fz_close_device(ctx, base);
-        });
-    } catch (...) {
-        fz_drop_device(ctx, base);
-        throw;
-    }
+    esegui_pagina_su_dispositivo(ctx, page, base);
     fz_drop_device(ctx, base);
     if (raccolta.errore)
         throw ErroreLibreriaPDF("disegni non leggibili");

@@ -28,6 +28,20 @@ template <class F> void chiama_mupdf(fz_context* ctx, F&& f) {
     }
 }
 
+// Runs the page through a device of ours and closes it; the device is dropped here only when
+// that fails, so the caller can read what it gathered before dropping it.
+inline void esegui_pagina_su_dispositivo(fz_context* ctx, fz_page* page, fz_device* dev) {
+    try {
+        chiama_mupdf(ctx, [&] {
+            fz_run_page(ctx, page, dev, fz_identity, nullptr);
+            fz_close_device(ctx, dev);
+        });
+    } catch (...) {
+        fz_drop_device(ctx, dev);
+        throw;
+    }
+}
+
 // Appends one Unicode code point to a QString.
 inline void aggiungi_carattere(QString& s, int c) {
     if (c < 0 || c > 0x10FFFF) {

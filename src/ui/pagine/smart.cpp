@@ -592,18 +592,11 @@ void PaginaSmart::conferma_nuovi() {
     finestra->lavori->avvia([scrivi = operazioni.scrivi_nuovi, contesto,
                              amb = ambiente_smart_corrente()] { return scrivi(contesto, amb); },
                             [io, imp = prep->imp, dest = prep->dest](RisultatoNuoviSmart ris) {
-                                if (!io) {
-                                    return;
-                                }
-                                EsitoFineSmart esito;
-                                try {
-                                    io->ctx_->esegui([&](ContestoQt& ctx) {
-                                        esito = io->logica.fine_nuovi(ris, imp, dest, &ctx);
+                                if (io) {
+                                    io->finisci([&](ContestoQt& ctx) {
+                                        return io->logica.fine_nuovi(ris, imp, dest, &ctx);
                                     });
-                                } catch (const std::exception& e) {
-                                    esito = errore_scrittura_smart(e);
                                 }
-                                io->concludi(esito);
                             },
                             [io](std::exception_ptr e) {
                                 if (io) {
@@ -624,18 +617,11 @@ void PaginaSmart::conferma_prezzi() {
         [scrivi = operazioni.scrivi_prezzi, variazioni = prep->variazioni, master = prep->master,
          amb = ambiente_smart_corrente()] { return scrivi(variazioni, master, amb); },
         [io, variazioni = prep->variazioni, master = prep->master](RisultatoPrezziSmart ris) {
-            if (!io) {
-                return;
-            }
-            EsitoFineSmart esito;
-            try {
-                io->ctx_->esegui([&](ContestoQt& ctx) {
-                    esito = io->logica.fine_prezzi(ris, variazioni, master, &ctx);
+            if (io) {
+                io->finisci([&](ContestoQt& ctx) {
+                    return io->logica.fine_prezzi(ris, variazioni, master, &ctx);
                 });
-            } catch (const std::exception& e) {
-                esito = errore_scrittura_smart(e);
             }
-            io->concludi(esito);
         },
         [io](std::exception_ptr e) {
             if (io) {
@@ -643,6 +629,17 @@ void PaginaSmart::conferma_prezzi() {
             }
         },
         QStringLiteral("Aggiornamento prezzi in corso…"));
+}
+
+// A finish runs in the finishes' context; one that raises takes the trial writes' error path.
+void PaginaSmart::finisci(const std::function<EsitoFineSmart(ContestoQt&)>& fine) {
+    EsitoFineSmart esito;
+    try {
+        ctx_->esegui([&](ContestoQt& ctx) { esito = fine(ctx); });
+    } catch (const std::exception& e) {
+        esito = errore_scrittura_smart(e);
+    }
+    concludi(esito);
 }
 
 void PaginaSmart::concludi(const EsitoFineSmart& esito) {

@@ -159,6 +159,7 @@ private:
     void avvia_analisi(const QString& percorso, const QString& stato, const QString& velo);
     void conferma_nuovi();
     void conferma_prezzi();
+    void finisci(const std::function<EsitoFineSmart(ContestoQt&)>& fine);
     void concludi(const EsitoFineSmart& esito);
 
     // Tables (smart_tabelle.cpp).
