@@ -9,6 +9,7 @@
 #include "supporto/ean_di_prova.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/tabella.h"
+#include "ui/dialoghi/marchi.h"
 #include "ui/dialoghi/modulo.h"
 #include "ui/pagine/impostazioni_nuovi.h"
 #include "ui/pagine/smart.h"
@@ -590,6 +591,79 @@ private slots:
         prendi(a);
         QCOMPARE(pagina_->prezzi->lbl_scelta->text(), QStringLiteral("Tutti i marchi"));
         QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 2);
+    }
+
+    // The Tag 1 choice under the tag's own name: told so when the file has no such column or no
+    // value, else the picker; cancelled it changes nothing, applied it narrows the prices.
+    void scelta_marchi_dal_selettore() {
+        aggiorna_config(
+            [](Config& c) { nomi_tag_attivi(c)["1"] = a_json(QStringLiteral("Linea")); });
+        const QString tag = QStringLiteral("Tag 1 (Linea)");
+        std::vector<VariazionePrezzo> v = {variazione("1", 1.0, 1.1), variazione("2", 1.0, 1.2),
+                                           variazione("3", 1.0, 1.3)};
+        v[0].marchio = QStringLiteral("Acme");
+        v[1].marchio = QStringLiteral("Beta");
+        v[2].marchio = QStringLiteral("acme");
+
+        prendi(analisi({}, v)); // no Tag 1 column
+        pagina_->scegli_marchi();
+        AnalisiSmart vuota = analisi({});
+        vuota.ha_marchio = true; // a column, but no row to count
+        prendi(vuota);
+        pagina_->scegli_marchi();
+        const auto info = amb_->messaggi(QStringLiteral("showinfo"));
+        QCOMPARE(info.size(), size_t(2));
+        QCOMPARE(info[0].titolo, QStringLiteral("Scegli ") + tag);
+        QCOMPARE(info[0].messaggio,
+                 QStringLiteral("In questo file non c'è una colonna %1.").arg(tag));
+        QCOMPARE(info[1].titolo, QStringLiteral("Scegli ") + tag);
+        QCOMPARE(info[1].messaggio,
+                 QStringLiteral("Non trovo valori di %1 in questo file.").arg(tag));
+        QVERIFY(!pagina_->logica.marchi_scelti);
+
+        AnalisiSmart a = analisi({}, v);
+        a.ha_marchio = true;
+        prendi(a);
+        const QString acme = norm_marchio(Valore(QStringLiteral("Acme")));
+        const QString beta = norm_marchio(Valore(QStringLiteral("Beta")));
+        auto titolo = std::make_shared<QString>();
+        auto preselezione = std::make_shared<QSet<QString>>();
+        const auto apri_selettore = [&](bool applica) {
+            quando_modale([=](QWidget* modale) {
+                auto* d = qobject_cast<DialogoMarchi*>(modale);
+                QVERIFY(d != nullptr);
+                *titolo = d->windowTitle();
+                *preselezione = d->selezione();
+                d->tabella->modello->imposta_spunta(1, false); // Beta
+                QPushButton* p = pulsante_con_testo(d, applica ? QStringLiteral("Applica")
+                                                               : QStringLiteral("Annulla"));
+                QVERIFY(p != nullptr);
+                QTest::mouseClick(p, Qt::LeftButton);
+            });
+            QTest::mouseClick(pagina_->prezzi->btn_scegli, Qt::LeftButton);
+            QVERIFY(attendi_nessun_modale());
+        };
+        apri_selettore(false);
+        QCOMPARE(*titolo, tag + QStringLiteral(" da importare"));
+        QCOMPARE(*preselezione, (QSet<QString>{acme, beta}));
+        QVERIFY(!pagina_->logica.marchi_scelti);
+        QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 3);
+
+        apri_selettore(true);
+        QCOMPARE(pagina_->logica.marchi_scelti, std::optional<QSet<QString>>(QSet<QString>{acme}));
+        QCOMPARE(pagina_->prezzi->lbl_scelta->text(), QStringLiteral("1 scelto"));
+        QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 2);
+        QVERIFY(pagina_->btn_conferma->text().contains(QLatin1Char('2')));
+
+        // Opened again: only the chosen value comes ticked.
+        apri_selettore(false);
+        QCOMPARE(*preselezione, QSet<QString>{acme});
+
+        QTest::mouseClick(pagina_->prezzi->btn_tutti, Qt::LeftButton);
+        QVERIFY(!pagina_->logica.marchi_scelti);
+        QCOMPARE(pagina_->prezzi->lbl_scelta->text(), QStringLiteral("Tutti i marchi"));
+        QCOMPARE(pagina_->prezzi->tabella->modello->rowCount(), 3);
+        QCOMPARE(amb_->messaggi(QStringLiteral("showinfo")).size(), size_t(2));
     }
 
 private:
