@@ -176,19 +176,21 @@ private slots:
     }
 
     void csv_poi_pdf_fino_all_esportazione() {
-        // ---- The supplier's CSV: a new product, a changed price, an equal one.
+        // ---- The supplier's CSV: two new products, a changed price, an equal one.
         const QString riso = con_cifra_controllo(QStringLiteral("800999990003"));
+        const QString lenticchie = con_cifra_controllo(QStringLiteral("080999990006"));
         const QString csv =
             scrivi_file_test(QDir(arrivi_.path()).filePath(QStringLiteral("fornitore.csv")),
                              QStringLiteral("EAN;Descrizione;Prezzo\n%1;Olio extravergine;7,90\n"
-                                            "%2;Pasta di semola;1,20\n%3;Riso carnaroli;3,10\n")
-                                 .arg(olio_, pasta_, riso)
+                                            "%2;Pasta di semola;1,20\n%3;Riso carnaroli;3,10\n"
+                                            "%4;Lenticchie rosse;2,15\n")
+                                 .arg(olio_, pasta_, riso, lenticchie)
                                  .toUtf8());
         QVERIFY(rilascia_file(home_->contenuto, {csv}));
         QVERIFY(a_riposo());
         QCOMPARE(amb_->finestra->chiave_corrente(), QStringLiteral("smart"));
         QCOMPARE(smart_->logica.passo, NUOVI);
-        QCOMPARE(smart_->nuovi->tabella->modello->rowCount(), 1);
+        QCOMPARE(smart_->nuovi->tabella->modello->rowCount(), 2);
 
         // One department and one category for all.
         imposta_per_tutti();
@@ -249,7 +251,7 @@ private slots:
         Libro wb = apri_libro(percorso_listino_lavoro());
         const Foglio* ws = wb.cerca_foglio(FOGLIO_PRODOTTI);
         QVERIFY(ws != nullptr);
-        QCOMPARE(ws->ultima_riga(), 6);
+        QCOMPARE(ws->ultima_riga(), 7);
         QCOMPARE(prezzo_a_numero(ws->valore(riga_di(*ws, "Olio extravergine"), COL_PREZZO_BASE)),
                  std::optional<double>(7.9));
         QCOMPARE(prezzo_a_numero(ws->valore(riga_di(*ws, "Pasta di semola"), COL_PREZZO_BASE)),
@@ -261,6 +263,7 @@ private slots:
             QString codforn;
             QString reparto;
         } nuovi[] = {{"Riso carnaroli", 3.1, riso, {}, "AN22"},
+                     {"Lenticchie rosse", 2.15, lenticchie, {}, "AN22"},
                      {"Farro perlato", 2.8, farro, "0451", "AN22"},
                      {"Orzo mondo", 2.4, orzo, "0452", "AN1"}};
         for (const auto& n : nuovi) {
@@ -277,10 +280,24 @@ private slots:
                      n.codforn.isEmpty() ? Valore() : Valore(n.codforn));
         }
 
-        // One dated backup per write, each the workbook as it was before it.
-        QCOMPARE(QDir(cartella_backup_listino()).entryList(QDir::Files, QDir::Name),
+        // One dated backup per write, each the workbook as that write found it.
+        const QStringList backup =
+            QDir(cartella_backup_listino()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(backup,
                  (QStringList{"Cassa_2026-03-02_100100.xlsx", "Cassa_2026-03-02_100200.xlsx",
                               "Cassa_2026-03-02_100300.xlsx"}));
+        const struct {
+            size_t prodotti;
+            double olio;
+        } prima_di[] = {{2, 7.5}, {4, 7.5}, {4, 7.9}};
+        for (int i = 0; i < backup.size(); ++i) {
+            const auto righe =
+                leggi_prodotti_export_cassa(QDir(cartella_backup_listino()).filePath(backup[i]))
+                    .righe;
+            QCOMPARE(righe.size(), prima_di[i].prodotti);
+            QCOMPARE(prezzo_a_numero(righe.at(0).at(COL_PREZZO_BASE - 1)),
+                     std::optional<double>(prima_di[i].olio));
+        }
 
         // The log, newest first.
         const std::vector<Azione> log = carica_registro_azioni();
@@ -292,7 +309,7 @@ private slots:
         QCOMPARE(log[1].voci.size(), size_t(1));
         QCOMPARE(log[2].tipo, QStringLiteral("aggiunti"));
         QCOMPARE(log[2].dettaglio, QStringLiteral("da fornitore.csv"));
-        QCOMPARE(log[2].voci.size(), size_t(1));
+        QCOMPARE(log[2].voci.size(), size_t(2));
 
         // ---- "Esporta per Cassa in Cloud" lists them.
         QTest::mouseClick(smart_->btn_esporta, Qt::LeftButton);
