@@ -116,6 +116,12 @@ bool corsivo_cella(const CellaPaginaPDF& cella, std::span<const SpanStilePDF> sp
 // cell holds an inch mark or two cells repeat the same 6 digits. The longest run wins.
 std::vector<EanInRigaPDF> ean_in_riga(std::span<const CellaPaginaPDF> riga);
 
+// False when the rows cannot hold an anchor, told without making the cells' texts: an anchor is
+// spelled by cells of digits, dots, dashes, blanks and inch marks only, twelve or thirteen
+// digits in all on one row (rows less than 0.2 apart counted as one). True promises nothing.
+// Repeated rows are left out, as the reading leaves them out.
+bool ancore_possibili(std::span<const RigaVisivaPDF> righe, double distanza);
+
 // The anchors of a page in reading order (rows by riga_y to one decimal, top to bottom, each
 // by x0). A barcode printed twice counts once, at its first place.
 std::vector<AncoraPDF> ancore_pagina(std::span<const CellaPaginaPDF> celle);

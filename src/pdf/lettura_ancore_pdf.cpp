@@ -69,6 +69,11 @@ bool e_colore(const QString& testo) {
     return COLORI_RIGA().contains(testo.toLower());
 }
 
+// The gap that splits a row's words into cells, from the page's text height.
+double distanza_celle_ancore(double h) {
+    return std::max(4.5, 0.55 * h);
+}
+
 double centro_x(const CellaPaginaPDF& c) {
     return (c.x0 + c.x1) / 2;
 }
@@ -641,7 +646,7 @@ void disambigua_nomi(LetturaAncorePDF& lettura) {
 std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
                                                 const TestataDocumentoPDF& testata) {
     const double h = pagina.h;
-    const double distanza = std::max(4.5, 0.55 * h);
+    const double distanza = distanza_celle_ancore(h);
     std::vector<CellaPaginaPDF> celle = celle_pagina(pagina.righe, distanza);
     const std::vector<AncoraPDF> ancore = ancore_pagina(celle);
     if (ancore.empty())
@@ -764,10 +769,15 @@ LetturaAncorePDF prodotti_da_ancore_pdf(DocumentoPDF& documento,
             continue;
         try {
             PaginaPDF& pagina = documento.pagina(p);
+            const double h = pagina.altezza_testo();
+            // Most pages of a list print no barcode in cells of its own: they yield nothing and
+            // are passed over before their cells are made.
+            if (!ancore_possibili(righe_pagina, distanza_celle_ancore(h)))
+                continue;
             PaginaAncorePDF dati;
             dati.numero = p + 1;
             dati.larghezza = pagina.larghezza();
-            dati.h = pagina.altezza_testo();
+            dati.h = h;
             dati.tolleranza = pagina.tolleranza_riga();
             dati.pagina = &pagina;
             for (const RigaVisivaPDF& r : righe_pagina)
