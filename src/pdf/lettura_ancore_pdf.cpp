@@ -92,37 +92,16 @@ bool e_campo(const TipoCellaPDF& t) {
     return !t.prezzi.empty() || !t.codici.isEmpty() || !t.formato.isEmpty() || !t.iva.isEmpty();
 }
 
-// The cell types, recomputed when a record has changed a cell's text since.
+// The cell types by index, as the cells read now: a record may have changed a cell's text.
 class TipiCelle {
 public:
-    explicit TipiCelle(std::span<const CellaPaginaPDF> celle) : celle_(celle) {
-        // Labels and running texts come back on many cards of a page: each text is typed once.
-        QHash<QString, size_t> visti;
-        tipi_.reserve(celle.size());
-        testi_.reserve(celle.size());
-        for (const CellaPaginaPDF& c : celle) {
-            const auto it = visti.constFind(c.testo);
-            if (it != visti.cend()) {
-                tipi_.push_back(tipi_[it.value()]);
-            } else {
-                visti.insert(c.testo, tipi_.size());
-                tipi_.push_back(tipo_cella(c.testo));
-            }
-            testi_.push_back(c.testo);
-        }
-    }
-    const TipoCellaPDF& operator[](size_t i) {
-        if (celle_[i].testo != testi_[i]) {
-            testi_[i] = celle_[i].testo;
-            tipi_[i] = tipo_cella(testi_[i]);
-        }
-        return tipi_[i];
-    }
+    TipiCelle(std::span<const CellaPaginaPDF> celle, TipiTestiPDF& tipi)
+        : celle_(celle), tipi_(tipi) {}
+    const TipoCellaPDF& operator[](size_t i) { return tipi_(celle_[i].testo); }
 
 private:
     std::span<const CellaPaginaPDF> celle_;
-    std::vector<TipoCellaPDF> tipi_;
-    std::vector<QString> testi_;
+    TipiTestiPDF& tipi_;
 };
 
 // The page's frequent short texts and code prefixes, from every cell's type.
@@ -232,6 +211,11 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
             proprie.push_back(std::nullopt);
     }
 
+    // The column bottom up, as the title search above a record walks it: sorted once here.
+    std::vector<size_t> dal_basso = dati.celle;
+    std::ranges::stable_sort(dal_basso,
+                             [&](size_t a, size_t b) { return celle[a].y0 > celle[b].y0; });
+
     std::vector<RecordProdottoPDF> prodotti;
     for (size_t k = 0; k < ancore.size() && k < bande.size(); ++k) {
         const AncoraPDF& a = ancore[k];
@@ -254,7 +238,7 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
                 record.push_back(i);
             }
         }
-        accosta_titolo_sopra(record, dati.celle, titoli.celle, celle, ctx.spans, h);
+        accosta_titolo_sopra(record, dal_basso, titoli.celle, celle, ctx.spans, h, ctx.tipi);
         std::optional<RecordProdottoPDF> prodotto = prodotto_dal_record(record, a, celle, ctx);
         if (!prodotto)
             continue;
@@ -681,7 +665,10 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
         limiti.push_back(x);
     limiti.push_back(std::numeric_limits<double>::infinity());
 
-    TipiCelle tipi(celle);
+    // Labels and running texts come back on many cards of a page: each text is typed once.
+    TipiTestiPDF tipi_testi;
+    ctx.tipi = &tipi_testi;
+    TipiCelle tipi(celle, tipi_testi);
     statistiche_pagina(celle, tipi, ancore.size(), ctx);
 
     double y_min = std::numeric_limits<double>::infinity();
