@@ -392,9 +392,15 @@ struct RigaRidotta {
 
 } // namespace
 
+std::span<const RettangoloPDF> FotoPaginaPDF::operator()() const {
+    if (!foto_)
+        foto_ = pagina_ ? immagini_pagina(*pagina_) : std::vector<RettangoloPDF>{};
+    return *foto_;
+}
+
 ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaPDF> righe, double h,
                       std::span<const SeparatorePDF> separatori, double x0, double x1,
-                      std::span<const RettangoloPDF> foto, double xa, double xb) {
+                      const FotoPaginaPDF& foto, double xa, double xb) {
     std::stable_sort(ancore.begin(), ancore.end(),
                      [](const AncoraPDF& a, const AncoraPDF& b) { return a.y < b.y; });
 
@@ -435,6 +441,10 @@ ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaP
             esito.confini.push_back((a.y + b.y) / 2);
             continue;
         }
+        if (fine - inizio == 2) { // one gap: its middle, whatever it scores
+            esito.confini.push_back((inizio->basso + (inizio + 1)->alto) / 2);
+            continue;
+        }
         double migliore = 0;
         double confine = 0;
         bool primo = true;
@@ -445,7 +455,7 @@ ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaP
             double punti = g / h;
             if (g >= 0.8 * h && regola_attraverso(basso, alto))
                 punti += 2.0;
-            if (!foto.empty() && foto_attraversa(foto, basso, alto, xa, xb))
+            if (!foto().empty() && foto_attraversa(foto(), basso, alto, xa, xb))
                 punti -= 3.0 + 0.5 * g / h;
             if (primo || punti > migliore) {
                 primo = false;

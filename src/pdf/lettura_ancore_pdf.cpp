@@ -164,12 +164,11 @@ struct DatiColonna {
 
 // The products of one column of anchors, in order of anchor y, before the cross-record repairs
 // of the page.
-std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna, double xa,
-                                                double xb, const DatiColonna& dati,
-                                                std::span<CellaPaginaPDF> celle, TipiCelle& tipi,
-                                                const PaginaAncorePDF& pagina,
-                                                const TitoliGrandiPDF& titoli, double y_min,
-                                                double y_max, const ContestoRecordPDF& ctx) {
+std::vector<RecordProdottoPDF>
+prodotti_colonna(const ColonnaAncorePDF& colonna, double xa, double xb, const DatiColonna& dati,
+                 std::span<CellaPaginaPDF> celle, TipiCelle& tipi, const PaginaAncorePDF& pagina,
+                 const FotoPaginaPDF& foto, const TitoliGrandiPDF& titoli, double y_min,
+                 double y_max, const ContestoRecordPDF& ctx) {
     const double h = pagina.h;
     std::vector<RigaVisivaPDF> righe;
     std::vector<double> righe_y;
@@ -195,7 +194,7 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
         x0 = std::max(xa, piu_a_sinistra);
         x1 = std::min(xb, piu_a_destra);
     }
-    const ConfiniYPDF confini = confini_y(colonna, righe, h, pagina.separatori, x0, x1, pagina.foto,
+    const ConfiniYPDF confini = confini_y(colonna, righe, h, pagina.separatori, x0, x1, foto,
                                           std::max(xa, 0.0), std::min(xb, pagina.larghezza));
     const std::vector<AncoraPDF>& ancore = confini.ancore;
     const std::vector<BandaPDF> bande =
@@ -648,10 +647,11 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
             ctx.intestazioni_codice.emplace_back(c.x0, c.x1);
     ctx.testata = &testata();
 
+    FotoPaginaPDF foto(pagina.foto);
     if (pagina.pagina) {
         pagina.spans = spans_pagina(*pagina.pagina);
         pagina.separatori = separatori_orizzontali(*pagina.pagina);
-        pagina.foto = immagini_pagina(*pagina.pagina);
+        foto = FotoPaginaPDF(*pagina.pagina);
     }
     ctx.spans = pagina.spans;
     const TitoliGrandiPDF titoli = titoli_grandi(celle, pagina.spans);
@@ -710,7 +710,7 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
     for (size_t k = 0; k < colonne.size(); ++k) {
         std::vector<RecordProdottoPDF> prodotti =
             prodotti_colonna(colonne[k], limiti[k], limiti[k + 1], dati[k], celle, tipi, pagina,
-                             titoli, y_min, y_max, ctx);
+                             foto, titoli, y_min, y_max, ctx);
         sistema_righe_tabella(prodotti, celle);
         collega_varianti(prodotti, h);
         for (RecordProdottoPDF& r : prodotti)

@@ -376,6 +376,11 @@ void completa_codici_barcode(std::vector<ProdottoPDF>& prodotti, const LetturaAn
         }
     }
 
+    // The barcodes of the whole list, kept up to date page after page: none is ever taken away.
+    QSet<QString> usati_lista;
+    for (const ProdottoPDF& p : prodotti)
+        if (!p.barcode.isEmpty())
+            usati_lista.insert(p.barcode);
     for (const auto& [pagina, prodotti_ancore] : ancore) {
         const QSet<QString> scritte = cifre(pagina);
         QHash<QString, QString> barcode_di;
@@ -388,12 +393,9 @@ void completa_codici_barcode(std::vector<ProdottoPDF>& prodotti, const LetturaAn
         }
         std::vector<size_t> della;
         QSet<QString> usati_pagina;
-        QSet<QString> usati_lista;
         QSet<QString> codici_pagina;
         for (size_t i = 0; i < prodotti.size(); ++i) {
             const ProdottoPDF& p = prodotti[i];
-            if (!p.barcode.isEmpty())
-                usati_lista.insert(p.barcode);
             if (p.pagina != pagina)
                 continue;
             della.push_back(i);
