@@ -11,7 +11,7 @@
 //                         150 dpi (R), then decodes every page's drawn barcodes (S), with image
 //                         retries when asked; prints "pagine=P gruppi=G barcode=B
 //                         secondi_disegni=T secondi_rendering=R secondi=S".
-// pdf_bench lettore METODO FILE
+// pdf_bench lettore METODO FILE [prodotti]
 //                         reads every page's words, spans, lines, drawings and visual rows (T),
 //                         with the table detection for the table readers (listino_iva,
 //                         tabella_intestata, tabella), then runs alone the reader the reading
@@ -20,7 +20,9 @@
 //                         secondi_pagine=T secondi=S". Methods: those of the program's
 //                         readers that have arrived (geometrico, tabella_codice, listino,
 //                         listino_blocchi, tabella_ean, schede, ...) and "ancore", the anchor
-//                         reader of the page-by-page improvement over every page.
+//                         reader of the page-by-page improvement over every page. With
+//                         "prodotti" every field of each product is printed first, one JSON
+//                         object a line.
 // pdf_bench misure FILE  takes one product per price row that is not a running header (its
 //                         text without prices, its first price, its page), then measures one
 //                         coherence, the completeness with that coherence's measure and the
@@ -33,6 +35,14 @@
 //                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
 //                         read prints its error on standard error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
+// pdf_bench leggi_confronto FILE [VOLTE]
+//                         runs the reading cascade VOLTE times (5 unless told) without the
+//                         page-by-page improvement and as many with it, alternating, and
+//                         prints the medians: "secondi_senza=A secondi_con=B cpu_senza=C
+//                         cpu_con=D secondi_miglioramento=M prodotti_senza=N prodotti_con=K
+//                         impronta_senza=X impronta_con=Y" (wall and process CPU seconds from
+//                         opening to closing; M the improvement's own call; X, Y a checksum of
+//                         the products as "leggi" prints them).
 // pdf_bench isolato FILE reads FILE twice through the isolated reading ("listino") with a fresh
 //                         memory folder: through the reading child (S), then from the memory
 //                         (T); prints "prodotti=N secondi_memoria=T secondi=S".
@@ -65,6 +75,7 @@
 #include "pdf/barcode_disegnati.h"
 #include "pdf/esito_pdf.h"
 #include "pdf/lettore_geometrico.h"
+#include "pdf/lettori_pdf.h"
 #include "pdf/lettura_ancore_pdf.h"
 #include "pdf/lettura_isolata.h"
 #include "pdf/lettura_listino.h"
@@ -79,7 +90,9 @@
 #include "pdf/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -89,6 +102,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -235,7 +249,35 @@ std::map<std::string, std::function<LetturaBench(DocumentoPDF&)>> lettori() {
     return l;
 }
 
-int lettore(const std::string& metodo, const QString& percorso) {
+// Every field of a product, one JSON object, for comparing two builds' readings.
+void stampa_prodotto_completo(const ProdottoPDF& p) {
+    const auto testo = [](const std::optional<QString>& t) {
+        return t ? Json(t->toStdString()) : Json();
+    };
+    const auto numero = [](const std::optional<double>& n) { return n ? Json(*n) : Json(); };
+    Json prezzi = Json::array();
+    for (const PrezzoPDF& v : p.prezzi.value_or(std::vector<PrezzoPDF>{}))
+        prezzi.push_back({v.valore, v.ruolo.toStdString(),
+                          v.iva_inclusa ? Json(*v.iva_inclusa) : Json(),
+                          v.qta_min ? Json(*v.qta_min) : Json()});
+    const Json j = {
+        {"desc", p.desc.toStdString()},
+        {"prezzo", numero(p.prezzo)},
+        {"barcode", p.barcode.toStdString()},
+        {"codforn", p.codforn.toStdString()},
+        {"marchio", p.marchio.toStdString()},
+        {"formato", p.formato.toStdString()},
+        {"pagina", p.pagina},
+        {"iva", testo(p.iva)},
+        {"sicurezza", p.sicurezza.toStdString()},
+        {"prezzi", p.prezzi ? prezzi : Json()},
+        {"sezione", testo(p.sezione)},
+        {"posizione",
+         {numero(p.x), numero(p.x2), numero(p.y), numero(p.y2), numero(p.size), numero(p.pw)}}};
+    std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+}
+
+int lettore(const std::string& metodo, const QString& percorso, bool stampa = false) {
     const auto l = lettori();
     if (!l.count(metodo)) {
         std::fprintf(stderr, "metodo sconosciuto: %s\n", metodo.c_str());
@@ -262,6 +304,9 @@ int lettore(const std::string& metodo, const QString& percorso) {
     inizio = std::chrono::steady_clock::now();
     const LetturaBench lettura = l.at(metodo)(*doc);
     const double s = secondi_da(inizio);
+    if (stampa)
+        for (const ProdottoPDF& p : lettura.first)
+            stampa_prodotto_completo(p);
     std::printf("metodo=%s pagine=%d prodotti=%zu barcode=%lld scarti=%zu secondi_pagine=%.3f "
                 "secondi=%.3f\n",
                 metodo.c_str(), doc->pagine(), lettura.first.size(),
@@ -324,6 +369,68 @@ int leggi(const QString& percorso) {
     }
     std::printf("prodotti=%zu metodo=%s secondi=%.3f\n", esito.prodotti.size(),
                 esito.metodo.toUtf8().constData(), s);
+    return 0;
+}
+
+double cpu_processo() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double mediana(std::vector<double> valori) {
+    std::ranges::sort(valori);
+    return valori.empty() ? 0 : valori[valori.size() / 2];
+}
+
+// A checksum of the products' fields as "leggi" prints them.
+size_t impronta_prodotti(const std::vector<ProdottoPDF>& prodotti) {
+    QByteArray testo;
+    for (const ProdottoPDF& p : prodotti) {
+        testo += p.codforn.toUtf8() + '\t' + p.desc.toUtf8() + '\t' +
+                 (p.prezzo ? QByteArray::number(*p.prezzo, 'g', 17) : QByteArray()) + '\t' +
+                 p.barcode.toUtf8() + '\t' + QByteArray::number(p.pagina) + '\n';
+    }
+    return qHash(testo);
+}
+
+int leggi_confronto(const QString& percorso, int volte) {
+    LettoriPDF senza = lettori_pdf();
+    senza.migliora_per_pagina = nullptr;
+    LettoriPDF con = lettori_pdf();
+    std::vector<double> tempi_miglioramento;
+    con.migliora_per_pagina = [&tempi_miglioramento, f = con.migliora_per_pagina](
+                                  DocumentoPDF& doc, std::vector<ProdottoPDF>& prodotti) {
+        const auto inizio = std::chrono::steady_clock::now();
+        std::vector<int> pagine = f(doc, prodotti);
+        tempi_miglioramento.push_back(secondi_da(inizio));
+        return pagine;
+    };
+    std::vector<double> secondi[2];
+    std::vector<double> cpu[2];
+    size_t prodotti[2] = {0, 0};
+    size_t impronta[2] = {0, 0};
+    for (int n = 0; n < volte; ++n) {
+        for (int k = 0; k < 2; ++k) {
+            const double cpu_inizio = cpu_processo();
+            const auto inizio = std::chrono::steady_clock::now();
+            const RisultatoLetturaPDF esito =
+                estrai_prodotti_pdf(percorso, true, true, {}, {}, k == 0 ? senza : con);
+            secondi[k].push_back(secondi_da(inizio));
+            cpu[k].push_back(cpu_processo() - cpu_inizio);
+            if (esito.fallito()) {
+                std::fprintf(stderr, "%s\n", esito.errore->toUtf8().constData());
+                return 1;
+            }
+            prodotti[k] = esito.prodotti.size();
+            impronta[k] = impronta_prodotti(esito.prodotti);
+        }
+    }
+    std::printf("secondi_senza=%.4f secondi_con=%.4f cpu_senza=%.4f cpu_con=%.4f "
+                "secondi_miglioramento=%.4f prodotti_senza=%zu prodotti_con=%zu "
+                "impronta_senza=%zx impronta_con=%zx\n",
+                mediana(secondi[0]), mediana(secondi[1]), mediana(cpu[0]), mediana(cpu[1]),
+                mediana(tempi_miglioramento), prodotti[0], prodotti[1], impronta[0], impronta[1]);
     return 0;
 }
 
@@ -460,9 +567,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (argc == 4 && std::string(argv[1]) == "lettore") {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "leggi_confronto") {
         try {
-            return lettore(argv[2], QString::fromLocal8Bit(argv[3]));
+            return leggi_confronto(QString::fromLocal8Bit(argv[2]),
+                                   argc == 4 ? std::max(1, std::atoi(argv[3])) : 5);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    if ((argc == 4 || (argc == 5 && std::string(argv[4]) == "prodotti")) &&
+        std::string(argv[1]) == "lettore") {
+        try {
+            return lettore(argv[2], QString::fromLocal8Bit(argv[3]), argc == 5);
         } catch (const ErroreVelmora& e) {
             std::fprintf(stderr, "%s\n", e.testo().toUtf8().constData());
             return 1;
@@ -508,8 +625,9 @@ int main(int argc, char** argv) {
     if ((argc != 3 && !con_opzione) || !comandi.count(argv[1])) {
         std::fprintf(stderr, "uso: pdf_bench {parole|estrai|tabelle|righe|misure} FILE\n"
                              "     pdf_bench barcode FILE [immagini]\n"
-                             "     pdf_bench lettore METODO FILE\n"
+                             "     pdf_bench lettore METODO FILE [prodotti]\n"
                              "     pdf_bench leggi FILE\n"
+                             "     pdf_bench leggi_confronto FILE [VOLTE]\n"
 
                              "     pdf_bench isolato FILE\n"
                              "     pdf_bench ripara SORGENTE RICERCABILE\n"

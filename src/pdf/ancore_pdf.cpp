@@ -175,11 +175,77 @@ std::vector<EanInRigaPDF> ean_in_riga(std::span<const CellaPaginaPDF> riga) {
     return ean_nei_testi(testi);
 }
 
+namespace {
+
+// A word that can stand in a cell of digits only: every character one the cell may hold.
+bool parola_di_cifre(const QString& testo) {
+    static constexpr QStringView AMMESSI = u".-\"'’“”";
+    return std::all_of(testo.begin(), testo.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c.isSpace() || AMMESSI.contains(c);
+    });
+}
+
+qsizetype conta_cifre(const QString& testo) {
+    return std::count_if(testo.begin(), testo.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+bool ancore_possibili(std::span<const RigaVisivaPDF> righe, double distanza) {
+    std::vector<std::pair<double, qsizetype>> cifre_righe; // (row y, digits in its digit cells)
+    for (const RigaVisivaPDF& riga : righe) {
+        if (riga.ripetuta)
+            continue;
+        std::vector<qsizetype> cifre(riga.parole.size(), -1); // -1: a word of other characters
+        bool qualcuna = false;
+        for (size_t i = 0; i < riga.parole.size(); ++i) {
+            if (!parola_di_cifre(riga.parole[i].testo))
+                continue;
+            cifre[i] = conta_cifre(riga.parole[i].testo);
+            qualcuna = qualcuna || cifre[i] > 0;
+        }
+        if (!qualcuna)
+            continue;
+        if (!std::isfinite(riga.y))
+            return true;
+        qsizetype somma = 0;
+        for (const std::vector<size_t>& cella : indici_gruppi_x_pdf(riga.parole, distanza)) {
+            qsizetype della_cella = 0;
+            for (const size_t i : cella) {
+                if (cifre[i] < 0) {
+                    della_cella = 0;
+                    break;
+                }
+                della_cella += cifre[i];
+            }
+            somma += della_cella;
+        }
+        if (somma > 0)
+            cifre_righe.emplace_back(riga.y, somma);
+    }
+    std::sort(cifre_righe.begin(), cifre_righe.end());
+    qsizetype insieme = 0;
+    for (size_t k = 0; k < cifre_righe.size(); ++k) {
+        if (k > 0 && cifre_righe[k].first - cifre_righe[k - 1].first > 0.2)
+            insieme = 0;
+        insieme += cifre_righe[k].second;
+        if (insieme >= 12)
+            return true;
+    }
+    return false;
+}
+
 std::vector<AncoraPDF> ancore_pagina(std::span<const CellaPaginaPDF> celle) {
     // Rows by riga_y to one decimal, top to bottom; page order inside a row until sorted.
+    // The cells of one row come one after the other: their key is worked out once.
     std::map<double, std::vector<size_t>> righe;
-    for (size_t k = 0; k < celle.size(); ++k)
-        righe[arrotonda_pari(celle[k].riga_y, 1)].push_back(k);
+    std::vector<size_t>* riga = nullptr;
+    for (size_t k = 0; k < celle.size(); ++k) {
+        if (!riga || celle[k].riga_y != celle[k - 1].riga_y)
+            riga = &righe[arrotonda_pari(celle[k].riga_y, 1)];
+        riga->push_back(k);
+    }
 
     std::vector<AncoraPDF> ancore;
     std::set<QString> visti;
@@ -326,9 +392,15 @@ struct RigaRidotta {
 
 } // namespace
 
+std::span<const RettangoloPDF> FotoPaginaPDF::operator()() const {
+    if (!foto_)
+        foto_ = pagina_ ? immagini_pagina(*pagina_) : std::vector<RettangoloPDF>{};
+    return *foto_;
+}
+
 ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaPDF> righe, double h,
                       std::span<const SeparatorePDF> separatori, double x0, double x1,
-                      std::span<const RettangoloPDF> foto, double xa, double xb) {
+                      const FotoPaginaPDF& foto, double xa, double xb) {
     std::stable_sort(ancore.begin(), ancore.end(),
                      [](const AncoraPDF& a, const AncoraPDF& b) { return a.y < b.y; });
 
@@ -369,6 +441,10 @@ ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaP
             esito.confini.push_back((a.y + b.y) / 2);
             continue;
         }
+        if (fine - inizio == 2) { // one gap: its middle, whatever it scores
+            esito.confini.push_back((inizio->basso + (inizio + 1)->alto) / 2);
+            continue;
+        }
         double migliore = 0;
         double confine = 0;
         bool primo = true;
@@ -379,7 +455,7 @@ ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaP
             double punti = g / h;
             if (g >= 0.8 * h && regola_attraverso(basso, alto))
                 punti += 2.0;
-            if (!foto.empty() && foto_attraversa(foto, basso, alto, xa, xb))
+            if (!foto().empty() && foto_attraversa(foto(), basso, alto, xa, xb))
                 punti -= 3.0 + 0.5 * g / h;
             if (primo || punti > migliore) {
                 primo = false;

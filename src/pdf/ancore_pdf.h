@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -116,6 +117,12 @@ bool corsivo_cella(const CellaPaginaPDF& cella, std::span<const SpanStilePDF> sp
 // cell holds an inch mark or two cells repeat the same 6 digits. The longest run wins.
 std::vector<EanInRigaPDF> ean_in_riga(std::span<const CellaPaginaPDF> riga);
 
+// False when the rows cannot hold an anchor, told without making the cells' texts: an anchor is
+// spelled by cells of digits, dots, dashes, blanks and inch marks only, twelve or thirteen
+// digits in all on one row (rows less than 0.2 apart counted as one). True promises nothing.
+// Repeated rows are left out, as the reading leaves them out.
+bool ancore_possibili(std::span<const RigaVisivaPDF> righe, double distanza);
+
 // The anchors of a page in reading order (rows by riga_y to one decimal, top to bottom, each
 // by x0). A barcode printed twice counts once, at its first place.
 std::vector<AncoraPDF> ancore_pagina(std::span<const CellaPaginaPDF> celle);
@@ -142,13 +149,29 @@ std::vector<RettangoloPDF> immagini_pagina(PaginaPDF& pagina);
 bool foto_attraversa(std::span<const RettangoloPDF> foto, double y_da, double y_a, double xa,
                      double xb);
 
+// A page's photos, given or read from the page the first time they are asked for: a list page,
+// whose anchors leave a single gap between them, never needs them.
+class FotoPaginaPDF {
+public:
+    FotoPaginaPDF() = default;
+    FotoPaginaPDF(std::span<const RettangoloPDF> foto)
+        : foto_(std::in_place, foto.begin(), foto.end()) {}
+    FotoPaginaPDF(const std::vector<RettangoloPDF>& foto) : foto_(foto) {}
+    explicit FotoPaginaPDF(PaginaPDF& pagina) : pagina_(&pagina) {}
+    std::span<const RettangoloPDF> operator()() const;
+
+private:
+    mutable std::optional<std::vector<RettangoloPDF>> foto_;
+    PaginaPDF* pagina_ = nullptr;
+};
+
 // The boundaries between consecutive anchors of a column: the middle of the best-scoring gap
 // between the column's rows (wide gaps, drawn rules across the column's cells from x0 to x1
 // score more; a gap crossed by a photo of the column scores less); the midpoint of the two
 // anchors when fewer than two rows lie between them.
 ConfiniYPDF confini_y(std::vector<AncoraPDF> ancore, std::span<const RigaVisivaPDF> righe, double h,
                       std::span<const SeparatorePDF> separatori, double x0, double x1,
-                      std::span<const RettangoloPDF> foto, double xa, double xb);
+                      const FotoPaginaPDF& foto, double xa, double xb);
 
 // One band per anchor (sorted by y, as confini_y gives them): the boundaries cut the column, and
 // the first and last bands reach as far as the typical record does, climbing over the nearby

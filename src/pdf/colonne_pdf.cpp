@@ -96,30 +96,52 @@ QString tipo_parola_pdf(const QString& testo) {
     return QStringLiteral("txt");
 }
 
-std::vector<CellaParolePDF> gruppi_x_pdf(std::span<const ParolaPDF> parole, double distanza,
-                                         std::optional<double> altezza_testo, ModoCellePDF modo) {
-    std::vector<ParolaPDF> ordinate(parole.begin(), parole.end());
-    std::stable_sort(ordinate.begin(), ordinate.end(),
-                     [](const ParolaPDF& a, const ParolaPDF& b) { return a.x0 < b.x0; });
-    std::vector<CellaParolePDF> celle;
-    for (ParolaPDF& p : ordinate) {
-        auto it = std::find_if(celle.begin(), celle.end(), [&](const CellaParolePDF& c) {
+std::vector<std::vector<size_t>> indici_gruppi_x_pdf(std::span<const ParolaPDF> parole,
+                                                     double distanza) {
+    std::vector<size_t> ordine(parole.size());
+    for (size_t i = 0; i < ordine.size(); ++i)
+        ordine[i] = i;
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&](size_t a, size_t b) { return parole[a].x0 < parole[b].x0; });
+    struct Estensione {
+        double x0;
+        double x1;
+    };
+    std::vector<Estensione> estensioni;
+    std::vector<std::vector<size_t>> celle;
+    for (const size_t i : ordine) {
+        const ParolaPDF& p = parole[i];
+        auto it = std::find_if(estensioni.begin(), estensioni.end(), [&](const Estensione& c) {
             return p.x0 - c.x1 <= distanza && p.x1 + distanza >= c.x0;
         });
-        if (it == celle.end()) {
-            CellaParolePDF c;
-            c.x0 = p.x0;
-            c.x1 = p.x1;
-            c.parole.push_back(std::move(p));
-            celle.push_back(std::move(c));
+        if (it == estensioni.end()) {
+            estensioni.push_back({p.x0, p.x1});
+            celle.push_back({i});
         } else {
             it->x0 = std::min(it->x0, p.x0);
             it->x1 = std::max(it->x1, p.x1);
-            it->parole.push_back(std::move(p));
+            celle[static_cast<size_t>(it - estensioni.begin())].push_back(i);
         }
     }
-    for (CellaParolePDF& c : celle)
+    return celle;
+}
+
+std::vector<CellaParolePDF> gruppi_x_pdf(std::span<const ParolaPDF> parole, double distanza,
+                                         std::optional<double> altezza_testo, ModoCellePDF modo) {
+    std::vector<CellaParolePDF> celle;
+    for (const std::vector<size_t>& indici : indici_gruppi_x_pdf(parole, distanza)) {
+        CellaParolePDF c;
+        c.x0 = parole[indici.front()].x0;
+        c.x1 = parole[indici.front()].x1;
+        c.parole.reserve(indici.size());
+        for (const size_t i : indici) {
+            c.x0 = std::min(c.x0, parole[i].x0);
+            c.x1 = std::max(c.x1, parole[i].x1);
+            c.parole.push_back(parole[i]);
+        }
         c.testo = testo_parole(c.parole);
+        celle.push_back(std::move(c));
+    }
     if (altezza_testo && modo != ModoCellePDF::Nessuno) {
         std::vector<CellaParolePDF> divise;
         for (const CellaParolePDF& c : celle)

@@ -52,6 +52,12 @@ std::vector<CellaParolePDF> gruppi_x_pdf(std::span<const ParolaPDF> parole, doub
                                          std::optional<double> altezza_testo = std::nullopt,
                                          ModoCellePDF modo = ModoCellePDF::Nessuno);
 
+// The grouping of gruppi_x_pdf before any split, on indexes into `parole`: the cells in order
+// of creation, each cell's words in order of x0. For a caller that needs only which words
+// stand together, not the cells' texts.
+std::vector<std::vector<size_t>> indici_gruppi_x_pdf(std::span<const ParolaPDF> parole,
+                                                     double distanza);
+
 // Splits a cell glued together by a gap wider than a blank but narrower than the cell gap. A
 // cell of one word, or of words on several lines (centres spread over more than 4 points),
 // stays whole.

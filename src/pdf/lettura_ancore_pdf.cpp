@@ -69,6 +69,11 @@ bool e_colore(const QString& testo) {
     return COLORI_RIGA().contains(testo.toLower());
 }
 
+// The gap that splits a row's words into cells, from the page's text height.
+double distanza_celle_ancore(double h) {
+    return std::max(4.5, 0.55 * h);
+}
+
 double centro_x(const CellaPaginaPDF& c) {
     return (c.x0 + c.x1) / 2;
 }
@@ -87,37 +92,16 @@ bool e_campo(const TipoCellaPDF& t) {
     return !t.prezzi.empty() || !t.codici.isEmpty() || !t.formato.isEmpty() || !t.iva.isEmpty();
 }
 
-// The cell types, recomputed when a record has changed a cell's text since.
+// The cell types by index, as the cells read now: a record may have changed a cell's text.
 class TipiCelle {
 public:
-    explicit TipiCelle(std::span<const CellaPaginaPDF> celle) : celle_(celle) {
-        // Labels and running texts come back on many cards of a page: each text is typed once.
-        QHash<QString, size_t> visti;
-        tipi_.reserve(celle.size());
-        testi_.reserve(celle.size());
-        for (const CellaPaginaPDF& c : celle) {
-            const auto it = visti.constFind(c.testo);
-            if (it != visti.cend()) {
-                tipi_.push_back(tipi_[it.value()]);
-            } else {
-                visti.insert(c.testo, tipi_.size());
-                tipi_.push_back(tipo_cella(c.testo));
-            }
-            testi_.push_back(c.testo);
-        }
-    }
-    const TipoCellaPDF& operator[](size_t i) {
-        if (celle_[i].testo != testi_[i]) {
-            testi_[i] = celle_[i].testo;
-            tipi_[i] = tipo_cella(testi_[i]);
-        }
-        return tipi_[i];
-    }
+    TipiCelle(std::span<const CellaPaginaPDF> celle, TipiTestiPDF& tipi)
+        : celle_(celle), tipi_(tipi) {}
+    const TipoCellaPDF& operator[](size_t i) { return tipi_(celle_[i].testo); }
 
 private:
     std::span<const CellaPaginaPDF> celle_;
-    std::vector<TipoCellaPDF> tipi_;
-    std::vector<QString> testi_;
+    TipiTestiPDF& tipi_;
 };
 
 // The page's frequent short texts and code prefixes, from every cell's type.
@@ -180,12 +164,11 @@ struct DatiColonna {
 
 // The products of one column of anchors, in order of anchor y, before the cross-record repairs
 // of the page.
-std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna, double xa,
-                                                double xb, const DatiColonna& dati,
-                                                std::span<CellaPaginaPDF> celle, TipiCelle& tipi,
-                                                const PaginaAncorePDF& pagina,
-                                                const TitoliGrandiPDF& titoli, double y_min,
-                                                double y_max, const ContestoRecordPDF& ctx) {
+std::vector<RecordProdottoPDF>
+prodotti_colonna(const ColonnaAncorePDF& colonna, double xa, double xb, const DatiColonna& dati,
+                 std::span<CellaPaginaPDF> celle, TipiCelle& tipi, const PaginaAncorePDF& pagina,
+                 const FotoPaginaPDF& foto, const TitoliGrandiPDF& titoli, double y_min,
+                 double y_max, const ContestoRecordPDF& ctx) {
     const double h = pagina.h;
     std::vector<RigaVisivaPDF> righe;
     std::vector<double> righe_y;
@@ -211,7 +194,7 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
         x0 = std::max(xa, piu_a_sinistra);
         x1 = std::min(xb, piu_a_destra);
     }
-    const ConfiniYPDF confini = confini_y(colonna, righe, h, pagina.separatori, x0, x1, pagina.foto,
+    const ConfiniYPDF confini = confini_y(colonna, righe, h, pagina.separatori, x0, x1, foto,
                                           std::max(xa, 0.0), std::min(xb, pagina.larghezza));
     const std::vector<AncoraPDF>& ancore = confini.ancore;
     const std::vector<BandaPDF> bande =
@@ -226,6 +209,11 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
         else
             proprie.push_back(std::nullopt);
     }
+
+    // The column bottom up, as the title search above a record walks it: sorted once here.
+    std::vector<size_t> dal_basso = dati.celle;
+    std::ranges::stable_sort(dal_basso,
+                             [&](size_t a, size_t b) { return celle[a].y0 > celle[b].y0; });
 
     std::vector<RecordProdottoPDF> prodotti;
     for (size_t k = 0; k < ancore.size() && k < bande.size(); ++k) {
@@ -249,7 +237,7 @@ std::vector<RecordProdottoPDF> prodotti_colonna(const ColonnaAncorePDF& colonna,
                 record.push_back(i);
             }
         }
-        accosta_titolo_sopra(record, dati.celle, titoli.celle, celle, ctx.spans, h);
+        accosta_titolo_sopra(record, dal_basso, titoli.celle, celle, ctx.spans, h, ctx.tipi);
         std::optional<RecordProdottoPDF> prodotto = prodotto_dal_record(record, a, celle, ctx);
         if (!prodotto)
             continue;
@@ -641,7 +629,7 @@ void disambigua_nomi(LetturaAncorePDF& lettura) {
 std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
                                                 const TestataDocumentoPDF& testata) {
     const double h = pagina.h;
-    const double distanza = std::max(4.5, 0.55 * h);
+    const double distanza = distanza_celle_ancore(h);
     std::vector<CellaPaginaPDF> celle = celle_pagina(pagina.righe, distanza);
     const std::vector<AncoraPDF> ancore = ancore_pagina(celle);
     if (ancore.empty())
@@ -659,10 +647,11 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
             ctx.intestazioni_codice.emplace_back(c.x0, c.x1);
     ctx.testata = &testata();
 
+    FotoPaginaPDF foto(pagina.foto);
     if (pagina.pagina) {
         pagina.spans = spans_pagina(*pagina.pagina);
         pagina.separatori = separatori_orizzontali(*pagina.pagina);
-        pagina.foto = immagini_pagina(*pagina.pagina);
+        foto = FotoPaginaPDF(*pagina.pagina);
     }
     ctx.spans = pagina.spans;
     const TitoliGrandiPDF titoli = titoli_grandi(celle, pagina.spans);
@@ -676,7 +665,10 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
         limiti.push_back(x);
     limiti.push_back(std::numeric_limits<double>::infinity());
 
-    TipiCelle tipi(celle);
+    // Labels and running texts come back on many cards of a page: each text is typed once.
+    TipiTestiPDF tipi_testi;
+    ctx.tipi = &tipi_testi;
+    TipiCelle tipi(celle, tipi_testi);
     statistiche_pagina(celle, tipi, ancore.size(), ctx);
 
     double y_min = std::numeric_limits<double>::infinity();
@@ -718,7 +710,7 @@ std::vector<ProdottoPDF> prodotti_pagina_ancore(PaginaAncorePDF pagina,
     for (size_t k = 0; k < colonne.size(); ++k) {
         std::vector<RecordProdottoPDF> prodotti =
             prodotti_colonna(colonne[k], limiti[k], limiti[k + 1], dati[k], celle, tipi, pagina,
-                             titoli, y_min, y_max, ctx);
+                             foto, titoli, y_min, y_max, ctx);
         sistema_righe_tabella(prodotti, celle);
         collega_varianti(prodotti, h);
         for (RecordProdottoPDF& r : prodotti)
@@ -764,10 +756,15 @@ LetturaAncorePDF prodotti_da_ancore_pdf(DocumentoPDF& documento,
             continue;
         try {
             PaginaPDF& pagina = documento.pagina(p);
+            const double h = pagina.altezza_testo();
+            // Most pages of a list print no barcode in cells of its own: they yield nothing and
+            // are passed over before their cells are made.
+            if (!ancore_possibili(righe_pagina, distanza_celle_ancore(h)))
+                continue;
             PaginaAncorePDF dati;
             dati.numero = p + 1;
             dati.larghezza = pagina.larghezza();
-            dati.h = pagina.altezza_testo();
+            dati.h = h;
             dati.tolleranza = pagina.tolleranza_riga();
             dati.pagina = &pagina;
             for (const RigaVisivaPDF& r : righe_pagina)

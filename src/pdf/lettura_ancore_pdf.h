@@ -38,7 +38,8 @@ LetturaAncorePDF prodotti_da_ancore_pdf(DocumentoPDF& documento,
 
 // What the reading of one page needs: its rows and measures, and what is read from the page
 // itself (the styled spans, drawn rules and photos). With `pagina` set those three are read from
-// it once the page is known to hold anchors; otherwise the given lists are used as they are.
+// it once the page is known to hold anchors (the photos only if a column's gaps need them);
+// otherwise the given lists are used as they are.
 struct PaginaAncorePDF {
     int numero = 1; // from 1
     double larghezza = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -87,17 +88,22 @@ QString iva_di(const ProdottoPDF& p) {
     return p.iva.value_or(QString());
 }
 
-std::vector<ProdottoPDF> della_pagina(std::span<const ProdottoPDF> prodotti, int pagina) {
-    std::vector<ProdottoPDF> risultato;
+std::vector<const ProdottoPDF*> della_pagina(std::span<const ProdottoPDF> prodotti, int pagina) {
+    std::vector<const ProdottoPDF*> risultato;
     for (const ProdottoPDF& p : prodotti)
         if (p.pagina == pagina)
-            risultato.push_back(p);
+            risultato.push_back(&p);
     return risultato;
 }
 
 int conta_non_vuoti(std::span<const ProdottoPDF> prodotti, QString ProdottoPDF::*campo) {
     return static_cast<int>(std::ranges::count_if(
         prodotti, [&](const ProdottoPDF& p) { return !(p.*campo).trimmed().isEmpty(); }));
+}
+
+int conta_non_vuoti(std::span<const ProdottoPDF* const> prodotti, QString ProdottoPDF::*campo) {
+    return static_cast<int>(std::ranges::count_if(
+        prodotti, [&](const ProdottoPDF* p) { return !(p->*campo).trimmed().isEmpty(); }));
 }
 
 } // namespace
@@ -285,7 +291,7 @@ std::optional<std::vector<ProdottoPDF>> fondi_per_barcode(std::span<ProdottoPDF*
 
 bool perde_campi(std::span<const ProdottoPDF> correnti, std::span<const ProdottoPDF> candidati,
                  int pagina) {
-    const std::vector<ProdottoPDF> pagina_corrente = della_pagina(correnti, pagina);
+    const std::vector<const ProdottoPDF*> pagina_corrente = della_pagina(correnti, pagina);
     if (conta_non_vuoti(candidati, &ProdottoPDF::barcode) <
             conta_non_vuoti(pagina_corrente, &ProdottoPDF::barcode) ||
         conta_non_vuoti(candidati, &ProdottoPDF::codforn) <
@@ -297,11 +303,11 @@ bool perde_campi(std::span<const ProdottoPDF> correnti, std::span<const Prodotto
             per_barcode.insert(c.barcode, &c);
     int confrontati = 0;
     int perdono = 0;
-    for (const ProdottoPDF& p : pagina_corrente) {
-        const ProdottoPDF* c = p.barcode.isEmpty() ? nullptr : per_barcode.value(p.barcode);
+    for (const ProdottoPDF* p : pagina_corrente) {
+        const ProdottoPDF* c = p->barcode.isEmpty() ? nullptr : per_barcode.value(p->barcode);
         if (!c)
             continue;
-        const QSet<QString> proprie = parole_nome(p.desc);
+        const QSet<QString> proprie = parole_nome(p->desc);
         if (proprie.size() < 2)
             continue;
         ++confrontati;
@@ -376,6 +382,11 @@ void completa_codici_barcode(std::vector<ProdottoPDF>& prodotti, const LetturaAn
         }
     }
 
+    // The barcodes of the whole list, kept up to date page after page: none is ever taken away.
+    QSet<QString> usati_lista;
+    for (const ProdottoPDF& p : prodotti)
+        if (!p.barcode.isEmpty())
+            usati_lista.insert(p.barcode);
     for (const auto& [pagina, prodotti_ancore] : ancore) {
         const QSet<QString> scritte = cifre(pagina);
         QHash<QString, QString> barcode_di;
@@ -388,12 +399,9 @@ void completa_codici_barcode(std::vector<ProdottoPDF>& prodotti, const LetturaAn
         }
         std::vector<size_t> della;
         QSet<QString> usati_pagina;
-        QSet<QString> usati_lista;
         QSet<QString> codici_pagina;
         for (size_t i = 0; i < prodotti.size(); ++i) {
             const ProdottoPDF& p = prodotti[i];
-            if (!p.barcode.isEmpty())
-                usati_lista.insert(p.barcode);
             if (p.pagina != pagina)
                 continue;
             della.push_back(i);
@@ -433,11 +441,16 @@ std::vector<int> migliora_con_ancore(std::vector<ProdottoPDF>& prodotti, Lettura
                                      const CifrePaginaPDF& cifre) {
     if (ancore.empty())
         return {};
+    // The anchor products are lent to one list for the counting, then given back.
     std::vector<ProdottoPDF> tutte_ancore;
-    for (const auto& [pagina, lista] : ancore)
-        tutte_ancore.insert(tutte_ancore.end(), lista.begin(), lista.end());
+    for (auto& [pagina, lista] : ancore)
+        std::ranges::move(lista, std::back_inserter(tutte_ancore));
     const std::map<int, ConteggioPaginaPDF> conteggi_correnti = credibili(prodotti);
     const std::map<int, ConteggioPaginaPDF> conteggi_ancore = credibili(tutte_ancore);
+    size_t prestato = 0;
+    for (auto& [pagina, lista] : ancore)
+        for (ProdottoPDF& q : lista)
+            q = std::move(tutte_ancore[prestato++]);
     tutte_ancore.clear();
     const BarcodeNotiPDF noti = barcode_noti(prodotti);
 
@@ -460,10 +473,21 @@ std::vector<int> migliora_con_ancore(std::vector<ProdottoPDF>& prodotti, Lettura
         if (fusa)
             std::erase_if(*fusa, ristampa);
 
-        std::vector<ProdottoPDF> correnti_valori;
-        correnti_valori.reserve(correnti_p.size());
-        for (const ProdottoPDF* q : correnti_p)
-            correnti_valori.push_back(*q);
+        // The page's current products, read where they stand when they follow one another.
+        std::vector<ProdottoPDF> copia_correnti;
+        std::span<const ProdottoPDF> correnti_valori;
+        const bool di_fila =
+            std::ranges::adjacent_find(correnti_p, [](const ProdottoPDF* a, const ProdottoPDF* b) {
+                return b != a + 1;
+            }) == correnti_p.end();
+        if (!correnti_p.empty() && di_fila) {
+            correnti_valori = {correnti_p.front(), correnti_p.size()};
+        } else {
+            copia_correnti.reserve(correnti_p.size());
+            for (const ProdottoPDF* q : correnti_p)
+                copia_correnti.push_back(*q);
+            correnti_valori = copia_correnti;
+        }
         const double punti_correnti = punti_nomi(correnti_valori);
         const double punti_fusa = fusa ? punti_nomi(*fusa) : 0;
         const bool fusa_migliore = fusa && punti_fusa > punti_correnti + 0.4;
@@ -528,8 +552,9 @@ std::vector<int> migliora_con_ancore(std::vector<ProdottoPDF>& prodotti, Lettura
     std::vector<ProdottoPDF> nuova;
     std::set<int> inserite;
     auto inserisci = [&](int p) {
-        const std::vector<ProdottoPDF>& lista = cambiate.at(p);
-        nuova.insert(nuova.end(), lista.begin(), lista.end());
+        std::vector<ProdottoPDF>& lista = cambiate.at(p); // each page's list is inserted once
+        nuova.insert(nuova.end(), std::make_move_iterator(lista.begin()),
+                     std::make_move_iterator(lista.end()));
         inserite.insert(p);
     };
     for (size_t i = 0; i <= prodotti.size(); ++i) {

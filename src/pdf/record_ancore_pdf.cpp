@@ -304,6 +304,13 @@ TipoCellaPDF tipo_cella(const QString& testo) {
     return tipo;
 }
 
+const TipoCellaPDF& TipiTestiPDF::operator()(const QString& testo) {
+    auto it = tipi_.find(testo);
+    if (it == tipi_.end())
+        it = tipi_.emplace(testo, tipo_cella(testo)).first;
+    return it->second;
+}
+
 bool e_riga_testata(const RigaVisivaPDF& riga, double distanza) {
     if (RE_PREZZO_LINEA_PDF().match(rendi_prezzi_compatti_pdf(riga.testo)).hasMatch())
         return false;
@@ -419,9 +426,11 @@ bool e_testata_pagina(const QString& testo) {
 void accosta_titolo_sopra(IndiciCellePDF& record, std::span<const size_t> colonna,
                           std::span<const size_t> titoli_grandi,
                           std::span<const CellaPaginaPDF> celle,
-                          std::span<const SpanStilePDF> spans, double h) {
+                          std::span<const SpanStilePDF> spans, double h, TipiTestiPDF* tipi) {
+    TipiTestiPDF propri;
+    TipiTestiPDF& tipo = tipi ? *tipi : propri;
     auto e_testo = [&](size_t i) {
-        return !tipo_cella(celle[i].testo).testo.isEmpty() && !testo_font_barre_pdf(celle[i].testo);
+        return !tipo(celle[i].testo).testo.isEmpty() && !testo_font_barre_pdf(celle[i].testo);
     };
     std::optional<size_t> cima;
     double massima = 0;
@@ -437,17 +446,29 @@ void accosta_titolo_sopra(IndiciCellePDF& record, std::span<const size_t> colonn
     }
     if (!cima)
         return;
-    std::vector<size_t> ordine(colonna.begin(), colonna.end());
-    std::ranges::stable_sort(ordine, [&](size_t a, size_t b) { return celle[a].y0 > celle[b].y0; });
+    // Bottom up. The reader gives every record of a column the column already in this order:
+    // it is not sorted again (unless some height is not a number, which no order can hold).
+    const auto piu_in_basso = [&](size_t a, size_t b) { return celle[a].y0 > celle[b].y0; };
+    std::span<const size_t> ordine = colonna;
+    std::vector<size_t> ordinata;
+    if (!std::ranges::all_of(colonna, [&](size_t i) { return std::isfinite(celle[i].y0); }) ||
+        !std::ranges::is_sorted(colonna, piu_in_basso)) {
+        ordinata.assign(colonna.begin(), colonna.end());
+        std::ranges::stable_sort(ordinata, piu_in_basso);
+        ordine = ordinata;
+    }
     const double salita = std::max(2.4 * h, 18.0);
     for (const size_t i : ordine) {
-        if (contiene(record, i) || contiene(titoli_grandi, i) || !e_testo(i) ||
-            e_testata_pagina(celle[i].testo))
-            continue;
+        // The nearness first: it is cheap and leaves out almost every cell of the column.
         const CellaPaginaPDF& c = celle[i];
         const double distanza = celle[*cima].y0 - c.y1;
+        if (distanza < -1 || distanza > salita)
+            continue;
+        if (contiene(record, i) || contiene(titoli_grandi, i) || !e_testo(i) ||
+            e_testata_pagina(c.testo))
+            continue;
         const double size = dimensione(c, spans);
-        if (distanza < -1 || distanza > salita || size < massima + 1.4)
+        if (size < massima + 1.4)
             continue;
         record.push_back(i);
         massima = std::max(massima, size);
@@ -606,6 +627,8 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
                                                      std::span<CellaPaginaPDF> celle,
                                                      const ContestoRecordPDF& ctx) {
     const double h = ctx.h;
+    TipiTestiPDF propri;
+    TipiTestiPDF& tipo_di = ctx.tipi ? *ctx.tipi : propri;
     std::erase_if(record, [&](size_t i) { return contiene(ancora.celle, i); });
 
     // A table's header row inside the record: what lies above it is the section's title.
@@ -634,8 +657,8 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
             QStringList pezzi;
             for (const size_t i : sopra) {
                 const CellaPaginaPDF& c = celle[i];
-                if (tipo_cella(c.testo).etichetta.isEmpty() &&
-                    std::abs(c.y - *y_testata) > 0.6 * h && lettere(c.testo) >= 3)
+                if (tipo_di(c.testo).etichetta.isEmpty() && std::abs(c.y - *y_testata) > 0.6 * h &&
+                    lettere(c.testo) >= 3)
                     pezzi << c.testo;
             }
             sezione = pezzi.join(u' ');
@@ -649,7 +672,7 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
             const CellaPaginaPDF& c = celle[i];
             const bool sola = std::ranges::none_of(
                 record, [&](size_t j) { return j != i && std::abs(celle[j].y - c.y) <= 0.6 * h; });
-            if (sola && c.x1 - c.x0 >= 0.45 * ctx.larghezza && tipo_cella(c.testo).prezzi.empty())
+            if (sola && c.x1 - c.x0 >= 0.45 * ctx.larghezza && tipo_di(c.testo).prezzi.empty())
                 linee.push_back(i);
         }
         if (!linee.empty()) {
@@ -661,7 +684,7 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
     std::vector<TipoCellaPDF> tipi;
     tipi.reserve(record.size());
     for (const size_t i : record) {
-        TipoCellaPDF tipo = tipo_cella(celle[i].testo);
+        TipoCellaPDF tipo = tipo_di(celle[i].testo);
         if (!tipo.codici.isEmpty() && !tipo.testo.isEmpty() && tipo.testo != celle[i].testo)
             celle[i].testo = tipo.testo;
         tipi.push_back(std::move(tipo));

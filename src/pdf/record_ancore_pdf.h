@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct TipoCellaPDF {
 };
 
 TipoCellaPDF tipo_cella(const QString& testo);
+
+// tipo_cella with each text typed once: labels, pack sizes and running texts come back on many
+// records of a page. A type stays where it is while the object lives.
+class TipiTestiPDF {
+public:
+    const TipoCellaPDF& operator()(const QString& testo);
+
+private:
+    std::unordered_map<QString, TipoCellaPDF> tipi_;
+};
 
 // True when the row is a table's header row: no price in it, at least 3 cells of at most 4
 // words each, and at least 3 different column roles among its cells.
@@ -87,10 +98,12 @@ using IndiciCellePDF = std::vector<size_t>;
 
 // When a record's band cut off the larger line just above its description, takes it back from
 // the column's cells (never a large title, a page heading, or a line too far up).
+// `tipi`: the cell types met so far, when the caller keeps them.
 void accosta_titolo_sopra(IndiciCellePDF& record, std::span<const size_t> colonna,
                           std::span<const size_t> titoli_grandi,
                           std::span<const CellaPaginaPDF> celle,
-                          std::span<const SpanStilePDF> spans, double h);
+                          std::span<const SpanStilePDF> spans, double h,
+                          TipiTestiPDF* tipi = nullptr);
 
 // The texts of a card attached above its code, bottom first; a wide gap (a photo) ends it.
 IndiciCellePDF pila_sopra_codice(std::span<const size_t> testi, size_t codice,
@@ -117,7 +130,8 @@ struct ContestoRecordPDF {
     std::vector<std::pair<double, double>> intestazioni_codice; // x extents of code headings
     std::vector<double> y_testate;                              // y of the header rows
     QStringList prefissi_codice;
-    QStringList testi_frequenti; // lower case
+    QStringList testi_frequenti;  // lower case
+    TipiTestiPDF* tipi = nullptr; // the page's cell types met so far, when the caller keeps them
 };
 
 // A product as the assembly leaves it: the product and the working fields that the page reading

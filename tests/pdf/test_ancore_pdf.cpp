@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -412,4 +413,100 @@ TEST(AncorePDF, AncoreEColonneSuUnaPagina) {
     ASSERT_EQ(x.size(), 1u);
     EXPECT_GT(x[0], 200);
     EXPECT_LT(x[0], 340);
+}
+
+// Words of one row at y, each 6 points wide a character, `spazio` points apart.
+RigaVisivaPDF riga_di_parole(double y, const QStringList& testi, double spazio = 20) {
+    std::vector<ParolaPDF> parole;
+    double x = 10;
+    for (const QString& t : testi) {
+        const double larghezza = 6.0 * static_cast<double>(t.size());
+        parole.push_back(parola(x, x + larghezza, y - 4, y + 4, t));
+        x += larghezza + spazio;
+    }
+    return riga(y, std::move(parole));
+}
+
+bool ha_ancore(const std::vector<RigaVisivaPDF>& righe, double distanza) {
+    std::vector<RigaVisivaPDF> lette;
+    for (const RigaVisivaPDF& r : righe)
+        if (!r.ripetuta)
+            lette.push_back(r);
+    return !ancore_pagina(celle_pagina(lette, distanza)).empty();
+}
+
+TEST(AncorePDF, PaginaSenzaAncorePossibili) {
+    struct Caso {
+        const char* nome;
+        std::vector<RigaVisivaPDF> righe;
+        bool possibili;
+    };
+    RigaVisivaPDF ripetuta = riga_di_parole(700, {"8001234567897"});
+    ripetuta.ripetuta = true;
+    const std::vector<Caso> casi = {
+        {"ean in una cella", {riga_di_parole(100, {"Crema", "8001234567897"})}, true},
+        {"ean in tre pezzi", {riga_di_parole(100, {"8", "001234", "567897"})}, true},
+        {"ean con punti e trattini", {riga_di_parole(100, {"800-1234.567897"})}, true},
+        {"dodici cifre", {riga_di_parole(100, {"800123", "456789"})}, true},
+        {"pezzi su righe a 0,04",
+         {riga_di_parole(100, {"800123"}), riga(100.04, {parola(80, 116, 96, 104, "456789")})},
+         true},
+        // The barcode glued to the rate and the price by narrow gaps: one cell with "%" and ",".
+        {"ean incollato", {riga_di_parole(100, {"8001234567897", "22%", "5,68"}, 3)}, false},
+        {"undici cifre", {riga_di_parole(100, {"800123", "45678"})}, false},
+        {"cifre dentro parole",
+         {riga_di_parole(100, {"AR8001234567897", "cod.800123456789"})},
+         false},
+        {"pezzi su righe lontane",
+         {riga_di_parole(100, {"800123"}), riga_di_parole(110, {"456789"})},
+         false},
+        {"solo in una riga ripetuta", {riga_di_parole(100, {"Crema"}), ripetuta}, false},
+        {"nessuna riga", {}, false},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(ancore_possibili(c.righe, 5.5), c.possibili) << c.nome;
+        if (ha_ancore(c.righe, 5.5)) {
+            EXPECT_TRUE(c.possibili) << c.nome;
+        }
+    }
+}
+
+// The test may be passed over only when the page truly has no anchor: random rows of barcode
+// pieces, numbers and words at gaps around the cell gap, with rows at one height or apart.
+TEST(AncorePDF, AncorePossibiliMaiFalsoSuPagineConAncore) {
+    const QStringList pezzi = {
+        "8",       "001234",  "567897", "8001234567897", "800123456789", "22%",    "5,68",    "12",
+        "-",       "Crema",   "4",      "006381",        "333931",       "400638", "1333931", "\"",
+        "800.123", ".456789", "x",      "1234567890128"};
+    std::mt19937 caso(49);
+    int con_ancore = 0;
+    int scartate = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::vector<RigaVisivaPDF> righe;
+        double y = 100;
+        const int quante = 1 + static_cast<int>(caso() % 3);
+        for (int r = 0; r < quante; ++r) {
+            std::vector<ParolaPDF> parole;
+            double x = 10;
+            const int parole_riga = 1 + static_cast<int>(caso() % 5);
+            for (int k = 0; k < parole_riga; ++k) {
+                const QString& t = pezzi[static_cast<qsizetype>(caso() % pezzi.size())];
+                const double larghezza = 6.0 * static_cast<double>(t.size());
+                parole.push_back(parola(x, x + larghezza, y - 4, y + 4, t));
+                x += larghezza + static_cast<double>(caso() % 12);
+            }
+            RigaVisivaPDF rv = riga(y, std::move(parole));
+            rv.ripetuta = caso() % 10 == 0;
+            righe.push_back(std::move(rv));
+            y += (caso() % 2 == 0) ? 0.04 : 12.0;
+        }
+        const bool ancore = ha_ancore(righe, 5.5);
+        const bool possibili = ancore_possibili(righe, 5.5);
+        con_ancore += ancore ? 1 : 0;
+        scartate += possibili ? 0 : 1;
+        ASSERT_TRUE(possibili || !ancore) << "pagina " << n;
+    }
+    // Both kinds of page came up often enough for the check to mean something.
+    EXPECT_GT(con_ancore, 300);
+    EXPECT_GT(scartate, 300);
 }

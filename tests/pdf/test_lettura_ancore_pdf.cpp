@@ -434,3 +434,35 @@ TEST(LetturaAncore, DocumentoLeggeSoloLePagineChiesteEConIlTesto) {
     ASSERT_EQ(terza.size(), 1u);
     EXPECT_EQ(terza.begin()->first, 3);
 }
+
+TEST(LetturaAncore, FotoLetteSoloDoveUnBucoVaScelto) {
+    PdfDiProva pdf;
+    // Page 1: a list, one barcode a row: between two anchors a single gap, no choice to make.
+    PaginaDiProva& lista = pdf.pagina();
+    for (int k = 0; k < 4; ++k) {
+        const double y = 100 + 15 * k;
+        lista.testo(50, y, "Crema numero " + QString::number(k + 1))
+            .testo(250, y, "12,50")
+            .testo(350, y, ean(QByteArray("80088800000" + QByteArray::number(k)).constData()));
+    }
+    lista.immagine(450, 90, 60, 60);
+    // Page 2: cards with lines between their barcodes, a photo beside them.
+    PaginaDiProva& schede = pdf.pagina();
+    for (int k = 0; k < 2; ++k) {
+        const double y = 100 + 120 * k;
+        schede.testo(50, y, "Shampoo numero " + QString::number(k + 1))
+            .testo(50, y + 15, "Per capelli delicati")
+            .testo(50, y + 30, "Senza profumo")
+            .testo(50, y + 45, "8,90")
+            .testo(50, y + 60, ean(QByteArray("80099900000" + QByteArray::number(k)).constData()));
+    }
+    schede.immagine(300, 100, 80, 80);
+    auto documento = DocumentoPDF::da_byte(pdf.byte());
+    const LetturaAncorePDF lettura = prodotti_da_ancore_pdf(*documento);
+    ASSERT_TRUE(lettura.contains(1));
+    EXPECT_EQ(lettura.at(1).size(), 4u);
+    ASSERT_TRUE(lettura.contains(2));
+    EXPECT_EQ(lettura.at(2).size(), 2u);
+    EXPECT_EQ(documento->pagina(0).calcoli(EstrazionePDF::Immagini), 0);
+    EXPECT_EQ(documento->pagina(1).calcoli(EstrazionePDF::Immagini), 1);
+}
