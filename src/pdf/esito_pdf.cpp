@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -27,17 +28,19 @@ QString chiave_uguale(const QString& testo) {
     return piega_nome_pdf(semplificato_pdf(testo));
 }
 
-// What makes two products with a barcode the same product: barcode, price to the cent, name.
+// What makes two products with a barcode the same product: barcode, price to the cent, name
+// (numbered, equal names alike).
 struct ChiaveUnione {
     QString barcode;
     double prezzo = 0;
-    QString nome;
+    uint32_t nome = 0;
     bool operator==(const ChiaveUnione&) const = default;
 };
 
 struct HashUnione {
     size_t operator()(const ChiaveUnione& c) const noexcept {
-        return qHashMulti(0, c.barcode, c.prezzo, c.nome);
+        return hash_breve_pdf(c.barcode) ^ (std::hash<double>{}(c.prezzo) * 0x9E3779B97F4A7C15ULL) ^
+               c.nome;
     }
 };
 
@@ -157,24 +160,35 @@ bool lettura_pdf_basta(const std::vector<ProdottoPDF>& prodotti) {
     return n >= 12 && con_barcode >= 8 && 5 * con_barcode >= 3 * n;
 }
 
+namespace {
+
+// Room for every product's name in a table of names.
+void riserva_nomi(ParoleNumeratePDF& nomi, const std::vector<ProdottoPDF>& prodotti) {
+    size_t caratteri = 0;
+    for (const ProdottoPDF& p : prodotti)
+        caratteri += static_cast<size_t>(p.desc.size());
+    nomi.riserva(prodotti.size(), caratteri);
+}
+
+} // namespace
+
 void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
-    constexpr uint32_t NESSUNO = UINT32_MAX;
+    constexpr uint32_t NESSUNO = ParoleNumeratePDF::NESSUNA;
     const size_t n = prodotti.size();
     // Products grouped by name.
-    std::vector<QString> chiavi(n);
     std::vector<uint32_t> gruppo(n, NESSUNO);
     std::vector<uint32_t> membri;
-    std::unordered_map<QStringView, uint32_t, HashTestoPDF, UgualeTestoPDF> numeri;
+    ParoleNumeratePDF nomi;
+    riserva_nomi(nomi, prodotti);
+    QString spazio;
     for (size_t i = 0; i < n; ++i) {
-        chiavi[i] = chiave_uguale(prodotti[i].desc);
-        if (chiavi[i].isEmpty())
+        const QStringView chiave = nome_piegato_pdf(prodotti[i].desc, spazio);
+        if (chiave.isEmpty())
             continue;
-        const auto [it, nuovo] =
-            numeri.try_emplace(QStringView(chiavi[i]), static_cast<uint32_t>(membri.size()));
-        if (nuovo)
+        gruppo[i] = nomi.aggiungi(chiave);
+        if (gruppo[i] == membri.size())
             membri.push_back(0);
-        ++membri[it->second];
-        gruppo[i] = it->second;
+        ++membri[gruppo[i]];
     }
     // Groups of two or more holding two different pack sizes: one differs from the first seen.
     std::vector<QString> formati(n);
@@ -194,7 +208,7 @@ void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
     }
     for (size_t i = 0; i < n; ++i) {
         if (gruppo[i] == NESSUNO || !diversi[gruppo[i]] || formati[i].isEmpty() ||
-            chiavi[i].contains(formati[i]))
+            nomi.parola(gruppo[i]).contains(formati[i]))
             continue;
         ProdottoPDF& p = prodotti[i];
         p.desc = primi_caratteri_pdf(p.desc + u' ' + semplificato_pdf(p.formato), MAX_DESC_PDF);
@@ -249,12 +263,15 @@ std::vector<ProdottoPDF> unisci_barcode_identici_pdf(std::vector<ProdottoPDF> pr
     // The kept products move up in place over the left out ones.
     size_t tenuti = 0;
     std::unordered_set<ChiaveUnione, HashUnione> visti;
+    ParoleNumeratePDF nomi;
+    riserva_nomi(nomi, prodotti);
+    QString spazio;
     for (size_t i = 0; i < prodotti.size(); ++i) {
         ProdottoPDF& p = prodotti[i];
         QString barcode = p.barcode.trimmed();
         if (!barcode.isEmpty() && prezzo_numerico(p)) {
             ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
-                                chiave_uguale(p.desc)};
+                                nomi.aggiungi(nome_piegato_pdf(p.desc, spazio))};
             if (!visti.insert(std::move(chiave)).second)
                 continue;
         }

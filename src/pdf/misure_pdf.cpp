@@ -105,12 +105,37 @@ size_t ParoleNumeratePDF::posto(QStringView cercata, uint32_t hash) const {
     return i;
 }
 
+void ParoleNumeratePDF::riserva(size_t parole, size_t caratteri) {
+    caratteri_.reserve(caratteri);
+    inizi_.reserve(parole + 1);
+    size_t posti = posti_.size();
+    while (posti < 2 * parole + 2)
+        posti *= 2;
+    if (posti == posti_.size())
+        return;
+    std::vector<Posto> vecchi(posti);
+    vecchi.swap(posti_);
+    ridistribuisci(vecchi);
+}
+
+void ParoleNumeratePDF::ridistribuisci(const std::vector<Posto>& vecchi) {
+    const size_t maschera = posti_.size() - 1;
+    for (const Posto& p : vecchi) {
+        if (p.numero == NESSUNA)
+            continue;
+        size_t j = p.hash & maschera;
+        while (posti_[j].numero != NESSUNA)
+            j = (j + 1) & maschera;
+        posti_[j] = p;
+    }
+}
+
 uint32_t ParoleNumeratePDF::trova(QStringView cercata) const {
-    return posti_[posto(cercata, static_cast<uint32_t>(qHash(cercata)))].numero;
+    return posti_[posto(cercata, static_cast<uint32_t>(hash_breve_pdf(cercata)))].numero;
 }
 
 uint32_t ParoleNumeratePDF::aggiungi(QStringView nuova) {
-    const auto hash = static_cast<uint32_t>(qHash(nuova));
+    const auto hash = static_cast<uint32_t>(hash_breve_pdf(nuova));
     size_t i = posto(nuova, hash);
     if (posti_[i].numero != NESSUNA)
         return posti_[i].numero;
@@ -122,15 +147,7 @@ uint32_t ParoleNumeratePDF::aggiungi(QStringView nuova) {
     if (2 * size() > posti_.size()) {
         std::vector<Posto> vecchi(posti_.size() * 2);
         vecchi.swap(posti_);
-        const size_t maschera = posti_.size() - 1;
-        for (const Posto& p : vecchi) {
-            if (p.numero == NESSUNA)
-                continue;
-            size_t j = p.hash & maschera;
-            while (posti_[j].numero != NESSUNA)
-                j = (j + 1) & maschera;
-            posti_[j] = p;
-        }
+        ridistribuisci(vecchi);
     }
     return numero;
 }
@@ -344,6 +361,12 @@ QStringList parole_riga_pdf(const QString& testo) {
 
 AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine) {
     AnalisiRighePDF a;
+    // The words' characters are at most the rows': room reserved once is only touched as used.
+    size_t caratteri = 0;
+    for (const auto& righe : pagine)
+        for (const RigaVisivaPDF& riga : righe)
+            caratteri += static_cast<size_t>(riga.testo.size());
+    a.parole.riserva(0, caratteri);
     QString spazio;
     for (size_t i = 0; i < pagine.size(); ++i) {
         for (const RigaVisivaPDF& riga : pagine[i]) {
@@ -592,22 +615,56 @@ QString piega_nome_pdf(const QString& testo) {
     return out;
 }
 
-QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
-    QString out;
+namespace {
+
+// The name key written into `spazio`; the view lasts until `spazio` is used again.
+QStringView chiave_nome(const ProdottoPDF& prodotto, QString& spazio) {
     if (piega_come_minuscolo(prodotto.desc) && piega_come_minuscolo(prodotto.formato)) {
-        out.reserve(prodotto.desc.size() + prodotto.formato.size());
+        spazio.resize(prodotto.desc.size() + prodotto.formato.size());
+        QChar* out = spazio.data();
+        qsizetype k = 0;
         for (const QString* testo : {&prodotto.desc, &prodotto.formato})
             for (QChar c : *testo)
                 if (const char16_t l = minuscola_latina(c.unicode()); lettera_chiave(l))
-                    out.append(QChar(l));
-        return out;
+                    out[k++] = QChar(l);
+        return QStringView(spazio.constData(), k);
     }
     const QString piegato = piega_maiuscole(prodotto.desc + u' ' + prodotto.formato);
-    out.reserve(piegato.size());
+    spazio.clear();
     for (QChar c : piegato)
         if (lettera_chiave(c.unicode()))
-            out.append(c);
-    return out;
+            spazio.append(c);
+    return spazio;
+}
+
+} // namespace
+
+QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
+    QString spazio;
+    return chiave_nome(prodotto, spazio).toString();
+}
+
+QStringView nome_piegato_pdf(const QString& testo, QString& spazio) {
+    if (!piega_come_minuscolo(testo)) {
+        spazio = piega_nome_pdf(testo.simplified());
+        return spazio;
+    }
+    // White space made single and trimmed as QString::simplified does, lowered on the way.
+    spazio.resize(testo.size());
+    QChar* out = spazio.data();
+    qsizetype k = 0;
+    bool spazio_in_attesa = false;
+    for (QChar c : testo) {
+        if (c.isSpace()) {
+            spazio_in_attesa = k > 0;
+            continue;
+        }
+        if (spazio_in_attesa)
+            out[k++] = QChar(u' ');
+        spazio_in_attesa = false;
+        out[k++] = QChar(minuscola_latina(c.unicode()));
+    }
+    return QStringView(spazio.constData(), k);
 }
 
 namespace {
@@ -618,11 +675,11 @@ namespace {
 // enough of them not to be a label.
 struct GruppiNomi {
     std::vector<uint32_t> gruppo; // per product; NESSUN_GRUPPO for short keys
-    std::vector<QStringView> chiavi;
+    ParoleNumeratePDF chiavi;     // numbered as the groups
     std::vector<bool> etichetta;
 };
 
-constexpr uint32_t NESSUN_GRUPPO = UINT32_MAX;
+constexpr uint32_t NESSUN_GRUPPO = ParoleNumeratePDF::NESSUNA;
 
 struct IdentitaPDF {
     uint32_t gruppo = 0;
@@ -633,27 +690,25 @@ struct IdentitaPDF {
 
 struct HashIdentita {
     size_t operator()(const IdentitaPDF& i) const noexcept {
-        return qHashMulti(0, i.gruppo, i.codforn, i.barcode);
+        return hash_breve_pdf(i.codforn) ^ (hash_breve_pdf(i.barcode) * 0x9E3779B97F4A7C15ULL) ^
+               i.gruppo;
     }
 };
 
-// `chiavi` must outlive the result, which views them.
-GruppiNomi gruppi_nomi(std::span<const ProdottoPDF> prodotti, const std::vector<QString>& chiavi) {
+GruppiNomi gruppi_nomi(std::span<const ProdottoPDF> prodotti) {
     GruppiNomi g;
     g.gruppo.assign(prodotti.size(), NESSUN_GRUPPO);
-    std::unordered_map<QStringView, uint32_t, HashTestoPDF, UgualeTestoPDF> numeri;
     std::vector<int64_t> conta;
+    QString spazio;
     for (size_t i = 0; i < prodotti.size(); ++i) {
-        if (chiavi[i].size() < 3)
+        const QStringView chiave = chiave_nome(prodotti[i], spazio);
+        if (chiave.size() < 3)
             continue;
-        const auto [it, nuovo] =
-            numeri.try_emplace(QStringView(chiavi[i]), static_cast<uint32_t>(conta.size()));
-        if (nuovo) {
+        const uint32_t n = g.chiavi.aggiungi(chiave);
+        if (n == conta.size())
             conta.push_back(0);
-            g.chiavi.push_back(QStringView(chiavi[i]));
-        }
-        ++conta[it->second];
-        g.gruppo[i] = it->second;
+        ++conta[n];
+        g.gruppo[i] = n;
     }
     std::vector<int64_t> identita(conta.size(), 0);
     std::unordered_set<IdentitaPDF, HashIdentita> viste;
@@ -672,14 +727,6 @@ GruppiNomi gruppi_nomi(std::span<const ProdottoPDF> prodotti, const std::vector<
     return g;
 }
 
-std::vector<QString> chiavi_nomi(std::span<const ProdottoPDF> prodotti) {
-    std::vector<QString> chiavi;
-    chiavi.reserve(prodotti.size());
-    for (const ProdottoPDF& p : prodotti)
-        chiavi.push_back(chiave_nome_pdf(p));
-    return chiavi;
-}
-
 // A name made only of a measure starts, past signs and blanks, with a digit: a name whose first
 // letter, digit or underscore is an ASCII letter or the underscore is spared the pattern.
 bool forse_solo_misura(const QString& desc) {
@@ -696,12 +743,11 @@ bool forse_solo_misura(const QString& desc) {
 } // namespace
 
 std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
-    const std::vector<QString> chiavi = chiavi_nomi(prodotti);
-    const GruppiNomi gruppi = gruppi_nomi(prodotti, chiavi);
+    const GruppiNomi gruppi = gruppi_nomi(prodotti);
     std::unordered_set<QString> etichette;
     for (size_t n = 0; n < gruppi.chiavi.size(); ++n)
         if (gruppi.etichetta[n])
-            etichette.insert(gruppi.chiavi[n].toString());
+            etichette.insert(gruppi.chiavi.parola(static_cast<uint32_t>(n)).toString());
     return etichette;
 }
 
@@ -717,8 +763,7 @@ bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
 }
 
 std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti) {
-    const std::vector<QString> chiavi = chiavi_nomi(prodotti);
-    const GruppiNomi gruppi = gruppi_nomi(prodotti, chiavi);
+    const GruppiNomi gruppi = gruppi_nomi(prodotti);
     std::vector<ProblemiProdottoPDF> out;
     out.reserve(prodotti.size());
     for (size_t i = 0; i < prodotti.size(); ++i) {

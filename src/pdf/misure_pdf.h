@@ -49,10 +49,20 @@ struct CoerenzaPDF {
     std::optional<MisuraCoperturaPDF> misura;
 };
 
+// A quick hash of a short text (FNV-1a over its code units, the high half folded in): the
+// measures' tables hold words and names of a few characters, for which Qt's general string hash
+// costs more than the look-up it serves.
+inline size_t hash_breve_pdf(QStringView s) noexcept {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (QChar c : s)
+        h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
 // Texts looked up by views of longer texts, without a copy per word.
 struct HashTestoPDF {
     using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+    size_t operator()(QStringView s) const noexcept { return hash_breve_pdf(s); }
 };
 struct UgualeTestoPDF {
     using is_transparent = void;
@@ -69,14 +79,18 @@ public:
     // The number of the word, or NESSUNA.
     uint32_t trova(QStringView parola) const;
     size_t size() const { return inizi_.size() - 1; }
+    QStringView parola(uint32_t numero) const;
+    // Room for that many words of that many characters in all, made once; the characters' room
+    // is only touched as words come.
+    void riserva(size_t parole, size_t caratteri);
 
 private:
     struct Posto {
         uint32_t hash = 0;
         uint32_t numero = NESSUNA;
     };
-    QStringView parola(uint32_t numero) const;
     size_t posto(QStringView parola, uint32_t hash) const;
+    void ridistribuisci(const std::vector<Posto>& vecchi);
     std::vector<Posto> posti_ = std::vector<Posto>(64);
     std::vector<char16_t> caratteri_;
     std::vector<size_t> inizi_ = {0}; // word i is [inizi_[i], inizi_[i + 1])
@@ -133,6 +147,10 @@ QString semplificato_pdf(const QString& testo);
 // Full Unicode case folding, done without the folding tables for texts of Latin-1 characters
 // other than ß and µ (the only ones there whose folding is not their lower case).
 QString piega_nome_pdf(const QString& testo);
+
+// piega_nome_pdf(semplificato_pdf(testo)) written into `spazio`, which it reuses without a new
+// allocation for texts that fold as they lower; the view lasts until `spazio` is used again.
+QStringView nome_piegato_pdf(const QString& testo, QString& spazio);
 
 // `desc` and `formato` joined, fully case-folded, with only a-z and à-ÿ left.
 QString chiave_nome_pdf(const ProdottoPDF& prodotto);

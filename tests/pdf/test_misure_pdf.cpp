@@ -124,6 +124,42 @@ TEST(ProblemiPDF, LaPiegaturaEQuellaCompletaPerOgniCarattere) {
     }
 }
 
+TEST(ParoleNumerate, OgniParolaTieneIlSuoNumeroMentreLaTabellaCresce) {
+    ParoleNumeratePDF parole;
+    auto parola = [](int i) { return QStringLiteral("p%1").arg(i * 7919 % 100003); };
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(parole.aggiungi(parola(i)), static_cast<uint32_t>(i));
+        if (i == 2500)
+            parole.riserva(20000, 200000);
+    }
+    EXPECT_EQ(parole.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(parole.trova(parola(i)), static_cast<uint32_t>(i));
+        ASSERT_EQ(parole.aggiungi(parola(i)), static_cast<uint32_t>(i));
+        ASSERT_EQ(parole.parola(static_cast<uint32_t>(i)), parola(i));
+    }
+    EXPECT_EQ(parole.trova(u"p"), ParoleNumeratePDF::NESSUNA);
+    EXPECT_EQ(parole.trova(u"P0"), ParoleNumeratePDF::NESSUNA);
+}
+
+TEST(ProblemiPDF, IlNomePiegatoEQuelloSemplificatoEPiegato) {
+    QString spazio;
+    const QStringList casi = {"",
+                              "   ",
+                              " Crema  Viso\t",
+                              "\u00a0ÀÉ\nÎ  Õ ",
+                              "Straße  MAXI",
+                              "µ-gel",
+                              "Œuvre  DIVA",
+                              QStringLiteral(u"Con\uFB01tura\u2003extra "),
+                              "a\u0085b"};
+    for (const QString& testo : casi)
+        EXPECT_EQ(nome_piegato_pdf(testo, spazio), piega_nome_pdf(testo.simplified()))
+            << testo.toStdString();
+    for (const QString& testo : casi)
+        EXPECT_EQ(semplificato_pdf(testo), testo.simplified()) << testo.toStdString();
+}
+
 TEST(CoperturaPDF, RigheSpiegatePerParoleOPrezziDellaStessaPagina) {
     const RighePaginePDF pagine = {{riga("Listino 2025 pagina 12,00", true),
                                     riga("Crema viso 12,50"), riga("Sapone 3,00 4,00 4,00"),
