@@ -49,7 +49,7 @@ struct CoerenzaPDF {
     std::optional<MisuraCoperturaPDF> misura;
 };
 
-// A quick hash of a short text (FNV-1a over its code units, the high half folded in): the
+// A quick hash of a short text (FNV-1a over its code units, the high bits folded in): the
 // measures' tables hold words and names of a few characters, for which Qt's general string hash
 // costs more than the look-up it serves.
 inline size_t hash_breve_pdf(QStringView s) noexcept {
@@ -58,16 +58,6 @@ inline size_t hash_breve_pdf(QStringView s) noexcept {
         h = (h ^ c.unicode()) * 0x100000001b3ULL;
     return static_cast<size_t>(h ^ (h >> 29));
 }
-
-// Texts looked up by views of longer texts, without a copy per word.
-struct HashTestoPDF {
-    using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return hash_breve_pdf(s); }
-};
-struct UgualeTestoPDF {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-};
 
 // Distinct words numbered from 0 in the order they were first added: one buffer of characters
 // and an open-addressing table of hashes, so that a look-up touches little memory.
