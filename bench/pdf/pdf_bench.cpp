@@ -320,8 +320,10 @@ int misure(DocumentoPDF& doc) {
     const double t = secondi_da(inizio);
     inizio = std::chrono::steady_clock::now();
     // The price rows as the measures read them, once for the document.
+    const AnalisiRighePDF& analisi = analisi_righe_pdf(doc);
     std::vector<ProdottoPDF> prodotti;
-    for (const AnalisiRighePDF::RigaPrezzo& riga : analisi_righe_pdf(doc).righe_prezzo) {
+    prodotti.reserve(analisi.righe_prezzo.size());
+    for (const AnalisiRighePDF::RigaPrezzo& riga : analisi.righe_prezzo) {
         ProdottoPDF p;
         p.desc = rendi_prezzi_compatti_pdf(riga.testo).remove(RE_PREZZO_LINEA_PDF()).simplified();
         p.prezzo = riga.prezzi.front();

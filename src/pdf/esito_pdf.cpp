@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -23,20 +25,22 @@ const QString MOTIVO_ETICHETTA =
 
 // Names compared as the eye compares them: white space single, trimmed, case folded in full.
 QString chiave_uguale(const QString& testo) {
-    return piega_nome_pdf(testo.simplified());
+    return piega_nome_pdf(semplificato_pdf(testo));
 }
 
-// What makes two products with a barcode the same product: barcode, price to the cent, name.
+// What makes two products with a barcode the same product: barcode, price to the cent, name
+// (numbered, equal names alike).
 struct ChiaveUnione {
     QString barcode;
     double prezzo = 0;
-    QString nome;
+    uint32_t nome = 0;
     bool operator==(const ChiaveUnione&) const = default;
 };
 
 struct HashUnione {
     size_t operator()(const ChiaveUnione& c) const noexcept {
-        return qHashMulti(0, c.barcode, c.prezzo, c.nome);
+        return hash_breve_pdf(c.barcode) ^ (std::hash<double>{}(c.prezzo) * 0x9E3779B97F4A7C15ULL) ^
+               c.nome;
     }
 };
 
@@ -61,11 +65,21 @@ QString conteggio(int64_t n, const QString& uno, const QString& molti) {
     return n == 1 ? uno : molti.arg(n);
 }
 
-// Display-stand wording always holds one of these words: texts without them are spared the
-// patterns.
+// Display-stand wording always holds "expo" or "espositore", in any case: texts without "expo"
+// or "espo" (the long s folds as s) are spared the patterns.
 bool forse_espositore(const QString& testo) {
-    return testo.contains(QLatin1String("expo"), Qt::CaseInsensitive) ||
-           testo.contains(QLatin1String("espositore"), Qt::CaseInsensitive);
+    const qsizetype n = testo.size();
+    auto e = [&](qsizetype i, char16_t minuscola) {
+        const char16_t c = testo.at(i).unicode();
+        return c == minuscola || c == minuscola - 0x20;
+    };
+    for (qsizetype i = 0; i + 3 < n; ++i) {
+        if (!e(i, u'e') || !e(i + 2, u'p') || !e(i + 3, u'o'))
+            continue;
+        if (e(i + 1, u'x') || e(i + 1, u's') || testo.at(i + 1).unicode() == 0x017F)
+            return true;
+    }
+    return false;
 }
 
 // A barcode has at least 8 digits.
@@ -146,37 +160,58 @@ bool lettura_pdf_basta(const std::vector<ProdottoPDF>& prodotti) {
     return n >= 12 && con_barcode >= 8 && 5 * con_barcode >= 3 * n;
 }
 
+namespace {
+
+// Room for every product's name in a table of names.
+void riserva_nomi(ParoleNumeratePDF& nomi, const std::vector<ProdottoPDF>& prodotti) {
+    size_t caratteri = 0;
+    for (const ProdottoPDF& p : prodotti)
+        caratteri += static_cast<size_t>(p.desc.size());
+    nomi.riserva(prodotti.size(), caratteri);
+}
+
+} // namespace
+
 void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
-    std::unordered_map<QString, std::vector<size_t>> gruppi;
-    std::vector<QString> chiavi;
-    for (size_t i = 0; i < prodotti.size(); ++i) {
-        QString chiave = chiave_uguale(prodotti[i].desc);
+    constexpr uint32_t NESSUNO = ParoleNumeratePDF::NESSUNA;
+    const size_t n = prodotti.size();
+    // Products grouped by name.
+    std::vector<uint32_t> gruppo(n, NESSUNO);
+    std::vector<uint32_t> membri;
+    ParoleNumeratePDF nomi;
+    riserva_nomi(nomi, prodotti);
+    QString spazio;
+    for (size_t i = 0; i < n; ++i) {
+        const QStringView chiave = nome_piegato_pdf(prodotti[i].desc, spazio);
         if (chiave.isEmpty())
             continue;
-        auto [it, nuovo] = gruppi.try_emplace(chiave);
-        if (nuovo)
-            chiavi.push_back(chiave);
-        it->second.push_back(i);
+        gruppo[i] = nomi.aggiungi(chiave);
+        if (gruppo[i] == membri.size())
+            membri.push_back(0);
+        ++membri[gruppo[i]];
     }
-    for (const QString& chiave : chiavi) {
-        const std::vector<size_t>& gruppo = gruppi.at(chiave);
-        if (gruppo.size() < 2)
+    // Groups of two or more holding two different pack sizes: one differs from the first seen.
+    std::vector<QString> formati(n);
+    std::vector<QString> primo(membri.size());
+    std::vector<bool> diversi(membri.size(), false);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t g = gruppo[i];
+        if (g == NESSUNO || membri[g] < 2)
             continue;
-        std::unordered_set<QString> formati;
-        for (size_t i : gruppo) {
-            const QString f = chiave_uguale(prodotti[i].formato);
-            if (!f.isEmpty())
-                formati.insert(f);
-        }
-        if (formati.size() < 2)
+        formati[i] = chiave_uguale(prodotti[i].formato);
+        if (formati[i].isEmpty())
             continue;
-        for (size_t i : gruppo) {
-            ProdottoPDF& p = prodotti[i];
-            const QString formato = p.formato.simplified();
-            if (formato.isEmpty() || chiave_uguale(p.desc).contains(piega_nome_pdf(formato)))
-                continue;
-            p.desc = primi_caratteri_pdf(p.desc + u' ' + formato, MAX_DESC_PDF);
-        }
+        if (primo[g].isEmpty())
+            primo[g] = formati[i];
+        else if (formati[i] != primo[g])
+            diversi[g] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (gruppo[i] == NESSUNO || !diversi[gruppo[i]] || formati[i].isEmpty() ||
+            nomi.parola(gruppo[i]).contains(formati[i]))
+            continue;
+        ProdottoPDF& p = prodotti[i];
+        p.desc = primi_caratteri_pdf(p.desc + u' ' + semplificato_pdf(p.formato), MAX_DESC_PDF);
     }
 }
 
@@ -185,8 +220,8 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
     const std::vector<ProblemiProdottoPDF> problemi = problemi_prodotti_pdf(prodotti);
     EsitoControlloCampiPDF esito;
     esito.scarti = scarti;
-    std::vector<ProdottoPDF> tenuti;
-    tenuti.reserve(prodotti.size());
+    // The kept products move up in place over the dropped ones.
+    size_t tenuti = 0;
     int64_t solo_misura = 0;
     int64_t etichette = 0;
     for (size_t i = 0; i < prodotti.size(); ++i) {
@@ -206,9 +241,11 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
             p.prezzi = std::vector<PrezzoPDF>{PrezzoPDF{*p.prezzo, QString(), {}, {}}};
         solo_misura += pr.solo_misura ? 1 : 0;
         etichette += pr.etichetta ? 1 : 0;
-        tenuti.push_back(std::move(p));
+        if (tenuti != i)
+            prodotti[tenuti] = std::move(p);
+        ++tenuti;
     }
-    prodotti = std::move(tenuti);
+    prodotti.erase(prodotti.begin() + static_cast<std::ptrdiff_t>(tenuti), prodotti.end());
     if (solo_misura > 0)
         esito.avvisi << QStringLiteral("%1 prodotti hanno al posto del nome solo una misura (per "
                                        "esempio «200 ml»): controlla le descrizioni.")
@@ -223,21 +260,27 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
 }
 
 std::vector<ProdottoPDF> unisci_barcode_identici_pdf(std::vector<ProdottoPDF> prodotti) {
-    std::vector<ProdottoPDF> out;
-    out.reserve(prodotti.size());
+    // The kept products move up in place over the left out ones.
+    size_t tenuti = 0;
     std::unordered_set<ChiaveUnione, HashUnione> visti;
-    for (ProdottoPDF& p : prodotti) {
+    ParoleNumeratePDF nomi;
+    riserva_nomi(nomi, prodotti);
+    QString spazio;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        ProdottoPDF& p = prodotti[i];
         QString barcode = p.barcode.trimmed();
-        if (barcode.isEmpty() || !prezzo_numerico(p)) {
-            out.push_back(std::move(p));
-            continue;
+        if (!barcode.isEmpty() && prezzo_numerico(p)) {
+            ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
+                                nomi.aggiungi(nome_piegato_pdf(p.desc, spazio))};
+            if (!visti.insert(std::move(chiave)).second)
+                continue;
         }
-        ChiaveUnione chiave{std::move(barcode), arrotonda_mezzo_su(*p.prezzo, 2),
-                            chiave_uguale(p.desc)};
-        if (visti.insert(std::move(chiave)).second)
-            out.push_back(std::move(p));
+        if (tenuti != i)
+            prodotti[tenuti] = std::move(p);
+        ++tenuti;
     }
-    return out;
+    prodotti.erase(prodotti.begin() + static_cast<std::ptrdiff_t>(tenuti), prodotti.end());
+    return prodotti;
 }
 
 QStringList parole_nome_pdf(const QString& testo) {

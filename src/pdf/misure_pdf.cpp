@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <unordered_map>
 
 namespace {
@@ -25,42 +24,135 @@ bool lettera_chiave(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FF);
 }
 
+bool cifra_ascii(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
 bool carattere_parola(char16_t c) {
-    return lettera_chiave(c) || (c >= u'0' && c <= u'9');
+    return lettera_chiave(c) || cifra_ascii(c);
+}
+
+// The lower case of a Latin-1 character, as QString::toLower gives it.
+char16_t minuscola_latina(char16_t c) {
+    const bool maiuscola = (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7);
+    return maiuscola ? static_cast<char16_t>(c + 0x20) : c;
+}
+
+// The lower case of a text as QString::toLower gives it. Texts of Latin-1 characters, nearly
+// all, are lowered into `spazio` without the case tables or a new allocation; the view lasts
+// until `spazio` is used again.
+QStringView minuscolo(const QString& testo, QString& spazio) {
+    const qsizetype n = testo.size();
+    spazio.resize(n);
+    const QChar* da = testo.constData();
+    QChar* a = spazio.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = da[i].unicode();
+        if (c > 0xFF) {
+            spazio = testo.toLower();
+            return spazio;
+        }
+        a[i] = QChar(minuscola_latina(c));
+    }
+    return QStringView(spazio.constData(), n);
 }
 
 // The maximal runs of word characters of a lower-case text that hold at least `minimo` of them.
-template <class Fn> void per_ogni_sequenza(const QString& minuscolo, qsizetype minimo, Fn&& fn) {
+template <class Fn> void per_ogni_sequenza(QStringView minuscolo, qsizetype minimo, Fn&& fn) {
     const qsizetype n = minuscolo.size();
     qsizetype i = 0;
     while (i < n) {
-        if (!carattere_parola(minuscolo.at(i).unicode())) {
+        if (!carattere_parola(minuscolo[i].unicode())) {
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < n && carattere_parola(minuscolo.at(j).unicode()))
+        while (j < n && carattere_parola(minuscolo[j].unicode()))
             ++j;
         if (j - i >= minimo)
-            fn(QStringView(minuscolo).mid(i, j - i));
+            fn(minuscolo.mid(i, j - i));
         i = j;
     }
 }
 
 bool solo_cifre(QStringView s) {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return cifra_ascii(c.unicode()); });
 }
 
-// Text sets looked up by views of a longer text, without a copy per word.
-struct HashTesto {
-    using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return qHash(s); }
-};
-struct UgualeTesto {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-};
-using InsiemeTesti = std::unordered_set<QString, HashTesto, UgualeTesto>;
+// Calls fn with each row word of a lower-case text.
+template <class Fn> void per_ogni_parola_riga(QStringView minuscolo, Fn&& fn) {
+    per_ogni_sequenza(minuscolo, 3, [&](QStringView s) {
+        if (!(s.size() == 3 && solo_cifre(s)))
+            fn(s);
+    });
+}
+
+} // namespace
+
+QStringView ParoleNumeratePDF::parola(uint32_t numero) const {
+    const size_t inizio = inizi_[numero];
+    return QStringView(caratteri_.data() + inizio,
+                       static_cast<qsizetype>(inizi_[numero + 1] - inizio));
+}
+
+// The slot holding the word, or the empty slot where it would go.
+size_t ParoleNumeratePDF::posto(QStringView cercata, uint32_t hash) const {
+    const size_t maschera = posti_.size() - 1;
+    size_t i = hash & maschera;
+    while (posti_[i].numero != NESSUNA &&
+           !(posti_[i].hash == hash && parola(posti_[i].numero) == cercata))
+        i = (i + 1) & maschera;
+    return i;
+}
+
+void ParoleNumeratePDF::riserva(size_t parole, size_t caratteri) {
+    caratteri_.reserve(caratteri);
+    inizi_.reserve(parole + 1);
+    size_t posti = posti_.size();
+    while (posti < 2 * parole + 2)
+        posti *= 2;
+    if (posti == posti_.size())
+        return;
+    std::vector<Posto> vecchi(posti);
+    vecchi.swap(posti_);
+    ridistribuisci(vecchi);
+}
+
+void ParoleNumeratePDF::ridistribuisci(const std::vector<Posto>& vecchi) {
+    const size_t maschera = posti_.size() - 1;
+    for (const Posto& p : vecchi) {
+        if (p.numero == NESSUNA)
+            continue;
+        size_t j = p.hash & maschera;
+        while (posti_[j].numero != NESSUNA)
+            j = (j + 1) & maschera;
+        posti_[j] = p;
+    }
+}
+
+uint32_t ParoleNumeratePDF::trova(QStringView cercata) const {
+    return posti_[posto(cercata, static_cast<uint32_t>(hash_breve_pdf(cercata)))].numero;
+}
+
+uint32_t ParoleNumeratePDF::aggiungi(QStringView nuova) {
+    const auto hash = static_cast<uint32_t>(hash_breve_pdf(nuova));
+    size_t i = posto(nuova, hash);
+    if (posti_[i].numero != NESSUNA)
+        return posti_[i].numero;
+    const auto numero = static_cast<uint32_t>(size());
+    caratteri_.insert(caratteri_.end(), nuova.utf16(), nuova.utf16() + nuova.size());
+    inizi_.push_back(caratteri_.size());
+    posti_[i] = Posto{hash, numero};
+    // At most half the slots full: the table doubles and every word finds its slot again.
+    if (2 * size() > posti_.size()) {
+        std::vector<Posto> vecchi(posti_.size() * 2);
+        vecchi.swap(posti_);
+        ridistribuisci(vecchi);
+    }
+    return numero;
+}
+
+namespace {
 
 // Detached decimals need a blank right before a point or a comma; most rows have none, and
 // they are spared the replacement.
@@ -104,31 +196,95 @@ double prezzo_testo(const QString& trovato) {
     return arrotonda_pari(s.toDouble(), 2);
 }
 
+void aggiungi_prezzo(std::vector<double>& prezzi, double v) {
+    if (std::find(prezzi.begin(), prezzi.end(), v) == prezzi.end())
+        prezzi.push_back(v);
+}
+
+// The price pattern's digits are any decimal digits: a text whose digits are all 0-9 can be
+// read by hand (below), one with other digits, characters beyond the basic plane or ones the
+// character tables do not know is left to the pattern.
+bool cifre_solo_ascii(QStringView s) {
+    for (QChar c : s) {
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isSurrogate() || c.isDigit() || c.category() == QChar::Other_NotAssigned)
+            return false;
+    }
+    return true;
+}
+
+// The longest whole part read as exact cents: up to 13 digits, a number of cents and its
+// hundredth are exact in a double, and so is its two-decimal rounding.
+constexpr int MAX_CIFRE_INTERE = 13;
+
+// The prices RE_PREZZO_LINEA_PDF finds in a text whose digits are all 0-9, read as whole cents
+// over 100: the nearest double to the written value, which is also what the text conversion and
+// the rounding to the cent give. Each of the pattern's two forms starts at the first digit of a
+// run not preceded by a point, a comma or a slash, and can only match one way there, so the text
+// is read once from left to right, resuming after each price as the pattern's search does.
+// Nothing when a whole part is too long for exact cents.
+std::optional<std::vector<double>> prezzi_cifre_ascii(QStringView s) {
+    const qsizetype n = s.size();
+    auto cifra = [&](qsizetype k) { return k < n && cifra_ascii(s[k].unicode()); };
+    auto e = [&](qsizetype k, char16_t c) { return k >= 0 && k < n && s[k].unicode() == c; };
+    std::vector<double> prezzi;
+    qsizetype i = 0;
+    while (i < n) {
+        if (!cifra_ascii(s[i].unicode())) {
+            ++i;
+            continue;
+        }
+        const qsizetype inizio = i;
+        qsizetype j = i;
+        while (cifra(j))
+            ++j;
+        i = j;
+        if (e(inizio - 1, u'.') || e(inizio - 1, u',') || e(inizio - 1, u'/'))
+            continue;
+        const qsizetype corsa = j - inizio;
+        // Comma decimals, points between groups of three digits.
+        qsizetype fine = -1;
+        if (corsa <= 3) {
+            qsizetype q = j;
+            while (e(q, u'.') && cifra(q + 1) && cifra(q + 2) && cifra(q + 3))
+                q += 4;
+            if (e(q, u',') && cifra(q + 1) && cifra(q + 2) && !cifra(q + 3) && !e(q + 3, u','))
+                fine = q + 3;
+        }
+        // Point decimals.
+        if (fine < 0 && corsa <= 5 && e(j, u'.') && cifra(j + 1) && cifra(j + 2) && !cifra(j + 3) &&
+            !e(j + 3, u'.') && !e(j + 3, u','))
+            fine = j + 3;
+        if (fine < 0)
+            continue;
+        int64_t centesimi = 0;
+        int cifre = 0;
+        for (qsizetype k = inizio; k < fine; ++k) {
+            const char16_t c = s[k].unicode();
+            if (!cifra_ascii(c))
+                continue;
+            if (++cifre > MAX_CIFRE_INTERE + 2)
+                return std::nullopt;
+            centesimi = centesimi * 10 + (c - u'0');
+        }
+        aggiungi_prezzo(prezzi, static_cast<double>(centesimi) / 100.0);
+        i = fine;
+    }
+    return prezzi;
+}
+
 std::vector<double> prezzi_testo_compatto(const QString& compatto) {
     std::vector<double> out;
     if (!forse_prezzo(compatto))
         return out;
+    if (cifre_solo_ascii(compatto))
+        if (auto letti = prezzi_cifre_ascii(compatto))
+            return std::move(*letti);
     auto it = RE_PREZZO_LINEA_PDF().globalMatch(compatto);
-    while (it.hasNext()) {
-        const double v = prezzo_testo(it.next().captured(0));
-        if (std::find(out.begin(), out.end(), v) == out.end())
-            out.push_back(v);
-    }
+    while (it.hasNext())
+        aggiungi_prezzo(out, prezzo_testo(it.next().captured(0)));
     return out;
-}
-
-// What the products of one page (or of the whole document) say.
-struct IndiceProdotti {
-    InsiemeTesti parole;
-    std::unordered_set<double> prezzi;
-};
-
-// Calls fn with each row word of a text, as a view of its lower-case form.
-template <class Fn> void per_ogni_parola_riga(const QString& minuscolo, Fn&& fn) {
-    per_ogni_sequenza(minuscolo, 3, [&](QStringView s) {
-        if (!(s.size() == 3 && solo_cifre(s)))
-            fn(s);
-    });
 }
 
 std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
@@ -198,30 +354,44 @@ bool riga_con_prezzo_pdf(const QString& testo) {
 
 QStringList parole_riga_pdf(const QString& testo) {
     QStringList out;
-    per_ogni_parola_riga(testo.toLower(), [&](QStringView s) { out << s.toString(); });
+    QString spazio;
+    per_ogni_parola_riga(minuscolo(testo, spazio), [&](QStringView s) { out << s.toString(); });
     return out;
 }
 
 AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine) {
     AnalisiRighePDF a;
+    // The words' characters are at most the rows': room reserved once is only touched as used.
+    size_t caratteri = 0;
+    for (const auto& righe : pagine)
+        for (const RigaVisivaPDF& riga : righe)
+            caratteri += static_cast<size_t>(riga.testo.size());
+    a.parole.riserva(0, caratteri);
+    QString spazio;
     for (size_t i = 0; i < pagine.size(); ++i) {
         for (const RigaVisivaPDF& riga : pagine[i]) {
             if (riga.ripetuta)
                 continue;
             const QString compatto = compatta(riga.testo);
-            per_ogni_sequenza(compatto.toLower(), 4, [&](QStringView s) {
-                if (!solo_cifre(s))
-                    a.parole_lunghe.push_back(s.toString());
-            });
             std::vector<double> prezzi = prezzi_testo_compatto(compatto);
-            if (prezzi.empty() || RE_JUNK_DESC_PDF().match(compatto).hasMatch())
-                continue;
+            const bool con_prezzo =
+                !prezzi.empty() && !RE_JUNK_DESC_PDF().match(compatto).hasMatch();
             AnalisiRighePDF::RigaPrezzo r;
+            // Joining detached decimals only takes out blanks between a digit and a point or a
+            // comma, which part words either way: the words of the row and of its compact form
+            // are the same.
+            per_ogni_sequenza(minuscolo(riga.testo, spazio), 3, [&](QStringView s) {
+                const bool cifre = solo_cifre(s);
+                if (s.size() >= 4 && !cifre)
+                    a.parole_lunghe.push_back(a.parole.aggiungi(s));
+                if (con_prezzo && !(s.size() == 3 && cifre))
+                    r.parole.push_back(a.parole.aggiungi(s));
+            });
+            if (!con_prezzo)
+                continue;
             r.pagina = static_cast<int64_t>(i) + 1;
             r.testo = riga.testo;
             r.prezzi = std::move(prezzi);
-            per_ogni_parola_riga(riga.testo.toLower(),
-                                 [&](QStringView w) { r.parole.push_back(w.toString()); });
             a.righe_prezzo.push_back(std::move(r));
         }
     }
@@ -238,6 +408,13 @@ const AnalisiRighePDF& analisi_righe_pdf(DocumentoPDF& documento) {
 
 namespace {
 
+// What the products of one page (or of the whole document) say: the numbers of their words
+// that the document holds, and their prices.
+struct IndiceProdotti {
+    std::vector<uint32_t> parole;
+    std::vector<double> prezzi; // sorted once filled
+};
+
 MisuraCoperturaPDF copertura_da_analisi(const AnalisiRighePDF& analisi,
                                         std::span<const ProdottoPDF> prodotti) {
     // Pages are compared with their own products as soon as one product has a page; only the
@@ -245,19 +422,31 @@ MisuraCoperturaPDF copertura_da_analisi(const AnalisiRighePDF& analisi,
     const bool con_pagine = std::any_of(prodotti.begin(), prodotti.end(),
                                         [](const ProdottoPDF& p) { return p.pagina != 0; });
     std::unordered_map<int64_t, IndiceProdotti> per_pagina;
+    QString spazio;
+    // A product word the document never holds explains no row: only known words are kept.
+    auto aggiungi = [&](std::vector<uint32_t>& parole, QStringView parola) {
+        const uint32_t numero = analisi.parole.trova(parola);
+        if (numero != ParoleNumeratePDF::NESSUNA)
+            parole.push_back(numero);
+    };
     for (const ProdottoPDF& p : prodotti) {
         IndiceProdotti& indice = per_pagina[con_pagine ? p.pagina : 0];
-        per_ogni_parola_riga(p.desc.toLower(), [&](QStringView w) {
-            if (indice.parole.find(w) == indice.parole.end())
-                indice.parole.insert(w.toString());
-        });
+        per_ogni_parola_riga(minuscolo(p.desc, spazio),
+                             [&](QStringView w) { aggiungi(indice.parole, w); });
         if (!p.codforn.isEmpty())
-            indice.parole.insert(p.codforn.toLower());
+            aggiungi(indice.parole, minuscolo(p.codforn, spazio));
         if (!p.barcode.isEmpty())
-            indice.parole.insert(p.barcode.toLower());
+            aggiungi(indice.parole, minuscolo(p.barcode, spazio));
         if (const auto prezzo = prezzo_arrotondato(p))
-            indice.prezzi.insert(*prezzo);
+            indice.prezzi.push_back(*prezzo);
     }
+    for (auto& [pagina, indice] : per_pagina)
+        std::sort(indice.prezzi.begin(), indice.prezzi.end());
+
+    // The product words of the page being read are marked with its turn: a row word is one of
+    // them when its mark is the current turn. Rows come page after page, each page once.
+    std::vector<uint32_t> segno(analisi.parole.size(), 0);
+    uint32_t turno = 0;
     const IndiceProdotti nessuno;
     MisuraCoperturaPDF m;
     CoperturaPDF& c = m.copertura;
@@ -268,16 +457,19 @@ MisuraCoperturaPDF copertura_da_analisi(const AnalisiRighePDF& analisi,
             pagina_indice = riga.pagina;
             const auto it = per_pagina.find(con_pagine ? riga.pagina : 0);
             indice = it == per_pagina.end() ? &nessuno : &it->second;
+            ++turno;
+            for (uint32_t numero : indice->parole)
+                segno[numero] = turno;
         }
         ++c.righe_con_prezzo;
         c.prezzi_nelle_righe += static_cast<int64_t>(riga.prezzi.size());
         int64_t letti = 0;
         for (double v : riga.prezzi)
-            letti += indice->prezzi.count(v) ? 1 : 0;
+            letti += std::binary_search(indice->prezzi.begin(), indice->prezzi.end(), v) ? 1 : 0;
         c.prezzi_letti += letti;
         bool spiegata = letti > 0;
         for (size_t k = 0; !spiegata && k < riga.parole.size(); ++k)
-            spiegata = indice->parole.count(riga.parole[k]) > 0;
+            spiegata = segno[riga.parole[k]] == turno;
         if (spiegata)
             ++c.righe_lette;
         else
@@ -294,13 +486,15 @@ double completezza_da_analisi(const AnalisiRighePDF& analisi, std::span<const Pr
         c.prezzi_nelle_righe > 0
             ? static_cast<double>(c.prezzi_letti) / static_cast<double>(c.prezzi_nelle_righe)
             : 1.0;
-    std::unordered_map<QString, int64_t, HashTesto, UgualeTesto> parole_prodotti;
+    // How many times the products hold each word of the document: one of theirs is found for
+    // each time the document's words hold it, as long as they have some left.
+    std::vector<int64_t> disponibili(analisi.parole.size(), 0);
+    QString spazio;
     auto aggiungi = [&](const QString& testo) {
-        per_ogni_sequenza(testo.toLower(), 4, [&](QStringView s) {
-            auto it = parole_prodotti.find(s);
-            if (it == parole_prodotti.end())
-                it = parole_prodotti.emplace(s.toString(), 0).first;
-            ++it->second;
+        per_ogni_sequenza(minuscolo(testo, spazio), 4, [&](QStringView s) {
+            const uint32_t numero = analisi.parole.trova(s);
+            if (numero != ParoleNumeratePDF::NESSUNA)
+                ++disponibili[numero];
         });
     };
     for (const ProdottoPDF& p : prodotti) {
@@ -309,10 +503,9 @@ double completezza_da_analisi(const AnalisiRighePDF& analisi, std::span<const Pr
         aggiungi(p.formato);
     }
     int64_t trovate = 0;
-    for (const QString& w : analisi.parole_lunghe) {
-        const auto it = parole_prodotti.find(w);
-        if (it != parole_prodotti.end() && it->second > 0) {
-            --it->second;
+    for (uint32_t numero : analisi.parole_lunghe) {
+        if (disponibili[numero] > 0) {
+            --disponibili[numero];
             ++trovate;
         }
     }
@@ -357,9 +550,19 @@ double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const Prodotto
     return completezza(analisi_righe_pdf(documento), prodotti, misura);
 }
 
+QString semplificato_pdf(const QString& testo) {
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = testo.at(i);
+        if (c.isSpace() && (c != u' ' || i == 0 || i + 1 == n || testo.at(i + 1) == u' '))
+            return testo.simplified();
+    }
+    return testo;
+}
+
 bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
     static const RE percentuale_iniziale = crea(QStringLiteral("^\\d{1,2}\\s*%"));
-    const QString d = prodotto.desc.simplified();
+    const QString d = semplificato_pdf(prodotto.desc);
     const qsizetype lunghezza = caratteri(d);
     if (lunghezza < 3 || lunghezza > 160)
         return false;
@@ -383,60 +586,169 @@ bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
     return true;
 }
 
-QString piega_nome_pdf(const QString& testo) {
-    // For ASCII, full case folding is lower case.
-    const bool ascii =
-        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? testo.toLower() : piega_maiuscole(testo);
+namespace {
+
+// Latin-1 texts without ß and µ, the only characters there whose full case folding is not their
+// lower case, fold as they lower.
+bool piega_come_minuscolo(QStringView testo) {
+    return std::all_of(testo.begin(), testo.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u <= 0xFF && u != 0x00DF && u != 0x00B5;
+    });
 }
 
-QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
-    const QString piegato = piega_nome_pdf(prodotto.desc + u' ' + prodotto.formato);
-    QString out;
-    out.reserve(piegato.size());
-    for (QChar c : piegato)
-        if (lettera_chiave(c.unicode()))
-            out.append(c);
+} // namespace
+
+QString piega_nome_pdf(const QString& testo) {
+    if (!piega_come_minuscolo(testo))
+        return piega_maiuscole(testo);
+    const qsizetype n = testo.size();
+    qsizetype i = 0;
+    while (i < n && minuscola_latina(testo.at(i).unicode()) == testo.at(i).unicode())
+        ++i;
+    if (i == n)
+        return testo;
+    QString out = testo;
+    QChar* c = out.data();
+    for (; i < n; ++i)
+        c[i] = QChar(minuscola_latina(c[i].unicode()));
     return out;
 }
 
 namespace {
 
-std::unordered_set<QString> etichette_da_chiavi(std::span<const ProdottoPDF> prodotti,
-                                                const std::vector<QString>& chiavi) {
-    struct Gruppo {
-        int64_t prodotti = 0;
-        std::set<std::pair<QString, QString>> identita;
-    };
-    std::unordered_map<QString, Gruppo> gruppi;
-    for (size_t i = 0; i < prodotti.size(); ++i) {
-        if (chiavi[i].size() < 3)
-            continue;
-        const ProdottoPDF& p = prodotti[i];
-        Gruppo& g = gruppi[chiavi[i]];
-        ++g.prodotti;
-        if (!p.codforn.isEmpty() || !p.barcode.isEmpty())
-            g.identita.emplace(p.codforn, p.barcode);
+// The name key written into `spazio`; the view lasts until `spazio` is used again.
+QStringView chiave_nome(const ProdottoPDF& prodotto, QString& spazio) {
+    if (piega_come_minuscolo(prodotto.desc) && piega_come_minuscolo(prodotto.formato)) {
+        spazio.resize(prodotto.desc.size() + prodotto.formato.size());
+        QChar* out = spazio.data();
+        qsizetype k = 0;
+        for (const QString* testo : {&prodotto.desc, &prodotto.formato})
+            for (QChar c : *testo)
+                if (const char16_t l = minuscola_latina(c.unicode()); lettera_chiave(l))
+                    out[k++] = QChar(l);
+        return QStringView(spazio.constData(), k);
     }
-    std::unordered_set<QString> etichette;
-    for (const auto& [chiave, g] : gruppi)
-        if (g.prodotti >= 3 && 2 * static_cast<int64_t>(g.identita.size()) < g.prodotti)
-            etichette.insert(chiave);
-    return etichette;
+    const QString piegato = piega_maiuscole(prodotto.desc + u' ' + prodotto.formato);
+    spazio.clear();
+    for (QChar c : piegato)
+        if (lettera_chiave(c.unicode()))
+            spazio.append(c);
+    return spazio;
 }
 
-std::vector<QString> chiavi_nomi(std::span<const ProdottoPDF> prodotti) {
-    std::vector<QString> chiavi;
-    chiavi.reserve(prodotti.size());
-    for (const ProdottoPDF& p : prodotti)
-        chiavi.push_back(chiave_nome_pdf(p));
-    return chiavi;
+} // namespace
+
+QString chiave_nome_pdf(const ProdottoPDF& prodotto) {
+    QString spazio;
+    return chiave_nome(prodotto, spazio).toString();
+}
+
+QStringView nome_piegato_pdf(const QString& testo, QString& spazio) {
+    if (!piega_come_minuscolo(testo)) {
+        spazio = piega_nome_pdf(testo.simplified());
+        return spazio;
+    }
+    // White space made single and trimmed as QString::simplified does, lowered on the way.
+    spazio.resize(testo.size());
+    QChar* out = spazio.data();
+    qsizetype k = 0;
+    bool spazio_in_attesa = false;
+    for (QChar c : testo) {
+        if (c.isSpace()) {
+            spazio_in_attesa = k > 0;
+            continue;
+        }
+        if (spazio_in_attesa)
+            out[k++] = QChar(u' ');
+        spazio_in_attesa = false;
+        out[k++] = QChar(minuscola_latina(c.unicode()));
+    }
+    return QStringView(spazio.constData(), k);
+}
+
+namespace {
+
+// The products grouped by name key (keys shorter than 3 characters in no group) and which
+// groups are labels: at least 3 products and fewer than half as many identities (code and
+// barcode, for products with either). A group's identities stop being counted once it has
+// enough of them not to be a label.
+struct GruppiNomi {
+    std::vector<uint32_t> gruppo; // per product; NESSUN_GRUPPO for short keys
+    ParoleNumeratePDF chiavi;     // numbered as the groups
+    std::vector<bool> etichetta;
+};
+
+constexpr uint32_t NESSUN_GRUPPO = ParoleNumeratePDF::NESSUNA;
+
+struct IdentitaPDF {
+    uint32_t gruppo = 0;
+    QStringView codforn;
+    QStringView barcode;
+    bool operator==(const IdentitaPDF&) const = default;
+};
+
+struct HashIdentita {
+    size_t operator()(const IdentitaPDF& i) const noexcept {
+        return hash_breve_pdf(i.codforn) ^ (hash_breve_pdf(i.barcode) * 0x9E3779B97F4A7C15ULL) ^
+               i.gruppo;
+    }
+};
+
+GruppiNomi gruppi_nomi(std::span<const ProdottoPDF> prodotti) {
+    GruppiNomi g;
+    g.gruppo.assign(prodotti.size(), NESSUN_GRUPPO);
+    std::vector<int64_t> conta;
+    QString spazio;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        const QStringView chiave = chiave_nome(prodotti[i], spazio);
+        if (chiave.size() < 3)
+            continue;
+        const uint32_t n = g.chiavi.aggiungi(chiave);
+        if (n == conta.size())
+            conta.push_back(0);
+        ++conta[n];
+        g.gruppo[i] = n;
+    }
+    std::vector<int64_t> identita(conta.size(), 0);
+    std::unordered_set<IdentitaPDF, HashIdentita> viste;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        const uint32_t n = g.gruppo[i];
+        if (n == NESSUN_GRUPPO || conta[n] < 3 || 2 * identita[n] >= conta[n])
+            continue;
+        const ProdottoPDF& p = prodotti[i];
+        if ((!p.codforn.isEmpty() || !p.barcode.isEmpty()) &&
+            viste.insert(IdentitaPDF{n, p.codforn, p.barcode}).second)
+            ++identita[n];
+    }
+    g.etichetta.resize(conta.size());
+    for (size_t n = 0; n < conta.size(); ++n)
+        g.etichetta[n] = conta[n] >= 3 && 2 * identita[n] < conta[n];
+    return g;
+}
+
+// A name made only of a measure starts, past signs and blanks, with a digit: a name whose first
+// letter, digit or underscore is an ASCII letter or the underscore is spared the pattern.
+bool forse_solo_misura(const QString& desc) {
+    for (QChar c : desc) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || cifra_ascii(u))
+            return true;
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
-    return etichette_da_chiavi(prodotti, chiavi_nomi(prodotti));
+    const GruppiNomi gruppi = gruppi_nomi(prodotti);
+    std::unordered_set<QString> etichette;
+    for (size_t n = 0; n < gruppi.chiavi.size(); ++n)
+        if (gruppi.etichetta[n])
+            etichette.insert(gruppi.chiavi.parola(static_cast<uint32_t>(n)).toString());
+    return etichette;
 }
 
 bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
@@ -451,16 +763,16 @@ bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
 }
 
 std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti) {
-    const std::vector<QString> chiavi = chiavi_nomi(prodotti);
-    const std::unordered_set<QString> etichette = etichette_da_chiavi(prodotti, chiavi);
+    const GruppiNomi gruppi = gruppi_nomi(prodotti);
     std::vector<ProblemiProdottoPDF> out;
     out.reserve(prodotti.size());
     for (size_t i = 0; i < prodotti.size(); ++i) {
         const ProdottoPDF& p = prodotti[i];
         ProblemiProdottoPDF pr;
         pr.implausibile = !prodotto_plausibile_pdf(p);
-        pr.etichetta = etichette.count(chiavi[i]) > 0;
-        pr.solo_misura = RE_SOLO_MISURA().match(p.desc.trimmed()).hasMatch();
+        pr.etichetta = gruppi.gruppo[i] != NESSUN_GRUPPO && gruppi.etichetta[gruppi.gruppo[i]];
+        pr.solo_misura =
+            forse_solo_misura(p.desc) && RE_SOLO_MISURA().match(p.desc.trimmed()).hasMatch();
         pr.prezzo = prezzo_assurdo_pdf(p);
         out.push_back(pr);
     }

@@ -11,11 +11,15 @@
 #include "pdf/righe_pdf.h"
 #include "pdf/risultato_pdf.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -45,18 +49,57 @@ struct CoerenzaPDF {
     std::optional<MisuraCoperturaPDF> misura;
 };
 
+// A quick hash of a short text (FNV-1a over its code units, the high bits folded in): the
+// measures' tables hold words and names of a few characters, for which Qt's general string hash
+// costs more than the look-up it serves.
+inline size_t hash_breve_pdf(QStringView s) noexcept {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (QChar c : s)
+        h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// Distinct words numbered from 0 in the order they were first added: one buffer of characters
+// and an open-addressing table of hashes, so that a look-up touches little memory.
+class ParoleNumeratePDF {
+public:
+    static constexpr uint32_t NESSUNA = UINT32_MAX;
+    // The number of the word, added when new.
+    uint32_t aggiungi(QStringView parola);
+    // The number of the word, or NESSUNA.
+    uint32_t trova(QStringView parola) const;
+    size_t size() const { return inizi_.size() - 1; }
+    QStringView parola(uint32_t numero) const;
+    // Room for that many words of that many characters in all, made once; the characters' room
+    // is only touched as words come.
+    void riserva(size_t parole, size_t caratteri);
+
+private:
+    struct Posto {
+        uint32_t hash = 0;
+        uint32_t numero = NESSUNA;
+    };
+    size_t posto(QStringView parola, uint32_t hash) const;
+    void ridistribuisci(const std::vector<Posto>& vecchi);
+    std::vector<Posto> posti_ = std::vector<Posto>(64);
+    std::vector<char16_t> caratteri_;
+    std::vector<size_t> inizi_ = {0}; // word i is [inizi_[i], inizi_[i + 1])
+};
+
 // What the measures read of a document's rows, whatever the products: the price rows with their
 // prices and row words, and the words of at least 4 characters of every row that is not a
-// running header. Made once per open document.
+// running header. Made once per open document. Words are kept as their numbers in `parole`, so
+// that the products' words are compared by number and a word is stored once.
 struct AnalisiRighePDF {
     struct RigaPrezzo {
         int64_t pagina = 0; // from 1
         QString testo;
-        std::vector<double> prezzi; // never empty
-        std::vector<QString> parole;
+        std::vector<double> prezzi;   // never empty
+        std::vector<uint32_t> parole; // its row words
     };
     std::vector<RigaPrezzo> righe_prezzo;
-    std::vector<QString> parole_lunghe; // never made only of digits
+    std::vector<uint32_t> parole_lunghe; // never made only of digits
+    ParoleNumeratePDF parole;            // the words above, lower case
 };
 
 AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine);
@@ -88,8 +131,16 @@ double completezza_lettura_pdf(DocumentoPDF& documento, std::span<const Prodotto
 
 bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto);
 
-// Full Unicode case folding, done without the folding tables for ASCII texts.
+// The text as QString::simplified gives it, without a copy when it is simplified already.
+QString semplificato_pdf(const QString& testo);
+
+// Full Unicode case folding, done without the folding tables for texts of Latin-1 characters
+// other than ß and µ (the only ones there whose folding is not their lower case).
 QString piega_nome_pdf(const QString& testo);
+
+// piega_nome_pdf(semplificato_pdf(testo)) written into `spazio`, which it reuses without a new
+// allocation for texts that fold as they lower; the view lasts until `spazio` is used again.
+QStringView nome_piegato_pdf(const QString& testo, QString& spazio);
 
 // `desc` and `formato` joined, fully case-folded, with only a-z and à-ÿ left.
 QString chiave_nome_pdf(const ProdottoPDF& prodotto);

@@ -201,6 +201,21 @@ TEST(BarcodeIdentici, UnoPerBarcodePrezzoENome) {
                   {prodotto("Crema", 9.905, 1, ean), prodotto("Crema", 9.91, 2, ean)})
                   .size(),
               1u);
+    // The kept products stay in their order, whole.
+    const QString altro = con_cifra_controllo("800123456780");
+    std::vector<ProdottoPDF> misti = {
+        prodotto("Crema", 9.9, 1, ean),   prodotto("CREMA", 9.9, 2, ean),
+        prodotto("Crema", 9.9, 3, altro), prodotto("Crema", 9.9, 4, ean),
+        prodotto("Sapone", 2, 5),         prodotto("Crema", 10.5, 6, ean)};
+    misti[2].codforn = QStringLiteral("C3");
+    misti[4].iva = QStringLiteral("22");
+    const auto tenuti = unisci_barcode_identici_pdf(misti);
+    std::vector<int> pagine;
+    for (const ProdottoPDF& p : tenuti)
+        pagine.push_back(p.pagina);
+    EXPECT_EQ(pagine, (std::vector<int>{1, 3, 5, 6}));
+    EXPECT_EQ(tenuti[1], misti[2]);
+    EXPECT_EQ(tenuti[2], misti[4]);
     // Without a barcode or a price nothing is joined.
     EXPECT_EQ(unisci_barcode_identici_pdf({prodotto("Crema", 9.9), prodotto("Crema", 9.9),
                                            prodotto("Crema", std::nullopt, 1, ean),

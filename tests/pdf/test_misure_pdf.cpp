@@ -1,10 +1,16 @@
+#include "catalogo/anagrafiche.h"
+#include "core/numeri.h"
 #include "pdf/misure_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -45,6 +51,115 @@ TEST(ParoleEPrezziDiRiga, ParoleDiTreCaratteriSenzaLeTerneDiCifre) {
     EXPECT_FALSE(riga_con_prezzo_pdf("Crema viso 12,5"));
 }
 
+TEST(ParoleEPrezziDiRiga, IPrezziSonoQuelliDelModelloInQualunqueTesto) {
+    // The row prices are the pattern's matches, each read as text and rounded to the cent.
+    auto come_il_modello = [](const QString& testo) {
+        const QString compatto = rendi_prezzi_compatti_pdf(testo);
+        std::vector<double> out;
+        auto it = RE_PREZZO_LINEA_PDF().globalMatch(compatto);
+        while (it.hasNext()) {
+            QString s = it.next().captured(0);
+            if (s.contains(u',')) {
+                s.remove(u'.');
+                s.replace(u',', u'.');
+            }
+            const double v = arrotonda_pari(s.toDouble(), 2);
+            if (std::find(out.begin(), out.end(), v) == out.end())
+                out.push_back(v);
+        }
+        return out;
+    };
+    const QStringList casi = {
+        "1.234.567,89 e 1.2345,00",
+        "9.90/10.50 12345.67 123456.78 0012.50",
+        "1,50,3 1,505 2,50, 3.50. 4.50,",
+        "(7,25) €8.10 x12,00 12,00x a/5,00",
+        "99.999.999.999.999,99 9.999.999.999.999,99",      // whole parts past exact cents
+        QStringLiteral(u"\u0661\u0662,\u0665\u0660 3,00"), // Arabic-Indic digits
+        QStringLiteral(u"\U0001D7CF,50 4,00"),             // a digit beyond the basic plane
+        QStringLiteral(u"prezzo 4,50\u00a0€ città 5.00"),
+    };
+    for (const QString& testo : casi)
+        EXPECT_EQ(prezzi_testo_riga_pdf(testo), come_il_modello(testo)) << testo.toStdString();
+
+    std::mt19937 caso(12345);
+    const QString alfabeto = QStringLiteral("0123456789.,/ a0123456789..,,");
+    for (int n = 0; n < 20000; ++n) {
+        QString testo;
+        const int lunghezza = 1 + static_cast<int>(caso() % 24);
+        for (int i = 0; i < lunghezza; ++i)
+            testo += alfabeto.at(static_cast<qsizetype>(caso() % alfabeto.size()));
+        ASSERT_EQ(prezzi_testo_riga_pdf(testo), come_il_modello(testo)) << testo.toStdString();
+    }
+}
+
+TEST(ParoleEPrezziDiRiga, LeParoleSonoQuelleDelTestoInMinuscolo) {
+    // Every Latin-1 character, and a few beyond whose lower case is a letter of the words.
+    QString tutti;
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        tutti += QStringLiteral("ab") + QChar(c) + QStringLiteral("cd ");
+    tutti += QStringLiteral(u"\u0178OGURT \u212Aelvin \u212Bngstrom \u0130stanbul");
+    const QRegularExpression separatori(QStringLiteral(u"[^a-z\u00e0-\u00ff0-9]+"));
+    QStringList attese;
+    for (const QString& w : tutti.toLower().split(separatori, Qt::SkipEmptyParts))
+        if (w.size() >= 3 && !(w.size() == 3 && std::all_of(w.begin(), w.end(), [](QChar c) {
+                                   return c >= u'0' && c <= u'9';
+                               })))
+            attese << w;
+    EXPECT_EQ(parole_riga_pdf(tutti), attese);
+}
+
+TEST(ProblemiPDF, LaPiegaturaEQuellaCompletaPerOgniCarattere) {
+    for (char16_t c = 0x20; c < 0x300; ++c) {
+        const QString testo = QStringLiteral("Ab") + QChar(c) + QStringLiteral("CD");
+        ASSERT_EQ(piega_nome_pdf(testo), piega_maiuscole(testo)) << static_cast<int>(c);
+        ProdottoPDF p;
+        p.desc = testo;
+        p.formato = QStringLiteral("Ä") + QChar(c);
+        QString attesa;
+        for (QChar k : piega_maiuscole(p.desc + u' ' + p.formato))
+            if ((k >= u'a' && k <= u'z') || (k.unicode() >= 0xE0 && k.unicode() <= 0xFF))
+                attesa += k;
+        ASSERT_EQ(chiave_nome_pdf(p), attesa) << static_cast<int>(c);
+    }
+}
+
+TEST(ParoleNumerate, OgniParolaTieneIlSuoNumeroMentreLaTabellaCresce) {
+    ParoleNumeratePDF parole;
+    auto parola = [](int i) { return QStringLiteral("p%1").arg(i * 7919 % 100003); };
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(parole.aggiungi(parola(i)), static_cast<uint32_t>(i));
+        if (i == 2500)
+            parole.riserva(20000, 200000);
+    }
+    EXPECT_EQ(parole.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(parole.trova(parola(i)), static_cast<uint32_t>(i));
+        ASSERT_EQ(parole.aggiungi(parola(i)), static_cast<uint32_t>(i));
+        ASSERT_EQ(parole.parola(static_cast<uint32_t>(i)), parola(i));
+    }
+    EXPECT_EQ(parole.trova(u"p"), ParoleNumeratePDF::NESSUNA);
+    EXPECT_EQ(parole.trova(u"P0"), ParoleNumeratePDF::NESSUNA);
+}
+
+TEST(ProblemiPDF, IlNomePiegatoEQuelloSemplificatoEPiegato) {
+    QString spazio;
+    const QStringList casi = {"",
+                              "   ",
+                              " Crema  Viso\t",
+                              "\u00a0ÀÉ\nÎ  Õ ",
+                              "Straße  MAXI",
+                              "µ-gel",
+                              "Œuvre  DIVA",
+                              QStringLiteral(u"Con\uFB01tura\u2003extra "),
+                              "a\u0085b"};
+    for (const QString& testo : casi)
+        EXPECT_EQ(nome_piegato_pdf(testo, spazio), piega_nome_pdf(testo.simplified()))
+            << testo.toStdString();
+    for (const QString& testo : casi)
+        EXPECT_EQ(semplificato_pdf(testo), testo.simplified()) << testo.toStdString();
+}
+
 TEST(CoperturaPDF, RigheSpiegatePerParoleOPrezziDellaStessaPagina) {
     const RighePaginePDF pagine = {{riga("Listino 2025 pagina 12,00", true),
                                     riga("Crema viso 12,50"), riga("Sapone 3,00 4,00 4,00"),
@@ -73,6 +188,24 @@ TEST(CoperturaPDF, ProdottiSenzaPaginaSpieganoSoloSeNessunoHaPagina) {
     const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
     EXPECT_EQ(m.copertura.righe_lette, 0);
     EXPECT_EQ(m.non_capite.size(), 2u);
+}
+
+TEST(CoperturaPDF, LeParoleDiUnaPaginaNonSpieganoLeAltre) {
+    // Pages 2 and 4 have no products: the words of pages 1 and 3 must not carry over to them.
+    const RighePaginePDF pagine = {{riga("Crema viso 12,50"), riga("Sapone 3,00")},
+                                   {riga("Crema viso 12,50")},
+                                   {riga("Shampoo 7,00"), riga("Crema viso 1,00")},
+                                   {riga("Shampoo 7,00")}};
+    const std::vector<ProdottoPDF> prodotti = {
+        prodotto("CREMA", std::nullopt, 1), prodotto("Altro", std::nullopt, 1, {}, "SAPONE"),
+        prodotto("Balsamo shampoo", std::nullopt, 3), prodotto("Mai nel documento", 9, 3)};
+    const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
+    EXPECT_EQ(m.copertura.righe_con_prezzo, 6);
+    EXPECT_EQ(m.copertura.righe_lette, 3); // crema and the code on 1, shampoo on 3
+    EXPECT_EQ(m.copertura.prezzi_letti, 0);
+    const std::vector<std::pair<int64_t, QString>> non_capite = {
+        {2, "Crema viso 12,50"}, {3, "Crema viso 1,00"}, {4, "Shampoo 7,00"}};
+    EXPECT_EQ(m.non_capite, non_capite);
 }
 
 TEST(CoperturaPDF, IlTestoNonCapitoSiTagliaA90CaratteriSenzaSpezzareUnaCoppia) {
@@ -184,6 +317,29 @@ TEST(ProblemiPDF, EtichetteRipetuteContanoLeIdentita) {
         etichette_ripetute_pdf(std::vector{prodotto("Ab 1"), prodotto("Ab 2"), prodotto("Ab 3")})
             .empty());
 
+    // Fewer identities than half the products, counted once each.
+    struct Caso {
+        QStringList codici;
+        bool etichetta;
+    };
+    const std::vector<Caso> casi = {
+        {{"A1", "A1", "A2", "A2", ""}, true}, // 2 of 5
+        {{"A1", "A2", "A1", "A2"}, false},    // 2 of 4
+        {{"A1", "A2", "A3", "", "", ""}, false},
+        {{"A1", "A2", "", "", "", ""}, true},
+    };
+    for (const Caso& c : casi) {
+        std::vector<ProdottoPDF> gruppo;
+        for (const QString& codice : c.codici)
+            gruppo.push_back(prodotto("Novità", {}, 1, {}, codice));
+        gruppo.push_back(prodotto("Altro nome", {}, 1, {}, "A1"));
+        EXPECT_EQ(etichette_ripetute_pdf(gruppo).count("novità"), c.etichetta ? 1u : 0u)
+            << c.codici.join(u',').toStdString();
+        const auto problemi = problemi_prodotti_pdf(gruppo);
+        EXPECT_EQ(problemi.front().etichetta, c.etichetta);
+        EXPECT_FALSE(problemi.back().etichetta);
+    }
+
     const auto problemi = problemi_prodotti_pdf(tre({}, {}, {}));
     ASSERT_EQ(problemi.size(), 3u);
     for (const auto& p : problemi)
@@ -211,7 +367,12 @@ TEST(ProblemiPDF, PrezziAssurdiEMisureAlPostoDelNome) {
         const auto pr = problemi_prodotti_pdf(std::vector{prodotto(misura)});
         EXPECT_TRUE(pr[0].solo_misura) << misura.toStdString();
     }
-    EXPECT_FALSE(problemi_prodotti_pdf(std::vector{prodotto("Crema 50 ml")})[0].solo_misura);
+    for (const QString nome : {"Crema 50 ml", "_50 ml", "ml 50", "50 ml crema"})
+        EXPECT_FALSE(problemi_prodotti_pdf(std::vector{prodotto(nome)})[0].solo_misura)
+            << nome.toStdString();
+    // Any decimal digit makes a measure.
+    EXPECT_TRUE(problemi_prodotti_pdf(std::vector{prodotto(QStringLiteral(u"\u0665\u0660 ml"))})[0]
+                    .solo_misura);
     const auto pr = problemi_prodotti_pdf(std::vector{prodotto("50 ml")});
     EXPECT_FALSE(pr[0].implausibile);
 
