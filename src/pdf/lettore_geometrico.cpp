@@ -76,10 +76,8 @@ QString taglia(const QString& testo, qsizetype n) {
 // A header at row k, searched only when the row (alone or with the next one) looks like one.
 std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe, size_t k,
                                            double distanza, double altezza_testo) {
-    const bool forse =
-        forse_testata_pdf(righe[k].testo) ||
-        (k + 1 < righe.size() && forse_testata_pdf(righe[k].testo + u' ' + righe[k + 1].testo));
-    if (!forse)
+    if (!forse_testata_riga_pdf(righe[k].testo,
+                                k + 1 < righe.size() ? &righe[k + 1].testo : nullptr))
         return std::nullopt;
     return trova_testata_pdf(righe, k, distanza, altezza_testo);
 }

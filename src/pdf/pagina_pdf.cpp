@@ -401,8 +401,9 @@ fz_stext_options opzioni_testo() {
 } // namespace
 
 void PaginaPDF::leggi_testo_e_grafica() {
-    if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
-        return;
+    if (j38_spento(0))
+        if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
+            return;
     lettura_unita_fatta_ = true;
     if (stext_fatto_)
         return;
@@ -584,13 +585,14 @@ std::pair<int, int> PaginaPDF::direzione() {
 
 const std::vector<ParolaPDF>& PaginaPDF::parole_orientate() {
     if (parole_orientate_.fatto)
-        return parole_orientate_.valore;
+        return orientate_come_parole_ ? parole_.valore : parole_orientate_.valore;
     parole_orientate_.fatto = true;
     const auto& originali = parole();
     const std::optional<double> angolo = angolo_orientamento();
     if (!angolo) {
-        parole_orientate_.valore = originali;
-        return parole_orientate_.valore;
+        // Upright words are their own turned copy.
+        orientate_come_parole_ = true;
+        return originali;
     }
     const double a = *angolo;
     const double c = std::cos(-a);

@@ -240,6 +240,7 @@ private:
     Voce<std::vector<ImmaginePDF>> immagini_;
     Voce<std::pair<int, int>> direzione_;
     Voce<std::vector<ParolaPDF>> parole_orientate_;
+    bool orientate_come_parole_ = false; // upright: parole_orientate() gives parole()
     Voce<double> altezza_testo_;
     Voce<std::vector<RigaTestoPDF>> linee_;
     Voce<std::vector<RigaTestoPDF>> spans_;
