@@ -401,9 +401,8 @@ fz_stext_options opzioni_testo() {
 } // namespace
 
 void PaginaPDF::leggi_testo_e_grafica() {
-    if (j38_spento(0))
-        if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
-            return;
+    if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
+        return;
     lettura_unita_fatta_ = true;
     if (stext_fatto_)
         return;
