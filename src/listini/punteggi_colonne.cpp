@@ -306,12 +306,11 @@ std::optional<QString> valore_iva_riconosciuto(const QString& s) {
 
 // ---- title score ----
 
-double punteggio_titolo(const ContestoRiconoscimento& ctx, const QString& titolo,
-                        QStringView campo) {
-    const QString t = norm_titolo(titolo);
-    if (t.isEmpty() || titolo_segnaposto(t)) {
-        return 0.0;
-    }
+namespace {
+
+// The title score of a normalised title that is neither empty nor a placeholder.
+double punteggio_titolo_normalizzato(const ContestoRiconoscimento& ctx, const QString& t,
+                                     QStringView campo) {
     double s = 0.0;
     for (const QStringView parola : PAROLE_CHIAVE(campo)) {
         if (t == parola) {
@@ -395,6 +394,17 @@ double punteggio_titolo(const ContestoRiconoscimento& ctx, const QString& titolo
         s = 0.0;
     }
     return s;
+}
+
+} // namespace
+
+double punteggio_titolo(const ContestoRiconoscimento& ctx, const QString& titolo,
+                        QStringView campo) {
+    const QString t = norm_titolo(titolo);
+    if (t.isEmpty() || titolo_segnaposto(t)) {
+        return 0.0;
+    }
+    return punteggio_titolo_normalizzato(ctx, t, campo);
 }
 
 double punteggio_titolo(const QString& titolo, QStringView campo) {
@@ -575,9 +585,12 @@ int trova_riga_intestazione(const ContestoRiconoscimento& ctx,
         if (trovato != titoli.constEnd()) {
             return *trovato;
         }
+        // The title is normalised once for all the fields.
+        const QString t = norm_titolo(c);
         const bool titolo =
+            !t.isEmpty() && !titolo_segnaposto(t) &&
             std::any_of(NOMI_CAMPI.begin(), NOMI_CAMPI.end(), [&](const CampoListino& campo) {
-                return punteggio_titolo(ctx, c, campo.chiave) > 0;
+                return punteggio_titolo_normalizzato(ctx, t, campo.chiave) > 0;
             });
         titoli.insert(c, titolo);
         return titolo;

@@ -151,7 +151,8 @@ const fz_path_walker CAMMINATORE = {moveto,  lineto,  curveto, closepath,
 struct Raccolta {
     bool disegni = false;
     bool immagini = false;
-    int maschere = 0; // inside a soft mask's definition nothing is painted on the page
+    int maschere = 0;   // inside a soft mask's definition nothing is painted on the page
+    int piastrelle = 0; // inside a tiling pattern's cell: a fill, not a drawing
     bool errore = false;
     GraficaPDF grafica;
     const fz_path* ultimo_riempito = nullptr;
@@ -235,7 +236,7 @@ void aggiungi_disegno(fz_context* ctx, fz_device* dev, const fz_path* path, fz_m
 void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
                fz_colorspace* cs, const float* colore, float alpha, fz_color_params params) {
     Raccolta& r = di(dev);
-    if (!r.disegni || r.maschere > 0 || r.errore)
+    if (!r.disegni || r.maschere > 0 || r.piastrelle > 0 || r.errore)
         return;
     uint32_t rgb = 0;
     const bool ha = in_rgb(ctx, cs, colore, params, rgb);
@@ -246,7 +247,7 @@ void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
                  const fz_stroke_state* tratto, fz_matrix ctm, fz_colorspace* cs,
                  const float* colore, float alpha, fz_color_params params) {
     Raccolta& r = di(dev);
-    if (!r.disegni || r.maschere > 0 || r.errore)
+    if (!r.disegni || r.maschere > 0 || r.piastrelle > 0 || r.errore)
         return;
     uint32_t rgb = 0;
     const bool ha = in_rgb(ctx, cs, colore, params, rgb);
@@ -255,7 +256,7 @@ void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
 
 void aggiungi_immagine(fz_device* dev, fz_image* img, fz_matrix ctm, bool maschera) {
     Raccolta& r = di(dev);
-    if (!r.immagini || r.maschere > 0 || r.errore)
+    if (!r.immagini || r.maschere > 0 || r.piastrelle > 0 || r.errore)
         return;
     try {
         ImmaginePDF i;
@@ -297,6 +298,176 @@ int begin_tile(fz_context*, fz_device*, fz_rect, fz_rect, float, float, fz_matri
     return 1;
 }
 
+// ---------------------------------------------------------------------------------------------
+// One run for the text and the graphics: a device that hands every call to the structured-text
+// device, as that device's own run would, and gathers the graphics on the way. Tiling patterns
+// are where the two differ: the text device wants their cells run, the graphics device skips
+// them; here the cells run and the graphics are not gathered inside them.
+
+struct DispositivoUnito {
+    DispositivoGrafica grafica; // first, so di() finds the gathering
+    fz_device* testo;           // the structured-text device; none once the contents are done
+};
+
+fz_device* testo_di(fz_device* dev) {
+    return reinterpret_cast<DispositivoUnito*>(dev)->testo;
+}
+
+void unito_close(fz_context* ctx, fz_device* dev) {
+    if (fz_device* t = testo_di(dev))
+        fz_close_device(ctx, t);
+}
+
+void unito_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd,
+                     fz_matrix ctm, fz_colorspace* cs, const float* colore, float alpha,
+                     fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_fill_path(ctx, t, path, even_odd, ctm, cs, colore, alpha, params);
+    fill_path(ctx, dev, path, even_odd, ctm, cs, colore, alpha, params);
+}
+
+void unito_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
+                       const fz_stroke_state* tratto, fz_matrix ctm, fz_colorspace* cs,
+                       const float* colore, float alpha, fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_stroke_path(ctx, t, path, tratto, ctm, cs, colore, alpha, params);
+    stroke_path(ctx, dev, path, tratto, ctm, cs, colore, alpha, params);
+}
+
+void unito_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd,
+                     fz_matrix ctm, fz_rect forbice) {
+    if (fz_device* t = testo_di(dev))
+        fz_clip_path(ctx, t, path, even_odd, ctm, forbice);
+}
+
+void unito_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
+                            const fz_stroke_state* tratto, fz_matrix ctm, fz_rect forbice) {
+    if (fz_device* t = testo_di(dev))
+        fz_clip_stroke_path(ctx, t, path, tratto, ctm, forbice);
+}
+
+void unito_fill_text(fz_context* ctx, fz_device* dev, const fz_text* testo, fz_matrix ctm,
+                     fz_colorspace* cs, const float* colore, float alpha, fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_fill_text(ctx, t, testo, ctm, cs, colore, alpha, params);
+}
+
+void unito_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* testo,
+                       const fz_stroke_state* tratto, fz_matrix ctm, fz_colorspace* cs,
+                       const float* colore, float alpha, fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_stroke_text(ctx, t, testo, tratto, ctm, cs, colore, alpha, params);
+}
+
+void unito_clip_text(fz_context* ctx, fz_device* dev, const fz_text* testo, fz_matrix ctm,
+                     fz_rect forbice) {
+    if (fz_device* t = testo_di(dev))
+        fz_clip_text(ctx, t, testo, ctm, forbice);
+}
+
+void unito_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* testo,
+                            const fz_stroke_state* tratto, fz_matrix ctm, fz_rect forbice) {
+    if (fz_device* t = testo_di(dev))
+        fz_clip_stroke_text(ctx, t, testo, tratto, ctm, forbice);
+}
+
+void unito_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* testo, fz_matrix ctm) {
+    if (fz_device* t = testo_di(dev))
+        fz_ignore_text(ctx, t, testo, ctm);
+}
+
+void unito_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* sfumatura, fz_matrix ctm,
+                      float alpha, fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_fill_shade(ctx, t, sfumatura, ctm, alpha, params);
+}
+
+void unito_fill_image(fz_context* ctx, fz_device* dev, fz_image* img, fz_matrix ctm, float alpha,
+                      fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_fill_image(ctx, t, img, ctm, alpha, params);
+    fill_image(ctx, dev, img, ctm, alpha, params);
+}
+
+void unito_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* img, fz_matrix ctm,
+                           fz_colorspace* cs, const float* colore, float alpha,
+                           fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_fill_image_mask(ctx, t, img, ctm, cs, colore, alpha, params);
+    fill_image_mask(ctx, dev, img, ctm, cs, colore, alpha, params);
+}
+
+void unito_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* img, fz_matrix ctm,
+                           fz_rect forbice) {
+    if (fz_device* t = testo_di(dev))
+        fz_clip_image_mask(ctx, t, img, ctm, forbice);
+}
+
+void unito_pop_clip(fz_context* ctx, fz_device* dev) {
+    if (fz_device* t = testo_di(dev))
+        fz_pop_clip(ctx, t);
+}
+
+void unito_begin_mask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosita,
+                      fz_colorspace* cs, const float* sfondo, fz_color_params params) {
+    if (fz_device* t = testo_di(dev))
+        fz_begin_mask(ctx, t, area, luminosita, cs, sfondo, params);
+    begin_mask(ctx, dev, area, luminosita, cs, sfondo, params);
+}
+
+void unito_end_mask(fz_context* ctx, fz_device* dev) {
+    if (fz_device* t = testo_di(dev))
+        fz_end_mask(ctx, t);
+    end_mask(ctx, dev);
+}
+
+void unito_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs,
+                       int isolato, int knockout, int fusione, float alpha) {
+    if (fz_device* t = testo_di(dev))
+        fz_begin_group(ctx, t, area, cs, isolato, knockout, fusione, alpha);
+}
+
+void unito_end_group(fz_context* ctx, fz_device* dev) {
+    if (fz_device* t = testo_di(dev))
+        fz_end_group(ctx, t);
+}
+
+int unito_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect vista, float passo_x,
+                     float passo_y, fz_matrix ctm, int id) {
+    ++di(dev).piastrelle;
+    if (fz_device* t = testo_di(dev))
+        return fz_begin_tile_id(ctx, t, area, vista, passo_x, passo_y, ctm, id);
+    return 1;
+}
+
+void unito_end_tile(fz_context* ctx, fz_device* dev) {
+    Raccolta& r = di(dev);
+    if (r.piastrelle > 0)
+        --r.piastrelle;
+    if (fz_device* t = testo_di(dev))
+        fz_end_tile(ctx, t);
+}
+
+void unito_render_flags(fz_context* ctx, fz_device* dev, int attiva, int togli) {
+    if (fz_device* t = testo_di(dev))
+        fz_render_flags(ctx, t, attiva, togli);
+}
+
+void unito_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* cs) {
+    if (fz_device* t = testo_di(dev))
+        fz_set_default_colorspaces(ctx, t, cs);
+}
+
+void unito_begin_layer(fz_context* ctx, fz_device* dev, const char* nome) {
+    if (fz_device* t = testo_di(dev))
+        fz_begin_layer(ctx, t, nome);
+}
+
+void unito_end_layer(fz_context* ctx, fz_device* dev) {
+    if (fz_device* t = testo_di(dev))
+        fz_end_layer(ctx, t);
+}
+
 } // namespace
 
 std::vector<ElementoDisegnoPDF> elementi_percorso(fz_context* ctx, const fz_path* path,
@@ -335,4 +506,85 @@ GraficaPDF estrai_grafica(fz_context* ctx, fz_page* page, bool disegni, bool imm
     if (raccolta.errore)
         throw ErroreLibreriaPDF("disegni non leggibili");
     return std::move(raccolta.grafica);
+}
+
+TestoEGraficaPDF estrai_testo_e_grafica(fz_context* ctx, fz_page* page,
+                                        const fz_stext_options& opzioni) {
+    if (!page)
+        throw ErroreLibreriaPDF("pagina non leggibile");
+    Raccolta raccolta;
+    raccolta.disegni = true;
+    raccolta.immagini = true;
+    fz_stext_page* testo = nullptr;
+    fz_device* dispositivo_testo = nullptr;
+    DispositivoUnito* dev = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] {
+            testo = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+            dispositivo_testo = fz_new_stext_device(ctx, testo, &opzioni);
+            dev = fz_new_derived_device(ctx, DispositivoUnito);
+        });
+    } catch (...) {
+        fz_drop_device(ctx, dispositivo_testo);
+        fz_drop_stext_page(ctx, testo);
+        throw;
+    }
+    fz_device* base = &dev->grafica.base;
+    dev->grafica.raccolta = &raccolta;
+    dev->testo = dispositivo_testo;
+    // The run goes as the text device's own would: the same hints for the interpreter.
+    base->hints = dispositivo_testo->hints;
+    base->close_device = unito_close;
+    base->fill_path = unito_fill_path;
+    base->stroke_path = unito_stroke_path;
+    base->clip_path = unito_clip_path;
+    base->clip_stroke_path = unito_clip_stroke_path;
+    base->fill_text = unito_fill_text;
+    base->stroke_text = unito_stroke_text;
+    base->clip_text = unito_clip_text;
+    base->clip_stroke_text = unito_clip_stroke_text;
+    base->ignore_text = unito_ignore_text;
+    base->fill_shade = unito_fill_shade;
+    base->fill_image = unito_fill_image;
+    base->fill_image_mask = unito_fill_image_mask;
+    base->clip_image_mask = unito_clip_image_mask;
+    base->pop_clip = unito_pop_clip;
+    base->begin_mask = unito_begin_mask;
+    base->end_mask = unito_end_mask;
+    base->begin_group = unito_begin_group;
+    base->end_group = unito_end_group;
+    base->begin_tile = unito_begin_tile;
+    base->end_tile = unito_end_tile;
+    base->render_flags = unito_render_flags;
+    base->set_default_colorspaces = unito_set_default_colorspaces;
+    base->begin_layer = unito_begin_layer;
+    base->end_layer = unito_end_layer;
+    try {
+        chiama_mupdf(ctx, [&] {
+            fz_run_page_contents(ctx, page, base, fz_identity, nullptr);
+            fz_close_device(ctx, dispositivo_testo);
+        });
+    } catch (...) {
+        fz_drop_device(ctx, base);
+        fz_drop_device(ctx, dispositivo_testo);
+        fz_drop_stext_page(ctx, testo);
+        throw;
+    }
+    fz_drop_device(ctx, dispositivo_testo);
+    dev->testo = nullptr;
+    // Annotations and form fields are drawn on the page but are no part of its text.
+    TestoEGraficaPDF esito;
+    esito.testo = testo;
+    try {
+        chiama_mupdf(ctx, [&] {
+            fz_run_page_annots(ctx, page, base, fz_identity, nullptr);
+            fz_run_page_widgets(ctx, page, base, fz_identity, nullptr);
+            fz_close_device(ctx, base);
+        });
+        if (!raccolta.errore)
+            esito.grafica = std::move(raccolta.grafica);
+    } catch (const ErroreLibreriaPDF&) {
+    }
+    fz_drop_device(ctx, base);
+    return esito;
 }

@@ -7,6 +7,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <optional>
 #include <vector>
 
 struct GraficaPDF {
@@ -17,6 +18,19 @@ struct GraficaPDF {
 // Runs the page once and gathers what is asked. Throws ErroreLibreriaPDF when the library
 // fails before the page is done.
 GraficaPDF estrai_grafica(fz_context* ctx, fz_page* page, bool disegni, bool immagini);
+
+// The structured text of a page's contents and the graphics of the whole page, from one run
+// of the contents: the text device and the graphics device each see exactly what their own run
+// would show them, so both come out as fz_new_stext_page_from_page and estrai_grafica give
+// them. `grafica` is empty when the graphics could not be gathered (their own run then tells
+// why). Throws ErroreLibreriaPDF when the contents fail, and then nothing is kept; the caller
+// owns the structured text.
+struct TestoEGraficaPDF {
+    fz_stext_page* testo = nullptr;
+    std::optional<GraficaPDF> grafica;
+};
+TestoEGraficaPDF estrai_testo_e_grafica(fz_context* ctx, fz_page* page,
+                                        const fz_stext_options& opzioni);
 
 // The items of a path in page coordinates. Closed axis-aligned four-corner outlines become
 // rectangles ("re"), as do the library's rectangle commands when the matrix keeps them upright.

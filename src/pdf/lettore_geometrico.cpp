@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -76,10 +77,8 @@ QString taglia(const QString& testo, qsizetype n) {
 // A header at row k, searched only when the row (alone or with the next one) looks like one.
 std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe, size_t k,
                                            double distanza, double altezza_testo) {
-    const bool forse =
-        forse_testata_pdf(righe[k].testo) ||
-        (k + 1 < righe.size() && forse_testata_pdf(righe[k].testo + u' ' + righe[k + 1].testo));
-    if (!forse)
+    if (!forse_testata_riga_pdf(righe[k].testo,
+                                k + 1 < righe.size() ? &righe[k + 1].testo : nullptr))
         return std::nullopt;
     return trova_testata_pdf(righe, k, distanza, altezza_testo);
 }
@@ -246,6 +245,18 @@ std::vector<RigaVisivaPDF> righe_striscia(std::span<const RigaVisivaPDF> righe,
 
 using ChiaveProdotto = std::tuple<QString, QString, QString, std::optional<double>>;
 
+// Products seen are looked up by hash: a list of thousands of rows asks once a row.
+struct HashChiaveProdotto {
+    size_t operator()(const ChiaveProdotto& k) const {
+        size_t h = qHash(std::get<0>(k));
+        h = h * 31 + qHash(std::get<1>(k));
+        h = h * 31 + qHash(std::get<2>(k));
+        const std::optional<double>& prezzo = std::get<3>(k);
+        // Zero and minus zero are one price, and hash alike.
+        return h * 31 + (prezzo ? std::hash<double>{}(*prezzo == 0 ? 0.0 : *prezzo) + 1 : 0);
+    }
+};
+
 } // namespace
 
 std::pair<int, int> direzione_pagina_pdf(PaginaPDF& pagina) {
@@ -385,7 +396,7 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
     const RighePaginePDF& pagine = righe_pagine_pdf(documento);
     std::vector<ProdottoPDF> prodotti;
     std::vector<CoppiaTesti> scarti;
-    std::set<ChiaveProdotto> viste;
+    std::unordered_set<ChiaveProdotto, HashChiaveProdotto> viste;
     std::vector<StrisciaTabellaPDF> modelli_pagina;
     StatoLettoreGeometricoPDF stato;
     stato.colonne_fisse = salvato.has_value();

@@ -66,11 +66,8 @@ std::optional<TestataPagina> prima_testata(const RighePaginePDF& pagine) {
         }
         const MisureCellePDF misure = misure_celle_pdf(righe);
         for (size_t k = 0; k < righe.size(); ++k) {
-            const bool forse =
-                forse_testata_pdf(righe[k].testo) ||
-                (k + 1 < righe.size() &&
-                 forse_testata_pdf(righe[k].testo + QLatin1Char(' ') + righe[k + 1].testo));
-            if (!forse) {
+            if (!forse_testata_riga_pdf(righe[k].testo,
+                                        k + 1 < righe.size() ? &righe[k + 1].testo : nullptr)) {
                 continue;
             }
             if (auto t = trova_testata_pdf(righe, k, misure.distanza_celle, misure.altezza_testo)) {

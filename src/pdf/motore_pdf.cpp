@@ -102,6 +102,7 @@ void consegna_ocr(LetturaInCorso& l, const FunzioneAvanzamento& su_avanzamento) 
             return;
         }
         std::unique_ptr<DocumentoPDF> copia_aperta = DocumentoPDF::apri(*copia.percorso);
+        copia_aperta->leggi_insieme_testo_e_grafica(true);
         l.documento = std::move(copia_aperta);
         l.info_ocr = std::move(copia.info);
     } catch (...) {
@@ -297,6 +298,9 @@ RisultatoLetturaPDF estrai_prodotti_pdf(const QString& percorso, bool usa_appres
     } catch (const ErroreFile& e) {
         return RisultatoLetturaPDF::fallimento(e.testo());
     }
+    // The readers ask every page for its text and, from the first table reader on, for its
+    // drawings: one run of each page gives both.
+    l.documento->leggi_insieme_testo_e_grafica(true);
     if (usa_ocr)
         consegna_ocr(l, su_avanzamento);
     DocumentoPDF& doc = *l.documento;

@@ -384,7 +384,54 @@ fz_context* PaginaPDF::contesto() const {
     return documento_.contesto();
 }
 
+struct TestoProntoPDF {
+    std::vector<ParolaPDF> parole;
+    QString testo;
+    TestoStrutturatoPDF blocchi;
+};
+
+namespace {
+
+fz_stext_options opzioni_testo() {
+    fz_stext_options opzioni{};
+    opzioni.flags = FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_PRESERVE_IMAGES;
+    return opzioni;
+}
+
+} // namespace
+
+void PaginaPDF::leggi_testo_e_grafica() {
+    if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
+        return;
+    lettura_unita_fatta_ = true;
+    if (stext_fatto_)
+        return;
+    try {
+        TestoEGraficaPDF esito =
+            estrai_testo_e_grafica(documento_.contesto(), page_, opzioni_testo());
+        stext_ = esito.testo;
+        stext_fatto_ = true;
+        if (esito.grafica)
+            grafica_pronta_ = std::make_unique<GraficaPDF>(std::move(*esito.grafica));
+    } catch (const ErroreLibreriaPDF&) {
+        return;
+    }
+    auto* st = static_cast<fz_stext_page*>(stext_);
+    try {
+        auto pronto = std::make_unique<TestoProntoPDF>();
+        pronto->parole = parole_da(st);
+        pronto->testo = testo_da(st);
+        pronto->blocchi = blocchi_da(documento_.contesto(), st, larghezza_, altezza_);
+        testo_pronto_ = std::move(pronto);
+    } catch (const std::exception&) {
+        return; // each reading is made from the structured text when asked for
+    }
+    fz_drop_stext_page(documento_.contesto(), st);
+    stext_ = nullptr;
+}
+
 void* PaginaPDF::testo_libreria() {
+    leggi_testo_e_grafica();
     if (stext_fatto_)
         return stext_;
     stext_fatto_ = true;
@@ -395,8 +442,7 @@ void* PaginaPDF::testo_libreria() {
     fz_page* page = page_;
     try {
         chiama_mupdf(ctx, [&] {
-            fz_stext_options opzioni{};
-            opzioni.flags = FZ_STEXT_MEDIABOX_CLIP | FZ_STEXT_PRESERVE_IMAGES;
+            const fz_stext_options opzioni = opzioni_testo();
             st = fz_new_stext_page_from_page(ctx, page, &opzioni);
         });
     } catch (const ErroreLibreriaPDF&) {
@@ -420,7 +466,10 @@ const std::vector<ParolaPDF>& PaginaPDF::parole() {
         parole_.fatto = true;
         try {
             prepara(EstrazionePDF::Parole);
-            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+            leggi_testo_e_grafica();
+            if (testo_pronto_)
+                parole_.valore = std::move(testo_pronto_->parole);
+            else if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
                 parole_.valore = parole_da(st);
         } catch (const std::exception&) {
             parole_.valore.clear();
@@ -434,7 +483,10 @@ const QString& PaginaPDF::testo() {
         testo_.fatto = true;
         try {
             prepara(EstrazionePDF::Testo);
-            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+            leggi_testo_e_grafica();
+            if (testo_pronto_)
+                testo_.valore = std::move(testo_pronto_->testo);
+            else if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
                 testo_.valore = testo_da(st);
         } catch (const std::exception&) {
             testo_.valore.clear();
@@ -448,7 +500,10 @@ const TestoStrutturatoPDF& PaginaPDF::blocchi() {
         blocchi_.fatto = true;
         try {
             prepara(EstrazionePDF::Blocchi);
-            if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
+            leggi_testo_e_grafica();
+            if (testo_pronto_)
+                blocchi_.valore = std::move(testo_pronto_->blocchi);
+            else if (auto* st = static_cast<fz_stext_page*>(testo_libreria()))
                 blocchi_.valore = blocchi_da(documento_.contesto(), st, larghezza_, altezza_);
         } catch (const std::exception&) {
             blocchi_.valore = TestoStrutturatoPDF{};
@@ -462,7 +517,11 @@ const std::vector<DisegnoPDF>& PaginaPDF::disegni() {
         disegni_.fatto = true;
         try {
             prepara(EstrazionePDF::Disegni);
-            disegni_.valore = estrai_grafica(documento_.contesto(), page_, true, false).disegni;
+            leggi_testo_e_grafica();
+            if (grafica_pronta_)
+                disegni_.valore = std::move(grafica_pronta_->disegni);
+            else
+                disegni_.valore = estrai_grafica(documento_.contesto(), page_, true, false).disegni;
         } catch (const std::exception&) {
             disegni_.valore.clear();
         }
@@ -475,7 +534,12 @@ const std::vector<ImmaginePDF>& PaginaPDF::immagini() {
         immagini_.fatto = true;
         try {
             prepara(EstrazionePDF::Immagini);
-            immagini_.valore = estrai_grafica(documento_.contesto(), page_, false, true).immagini;
+            leggi_testo_e_grafica();
+            if (grafica_pronta_)
+                immagini_.valore = std::move(grafica_pronta_->immagini);
+            else
+                immagini_.valore =
+                    estrai_grafica(documento_.contesto(), page_, false, true).immagini;
         } catch (const std::exception&) {
             immagini_.valore.clear();
         }
@@ -520,13 +584,14 @@ std::pair<int, int> PaginaPDF::direzione() {
 
 const std::vector<ParolaPDF>& PaginaPDF::parole_orientate() {
     if (parole_orientate_.fatto)
-        return parole_orientate_.valore;
+        return orientate_come_parole_ ? parole_.valore : parole_orientate_.valore;
     parole_orientate_.fatto = true;
     const auto& originali = parole();
     const std::optional<double> angolo = angolo_orientamento();
     if (!angolo) {
-        parole_orientate_.valore = originali;
-        return parole_orientate_.valore;
+        // Upright words are their own turned copy.
+        orientate_come_parole_ = true;
+        return originali;
     }
     const double a = *angolo;
     const double c = std::cos(-a);

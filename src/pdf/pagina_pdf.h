@@ -24,6 +24,8 @@ struct fz_context;
 struct fz_document;
 struct fz_page;
 struct fz_font;
+struct GraficaPDF;
+struct TestoProntoPDF;
 
 struct PuntoPDF {
     double x = 0;
@@ -204,6 +206,9 @@ private:
     // The library's structured text of the page (an fz_stext_page), nullptr when it could
     // not be made.
     void* testo_libreria();
+    // When the document asks for it, the first need of the text or of the graphics runs the
+    // page once for both; a run that fails leaves each to its own run.
+    void leggi_testo_e_grafica();
     void prepara(EstrazionePDF e);
     // The angle by which the words are turned into reading direction; nothing when they stay.
     std::optional<double> angolo_orientamento();
@@ -220,6 +225,11 @@ private:
     double altezza_ = 0;
     void* stext_ = nullptr;
     bool stext_fatto_ = false;
+    bool lettura_unita_fatta_ = false;
+    // From the joint run, until asked for: the text's three readings are made at once, so the
+    // library's structured text (the bulk of a page's memory) is let go at once.
+    std::unique_ptr<TestoProntoPDF> testo_pronto_;
+    std::unique_ptr<GraficaPDF> grafica_pronta_;
     int calcoli_[5] = {};
     bool guasti_[5] = {};
 
@@ -230,6 +240,7 @@ private:
     Voce<std::vector<ImmaginePDF>> immagini_;
     Voce<std::pair<int, int>> direzione_;
     Voce<std::vector<ParolaPDF>> parole_orientate_;
+    bool orientate_come_parole_ = false; // upright: parole_orientate() gives parole()
     Voce<double> altezza_testo_;
     Voce<std::vector<RigaTestoPDF>> linee_;
     Voce<std::vector<RigaTestoPDF>> spans_;
@@ -266,6 +277,12 @@ public:
     // What the visual rows keep of this document (righe_pdf.h), made on first use.
     CacheRighe& cache_righe();
 
+    // Whether a page's text and its graphics (drawings and images) come from one run of its
+    // contents, made on the first need of either. Worth it when both will be asked for, as in
+    // the reading cascade; off until set. The results are the same either way.
+    void leggi_insieme_testo_e_grafica(bool si) { testo_e_grafica_insieme_ = si; }
+    bool testo_e_grafica_insieme() const { return testo_e_grafica_insieme_; }
+
     // Drops every page object and what was learnt from the pages, and counts the pages again:
     // called around every change of the document's pages or contents. References to pages
     // taken before are no longer valid.
@@ -279,6 +296,7 @@ private:
     fz_document* doc_ = nullptr;
     QByteArray dati_; // kept alive while the library reads from memory
     int pagine_ = 0;
+    bool testo_e_grafica_insieme_ = false;
     std::map<int, std::unique_ptr<PaginaPDF>> cache_;
     std::unique_ptr<CacheRighe> cache_righe_;
 };

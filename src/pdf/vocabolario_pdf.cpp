@@ -379,3 +379,25 @@ bool forse_testata_pdf(const QString& testo) {
     const QString e = testo.toLower();
     return contiene_voce_pdf(e, KW_PREZZO_PDF()) && contiene_voce_pdf(e, KW_DESC_PDF());
 }
+
+bool forse_testata_riga_pdf(const QString& riga, const QString* seguente) {
+    // Lowering goes character by character and no keyword holds a blank, so a keyword of the
+    // joined text lies wholly in one of the two rows.
+    static const bool senza_spazi = [] {
+        for (const QStringList* voci : {&KW_PREZZO_PDF(), &KW_DESC_PDF()})
+            for (const QString& v : *voci)
+                if (std::any_of(v.begin(), v.end(), [](QChar c) { return c.isSpace(); }))
+                    return false;
+        return true;
+    }();
+    if (!senza_spazi)
+        return forse_testata_pdf(riga) || (seguente && forse_testata_pdf(riga + u' ' + *seguente));
+    const QString a = riga.toLower();
+    const bool prezzo_a = contiene_voce_pdf(a, KW_PREZZO_PDF());
+    const bool desc_a = prezzo_a && contiene_voce_pdf(a, KW_DESC_PDF());
+    if (desc_a || !seguente)
+        return desc_a;
+    const QString b = seguente->toLower();
+    const bool prezzo = prezzo_a || contiene_voce_pdf(b, KW_PREZZO_PDF());
+    return prezzo && (contiene_voce_pdf(a, KW_DESC_PDF()) || contiene_voce_pdf(b, KW_DESC_PDF()));
+}

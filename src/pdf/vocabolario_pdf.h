@@ -103,3 +103,7 @@ std::vector<PrezzoPDF> prezzi_riga_pdf(const MappaIntestazionePDF& mappa,
 
 // The quick test before the full header search: the text names a price and a description.
 bool forse_testata_pdf(const QString& testo);
+// Whether a row, or the row with the next one (`seguente`, none for the last row), looks like
+// a header: forse_testata_pdf(riga) || forse_testata_pdf(riga + " " + *seguente), with each row
+// lowered and searched once.
+bool forse_testata_riga_pdf(const QString& riga, const QString* seguente);

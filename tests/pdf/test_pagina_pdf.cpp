@@ -445,3 +445,143 @@ TEST(PaginaPdf, LineeESpanInOrdineDiLettura) {
     EXPECT_NEAR(it->x, 50, 0.01);
     EXPECT_GT(it->x2, 82);
 }
+
+namespace {
+
+// A one-page PDF written object by object: text, line art, an image, a tiling pattern whose
+// cell holds a line and a word, and an annotation drawn from its own appearance stream.
+QByteArray pdf_con_motivo_e_annotazione() {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray contenuto = "BT /F1 12 Tf 50 750 Td (Crema mani 12,50) Tj ET\n"
+                                 "1 0 0 RG 2 w 50 600 200 100 re S\n"
+                                 "0 0 1 rg 300 600 m 400 600 l 400 700 l h B\n"
+                                 "/Pattern cs /P1 scn 50 400 200 100 re f\n"
+                                 "q 100 0 0 50 300 400 cm /Im1 Do Q\n"
+                                 "BT /F1 10 Tf 50 380 Td (Shampoo 4,90) Tj ET\n";
+    const QByteArray cella = "0 0 m 20 20 l S BT /F1 4 Tf 1 1 Td (motivo) Tj ET";
+    const QByteArray aspetto = "0 0 m 100 100 l S";
+    const auto flusso = [](const QByteArray& dizionario, const QByteArray& dati) {
+        return "<< " + dizionario + " /Length " + QByteArray::number(dati.size()) +
+               " >>\nstream\n" + dati + "\nendstream";
+    };
+    const std::vector<QByteArray> oggetti = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [8 0 R] "
+        "/Resources << /Font << /F1 " +
+            font + " >> /Pattern << /P1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+        flusso("", contenuto),
+        flusso("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
+               "/YStep 20 /Resources << /Font << /F1 " +
+                   font + " >> >>",
+               cella),
+        flusso("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+               "/BitsPerComponent 8",
+               QByteArray("\x00\xff\xff\x00", 4)),
+        flusso("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", aspetto),
+        "<< /Type /Annot /Subtype /Square /Rect [400 100 500 200] /AP << /N 7 0 R >> >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> posizioni;
+    for (size_t i = 0; i < oggetti.size(); ++i) {
+        posizioni.push_back(pdf.size());
+        pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + oggetti[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(static_cast<int>(oggetti.size() + 1)) +
+           "\n0000000000 65535 f \n";
+    for (qsizetype p : posizioni)
+        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(oggetti.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Everything a page gives of its text and graphics, in one comparable text.
+QString descrizione_pagina(PaginaPDF& pagina, bool disegni_prima) {
+    QStringList righe;
+    const auto disegni = [&] {
+        for (const DisegnoPDF& d : pagina.disegni()) {
+            QString r = QStringLiteral("D %1%2%3 %4 %5")
+                            .arg(d.riempito)
+                            .arg(d.tracciato)
+                            .arg(d.pari_dispari)
+                            .arg(d.colore_riempimento.value_or(0x1000000))
+                            .arg(d.colore_tratto.value_or(0x1000000));
+            for (const ElementoDisegnoPDF& e : d.elementi)
+                for (const PuntoPDF& p : e.punti)
+                    r += QStringLiteral(" %1,%2").arg(p.x).arg(p.y);
+            righe << r;
+        }
+    };
+    if (disegni_prima)
+        disegni();
+    for (const ParolaPDF& p : pagina.parole())
+        righe << QStringLiteral("W %1 %2 %3 %4 %5 %6 %7")
+                     .arg(p.testo)
+                     .arg(p.x0)
+                     .arg(p.y0)
+                     .arg(p.x1)
+                     .arg(p.y1)
+                     .arg(p.blocco)
+                     .arg(p.parola);
+    righe << QStringLiteral("T ") + pagina.testo();
+    for (const BloccoPDF& b : pagina.blocchi().blocks) {
+        righe << QStringLiteral("B %1 %2 %3")
+                     .arg(static_cast<int>(b.tipo))
+                     .arg(b.bbox.x0)
+                     .arg(b.bbox.y1);
+        for (const LineaPDF& l : b.linee)
+            for (const SpanPDF& s : l.spans)
+                righe << QStringLiteral("S %1 %2 %3 %4")
+                             .arg(s.testo, s.font)
+                             .arg(s.size)
+                             .arg(s.flags);
+    }
+    if (!disegni_prima)
+        disegni();
+    for (const ImmaginePDF& i : pagina.immagini())
+        righe << QStringLiteral("I %1 %2 %3 %4")
+                     .arg(i.bbox.x0)
+                     .arg(i.bbox.y0)
+                     .arg(i.bbox.x1)
+                     .arg(i.bbox.y1);
+    return righe.join(u'\n');
+}
+
+} // namespace
+
+TEST(PaginaPdf, UnaSolaPassataDaTestoEGraficaComeLeDueSeparate) {
+    const QByteArray dati = pdf_con_motivo_e_annotazione();
+    for (const bool disegni_prima : {false, true}) {
+        auto separati = DocumentoPDF::da_byte(dati);
+        auto insieme = DocumentoPDF::da_byte(dati);
+        insieme->leggi_insieme_testo_e_grafica(true);
+        const QString atteso = descrizione_pagina(separati->pagina(0), disegni_prima);
+        EXPECT_EQ(descrizione_pagina(insieme->pagina(0), disegni_prima), atteso) << disegni_prima;
+
+        // The fixture reaches every difference between the two runs: the pattern's cell is
+        // text but no drawing, the annotation is a drawing but no text.
+        EXPECT_TRUE(atteso.contains("motivo"));
+        EXPECT_TRUE(atteso.contains("Shampoo"));
+        EXPECT_TRUE(atteso.contains("D 010 16777216 0 400,742 500,642"));
+        EXPECT_EQ(atteso.count(QStringLiteral("\nD ")) + (atteso.startsWith("D ") ? 1 : 0), 3);
+        EXPECT_EQ(insieme->pagina(0).immagini().size(), 1u);
+        for (auto e : {EstrazionePDF::Parole, EstrazionePDF::Testo, EstrazionePDF::Blocchi,
+                       EstrazionePDF::Disegni, EstrazionePDF::Immagini})
+            EXPECT_EQ(insieme->pagina(0).calcoli(e), 1);
+    }
+}
+
+TEST(PaginaPdf, UnaSolaPassataTieneIGuastiDiOgniRisultato) {
+    PdfDiProva pdf;
+    pdf.pagina().testo(50, 100, "Crema mani 12,50").linea(50, 200, 400, 200, 1);
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    doc->leggi_insieme_testo_e_grafica(true);
+    PaginaPDF& pagina = doc->pagina(0);
+    pagina.simula_guasto(EstrazionePDF::Disegni);
+    EXPECT_TRUE(pagina.disegni().empty());
+    EXPECT_EQ(pagina.parole().size(), 3u);
+    EXPECT_TRUE(pagina.testo().contains("12,50"));
+    EXPECT_FALSE(pagina.blocchi().blocks.empty());
+}

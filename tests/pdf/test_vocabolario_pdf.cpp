@@ -221,3 +221,30 @@ TEST(ForseTestata, PrezzoEDescrizioneNelTesto) {
     EXPECT_FALSE(forse_testata_pdf("Codice Prezzo"));
     EXPECT_FALSE(forse_testata_pdf("Descrizione"));
 }
+
+TEST(ForseTestata, RigaConLaSeguenteComeIlTestoUnito) {
+    // Each pair against the joined text it stands for, the words of the header split every
+    // way between the two rows, in any case, with the lowering that changes a text's length.
+    const std::vector<std::pair<QString, QString>> coppie = {
+        {"Codice Descrizione Prezzo", "AR001 Crema 2,50"},
+        {"Codice Descrizione", "Prezzo al pubblico"},
+        {"PREZZO", "ARTICOLO"},
+        {"Crema mani", "12,50"},
+        {"Codice", "Prezzo"},
+        {"Descri", "zione Prezzo"},
+        {"Prez", "zo Descrizione"},
+        {"", "Descrizione Prezzo"},
+        {"İtem nome", "Listino"},
+        {"Nome", "ΣΟΦΊΑ PRİCE"},
+    };
+    for (const auto& [riga, seguente] : coppie) {
+        EXPECT_EQ(forse_testata_riga_pdf(riga, &seguente),
+                  forse_testata_pdf(riga) || forse_testata_pdf(riga + u' ' + seguente))
+            << riga.toStdString() << " / " << seguente.toStdString();
+        EXPECT_EQ(forse_testata_riga_pdf(riga, nullptr), forse_testata_pdf(riga))
+            << riga.toStdString();
+    }
+    EXPECT_TRUE(forse_testata_riga_pdf("Codice Descrizione", &coppie[1].second));
+    EXPECT_FALSE(forse_testata_riga_pdf("Codice Descrizione", nullptr));
+    EXPECT_FALSE(forse_testata_riga_pdf("Descri", &coppie[5].second));
+}
