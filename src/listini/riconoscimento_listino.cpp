@@ -586,6 +586,20 @@ analizza_foglio_listino(const std::vector<RigaValori>& tabella, const DatiMaster
     return Analisi(ctx, libreria, unioni).esegui(Sorgente<RigaValori>(tabella));
 }
 
+bool puo_avere_prezzi(const std::vector<QStringList>& tabella) {
+    // The same cleaning and the same reading of a number as the column statistics.
+    return std::any_of(tabella.begin(), tabella.end(), [](const QStringList& riga) {
+        return std::any_of(riga.begin(), riga.end(), [](const QString& grezza) {
+            const QString c = testo_cella(grezza);
+            if (c.isEmpty()) {
+                return false;
+            }
+            const std::optional<double> x = prezzo_a_numero(Valore(c));
+            return x && *x >= 0;
+        });
+    });
+}
+
 bool riconoscimento_sicuro(const RisultatoRiconoscimento& r) {
     for (const QStringView campo : CAMPI_OBBLIGATORI_LISTINO) {
         if (!r.colonne.contiene(campo.toString())) {

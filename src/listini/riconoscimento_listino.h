@@ -85,5 +85,10 @@ analizza_foglio_listino(const std::vector<RigaValori>& tabella,
                         const DatiMaster* libreria = nullptr,
                         const std::vector<Intervallo>* unioni = nullptr);
 
+// False when no cell of the table reads as a number of zero or more. A price or a cost column is
+// scored on the share of its values that are such numbers, so without any the recognition can find
+// neither: a caller that needs one of them can skip the recognition of such a table.
+bool puo_avere_prezzi(const std::vector<QStringList>& tabella);
+
 // True when the required fields are there, none has level "bassa" and there are no warnings.
 bool riconoscimento_sicuro(const RisultatoRiconoscimento& r);

@@ -38,7 +38,8 @@ void leggi_tabella(const TabellaPdf& tabella, int pagina, const DatiMaster* libr
             riga << c.trimmed();
         righe.push_back(std::move(riga));
     }
-    if (righe.size() < 3)
+    // A table without a single number yields no product: its recognition would find no price.
+    if (righe.size() < 3 || !puo_avere_prezzi(righe))
         return;
     const std::optional<RisultatoRiconoscimento> r = analizza_foglio_listino(righe, libreria);
     if (!r)

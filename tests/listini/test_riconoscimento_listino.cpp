@@ -333,3 +333,49 @@ TEST(AnalizzaFoglioListino, DescrizioneDeboleEDatiLimitati) {
 }
 
 } // namespace
+
+namespace {
+
+// Products whose last cell holds barcode, VAT and price run together, under price and cost titles:
+// however strong the titles, no column reads as numbers.
+std::vector<QStringList> senza_numeri() {
+    std::vector<QStringList> righe = {
+        {"Codice", "Descrizione", "Formato", "Prezzo", "Costo netto"}};
+    for (int i = 0; i < 8; ++i) {
+        righe.push_back(
+            {QStringLiteral("AR%1").arg(100 + i), NOMI[i], "50 ml",
+             ean(QStringLiteral("80012345%1").arg(1000 + i)) + " 22% " + prezzo(3.5 + i),
+             "su richiesta"});
+    }
+    return righe;
+}
+
+TEST(PuoAverePrezzi, SenzaNumeriIlRiconoscimentoNonTrovaPrezzoNeCosto) {
+    const std::vector<QStringList> righe = senza_numeri();
+    EXPECT_FALSE(puo_avere_prezzi(righe));
+    // What lets a caller skip the recognition: it would find neither field.
+    const auto r = analizza(righe);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->colonne.contiene("desc"));
+    EXPECT_FALSE(r->colonne.contiene("prezzo"));
+    EXPECT_FALSE(r->colonne.contiene("costo"));
+}
+
+TEST(PuoAverePrezzi, UnaSolaCellaNumericaBasta) {
+    const std::pair<const char*, bool> casi[] = {
+        {"5,68", true},
+        {" 12 ", true},
+        {"\u00a00,50\u00a0", true},
+        {"nan", false},
+        {"", false},
+        {"prezzo su richiesta", false},
+        {"8003477127821 22% 5,68", false},
+    };
+    for (const auto& [testo, atteso] : casi) {
+        std::vector<QStringList> righe = senza_numeri();
+        righe[5][4] = QString::fromUtf8(testo);
+        EXPECT_EQ(puo_avere_prezzi(righe), atteso) << testo;
+    }
+}
+
+} // namespace
