@@ -12,6 +12,8 @@ Usage: catalogo_barcode.py OUT.pdf [PAGES] [--linee | --fitto]
 import random
 import sys
 
+from oggetti_pdf import scrivi_oggetti_pdf
+
 # Number set A of the digits; set C is its complement, set B the mirror image of set C.
 INSIEME_A = ["0001101", "0011001", "0010011", "0111101", "0100011",
              "0110001", "0101111", "0111011", "0110111", "0001011"]
@@ -101,20 +103,7 @@ def scrivi(percorso, pagine, linee, fitto=False):
                        f"/Resources << /Font << /F1 3 0 R >> >> /Contents {contenuto} 0 R >>")
         figli.append(f"{len(oggetti)} 0 R")
     oggetti[1] = f"<< /Type /Pages /Kids [{' '.join(figli)}] /Count {pagine} >>"
-    dati = bytearray(b"%PDF-1.4\n")
-    posizioni = []
-    for i, o in enumerate(oggetti, start=1):
-        posizioni.append(len(dati))
-        corpo = o if isinstance(o, bytes) else o.encode("latin-1")
-        dati += f"{i} 0 obj\n".encode() + corpo + b"\nendobj\n"
-    xref = len(dati)
-    dati += f"xref\n0 {len(oggetti) + 1}\n0000000000 65535 f \n".encode()
-    for p in posizioni:
-        dati += f"{p:010d} 00000 n \n".encode()
-    dati += (f"trailer\n<< /Size {len(oggetti) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-             .encode())
-    with open(percorso, "wb") as f:
-        f.write(dati)
+    scrivi_oggetti_pdf(percorso, oggetti)
 
 
 if __name__ == "__main__":

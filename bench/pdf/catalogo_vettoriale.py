@@ -8,6 +8,8 @@ Usage: catalogo_vettoriale.py OUT.pdf [PAGES]
 
 import sys
 
+from oggetti_pdf import scrivi_oggetti_pdf
+
 
 def pagina(n):
     c = []
@@ -55,20 +57,7 @@ def scrivi(percorso, pagine):
                        f"/Resources << /Font << /F1 3 0 R >> >> /Contents {contenuto} 0 R >>")
         figli.append(f"{len(oggetti)} 0 R")
     oggetti[1] = f"<< /Type /Pages /Kids [{' '.join(figli)}] /Count {pagine} >>"
-    dati = bytearray(b"%PDF-1.4\n")
-    posizioni = []
-    for i, o in enumerate(oggetti, start=1):
-        posizioni.append(len(dati))
-        corpo = o if isinstance(o, bytes) else o.encode("latin-1")
-        dati += f"{i} 0 obj\n".encode() + corpo + b"\nendobj\n"
-    xref = len(dati)
-    dati += f"xref\n0 {len(oggetti) + 1}\n0000000000 65535 f \n".encode()
-    for p in posizioni:
-        dati += f"{p:010d} 00000 n \n".encode()
-    dati += (f"trailer\n<< /Size {len(oggetti) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-             .encode())
-    with open(percorso, "wb") as f:
-        f.write(dati)
+    scrivi_oggetti_pdf(percorso, oggetti)
 
 
 if __name__ == "__main__":
