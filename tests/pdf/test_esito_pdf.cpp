@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/esito_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -20,13 +21,6 @@ ProdottoPDF prodotto(const QString& desc, std::optional<double> prezzo = std::nu
     p.codforn = codforn;
     p.sicurezza = QStringLiteral("alta");
     return p;
-}
-
-QStringList descrizioni(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList out;
-    for (const ProdottoPDF& p : prodotti)
-        out << p.desc;
-    return out;
 }
 
 QStringList credibilita(const std::vector<ProdottoPDF>& prodotti) {

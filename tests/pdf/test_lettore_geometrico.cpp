@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/lettore_geometrico.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
@@ -57,13 +58,6 @@ RigaVisivaPDF prodotto(double y, const QString& desc, const QString& prezzo,
     celle.push_back({160, desc});
     celle.push_back({450, prezzo});
     return riga(y, celle);
-}
-
-QStringList descrizioni(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList out;
-    for (const ProdottoPDF& p : prodotti)
-        out << p.desc;
-    return out;
 }
 
 LetturaRegionePDF leggi(const std::vector<RigaVisivaPDF>& righe, StatoLettoreGeometricoPDF& stato) {

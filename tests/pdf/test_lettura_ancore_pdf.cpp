@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/lettura_ancore_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -102,17 +103,10 @@ RecordProdottoPDF record(const QString& desc, double y, bool nome_sopra = false,
     return r;
 }
 
-QStringList nomi(const std::vector<RecordProdottoPDF>& prodotti) {
+QStringList descrizioni(const std::vector<RecordProdottoPDF>& prodotti) {
     QStringList n;
     for (const RecordProdottoPDF& r : prodotti)
         n << r.prodotto.desc;
-    return n;
-}
-
-QStringList nomi(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList n;
-    for (const ProdottoPDF& p : prodotti)
-        n << p.desc;
     return n;
 }
 
@@ -228,14 +222,15 @@ TEST(LetturaAncore, RigheDiTabellaPrendonoTitoloEColore) {
         record("Sacchetto carta", 240),              // a real name stays
         record("Avana", 99)};                        // above every title: left alone
     sistema_righe_tabella(righe, celle);
-    EXPECT_EQ(nomi(righe), (QStringList{"Buste Kraft Avana 100 pz", "Buste Kraft Avana 200 pz",
-                                        "Buste Kraft Verde", "Buste Kraft Nero", "Buste Kraft",
-                                        "Buste Kraft Rosa", "Sacchetto carta", "Avana"}));
+    EXPECT_EQ(descrizioni(righe),
+              (QStringList{"Buste Kraft Avana 100 pz", "Buste Kraft Avana 200 pz",
+                           "Buste Kraft Verde", "Buste Kraft Nero", "Buste Kraft",
+                           "Buste Kraft Rosa", "Sacchetto carta", "Avana"}));
 
     // Without a table title nothing changes.
     std::vector<RecordProdottoPDF> sole{record("AVANA", 120)};
     sistema_righe_tabella(sole, std::vector<CellaPaginaPDF>{cella(50, 150, 100, "Buste")});
-    EXPECT_EQ(nomi(sole), QStringList{"AVANA"});
+    EXPECT_EQ(descrizioni(sole), QStringList{"AVANA"});
 }
 
 TEST(LetturaAncore, VariantiSottoUnaBase) {
@@ -243,7 +238,7 @@ TEST(LetturaAncore, VariantiSottoUnaBase) {
     std::vector<RecordProdottoPDF> henne{record("Hennè", 100, true, "Nero"), record("Rosso", 110),
                                          record("Castano", 120)};
     collega_varianti(henne, 10);
-    EXPECT_EQ(nomi(henne), (QStringList{"Hennè Nero", "Hennè Rosso", "Hennè Castano"}));
+    EXPECT_EQ(descrizioni(henne), (QStringList{"Hennè Nero", "Hennè Rosso", "Hennè Castano"}));
 
     // A second pack size without a name of its own takes the base's name; both show their size.
     std::vector<RecordProdottoPDF> formati{
@@ -251,14 +246,14 @@ TEST(LetturaAncore, VariantiSottoUnaBase) {
         record("Olio di mandorle dolci", 140), // a name of its own
         record("Ml", 190)};                    // too far below: not in the run
     collega_varianti(formati, 10);
-    EXPECT_EQ(nomi(formati), (QStringList{"Crema mani 50 ml", "Crema mani 100 ml",
-                                          "Olio di mandorle dolci", "Ml"}));
+    EXPECT_EQ(descrizioni(formati), (QStringList{"Crema mani 50 ml", "Crema mani 100 ml",
+                                                 "Olio di mandorle dolci", "Ml"}));
 
     // Repeated names make no group: each short row takes the base's name.
     std::vector<RecordProdottoPDF> ripetuti{record("Tinta", 100, true, "Nero"), record("nero", 110),
                                             record("Blu", 120)};
     collega_varianti(ripetuti, 10);
-    EXPECT_EQ(nomi(ripetuti), (QStringList{"Tinta", "Tinta", "Tinta"}));
+    EXPECT_EQ(descrizioni(ripetuti), (QStringList{"Tinta", "Tinta", "Tinta"}));
 }
 
 TEST(LetturaAncore, NomiUgualiPrendonoLaSezioneSoloDoveServe) {
@@ -280,10 +275,11 @@ TEST(LetturaAncore, NomiUgualiPrendonoLaSezioneSoloDoveServe) {
                   prodotto("Shampoo capelli", "Capelli", ean("800000000007")),
                   prodotto("Shampoo capelli", "Corpo e bagno", ean("800000000008"))};
     disambigua_nomi(lettura);
-    EXPECT_EQ(nomi(lettura[1]),
+    EXPECT_EQ(descrizioni(lettura[1]),
               (QStringList{"Capelli Olio secco", "Olio secco", "Crema", "Crema"}));
-    EXPECT_EQ(nomi(lettura[2]), (QStringList{"Corpo e bagno olio secco", "Balsamo", "Balsamo",
-                                             "Shampoo capelli", "Corpo e bagno Shampoo capelli"}));
+    EXPECT_EQ(descrizioni(lettura[2]),
+              (QStringList{"Corpo e bagno olio secco", "Balsamo", "Balsamo", "Shampoo capelli",
+                           "Corpo e bagno Shampoo capelli"}));
     EXPECT_EQ(parole_nome("Crème-brûlée 2 ml, À LA CARTE x"),
               (QSet<QString>{"crème", "brûlée", "ml", "la", "carte"}));
 }
@@ -318,7 +314,7 @@ TEST(LetturaAncore, IvaEColoriSullaRiga) {
     colori[1].prodotto.sezione = QStringLiteral("NERO");
     colori[2].prodotto.sezione = QStringLiteral("Una sezione troppo lunga");
     nome_colore_con_sezione(colori);
-    EXPECT_EQ(nomi(colori), (QStringList{"Buste regalo Avana", "Nero", "Rosso", "Blu"}));
+    EXPECT_EQ(descrizioni(colori), (QStringList{"Buste regalo Avana", "Nero", "Rosso", "Blu"}));
 }
 
 TEST(LetturaAncore, PaginaAGrigliaConSezioniETitoli) {
@@ -356,8 +352,8 @@ TEST(LetturaAncore, PaginaAGrigliaConSezioniETitoli) {
     const std::vector<ProdottoPDF> prodotti = prodotti_pagina_ancore(pagina, testata);
     ASSERT_EQ(prodotti.size(), 4u);
     // Column by column, each top to bottom.
-    EXPECT_EQ(nomi(prodotti), (QStringList{"Shampoo nutriente", "Maschera capelli secchi",
-                                           "Balsamo ristrutturante", "Olio per punte"}));
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Shampoo nutriente", "Maschera capelli secchi",
+                                                  "Balsamo ristrutturante", "Olio per punte"}));
     EXPECT_EQ(prodotti[0].barcode, e1);
     EXPECT_EQ(prodotti[0].prezzo, 12.5);
     EXPECT_EQ(prodotti[1].barcode, e3);
@@ -393,7 +389,7 @@ TEST(LetturaAncore, RigaDiPrezzoSopraIlBarcodeSuccessivoVaAlSuoRecord) {
         .testo(50, 164, e2)
         .testo(50, 176, "Latte detergente viso");
     const std::vector<ProdottoPDF> prodotti = prodotti_pagina_ancore(p.pagina(), SENZA_TESTATA);
-    ASSERT_EQ(prodotti.size(), 2u) << nomi(prodotti).join(" | ").toStdString();
+    ASSERT_EQ(prodotti.size(), 2u) << descrizioni(prodotti).join(" | ").toStdString();
     EXPECT_EQ(prodotti[0].barcode, e1);
     EXPECT_EQ(prodotti[0].prezzo, 5.0);
     ASSERT_TRUE(prodotti[0].prezzi.has_value());

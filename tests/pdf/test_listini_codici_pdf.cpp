@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/listini_codici_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -18,13 +19,6 @@ std::vector<ProdottoPDF> leggi_listino(const PdfDiProva& pdf) {
 std::vector<ProdottoPDF> leggi_blocchi(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_listino_blocchi_pdf(*doc);
-}
-
-QStringList descrizioni(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList d;
-    for (const ProdottoPDF& p : prodotti)
-        d << p.desc;
-    return d;
 }
 
 ParolaPDF parola(double x0, double y0, const QString& testo) {

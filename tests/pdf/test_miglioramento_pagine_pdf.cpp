@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/lettori_pdf.h"
 #include "pdf/miglioramento_pagine_pdf.h"
 #include "pdf/motore_pdf.h"
@@ -52,13 +53,6 @@ std::vector<ProdottoPDF> serie(int n, int pagina, int primo, const QString& sicu
 }
 
 const CifrePaginaPDF NESSUNA_CIFRA = [](int) { return QSet<QString>{}; };
-
-QStringList nomi(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList n;
-    for (const ProdottoPDF& p : prodotti)
-        n << p.desc;
-    return n;
-}
 
 } // namespace
 
@@ -182,8 +176,8 @@ TEST(MiglioramentoPagine, LetturaVuotaEPagineSenzaProdottiCorrenti) {
     ancore[3] = serie(2, 3, 400, "media");
     ancore[3].push_back(prodotto("Tonico viso", 3, ean(900), 2));
     EXPECT_EQ(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA), std::vector<int>{3});
-    EXPECT_EQ(nomi(prodotti), (QStringList{"Tonico viso", "Crema " + sillabe(400),
-                                           "Crema " + sillabe(401), "Sapone mani"}));
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Tonico viso", "Crema " + sillabe(400),
+                                                  "Crema " + sillabe(401), "Sapone mani"}));
 }
 
 TEST(MiglioramentoPagine, FusionePerBarcode) {
@@ -226,8 +220,8 @@ TEST(MiglioramentoPagine, FusionePerBarcode) {
     }
 
     EXPECT_EQ(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA), std::vector<int>{1});
-    EXPECT_EQ(nomi(prodotti), (QStringList{"Shampoo ortica", "Balsamo seta", "Crema mani",
-                                           "Latte corpo", "Gel doccia agrumi"}));
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Shampoo ortica", "Balsamo seta", "Crema mani",
+                                                  "Latte corpo", "Gel doccia agrumi"}));
     EXPECT_EQ(prodotti[0].codforn, "C1");
     EXPECT_EQ(prodotti[0].prezzo, 10);
     EXPECT_EQ(prodotti[3].barcode, b4);

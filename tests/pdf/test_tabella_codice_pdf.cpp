@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/tabella_codice_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -49,13 +50,6 @@ void riga(PaginaDiProva& p, double alto, const Riga& r) {
 std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>> leggi(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_tabella_codice_pdf(*doc);
-}
-
-QStringList descrizioni(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList d;
-    for (const ProdottoPDF& p : prodotti)
-        d << p.desc;
-    return d;
 }
 
 TEST(TabellaCodicePdf, CodiceArticolo) {

@@ -1,3 +1,4 @@
+#include "descrizioni_prova.h"
 #include "pdf/tabelle_listino_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -20,13 +21,6 @@ using Lettura = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
 Lettura leggi(const QByteArray& pdf, const DatiMaster* libreria = nullptr) {
     auto doc = DocumentoPDF::da_byte(pdf);
     return prodotti_da_tabelle_pdf(*doc, libreria);
-}
-
-QStringList nomi(const std::vector<ProdottoPDF>& prodotti) {
-    QStringList n;
-    for (const ProdottoPDF& p : prodotti)
-        n << p.desc;
-    return n;
 }
 
 TEST(TabelleListinoPdf, TabelleRigateEDiSoloTesto) {
@@ -66,7 +60,8 @@ TEST(TabelleListinoPdf, CelleDellaRiga) {
                              {"Olio secco", "6,00", "", "", "4"}});
     const auto [prodotti, scarti] = leggi(pdf.byte());
     // The only numeric column is titled as a cost: it is the price.
-    EXPECT_EQ(nomi(prodotti), QStringList({"Crema viso idratante", "Gel doccia", "Olio secco"}));
+    EXPECT_EQ(descrizioni(prodotti),
+              QStringList({"Crema viso idratante", "Gel doccia", "Olio secco"}));
     ASSERT_EQ(prodotti.size(), 3u);
     EXPECT_EQ(prodotti[0].prezzo, 12.5);
     EXPECT_EQ(prodotti[0].barcode, ""); // only zeros
