@@ -44,5 +44,10 @@ function(velmora_test_qt file)
   target_link_libraries(${_bersaglio} PRIVATE ${A_DIPENDE} Qt6::Test)
   set_target_properties(${_bersaglio} PROPERTIES AUTOMOC ON)
   add_test(NAME ${_bersaglio} COMMAND ${_bersaglio})
-  set_tests_properties(${_bersaglio} PROPERTIES ENVIRONMENT "${VELMORA_AMBIENTE_TEST};LSAN_OPTIONS=detect_leaks=0")
+  # Widget test programs run at the same time: each has its own temporary folder, so that
+  # two never share a trial copy written under a fixed name.
+  set(_temporanei ${CMAKE_CURRENT_BINARY_DIR}/temporanei/${_bersaglio})
+  file(MAKE_DIRECTORY ${_temporanei})
+  set_tests_properties(${_bersaglio} PROPERTIES ENVIRONMENT
+    "${VELMORA_AMBIENTE_TEST};TMPDIR=${_temporanei};LSAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -1,5 +1,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
             qputenv(voce.left(uguale).constData(), voce.mid(uguale + 1));
         }
     }
+    // CTest runs every case in its own process, many at once: each gets its own temporary
+    // folder, or two cases would write the same trial copy under the same fixed name.
+    QTemporaryDir temporanei;
+    if (!temporanei.isValid()) {
+        return 2;
+    }
+    qputenv("TMPDIR", QFile::encodeName(temporanei.path()));
     QCoreApplication applicazione(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
