@@ -2,7 +2,7 @@
 
 #include "core/somiglianza.h"
 
-#include <QStringList>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +37,11 @@ int soglia_pagine(int pagine) {
     return std::max(3, (2 * pagine + 4) / 5);
 }
 
+// Blank once trimmed: nothing but white space, told without making the trimmed copy.
+bool bianca(const QString& testo) {
+    return std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.isSpace(); });
+}
+
 int64_t banda(double y, double passo) {
     // The default rounding mode takes halves to the even neighbour.
     return static_cast<int64_t>(std::nearbyint(y / passo));
@@ -57,42 +62,76 @@ bool riga_dati_variabile(const QString& testo) {
     return ha_prezzo_riga(testo) && RE_CODICE_CARTA().match(testo).hasMatch();
 }
 
+// The exact pass's key: the row's band and its text key, compared as a pair rather than as one
+// joined string, which saves building a string per row.
+struct ChiaveRiga {
+    int64_t banda = 0;
+    QString testo;
+    bool operator==(const ChiaveRiga&) const = default;
+};
+
+struct HashChiaveRiga {
+    size_t operator()(const ChiaveRiga& k) const noexcept {
+        return qHash(k.testo, static_cast<size_t>(k.banda) * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
 struct ConteggioChiave {
     int pagine = 0;
-    QString prima_variante;
+    size_t ultima_pagina = 0; // the last page that counted it (valid when pagine > 0)
+    QString primo_testo;      // the first counted row's text, as it stands
     bool varianti_diverse = false;
 };
 
+// Whether two row texts differ once their white space is made single. Texts equal as they stand
+// are equal after it too, so only differing texts need the simplified copies.
+bool varianti_diverse(const QString& a, const QString& b) {
+    return a != b && a.simplified() != b.simplified();
+}
+
 void passo_esatto(RighePaginePDF& pagine, int soglia) {
-    std::vector<std::vector<QString>> chiavi(pagine.size());
-    std::unordered_map<QString, ConteggioChiave> conti;
+    // For each row, the entry its key counts in; -1 for keys of digits alone, never counted.
+    std::vector<std::vector<int>> voci(pagine.size());
+    std::vector<ConteggioChiave> conti;
+    std::unordered_map<ChiaveRiga, int, HashChiaveRiga> indici;
     for (size_t p = 0; p < pagine.size(); ++p) {
-        std::unordered_set<QString> viste;
-        chiavi[p].reserve(pagine[p].size());
+        voci[p].reserve(pagine[p].size());
         for (const RigaVisivaPDF& riga : pagine[p]) {
-            const QString testo = chiave_riga_ripetuta_pdf(riga.testo);
-            QString chiave = QString::number(banda(riga.y, 5)) + u'|' + testo;
-            chiavi[p].push_back(chiave);
-            const bool solo_numeri = std::all_of(testo.begin(), testo.end(),
+            ChiaveRiga chiave{banda(riga.y, 5), chiave_riga_ripetuta_pdf(riga.testo)};
+            const bool solo_numeri = std::all_of(chiave.testo.begin(), chiave.testo.end(),
                                                  [](QChar c) { return c == u'#' || c == u' '; });
-            if (solo_numeri || !viste.insert(chiave).second)
+            if (solo_numeri) {
+                voci[p].push_back(-1);
                 continue;
-            ConteggioChiave& conto = conti[chiave];
-            const QString variante = riga.testo.simplified();
+            }
+            const auto [it, nuova] = indici.try_emplace(std::move(chiave), -1);
+            if (nuova) {
+                it->second = static_cast<int>(conti.size());
+                conti.emplace_back();
+            }
+            voci[p].push_back(it->second);
+            ConteggioChiave& conto = conti[static_cast<size_t>(it->second)];
+            // A key counts once per page.
+            if (conto.pagine > 0 && conto.ultima_pagina == p)
+                continue;
             if (conto.pagine == 0)
-                conto.prima_variante = variante;
-            else if (variante != conto.prima_variante)
+                conto.primo_testo = riga.testo;
+            else if (!conto.varianti_diverse && varianti_diverse(riga.testo, conto.primo_testo))
                 conto.varianti_diverse = true;
+            conto.ultima_pagina = p;
             ++conto.pagine;
         }
     }
     for (size_t p = 0; p < pagine.size(); ++p) {
         for (size_t i = 0; i < pagine[p].size(); ++i) {
-            const auto it = conti.find(chiavi[p][i]);
-            if (it == conti.end() || it->second.pagine < soglia)
+            const int voce = voci[p][i];
+            if (voce < 0)
+                continue;
+            const ConteggioChiave& conto = conti[static_cast<size_t>(voce)];
+            if (conto.pagine < soglia)
                 continue;
             RigaVisivaPDF& riga = pagine[p][i];
-            if (it->second.varianti_diverse && riga_dati_variabile(riga.testo))
+            if (conto.varianti_diverse && riga_dati_variabile(riga.testo))
                 continue;
             riga.ripetuta = true;
         }
@@ -170,26 +209,41 @@ void passo_sfumato(RighePaginePDF& pagine, std::span<const RettangoloPDF> riquad
     }
 }
 
+// The words' trimmed texts, one blank between, in one string sized once.
+QString testo_riga(const std::vector<ParolaPDF>& parole) {
+    qsizetype lunghezza = 0;
+    for (const ParolaPDF& p : parole)
+        lunghezza += p.testo.size() + 1;
+    QString testo;
+    testo.reserve(lunghezza);
+    for (const ParolaPDF& p : parole) {
+        if (!testo.isEmpty())
+            testo.append(u' ');
+        testo.append(QStringView(p.testo).trimmed());
+    }
+    return testo;
+}
+
 std::vector<RigaVisivaPDF> righe_di_pagina(PaginaPDF& pagina) {
     std::vector<RigaVisivaPDF> righe;
     const auto& parole = pagina.parole_orientate();
     if (parole.empty())
         return righe;
-    for (auto& gruppo : righe_da_parole_pdf(parole, pagina.tolleranza_riga())) {
+    auto gruppi = righe_da_parole_pdf(parole, pagina.tolleranza_riga());
+    righe.reserve(gruppi.size());
+    for (auto& gruppo : gruppi) {
         double altezze = 0;
         double centri = 0;
-        QStringList testi;
         for (const ParolaPDF& p : gruppo) {
             altezze += std::abs(p.y1 - p.y0);
             centri += centro(p);
-            testi << p.testo.trimmed();
         }
         const double n = static_cast<double>(gruppo.size());
         if (altezze / n < ALTEZZA_MINIMA_RIGA)
             continue;
         RigaVisivaPDF riga;
         riga.y = centri / n;
-        riga.testo = testi.join(u' ');
+        riga.testo = testo_riga(gruppo);
         riga.parole = std::move(gruppo);
         righe.push_back(std::move(riga));
     }
@@ -220,7 +274,7 @@ std::vector<std::vector<ParolaPDF>> righe_da_parole_pdf(std::span<const ParolaPD
     std::vector<const ParolaPDF*> ordinate;
     ordinate.reserve(parole.size());
     for (const ParolaPDF& p : parole)
-        if (!p.testo.trimmed().isEmpty())
+        if (!bianca(p.testo))
             ordinate.push_back(&p);
     std::stable_sort(ordinate.begin(), ordinate.end(), [](const ParolaPDF* a, const ParolaPDF* b) {
         const double ca = centro(*a);
@@ -229,22 +283,38 @@ std::vector<std::vector<ParolaPDF>> righe_da_parole_pdf(std::span<const ParolaPD
             return ca < cb;
         return a->x0 < b->x0;
     });
-    std::vector<std::vector<ParolaPDF>> righe;
+    // Where each row ends in the sorted words; the rows are then copied out at their full size.
+    std::vector<size_t> fini;
     double somma = 0;
-    for (const ParolaPDF* p : ordinate) {
-        const double c = centro(*p);
-        if (!righe.empty() &&
-            std::abs(c - somma / static_cast<double>(righe.back().size())) <= tol) {
-            righe.back().push_back(*p);
+    size_t nella_riga = 0;
+    for (size_t i = 0; i < ordinate.size(); ++i) {
+        const double c = centro(*ordinate[i]);
+        if (nella_riga > 0 && std::abs(c - somma / static_cast<double>(nella_riga)) <= tol) {
             somma += c;
+            ++nella_riga;
             continue;
         }
-        righe.emplace_back().push_back(*p);
+        if (nella_riga > 0)
+            fini.push_back(i);
         somma = c;
+        nella_riga = 1;
     }
-    for (auto& riga : righe)
-        std::stable_sort(riga.begin(), riga.end(),
-                         [](const ParolaPDF& a, const ParolaPDF& b) { return a.x0 < b.x0; });
+    if (nella_riga > 0)
+        fini.push_back(ordinate.size());
+    std::vector<std::vector<ParolaPDF>> righe;
+    righe.reserve(fini.size());
+    size_t inizio = 0;
+    for (size_t fine : fini) {
+        const auto da = ordinate.begin() + static_cast<std::ptrdiff_t>(inizio);
+        const auto a = ordinate.begin() + static_cast<std::ptrdiff_t>(fine);
+        std::stable_sort(da, a,
+                         [](const ParolaPDF* x, const ParolaPDF* y) { return x->x0 < y->x0; });
+        std::vector<ParolaPDF>& riga = righe.emplace_back();
+        riga.reserve(fine - inizio);
+        for (auto it = da; it != a; ++it)
+            riga.push_back(**it);
+        inizio = fine;
+    }
     return righe;
 }
 
@@ -290,12 +360,21 @@ const RE& RE_JUNK_DESC_PDF() {
     return re;
 }
 
-QString chiave_riga_ripetuta_pdf(const QString& testo) {
+namespace {
+
+bool solo_ascii(const QString& testo) {
+    return std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The exact pass's key of a lower-case text; `abbassa_ascii` lowers ASCII capitals on the way.
+QString chiave_riga_da_minuscolo(const QString& testo, bool abbassa_ascii = false) {
     QString out;
     out.reserve(testo.size());
     bool spazio = false;
     bool cifre = false;
-    for (QChar c : testo.toLower()) {
+    for (QChar c : testo) {
+        if (abbassa_ascii && c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
         if (c.isSpace()) {
             spazio = true;
             cifre = false;
@@ -314,6 +393,16 @@ QString chiave_riga_ripetuta_pdf(const QString& testo) {
         out.append(c);
     }
     return out;
+}
+
+} // namespace
+
+QString chiave_riga_ripetuta_pdf(const QString& testo) {
+    // On ASCII text lower case is a letter-by-letter shift, done here without the lowered copy;
+    // other text goes through the full Unicode mapping.
+    if (!solo_ascii(testo))
+        return chiave_riga_da_minuscolo(testo.toLower());
+    return chiave_riga_da_minuscolo(testo, true);
 }
 
 QString chiave_sfumata_riga_pdf(const QString& testo) {

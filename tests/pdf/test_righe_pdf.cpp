@@ -298,6 +298,43 @@ TEST(ChiaviRighe, ChiaveEsattaEChiaveSfumata) {
     EXPECT_EQ(chiave_sfumata_riga_pdf("Olio lilla"), "oliolilla");
 }
 
+TEST(ChiaviRighe, ChiaveEsattaFuoriDallAscii) {
+    // ASCII capitals are lowered one by one; any other text takes the full Unicode mapping,
+    // where one capital may become two characters.
+    const struct {
+        QString testo;
+        QString chiave;
+    } casi[] = {
+        {"LISTINO Aprile 2024", "listino aprile #"},
+        {QStringLiteral("CAFFÈ Ørzo 12"), QStringLiteral("caffè ørzo #")},
+        {QStringLiteral("Prezzo 12,50"), "prezzo #,#"},
+        {QStringLiteral("İSTANBUL 3"), QStringLiteral("i̇stanbul #")},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(chiave_riga_ripetuta_pdf(c.testo), c.chiave) << c.testo.toStdString();
+}
+
+TEST(RigheRipetute, RigheDiDatiSegnateSoloSeUgualiSuOgniPagina) {
+    // A row of code and price at one height on every page is a running row when its text is
+    // the same everywhere (white space aside); when the content changes it is data.
+    const struct {
+        QStringList testi;
+        int segnate;
+    } casi[] = {
+        {{"ART-1234 12,50", "ART-1234 12,50", "ART-1234 12,50"}, 3},
+        {{"ART-1234 12,50", "ART-1234  12,50", "ART-1234 12,50"}, 3},
+        {{"ART-1234 12,50", "ART-1235 12,50", "ART-1234 12,50"}, 0},
+        {{"Offerta 1", "Offerta 2", "Offerta 3"}, 3},
+    };
+    for (const auto& c : casi) {
+        RighePaginePDF pagine;
+        for (const QString& t : c.testi)
+            pagine.push_back({riga(450, t)});
+        segna_righe_ripetute_pdf(pagine, std::vector<RettangoloPDF>(pagine.size()));
+        EXPECT_EQ(segnate(pagine).size(), c.segnate) << c.testi.join(" | ").toStdString();
+    }
+}
+
 TEST(PrezzoLinea, PrezziNelleRighe) {
     const std::pair<const char*, bool> casi[] = {
         {"1.234,56", true},     {"12,50", true},         {"12.50", true},    {"1234.56", true},
