@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -22,8 +25,81 @@ namespace {
 // a supplier's damaged file makes many of them, and none is for the user.
 void taci(void*, const char*) {}
 
-fz_context* nuovo_contesto() {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The library's memory
+
+void* MemoriaLibreriaPDF::prendi(size_t n) {
+    // A size a damaged file makes up must not wrap around when the header is added.
+    if (n > std::numeric_limits<size_t>::max() - INTESTAZIONE)
+        return nullptr;
+    if (n >= MINIMO_RIUSO && n <= MASSIMO_RIUSO) {
+        auto it = libere_.find(n);
+        if (it != libere_.end() && !it->second.empty()) {
+            void* blocco = it->second.back();
+            it->second.pop_back();
+            trattenuti_ -= n;
+            return static_cast<char*>(blocco) + INTESTAZIONE;
+        }
+    }
+    void* blocco = std::malloc(n + INTESTAZIONE);
+    if (!blocco)
+        return nullptr;
+    *static_cast<size_t*>(blocco) = n;
+    return static_cast<char*>(blocco) + INTESTAZIONE;
+}
+
+void* MemoriaLibreriaPDF::ridimensiona(void* p, size_t n) {
+    if (!p)
+        return prendi(n);
+    if (n > std::numeric_limits<size_t>::max() - INTESTAZIONE)
+        return nullptr;
+    void* blocco = static_cast<char*>(p) - INTESTAZIONE;
+    void* nuovo = std::realloc(blocco, n + INTESTAZIONE);
+    if (!nuovo)
+        return nullptr;
+    *static_cast<size_t*>(nuovo) = n;
+    return static_cast<char*>(nuovo) + INTESTAZIONE;
+}
+
+void MemoriaLibreriaPDF::rendi(void* p) {
+    if (!p)
+        return;
+    void* blocco = static_cast<char*>(p) - INTESTAZIONE;
+    const size_t n = *static_cast<size_t*>(blocco);
+    if (n >= MINIMO_RIUSO && n <= MASSIMO_RIUSO && trattenuti_ + n <= MASSIMO_TRATTENUTO) {
+        try {
+            libere_[n].push_back(blocco);
+            trattenuti_ += n;
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    std::free(blocco);
+}
+
+MemoriaLibreriaPDF::~MemoriaLibreriaPDF() {
+    for (auto& [n, blocchi] : libere_)
+        for (void* b : blocchi)
+            std::free(b);
+}
+
+namespace {
+
+void* prendi_memoria(void* m, size_t n) {
+    return static_cast<MemoriaLibreriaPDF*>(m)->prendi(n);
+}
+void* ridimensiona_memoria(void* m, void* p, size_t n) {
+    return static_cast<MemoriaLibreriaPDF*>(m)->ridimensiona(p, n);
+}
+void rendi_memoria(void* m, void* p) {
+    static_cast<MemoriaLibreriaPDF*>(m)->rendi(p);
+}
+
+fz_context* nuovo_contesto(MemoriaLibreriaPDF* memoria) {
+    const fz_alloc_context allocatore{memoria, prendi_memoria, ridimensiona_memoria, rendi_memoria};
+    fz_context* ctx = fz_new_context(&allocatore, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
                          QStringLiteral("Memoria insufficiente."));
@@ -94,8 +170,32 @@ void unisci(RettangoloPDF& r, const fz_rect& c, bool& vuoto) {
     r.y1 = std::max<double>(r.y1, c.y1);
 }
 
+// UTF-16 units a character takes in a QString, as aggiungi_carattere writes it.
+qsizetype unita(int c) {
+    return c > 0xFFFF && c <= 0x10FFFF ? 2 : 1;
+}
+
+// The page's words counted first, so that the list and each word's text are sized once.
+size_t conta_parole(fz_stext_page* st) {
+    size_t n = 0;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            bool dentro = false;
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                const bool parola = !spazio(ch->c);
+                n += parola && !dentro;
+                dentro = parola;
+            }
+        }
+    }
+    return n;
+}
+
 std::vector<ParolaPDF> parole_da(fz_stext_page* st) {
     std::vector<ParolaPDF> parole;
+    parole.reserve(conta_parole(st));
     int nb = 0;
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT)
@@ -103,32 +203,33 @@ std::vector<ParolaPDF> parole_da(fz_stext_page* st) {
         int nl = 0;
         for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++nl) {
             int nw = 0;
-            ParolaPDF corrente;
-            RettangoloPDF box;
-            bool vuoto = true;
-            auto chiudi = [&] {
-                if (!corrente.testo.isEmpty()) {
-                    corrente.x0 = box.x0;
-                    corrente.y0 = box.y0;
-                    corrente.x1 = box.x1;
-                    corrente.y1 = box.y1;
-                    corrente.blocco = nb;
-                    corrente.linea = nl;
-                    corrente.parola = nw++;
-                    parole.push_back(std::move(corrente));
-                }
-                corrente = ParolaPDF{};
-                vuoto = true;
-            };
-            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+            fz_stext_char* ch = l->first_char;
+            while (ch) {
                 if (spazio(ch->c)) {
-                    chiudi();
+                    ch = ch->next;
                     continue;
                 }
-                aggiungi_carattere(corrente.testo, ch->c);
-                unisci(box, fz_rect_from_quad(ch->quad), vuoto);
+                // One word: the characters up to the next white space or the end of the line.
+                qsizetype lunghezza = 0;
+                for (fz_stext_char* c = ch; c && !spazio(c->c); c = c->next)
+                    lunghezza += unita(c->c);
+                ParolaPDF parola;
+                parola.testo.reserve(lunghezza);
+                RettangoloPDF box;
+                bool vuoto = true;
+                for (; ch && !spazio(ch->c); ch = ch->next) {
+                    aggiungi_carattere(parola.testo, ch->c);
+                    unisci(box, fz_rect_from_quad(ch->quad), vuoto);
+                }
+                parola.x0 = box.x0;
+                parola.y0 = box.y0;
+                parola.x1 = box.x1;
+                parola.y1 = box.y1;
+                parola.blocco = nb;
+                parola.linea = nl;
+                parola.parola = nw++;
+                parole.push_back(std::move(parola));
             }
-            chiudi();
         }
         ++nb;
     }
@@ -136,7 +237,19 @@ std::vector<ParolaPDF> parole_da(fz_stext_page* st) {
 }
 
 QString testo_da(fz_stext_page* st) {
+    qsizetype lunghezza = 0;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next)
+                lunghezza += unita(ch->c);
+            ++lunghezza;
+        }
+        ++lunghezza;
+    }
     QString testo;
+    testo.reserve(lunghezza);
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
@@ -150,10 +263,38 @@ QString testo_da(fz_stext_page* st) {
     return testo;
 }
 
+// A font's name and style bits, asked of the library once per font of a page: the page's
+// characters keep their fonts alive, so a font's address names it while the page is read.
+class FontPagina {
+public:
+    explicit FontPagina(fz_context* ctx) : ctx_(ctx) {}
+
+    const std::pair<QString, int>& di(fz_font* font) {
+        for (const auto& [f, dati] : noti_)
+            if (f == font)
+                return dati;
+        noti_.emplace_back(font, std::pair{nome_font(ctx_, font), flags_font(ctx_, font)});
+        return noti_.back().second;
+    }
+
+private:
+    fz_context* ctx_;
+    std::vector<std::pair<fz_font*, std::pair<QString, int>>> noti_;
+};
+
+bool stesso_span(const fz_stext_char* a, const fz_stext_char* b) {
+    return a->font == b->font && a->size == b->size && a->color == b->color;
+}
+
 TestoStrutturatoPDF blocchi_da(fz_context* ctx, fz_stext_page* st, double w, double h) {
     TestoStrutturatoPDF out;
     out.larghezza = w;
     out.altezza = h;
+    FontPagina fonts(ctx);
+    size_t n_blocchi = 0;
+    for (fz_stext_block* b = st->first_block; b; b = b->next)
+        n_blocchi += b->type == FZ_STEXT_BLOCK_IMAGE || b->type == FZ_STEXT_BLOCK_TEXT;
+    out.blocks.reserve(n_blocchi);
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
         BloccoPDF blocco;
         blocco.bbox = rettangolo(b->bbox);
@@ -164,62 +305,130 @@ TestoStrutturatoPDF blocchi_da(fz_context* ctx, fz_stext_page* st, double w, dou
         }
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
+        size_t n_linee = 0;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+            ++n_linee;
+        blocco.linee.reserve(n_linee);
         for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-            LineaPDF linea;
+            LineaPDF& linea = blocco.linee.emplace_back();
             linea.dir = {l->dir.x, l->dir.y};
             linea.wmode = l->wmode;
             linea.bbox = rettangolo(l->bbox);
-            SpanPDF* span = nullptr;
-            fz_font* font = nullptr;
-            float size = -1;
-            int colore = -1;
-            bool vuoto = true;
-            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-                if (!span || ch->font != font || ch->size != size || ch->color != colore) {
-                    font = ch->font;
-                    size = ch->size;
-                    colore = ch->color;
-                    linea.spans.emplace_back();
-                    span = &linea.spans.back();
-                    span->font = nome_font(ctx, font);
-                    span->flags = flags_font(ctx, font);
-                    span->size = size;
-                    span->colore = static_cast<uint32_t>(colore) & 0xFFFFFFu;
-                    span->origine = {ch->origin.x, ch->origin.y};
-                    vuoto = true;
-                }
-                aggiungi_carattere(span->testo, ch->c);
-                unisci(span->bbox, fz_rect_from_quad(ch->quad), vuoto);
+            // A span runs while the font, the size and the colour stay the same.
+            // The first character always opens its span (a size that is not a number equals
+            // nothing, not even itself).
+            size_t n_span = 0;
+            for (const fz_stext_char* ch = l->first_char; ch;) {
+                const fz_stext_char* primo = ch;
+                for (ch = ch->next; ch && stesso_span(ch, primo);)
+                    ch = ch->next;
+                ++n_span;
             }
-            blocco.linee.push_back(std::move(linea));
+            linea.spans.reserve(n_span);
+            fz_stext_char* ch = l->first_char;
+            while (ch) {
+                qsizetype lunghezza = unita(ch->c);
+                for (const fz_stext_char* c = ch->next; c && stesso_span(c, ch); c = c->next)
+                    lunghezza += unita(c->c);
+                SpanPDF& span = linea.spans.emplace_back();
+                const auto& [nome, flags] = fonts.di(ch->font);
+                span.font = nome;
+                span.flags = flags;
+                span.size = ch->size;
+                span.colore = static_cast<uint32_t>(ch->color) & 0xFFFFFFu;
+                span.origine = {ch->origin.x, ch->origin.y};
+                span.testo.reserve(lunghezza);
+                bool vuoto = true;
+                const fz_stext_char* primo = ch;
+                do {
+                    aggiungi_carattere(span.testo, ch->c);
+                    unisci(span.bbox, fz_rect_from_quad(ch->quad), vuoto);
+                    ch = ch->next;
+                } while (ch && stesso_span(ch, primo));
+            }
         }
         out.blocks.push_back(std::move(blocco));
     }
     return out;
 }
 
-// Python-style rounding of a coordinate to one decimal (half to even on the exact value).
-double una_cifra(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::strtod(buf, nullptr);
+// Whether a text is already as simplified() gives it: no white space at either end and none
+// inside but single blanks.
+bool gia_semplificato(QStringView s) {
+    bool dopo_spazio = true;
+    for (QChar c : s) {
+        if (c.isSpace()) {
+            if (dopo_spazio || c != u' ')
+                return false;
+            dopo_spazio = true;
+        } else {
+            dopo_spazio = false;
+        }
+    }
+    return !dopo_spazio || s.isEmpty();
 }
 
+// simplified(), sharing the text instead of copying it when there is nothing to change, as
+// with most lines and spans of a page.
+QString semplificato(const QString& s) {
+    return gia_semplificato(s) ? s : s.simplified();
+}
+
+// A line's spans joined by one blank; a line of one span shares its text.
+QString testo_linea(const LineaPDF& l) {
+    if (l.spans.size() == 1)
+        return l.spans.front().testo;
+    qsizetype lunghezza = 0;
+    for (const SpanPDF& s : l.spans)
+        lunghezza += s.testo.size() + 1;
+    QString testo;
+    testo.reserve(lunghezza);
+    for (size_t i = 0; i < l.spans.size(); ++i) {
+        if (i)
+            testo.append(u' ');
+        testo.append(l.spans[i].testo);
+    }
+    return testo;
+}
+
+// Reading order: top to 0.1 point, then left edge; equal keys keep their order. The keys are
+// sorted apart from the records, and the records are moved into place without a second list.
 std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
-    std::vector<std::pair<double, size_t>> chiavi;
+    struct Chiave {
+        double y = 0;
+        double x = 0;
+        size_t i = 0;
+    };
+    std::vector<Chiave> chiavi;
     chiavi.reserve(righe.size());
     for (size_t i = 0; i < righe.size(); ++i)
-        chiavi.emplace_back(una_cifra(righe[i].y), i);
-    std::stable_sort(chiavi.begin(), chiavi.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return righe[a.second].x < righe[b.second].x;
-    });
-    std::vector<RigaTestoPDF> out;
-    out.reserve(righe.size());
-    for (const auto& k : chiavi)
-        out.push_back(std::move(righe[k.second]));
-    return out;
+        chiavi.push_back({una_cifra_pdf(righe[i].y), righe[i].x, i});
+    const auto prima = [](const Chiave& a, const Chiave& b) {
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.x < b.x;
+    };
+    // Already in order: a stable sort would leave every record where it is.
+    if (std::is_sorted(chiavi.begin(), chiavi.end(), prima))
+        return righe;
+    std::stable_sort(chiavi.begin(), chiavi.end(), prima);
+    // Position k takes the record that was at chiavi[k].i: each cycle of the permutation is
+    // followed once, moving every record once.
+    std::vector<bool> fatto(righe.size(), false);
+    for (size_t k = 0; k < righe.size(); ++k) {
+        if (fatto[k] || chiavi[k].i == k)
+            continue;
+        RigaTestoPDF tenuta = std::move(righe[k]);
+        size_t dove = k;
+        while (chiavi[dove].i != k) {
+            righe[dove] = std::move(righe[chiavi[dove].i]);
+            fatto[dove] = true;
+            dove = chiavi[dove].i;
+        }
+        righe[dove] = std::move(tenuta);
+        fatto[dove] = true;
+    }
+    return righe;
 }
 
 } // namespace
@@ -227,7 +436,8 @@ std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
 // ---------------------------------------------------------------------------------------------
 // DocumentoPDF
 
-DocumentoPDF::DocumentoPDF() : ctx_(nuovo_contesto()) {}
+DocumentoPDF::DocumentoPDF()
+    : memoria_(std::make_unique<MemoriaLibreriaPDF>()), ctx_(nuovo_contesto(memoria_.get())) {}
 
 DocumentoPDF::~DocumentoPDF() {
     cache_.clear();
@@ -645,8 +855,10 @@ double PaginaPDF::altezza_testo() {
     if (altezza_testo_.fatto)
         return altezza_testo_.valore;
     altezza_testo_.fatto = true;
+    const auto& parole = parole_orientate();
     std::vector<double> altezze;
-    for (const ParolaPDF& p : parole_orientate()) {
+    altezze.reserve(parole.size());
+    for (const ParolaPDF& p : parole) {
         const double h = p.y1 - p.y0;
         if (h > 0)
             altezze.push_back(h);
@@ -654,8 +866,10 @@ double PaginaPDF::altezza_testo() {
     if (altezze.empty()) {
         altezza_testo_.valore = 10.0;
     } else {
-        std::sort(altezze.begin(), altezze.end());
-        altezza_testo_.valore = altezze[altezze.size() / 2];
+        // The middle element of the sorted heights, found without sorting them all.
+        const auto mezzo = altezze.begin() + static_cast<std::ptrdiff_t>(altezze.size() / 2);
+        std::nth_element(altezze.begin(), mezzo, altezze.end());
+        altezza_testo_.valore = *mezzo;
     }
     return altezza_testo_.valore;
 }
@@ -679,19 +893,14 @@ const std::vector<RigaTestoPDF>& PaginaPDF::linee() {
         for (const LineaPDF& l : b.linee) {
             if (l.spans.empty())
                 continue;
-            QString testo;
             double size = 0;
-            for (size_t i = 0; i < l.spans.size(); ++i) {
-                if (i)
-                    testo.append(u' ');
-                testo.append(l.spans[i].testo);
-                size = std::max(size, l.spans[i].size);
-            }
-            testo = testo.simplified();
+            for (const SpanPDF& s : l.spans)
+                size = std::max(size, s.size);
+            QString testo = semplificato(testo_linea(l));
             if (testo.isEmpty())
                 continue;
             RigaTestoPDF riga;
-            riga.t = testo;
+            riga.t = std::move(testo);
             riga.size = size;
             riga.x = l.bbox.x0;
             riga.y = l.bbox.y0;
@@ -715,11 +924,11 @@ const std::vector<RigaTestoPDF>& PaginaPDF::spans() {
             continue;
         for (const LineaPDF& l : b.linee) {
             for (const SpanPDF& s : l.spans) {
-                QString testo = s.testo.simplified();
+                QString testo = semplificato(s.testo);
                 if (testo.isEmpty())
                     continue;
                 RigaTestoPDF riga;
-                riga.t = testo;
+                riga.t = std::move(testo);
                 riga.size = s.size;
                 riga.x = s.bbox.x0;
                 riga.y = s.bbox.y0;
@@ -810,4 +1019,21 @@ RettangoloPDF contorno_punti(const std::vector<PuntoPDF>& punti) {
         r.y1 = std::max(r.y1, p.y);
     }
     return r;
+}
+
+double una_cifra_pdf(double v) {
+    // Away from a tie, the nearest tenth follows from v × 10 however that product rounds, and
+    // k / 10 is the double nearest to that tenth, as reading it back from text gives. Ties and
+    // near-ties, and values too large for the product to keep its fraction, go through the
+    // text, which decides them on the exact binary value.
+    const double t = v * 10;
+    if (std::abs(t) < 1e6) {
+        const double k = std::floor(t);
+        const double frazione = t - k;
+        if (std::abs(frazione - 0.5) > 1e-6)
+            return (frazione < 0.5 ? k : k + 1) / 10;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return std::strtod(buf, nullptr);
 }
