@@ -201,6 +201,17 @@ void attacca_testi(std::vector<VoceRiga>& voci, double passo) {
     }
 }
 
+// A product's name: the lines attached before it, its own, those after it.
+QString nome_intero(const VoceRiga& v) {
+    // Most rows have no attached lines: a list of one joins into that one.
+    if (v.testa.isEmpty() && v.coda.isEmpty())
+        return v.desc.simplified();
+    QStringList parti = v.testa;
+    parti << v.desc;
+    parti << v.coda;
+    return parti.join(u' ').simplified();
+}
+
 // Fills a new product from its row, whose prices it takes.
 void prodotto_da_voce(ProdottoPDF& p, VoceRiga& v, const QString& desc,
                       const MappaIntestazionePDF& m, int pagina, const QString& sezione) {
@@ -297,11 +308,15 @@ bool testo_di_lato_pdf(DocumentoPDF& documento) {
 
 namespace {
 
+// prodotti_da_regione_pdf with the rows' header words found, its products appended to
+// `prodotti` (the reading's own list stays empty): a product is a large record, and the
+// document's list is made in place rather than moved into.
 LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
                                 std::span<const VociTestataPDF> voci_testata,
                                 std::optional<ModelloColonnePDF> modello, int pagina,
                                 double limite_y, double distanza, double altezza_testo,
-                                StatoLettoreGeometricoPDF& stato) {
+                                StatoLettoreGeometricoPDF& stato,
+                                std::vector<ProdottoPDF>& prodotti) {
     // The maps the rows were read with: a header inside the region may change them.
     std::vector<MappaIntestazionePDF> mappe;
     if (modello)
@@ -338,9 +353,6 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
     attacca_testi(voci, passo_righe(voci));
 
     LetturaRegionePDF lettura;
-    // Products are made in place: each is a large record.
-    lettura.prodotti.reserve(static_cast<size_t>(std::count_if(
-        voci.begin(), voci.end(), [](const VoceRiga& v) { return v.tipo == TipoVoce::Prod; })));
     for (VoceRiga& v : voci) {
         if (v.tipo == TipoVoce::Sezione) {
             stato.sezione = v.desc.trimmed();
@@ -357,17 +369,14 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
                                             QStringLiteral("riga incompleta"));
             }
         } else if (v.tipo == TipoVoce::Prod) {
-            QStringList parti = v.testa;
-            parti << v.desc;
-            parti << v.coda;
-            const QString desc = parti.join(u' ').simplified();
+            const QString desc = nome_intero(v);
             if (RE_JUNK_DESC_PDF().match(desc).hasMatch()) {
                 lettura.scarti.emplace_back(taglia(desc, MAX_TESTO_SCARTO_PDF),
                                             QStringLiteral("non è un prodotto"));
                 continue;
             }
-            prodotto_da_voce(lettura.prodotti.emplace_back(), v, desc,
-                             mappe[static_cast<size_t>(v.mappa)], pagina, stato.sezione);
+            prodotto_da_voce(prodotti.emplace_back(), v, desc, mappe[static_cast<size_t>(v.mappa)],
+                             pagina, stato.sezione);
         }
     }
     lettura.modello = std::move(modello);
@@ -380,8 +389,11 @@ LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
                                           std::optional<ModelloColonnePDF> modello, int pagina,
                                           double limite_y, double distanza, double altezza_testo,
                                           StatoLettoreGeometricoPDF& stato) {
-    return leggi_regione(righe, voci_righe(righe), std::move(modello), pagina, limite_y, distanza,
-                         altezza_testo, stato);
+    std::vector<ProdottoPDF> prodotti;
+    LetturaRegionePDF lettura = leggi_regione(righe, voci_righe(righe), std::move(modello), pagina,
+                                              limite_y, distanza, altezza_testo, stato, prodotti);
+    lettura.prodotti = std::move(prodotti);
+    return lettura;
 }
 
 std::optional<ModelloColonnePDF> modello_per_pagina_pdf(const ModelloSalvatoPDF& salvato,
@@ -441,16 +453,24 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
     prodotti.reserve(righe_in_tutto);
     viste.reserve(righe_in_tutto);
 
-    const auto aggiungi = [&](LetturaRegionePDF& lettura) {
+    // A region's products were appended from `primo` on: those seen before are taken out, the
+    // others keep their order.
+    const auto aggiungi = [&](LetturaRegionePDF& lettura, size_t primo) {
         for (CoppiaTesti& s : lettura.scarti)
             scarti.push_back(std::move(s));
-        for (ProdottoPDF& p : lettura.prodotti) {
+        size_t tenuti = primo;
+        for (size_t i = primo; i < prodotti.size(); ++i) {
+            const ProdottoPDF& p = prodotti[i];
             ChiaveProdotto chiave{piega_maiuscole(p.desc), p.codforn, p.barcode,
                                   p.prezzo ? std::optional(arrotonda_pari(*p.prezzo, 2))
                                            : std::nullopt};
-            if (viste.insert(std::move(chiave)).second)
-                prodotti.push_back(std::move(p));
+            if (!viste.insert(std::move(chiave)).second)
+                continue;
+            if (tenuti != i)
+                prodotti[tenuti] = std::move(prodotti[i]);
+            ++tenuti;
         }
+        prodotti.erase(prodotti.begin() + static_cast<std::ptrdiff_t>(tenuti), prodotti.end());
     };
 
     for (size_t n = 0; n < pagine.size(); ++n) {
@@ -470,10 +490,11 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
             auto modello = modello_per_pagina_pdf(*salvato, larghezza);
             if (!modello)
                 return {};
+            const size_t primo = prodotti.size();
             LetturaRegionePDF lettura =
                 leggi_regione(righe, voci_righe(righe), std::move(modello), numero, -1e9,
-                              misure.distanza_celle, misure.altezza_testo, stato);
-            aggiungi(lettura);
+                              misure.distanza_celle, misure.altezza_testo, stato, prodotti);
+            aggiungi(lettura, primo);
             continue;
         }
 
@@ -507,14 +528,15 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
                 regione = proprie;
                 voci_regione = voci_proprie;
             }
+            const size_t primo = prodotti.size();
             LetturaRegionePDF lettura =
                 leggi_regione(regione, voci_regione, ModelloColonnePDF{s.celle, s.cols}, numero,
-                              limite, misure.distanza_celle, misure.altezza_testo, stato);
+                              limite, misure.distanza_celle, misure.altezza_testo, stato, prodotti);
             if (lettura.modello) {
                 s.celle = lettura.modello->celle;
                 s.cols = lettura.modello->cols;
             }
-            aggiungi(lettura);
+            aggiungi(lettura, primo);
         }
     }
     if (salvato || prodotti.size() >= 3)
