@@ -406,10 +406,22 @@ std::vector<VoceConLettere> con_lettere(const QStringList& voci) {
     return out;
 }
 
+// Whether `testo` holds `voce`, by a plain scan: a row and a keyword are too short to repay
+// the set-up of a general search.
+bool contiene_breve(QStringView testo, QStringView voce) {
+    if (voce.isEmpty())
+        return true;
+    const qsizetype ultimo = testo.size() - voce.size();
+    for (qsizetype i = 0; i <= ultimo; ++i)
+        if (testo[i] == voce.front() && testo.sliced(i, voce.size()) == voce)
+            return true;
+    return false;
+}
+
 bool contiene_voce_con_lettere(QStringView testo, uint32_t lettere,
                                const std::vector<VoceConLettere>& voci) {
     return std::any_of(voci.begin(), voci.end(), [&](const VoceConLettere& v) {
-        return (v.lettere & ~lettere) == 0 && testo.contains(v.testo);
+        return (v.lettere & ~lettere) == 0 && contiene_breve(testo, v.testo);
     });
 }
 

@@ -269,6 +269,9 @@ TEST(ForseTestata, VociDellaRigaComeNelTestoAbbassato) {
                                "İTEM PRİCE",
                                "Ÿ NOME",
                                "Prezo Descrizion",
+                               "prezzo nome",
+                               "pvp",
+                               "no",
                                "AR00052 Bagnoschiuma menta 75 ml 8000911813470 22% 2,19"};
     for (const QString& riga : righe) {
         const QString minuscola = riga.toLower();
@@ -279,4 +282,7 @@ TEST(ForseTestata, VociDellaRigaComeNelTestoAbbassato) {
     EXPECT_TRUE(voci_testata_pdf("PRODU\u212AT UVP").desc);
     EXPECT_TRUE(voci_testata_pdf("Qualità Prodotto Prezzo Netto").prezzo);
     EXPECT_FALSE(voci_testata_pdf("Prezo Descrizion").prezzo);
+    // Keywords at the very start and the very end of a row.
+    EXPECT_TRUE(voci_testata_pdf("prezzo nome").prezzo);
+    EXPECT_TRUE(voci_testata_pdf("prezzo nome").desc);
 }
