@@ -261,14 +261,20 @@ std::vector<CellaParolePDF> celle_da_parole(std::span<const ParolaPDF> parole, d
 } // namespace
 
 MisureCellePDF misure_celle_pdf(std::span<const RigaVisivaPDF> righe) {
+    size_t parole = 0;
+    for (const RigaVisivaPDF& r : righe)
+        parole += r.parole.size();
     std::vector<double> altezze;
+    altezze.reserve(parole);
     for (const RigaVisivaPDF& r : righe)
         for (const ParolaPDF& p : r.parole)
             altezze.push_back(p.y1 - p.y0);
     MisureCellePDF m;
     if (!altezze.empty()) {
-        std::sort(altezze.begin(), altezze.end());
-        m.altezza_testo = altezze[altezze.size() / 2];
+        // The element the sort would put in the middle, without sorting the rest.
+        const auto mezzo = altezze.begin() + static_cast<std::ptrdiff_t>(altezze.size() / 2);
+        std::nth_element(altezze.begin(), mezzo, altezze.end());
+        m.altezza_testo = *mezzo;
     }
     m.distanza_celle = std::max(4.5, 0.55 * m.altezza_testo);
     return m;

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <tuple>
 #include <unordered_set>
 
@@ -24,7 +22,8 @@ enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
 struct VoceRiga {
     TipoVoce tipo = TipoVoce::Vuota;
     double y = 0;
-    std::map<int, QString> testi; // text per column index
+    // Text per column index, by column: a row fills a few columns, kept in one small list.
+    std::vector<std::pair<int, QString>> testi;
     QString desc;
     std::optional<double> prezzo;
     std::vector<int> altre; // columns other than the description that received text
@@ -73,8 +72,9 @@ bool contiene(const std::vector<int>& v, int x) {
 }
 
 QString testo_colonna(const VoceRiga& v, int colonna) {
-    const auto it = v.testi.find(colonna);
-    return it == v.testi.end() ? QString() : it->second;
+    const auto it = std::lower_bound(v.testi.begin(), v.testi.end(), colonna,
+                                     [](const auto& t, int c) { return t.first < c; });
+    return it == v.testi.end() || it->first != colonna ? QString() : it->second;
 }
 
 QString taglia(const QString& testo, qsizetype n) {
@@ -117,7 +117,11 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
             tre_lettere_di_fila_pdf(c.testo) && !prezzo_cella_pdf(c.testo))
             col = m.desc;
-        QString& t = v.testi[col];
+        auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
+                                   [](const auto& t, int c) { return t.first < c; });
+        if (it == v.testi.end() || it->first != col)
+            it = v.testi.emplace(it, col, QString());
+        QString& t = it->second;
         t = t.isEmpty() ? c.testo : t + u' ' + c.testo;
     }
     v.desc = testo_colonna(v, m.desc);
