@@ -108,7 +108,9 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
     VoceRiga v;
     v.y = riga.y;
     v.mappa = indice_mappa;
-    for (const CellaParolePDF& c : celle_riga_pdf(riga.parole, distanza, altezza_testo)) {
+    const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
+    v.testi.reserve(celle.size());
+    for (const CellaParolePDF& c : celle) {
         int col = colonna_per_cella_pdf(c.x0, c.x1, modello.celle);
         if (col < 0)
             continue;
@@ -132,6 +134,7 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
             break;
         }
     }
+    v.altre.reserve(v.testi.size());
     for (const auto& [col, t] : v.testi)
         if (col != m.desc && !t.trimmed().isEmpty())
             v.altre.push_back(col);
