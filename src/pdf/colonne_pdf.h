@@ -52,6 +52,12 @@ std::vector<CellaParolePDF> gruppi_x_pdf(std::span<const ParolaPDF> parole, doub
                                          std::optional<double> altezza_testo = std::nullopt,
                                          ModoCellePDF modo = ModoCellePDF::Nessuno);
 
+// The cells of a data row, gruppi_x_pdf(parole, distanza, altezza_testo, ModoCellePDF::Dati)
+// without each cell's words (`parole` left empty): for a reader that needs only where each
+// cell stands and what it reads.
+std::vector<CellaParolePDF> celle_riga_pdf(std::span<const ParolaPDF> parole, double distanza,
+                                           double altezza_testo);
+
 // The grouping of gruppi_x_pdf before any split, on indexes into `parole`: the cells in order
 // of creation, each cell's words in order of x0. For a caller that needs only which words
 // stand together, not the cells' texts.

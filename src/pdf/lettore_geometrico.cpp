@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <tuple>
 #include <unordered_set>
 
@@ -24,7 +22,8 @@ enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
 struct VoceRiga {
     TipoVoce tipo = TipoVoce::Vuota;
     double y = 0;
-    std::map<int, QString> testi; // text per column index
+    // Text per column index, by column: a row fills a few columns, kept in one small list.
+    std::vector<std::pair<int, QString>> testi;
     QString desc;
     std::optional<double> prezzo;
     std::vector<int> altre; // columns other than the description that received text
@@ -34,9 +33,16 @@ struct VoceRiga {
     QStringList coda;
 };
 
-const QRegularExpression& RE_DUE_LETTERE() {
-    static const QRegularExpression re(QStringLiteral("[A-Za-zÀ-ÿ]{2}"));
-    return re;
+// Two letters in a row, from A–Z, a–z or U+00C0–U+00FF: a name, not a code or a number.
+bool due_lettere_di_fila(QStringView testo) {
+    const auto lettera = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xC0 && u <= 0xFF);
+    };
+    for (qsizetype i = 1; i < testo.size(); ++i)
+        if (lettera(testo[i]) && lettera(testo[i - 1]))
+            return true;
+    return false;
 }
 
 const QRegularExpression& RE_TRE_CIFRE() {
@@ -66,19 +72,32 @@ bool contiene(const std::vector<int>& v, int x) {
 }
 
 QString testo_colonna(const VoceRiga& v, int colonna) {
-    const auto it = v.testi.find(colonna);
-    return it == v.testi.end() ? QString() : it->second;
+    const auto it = std::lower_bound(v.testi.begin(), v.testi.end(), colonna,
+                                     [](const auto& t, int c) { return t.first < c; });
+    return it == v.testi.end() || it->first != colonna ? QString() : it->second;
 }
 
 QString taglia(const QString& testo, qsizetype n) {
     return testo.left(n);
 }
 
+// The header words of each row, found once: a page's rows are tested for a header by the page
+// and again by every region read on it.
+std::vector<VociTestataPDF> voci_righe(std::span<const RigaVisivaPDF> righe) {
+    std::vector<VociTestataPDF> voci;
+    voci.reserve(righe.size());
+    for (const RigaVisivaPDF& r : righe)
+        voci.push_back(voci_testata_pdf(r.testo));
+    return voci;
+}
+
 // A header at row k, searched only when the row (alone or with the next one) looks like one.
-std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe, size_t k,
+std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe,
+                                           std::span<const VociTestataPDF> voci, size_t k,
                                            double distanza, double altezza_testo) {
-    if (!forse_testata_riga_pdf(righe[k].testo,
-                                k + 1 < righe.size() ? &righe[k + 1].testo : nullptr))
+    const bool seguente = k + 1 < righe.size();
+    if (!forse_testata_riga_pdf(righe[k].testo, voci[k], seguente ? &righe[k + 1].testo : nullptr,
+                                seguente ? &voci[k + 1] : nullptr))
         return std::nullopt;
     return trova_testata_pdf(righe, k, distanza, altezza_testo);
 }
@@ -89,8 +108,9 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
     VoceRiga v;
     v.y = riga.y;
     v.mappa = indice_mappa;
-    for (const CellaParolePDF& c :
-         gruppi_x_pdf(riga.parole, distanza, altezza_testo, ModoCellePDF::Dati)) {
+    const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
+    v.testi.reserve(celle.size());
+    for (const CellaParolePDF& c : celle) {
         int col = colonna_per_cella_pdf(c.x0, c.x1, modello.celle);
         if (col < 0)
             continue;
@@ -99,7 +119,11 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
             tre_lettere_di_fila_pdf(c.testo) && !prezzo_cella_pdf(c.testo))
             col = m.desc;
-        QString& t = v.testi[col];
+        auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
+                                   [](const auto& t, int c) { return t.first < c; });
+        if (it == v.testi.end() || it->first != col)
+            it = v.testi.emplace(it, col, QString());
+        QString& t = it->second;
         t = t.isEmpty() ? c.testo : t + u' ' + c.testo;
     }
     v.desc = testo_colonna(v, m.desc);
@@ -110,11 +134,12 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
             break;
         }
     }
+    v.altre.reserve(v.testi.size());
     for (const auto& [col, t] : v.testi)
         if (col != m.desc && !t.trimmed().isEmpty())
             v.altre.push_back(col);
     v.prezzi = prezzi_riga_pdf(m, [&v](int col) { return testo_colonna(v, col); });
-    if (v.prezzo && RE_DUE_LETTERE().match(v.desc).hasMatch())
+    if (v.prezzo && due_lettere_di_fila(v.desc))
         v.tipo = TipoVoce::Prod;
     else if (!v.desc.trimmed().isEmpty() && v.altre.empty())
         v.tipo = TipoVoce::Testo;
@@ -183,9 +208,20 @@ void attacca_testi(std::vector<VoceRiga>& voci, double passo) {
     }
 }
 
-ProdottoPDF prodotto_da_voce(const VoceRiga& v, const QString& desc, const MappaIntestazionePDF& m,
-                             int pagina, const QString& sezione) {
-    ProdottoPDF p;
+// A product's name: the lines attached before it, its own, those after it.
+QString nome_intero(const VoceRiga& v) {
+    // Most rows have no attached lines: a list of one joins into that one.
+    if (v.testa.isEmpty() && v.coda.isEmpty())
+        return v.desc.simplified();
+    QStringList parti = v.testa;
+    parti << v.desc;
+    parti << v.coda;
+    return parti.join(u' ').simplified();
+}
+
+// Fills a new product from its row, whose prices it takes.
+void prodotto_da_voce(ProdottoPDF& p, VoceRiga& v, const QString& desc,
+                      const MappaIntestazionePDF& m, int pagina, const QString& sezione) {
     p.desc = taglia(desc, 180);
     p.prezzo = v.prezzo;
     for (int col : m.ean) {
@@ -211,8 +247,7 @@ ProdottoPDF prodotto_da_voce(const VoceRiga& v, const QString& desc, const Mappa
     p.iva = m.iva.empty() ? QString() : normalizza_iva(Valore(testo_colonna(v, m.iva.front())));
     p.sicurezza = QStringLiteral("media");
     p.sezione = sezione;
-    p.prezzi = v.prezzi;
-    return p;
+    p.prezzi = std::move(v.prezzi);
 }
 
 // The rows of one side-by-side table: the page's words whose centre lies in the stripe,
@@ -278,22 +313,30 @@ bool testo_di_lato_pdf(DocumentoPDF& documento) {
     }
 }
 
-LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
-                                          std::optional<ModelloColonnePDF> modello, int pagina,
-                                          double limite_y, double distanza, double altezza_testo,
-                                          StatoLettoreGeometricoPDF& stato) {
+namespace {
+
+// prodotti_da_regione_pdf with the rows' header words found, its products appended to
+// `prodotti` (the reading's own list stays empty): a product is a large record, and the
+// document's list is made in place rather than moved into.
+LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
+                                std::span<const VociTestataPDF> voci_testata,
+                                std::optional<ModelloColonnePDF> modello, int pagina,
+                                double limite_y, double distanza, double altezza_testo,
+                                StatoLettoreGeometricoPDF& stato,
+                                std::vector<ProdottoPDF>& prodotti) {
     // The maps the rows were read with: a header inside the region may change them.
     std::vector<MappaIntestazionePDF> mappe;
     if (modello)
         mappe.push_back(modello->cols);
     std::vector<VoceRiga> voci;
+    voci.reserve(righe.size());
     for (size_t k = 0; k < righe.size();) {
         const RigaVisivaPDF& riga = righe[k];
         if (riga.y <= limite_y) {
             ++k;
             continue;
         }
-        if (auto testata = testata_a(righe, k, distanza, altezza_testo)) {
+        if (auto testata = testata_a(righe, voci_testata, k, distanza, altezza_testo)) {
             if (!stato.colonne_fisse) {
                 modello = ModelloColonnePDF{std::move(testata->celle), std::move(testata->cols)};
                 mappe.push_back(modello->cols);
@@ -317,7 +360,7 @@ LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
     attacca_testi(voci, passo_righe(voci));
 
     LetturaRegionePDF lettura;
-    for (const VoceRiga& v : voci) {
+    for (VoceRiga& v : voci) {
         if (v.tipo == TipoVoce::Sezione) {
             stato.sezione = v.desc.trimmed();
         } else if (v.tipo == TipoVoce::Altro) {
@@ -333,20 +376,30 @@ LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
                                             QStringLiteral("riga incompleta"));
             }
         } else if (v.tipo == TipoVoce::Prod) {
-            QStringList parti = v.testa;
-            parti << v.desc;
-            parti << v.coda;
-            const QString desc = parti.join(u' ').simplified();
+            const QString desc = nome_intero(v);
             if (RE_JUNK_DESC_PDF().match(desc).hasMatch()) {
                 lettura.scarti.emplace_back(taglia(desc, MAX_TESTO_SCARTO_PDF),
                                             QStringLiteral("non è un prodotto"));
                 continue;
             }
-            lettura.prodotti.push_back(prodotto_da_voce(
-                v, desc, mappe[static_cast<size_t>(v.mappa)], pagina, stato.sezione));
+            prodotto_da_voce(prodotti.emplace_back(), v, desc, mappe[static_cast<size_t>(v.mappa)],
+                             pagina, stato.sezione);
         }
     }
     lettura.modello = std::move(modello);
+    return lettura;
+}
+
+} // namespace
+
+LetturaRegionePDF prodotti_da_regione_pdf(std::span<const RigaVisivaPDF> righe,
+                                          std::optional<ModelloColonnePDF> modello, int pagina,
+                                          double limite_y, double distanza, double altezza_testo,
+                                          StatoLettoreGeometricoPDF& stato) {
+    std::vector<ProdottoPDF> prodotti;
+    LetturaRegionePDF lettura = leggi_regione(righe, voci_righe(righe), std::move(modello), pagina,
+                                              limite_y, distanza, altezza_testo, stato, prodotti);
+    lettura.prodotti = std::move(prodotti);
     return lettura;
 }
 
@@ -400,17 +453,31 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
     std::vector<StrisciaTabellaPDF> modelli_pagina;
     StatoLettoreGeometricoPDF stato;
     stato.colonne_fisse = salvato.has_value();
+    // A product a row, as a list usually holds: room made once, not moved at every growth.
+    size_t righe_in_tutto = 0;
+    for (const std::vector<RigaVisivaPDF>& righe : pagine)
+        righe_in_tutto += righe.size();
+    prodotti.reserve(righe_in_tutto);
+    viste.reserve(righe_in_tutto);
 
-    const auto aggiungi = [&](LetturaRegionePDF& lettura) {
+    // A region's products were appended from `primo` on: those seen before are taken out, the
+    // others keep their order.
+    const auto aggiungi = [&](LetturaRegionePDF& lettura, size_t primo) {
         for (CoppiaTesti& s : lettura.scarti)
             scarti.push_back(std::move(s));
-        for (ProdottoPDF& p : lettura.prodotti) {
+        size_t tenuti = primo;
+        for (size_t i = primo; i < prodotti.size(); ++i) {
+            const ProdottoPDF& p = prodotti[i];
             ChiaveProdotto chiave{piega_maiuscole(p.desc), p.codforn, p.barcode,
                                   p.prezzo ? std::optional(arrotonda_pari(*p.prezzo, 2))
                                            : std::nullopt};
-            if (viste.insert(std::move(chiave)).second)
-                prodotti.push_back(std::move(p));
+            if (!viste.insert(std::move(chiave)).second)
+                continue;
+            if (tenuti != i)
+                prodotti[tenuti] = std::move(prodotti[i]);
+            ++tenuti;
         }
+        prodotti.erase(prodotti.begin() + static_cast<std::ptrdiff_t>(tenuti), prodotti.end());
     };
 
     for (size_t n = 0; n < pagine.size(); ++n) {
@@ -430,18 +497,20 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
             auto modello = modello_per_pagina_pdf(*salvato, larghezza);
             if (!modello)
                 return {};
+            const size_t primo = prodotti.size();
             LetturaRegionePDF lettura =
-                prodotti_da_regione_pdf(righe, std::move(modello), numero, -1e9,
-                                        misure.distanza_celle, misure.altezza_testo, stato);
-            aggiungi(lettura);
+                leggi_regione(righe, voci_righe(righe), std::move(modello), numero, -1e9,
+                              misure.distanza_celle, misure.altezza_testo, stato, prodotti);
+            aggiungi(lettura, primo);
             continue;
         }
 
+        const std::vector<VociTestataPDF> voci = voci_righe(righe);
         double limite = -1e9;
         std::optional<TestataTrovataPDF> testata;
         size_t k = 0;
         for (; k < righe.size() && !testata; ++k)
-            testata = testata_a(righe, k, misure.distanza_celle, misure.altezza_testo);
+            testata = testata_a(righe, voci, k, misure.distanza_celle, misure.altezza_testo);
         if (testata) {
             const size_t inizio = k - 1;
             auto strisce = strisce_da_testata_pdf(testata->celle, testata->cols);
@@ -457,19 +526,24 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
 
         for (StrisciaTabellaPDF& s : modelli_pagina) {
             std::vector<RigaVisivaPDF> proprie;
+            std::vector<VociTestataPDF> voci_proprie;
             std::span<const RigaVisivaPDF> regione = righe;
+            std::span<const VociTestataPDF> voci_regione = voci;
             if (modelli_pagina.size() > 1) {
                 proprie = righe_striscia(righe, s);
+                voci_proprie = voci_righe(proprie);
                 regione = proprie;
+                voci_regione = voci_proprie;
             }
+            const size_t primo = prodotti.size();
             LetturaRegionePDF lettura =
-                prodotti_da_regione_pdf(regione, ModelloColonnePDF{s.celle, s.cols}, numero, limite,
-                                        misure.distanza_celle, misure.altezza_testo, stato);
+                leggi_regione(regione, voci_regione, ModelloColonnePDF{s.celle, s.cols}, numero,
+                              limite, misure.distanza_celle, misure.altezza_testo, stato, prodotti);
             if (lettura.modello) {
                 s.celle = lettura.modello->celle;
                 s.cols = lettura.modello->cols;
             }
-            aggiungi(lettura);
+            aggiungi(lettura, primo);
         }
     }
     if (salvato || prodotti.size() >= 3)

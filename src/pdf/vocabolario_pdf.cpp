@@ -3,6 +3,8 @@
 #include "core/prezzi_codici.h"
 #include "pdf/pdf_base.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -380,9 +382,52 @@ bool forse_testata_pdf(const QString& testo) {
     return contiene_voce_pdf(e, KW_PREZZO_PDF()) && contiene_voce_pdf(e, KW_DESC_PDF());
 }
 
-bool forse_testata_riga_pdf(const QString& riga, const QString* seguente) {
-    // Lowering goes character by character and no keyword holds a blank, so a keyword of the
-    // joined text lies wholly in one of the two rows.
+namespace {
+
+// A keyword with its letters a–z as one bit each: a row that lacks one of them cannot hold the
+// keyword, and the search is skipped.
+struct VoceConLettere {
+    QString testo;
+    uint32_t lettere = 0;
+};
+
+uint32_t bit_lettera(char16_t c) {
+    return c >= u'a' && c <= u'z' ? 1u << (c - u'a') : 0u;
+}
+
+std::vector<VoceConLettere> con_lettere(const QStringList& voci) {
+    std::vector<VoceConLettere> out;
+    for (const QString& v : voci) {
+        uint32_t lettere = 0;
+        for (const QChar c : v)
+            lettere |= bit_lettera(c.unicode());
+        out.push_back({v, lettere});
+    }
+    return out;
+}
+
+// Whether `testo` holds `voce`, by a plain scan: a row and a keyword are too short to repay
+// the set-up of a general search.
+bool contiene_breve(QStringView testo, QStringView voce) {
+    if (voce.isEmpty())
+        return true;
+    const qsizetype ultimo = testo.size() - voce.size();
+    for (qsizetype i = 0; i <= ultimo; ++i)
+        if (testo[i] == voce.front() && testo.sliced(i, voce.size()) == voce)
+            return true;
+    return false;
+}
+
+bool contiene_voce_con_lettere(QStringView testo, uint32_t lettere,
+                               const std::vector<VoceConLettere>& voci) {
+    return std::any_of(voci.begin(), voci.end(), [&](const VoceConLettere& v) {
+        return (v.lettere & ~lettere) == 0 && contiene_breve(testo, v.testo);
+    });
+}
+
+// Lowering goes character by character and no keyword of the quick test holds a blank, so a
+// keyword of two rows joined by a blank lies wholly in one of them.
+bool voci_testata_senza_spazi() {
     static const bool senza_spazi = [] {
         for (const QStringList* voci : {&KW_PREZZO_PDF(), &KW_DESC_PDF()})
             for (const QString& v : *voci)
@@ -390,14 +435,51 @@ bool forse_testata_riga_pdf(const QString& riga, const QString* seguente) {
                     return false;
         return true;
     }();
-    if (!senza_spazi)
+    return senza_spazi;
+}
+
+} // namespace
+
+VociTestataPDF voci_testata_pdf(const QString& riga) {
+    static const std::vector<VoceConLettere> prezzo = con_lettere(KW_PREZZO_PDF());
+    static const std::vector<VoceConLettere> desc = con_lettere(KW_DESC_PDF());
+    // Up to U+00FF every character lowers into one character of its own, the same one alone
+    // (QChar::toLower) as within the text (QString::toLower): the row is lowered on the stack.
+    // A row with any other character is lowered whole, as the keyword test always did.
+    QVarLengthArray<char16_t, 256> minuscolo;
+    uint32_t lettere = 0;
+    for (const QChar c : riga) {
+        if (c.unicode() > 0xFF) {
+            const QString tutto = riga.toLower();
+            return {contiene_voce_pdf(tutto, KW_PREZZO_PDF()),
+                    contiene_voce_pdf(tutto, KW_DESC_PDF())};
+        }
+        const char16_t u = c.unicode();
+        const char16_t l =
+            u < 0x80 ? (u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u) : c.toLower().unicode();
+        minuscolo.append(l);
+        lettere |= bit_lettera(l);
+    }
+    const QStringView testo(minuscolo.constData(), minuscolo.size());
+    return {contiene_voce_con_lettere(testo, lettere, prezzo),
+            contiene_voce_con_lettere(testo, lettere, desc)};
+}
+
+bool forse_testata_riga_pdf(const QString& riga, VociTestataPDF voci, const QString* seguente,
+                            const VociTestataPDF* voci_seguente) {
+    if (!voci_testata_senza_spazi())
         return forse_testata_pdf(riga) || (seguente && forse_testata_pdf(riga + u' ' + *seguente));
-    const QString a = riga.toLower();
-    const bool prezzo_a = contiene_voce_pdf(a, KW_PREZZO_PDF());
-    const bool desc_a = prezzo_a && contiene_voce_pdf(a, KW_DESC_PDF());
-    if (desc_a || !seguente)
-        return desc_a;
-    const QString b = seguente->toLower();
-    const bool prezzo = prezzo_a || contiene_voce_pdf(b, KW_PREZZO_PDF());
-    return prezzo && (contiene_voce_pdf(a, KW_DESC_PDF()) || contiene_voce_pdf(b, KW_DESC_PDF()));
+    if (voci.prezzo && voci.desc)
+        return true;
+    if (!seguente || !voci_seguente)
+        return false;
+    return (voci.prezzo || voci_seguente->prezzo) && (voci.desc || voci_seguente->desc);
+}
+
+bool forse_testata_riga_pdf(const QString& riga, const QString* seguente) {
+    const VociTestataPDF voci = voci_testata_pdf(riga);
+    if (!seguente)
+        return forse_testata_riga_pdf(riga, voci, nullptr, nullptr);
+    const VociTestataPDF voci_seguente = voci_testata_pdf(*seguente);
+    return forse_testata_riga_pdf(riga, voci, seguente, &voci_seguente);
 }

@@ -107,3 +107,16 @@ bool forse_testata_pdf(const QString& testo);
 // a header: forse_testata_pdf(riga) || forse_testata_pdf(riga + " " + *seguente), with each row
 // lowered and searched once.
 bool forse_testata_riga_pdf(const QString& riga, const QString* seguente);
+
+// The words of the quick header test one row holds: a price word, a description word. The same
+// as searching KW_PREZZO_PDF() and KW_DESC_PDF() in the row lowered, without lowering a copy.
+struct VociTestataPDF {
+    bool prezzo = false;
+    bool desc = false;
+};
+VociTestataPDF voci_testata_pdf(const QString& riga);
+
+// forse_testata_riga_pdf with each row's words already found by voci_testata_pdf, for a reader
+// that tests every row of a page more than once.
+bool forse_testata_riga_pdf(const QString& riga, VociTestataPDF voci, const QString* seguente,
+                            const VociTestataPDF* voci_seguente);

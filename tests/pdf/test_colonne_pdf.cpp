@@ -47,9 +47,9 @@ CellaParolePDF cella(double x0, double x1, const QString& testo) {
 
 TEST(ColonnePDF, TipoParola) {
     const std::vector<std::pair<QString, QString>> casi = {
-        {"€", "sim"},      {" EUR ", "sim"},   {"Euro", "sim"}, {"-", "sim"},
-        {"12,50", "num"},  {"1.234,5", "num"}, {"22%", "num"},  {"%", "txt"},
-        {"12,50€", "txt"}, {"Crema", "txt"},   {"", "txt"}};
+        {"€", "sim"},       {" EUR ", "sim"}, {"Euro", "sim"}, {"-", "sim"},      {"12,50", "num"},
+        {"1.234,5", "num"}, {"22%", "num"},   {"%", "txt"},    {"12,50€", "txt"}, {"Crema", "txt"},
+        {"", "txt"},        {"EURO", "sim"},  {"eUr", "sim"},  {"Eurò", "txt"},   {"euros", "txt"}};
     for (const auto& [testo, tipo] : casi)
         EXPECT_EQ(tipo_parola_pdf(testo), tipo) << testo.toStdString();
 }
@@ -125,6 +125,37 @@ TEST(ColonnePDF, ModoDatiSeparaINumeriAccostati) {
     for (const auto& [parole, testo] : interi)
         EXPECT_EQ(testi(gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati)), QStringList{testo});
     EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4)), QStringList{"8003477127821 22% 5,68"});
+}
+
+TEST(ColonnePDF, CelleDiUnaRigaComeIGruppiSenzaParole) {
+    // Data rows read without each cell's words: the same cells, extents and texts as the full
+    // grouping, whatever the words' order, lines and kinds.
+    const std::vector<std::vector<ParolaPDF>> righe = {
+        // In x order, a name, a sign with its price and a rate glued to the price.
+        {parola(10, 40, 100, "Crema"), parola(42, 60, 100, "viso"), parola(80, 86, 100, "€"),
+         parola(88, 110, 100, "12,50"), parola(200, 222, 100, "22%"),
+         parola(224, 246, 100, "5,68")},
+        // Out of x order, one word on the line band below the others and blank words.
+        {parola(300, 330, 100, "9,90"), parola(10, 40, 104, "Latte"), parola(44, 70, 98, "corpo"),
+         parola(72, 80, 100, "  "), parola(150, 170, 100, "L1")},
+        // A word reaching back over an earlier cell; a single word; no words.
+        {parola(10, 30, 100, "A"), parola(60, 90, 100, "B"), parola(25, 58, 100, "ponte")},
+        {parola(10, 30, 100, "solo")},
+        {}};
+    for (const std::vector<ParolaPDF>& parole : righe) {
+        const auto piene = gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati);
+        const auto leggere = celle_riga_pdf(parole, 5.5, 10.0);
+        ASSERT_EQ(leggere.size(), piene.size());
+        for (size_t i = 0; i < piene.size(); ++i) {
+            EXPECT_EQ(leggere[i].testo, piene[i].testo);
+            EXPECT_DOUBLE_EQ(leggere[i].x0, piene[i].x0);
+            EXPECT_DOUBLE_EQ(leggere[i].x1, piene[i].x1);
+            EXPECT_TRUE(leggere[i].parole.empty());
+            EXPECT_FALSE(piene[i].parole.empty());
+        }
+    }
+    EXPECT_EQ(testi(celle_riga_pdf(righe[1], 5.5, 10.0)),
+              (QStringList{"corpo Latte", "L1", "9,90"}));
 }
 
 TEST(ColonnePDF, ModoTestataSeparaRuoliDiversi) {

@@ -243,8 +243,46 @@ TEST(ForseTestata, RigaConLaSeguenteComeIlTestoUnito) {
             << riga.toStdString() << " / " << seguente.toStdString();
         EXPECT_EQ(forse_testata_riga_pdf(riga, nullptr), forse_testata_pdf(riga))
             << riga.toStdString();
+        const VociTestataPDF a = voci_testata_pdf(riga);
+        const VociTestataPDF b = voci_testata_pdf(seguente);
+        EXPECT_EQ(forse_testata_riga_pdf(riga, a, &seguente, &b),
+                  forse_testata_riga_pdf(riga, &seguente))
+            << riga.toStdString() << " / " << seguente.toStdString();
+        EXPECT_EQ(forse_testata_riga_pdf(riga, a, nullptr, nullptr),
+                  forse_testata_riga_pdf(riga, nullptr))
+            << riga.toStdString();
     }
     EXPECT_TRUE(forse_testata_riga_pdf("Codice Descrizione", &coppie[1].second));
     EXPECT_FALSE(forse_testata_riga_pdf("Codice Descrizione", nullptr));
     EXPECT_FALSE(forse_testata_riga_pdf("Descri", &coppie[5].second));
+}
+
+TEST(ForseTestata, VociDellaRigaComeNelTestoAbbassato) {
+    // Rows lowered on the stack (up to U+00FF) or whole (any other character) find the words
+    // that lowering a copy finds: capitals, accents, the Kelvin sign that lowers to "k", the
+    // dotted capital I that lowers to two characters, a keyword missing one letter.
+    const QStringList righe = {"",
+                               "CODICE DESCRIZIONE PREZZO",
+                               "Qualità Prodotto Prezzo Netto",
+                               "ÀÉÎÕÜ ÿ ß Listino",
+                               "PRODU\u212AT UVP",
+                               "İTEM PRİCE",
+                               "Ÿ NOME",
+                               "Prezo Descrizion",
+                               "prezzo nome",
+                               "pvp",
+                               "no",
+                               "AR00052 Bagnoschiuma menta 75 ml 8000911813470 22% 2,19"};
+    for (const QString& riga : righe) {
+        const QString minuscola = riga.toLower();
+        const VociTestataPDF voci = voci_testata_pdf(riga);
+        EXPECT_EQ(voci.prezzo, contiene_voce_pdf(minuscola, KW_PREZZO_PDF())) << riga.toStdString();
+        EXPECT_EQ(voci.desc, contiene_voce_pdf(minuscola, KW_DESC_PDF())) << riga.toStdString();
+    }
+    EXPECT_TRUE(voci_testata_pdf("PRODU\u212AT UVP").desc);
+    EXPECT_TRUE(voci_testata_pdf("Qualità Prodotto Prezzo Netto").prezzo);
+    EXPECT_FALSE(voci_testata_pdf("Prezo Descrizion").prezzo);
+    // Keywords at the very start and the very end of a row.
+    EXPECT_TRUE(voci_testata_pdf("prezzo nome").prezzo);
+    EXPECT_TRUE(voci_testata_pdf("prezzo nome").desc);
 }
