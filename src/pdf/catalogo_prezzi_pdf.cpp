@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int MAX_DESC = 180;
+// The font sizes of a product name.
+constexpr double DIMENSIONE_NOME_MIN = 11.5;
+constexpr double DIMENSIONE_NOME_MAX = 18;
 
 double tol(const PezzoPDF& a, double k) {
     return tolleranza_y({a}, k);
@@ -193,10 +196,32 @@ void leggi_scheda(std::vector<ProdottoPDF>& prodotti, const Pagina& pg, const Me
     }
 }
 
+// Whether some span of the page is a product name. The page's spans are its blocks' spans with
+// their texts collapsed, so they are judged straight from the blocks, unsorted; a name's size
+// bounds are tested first, and on most pages no span passes them.
+bool pagina_con_nomi(PaginaPDF& pagina) {
+    for (const BloccoPDF& b : pagina.blocchi().blocks) {
+        if (b.tipo != TipoBlocco::Testo)
+            continue;
+        for (const LineaPDF& l : b.linee) {
+            for (const SpanPDF& s : l.spans) {
+                if (s.size < DIMENSIONE_NOME_MIN || s.size > DIMENSIONE_NOME_MAX)
+                    continue;
+                RigaTestoPDF span;
+                span.t = s.testo.simplified();
+                span.size = s.size;
+                if (!span.t.isEmpty() && e_nome_catalogo_pdf(span))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 void leggi_pagina(std::vector<ProdottoPDF>& prodotti, PaginaPDF& pagina) {
-    const std::vector<RigaTestoPDF>& spans = spans_pagina_pdf(pagina);
-    if (std::none_of(spans.begin(), spans.end(), e_nome_catalogo_pdf))
+    if (!pagina_con_nomi(pagina))
         return;
+    const std::vector<RigaTestoPDF>& spans = spans_pagina_pdf(pagina);
     Pagina pg;
     pg.spans = &spans;
     pg.larghezza = pagina.larghezza();
@@ -249,9 +274,9 @@ std::optional<double> prezzo_numero_riga_pdf(const QString& testo) {
 
 bool e_nome_catalogo_pdf(const RigaTestoPDF& span) {
     const QString& t = span.t;
-    return span.size >= 11.5 && span.size <= 18 && t.size() >= 3 && t.size() <= 42 &&
-           !t.startsWith(QStringLiteral("linea"), Qt::CaseInsensitive) && !t.contains(u'|') &&
-           !prezzo_numero_riga_pdf(t);
+    return span.size >= DIMENSIONE_NOME_MIN && span.size <= DIMENSIONE_NOME_MAX && t.size() >= 3 &&
+           t.size() <= 42 && !t.startsWith(QStringLiteral("linea"), Qt::CaseInsensitive) &&
+           !t.contains(u'|') && !prezzo_numero_riga_pdf(t);
 }
 
 bool e_gusto_catalogo_pdf(const RigaTestoPDF& span) {

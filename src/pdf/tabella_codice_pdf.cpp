@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -120,6 +122,28 @@ QString senza_spazi_maiuscolo(const QString& testo) {
     return s.toUpper();
 }
 
+// Whether a line's text, blanks left out and upper-cased, is a product code. For an all-ASCII text
+// the pattern is checked letter by letter (upper case keeps ASCII letters and digits what they
+// are); any other text goes through the pattern itself.
+bool e_codice_tabella(const QString& testo) {
+    int cifre = 0, lettere = 0, altri = 0;
+    for (const QChar c : testo) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return RE_CODICE_TABELLA_PDF().match(senza_spazi_maiuscolo(testo)).hasMatch();
+        if (c.isSpace())
+            continue;
+        if (u >= u'0' && u <= u'9')
+            ++cifre;
+        else if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
+            ++lettere;
+        else
+            ++altri;
+    }
+    const int n = cifre + lettere;
+    return altri == 0 && cifre > 0 && lettere > 0 && n >= 4 && n <= 14;
+}
+
 // The texts of the row's lines in a band, top to bottom, joined by blanks and trimmed.
 QString testo_banda(const std::vector<const RigaTestoPDF*>& riga, const Banda& banda) {
     QStringList testi;
@@ -135,6 +159,54 @@ QString cifre_di(const QString& testo) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             cifre += c;
     return cifre;
+}
+
+// Whether a text whose first visible character is `c` could name a column: every heading starts
+// with one of these letters once upper-cased. A character outside ASCII is given the benefit of
+// the doubt (its upper case may be anything).
+bool iniziale_di_colonna(QChar c) {
+    if (c.unicode() >= 0x80)
+        return true;
+    const char lettera = static_cast<char>(QChar::toUpper(c.unicode()));
+    return std::string_view("CFMPLBEN").find(lettera) != std::string_view::npos;
+}
+
+// The same for a line of the page's blocks, from the first visible character of its spans.
+bool puo_essere_colonna(const LineaPDF& linea) {
+    for (const SpanPDF& s : linea.spans) {
+        for (const QChar c : s.testo) {
+            if (!c.isSpace())
+                return iniziale_di_colonna(c);
+        }
+    }
+    return false;
+}
+
+// Whether a page holds a complete header, as intestazione_tabella_codice_pdf would find on its
+// lines. Which columns a page names does not depend on the order of its lines, so the lines are
+// read straight from the page's blocks, unsorted, and only those that may name a column are
+// collapsed as the page's lines are: spans joined by a blank, white space simplified.
+bool pagina_con_intestazione(PaginaPDF& pagina) {
+    using C = ColonnaTabellaCodicePDF;
+    std::set<C> colonne;
+    for (const BloccoPDF& b : pagina.blocchi().blocks) {
+        if (b.tipo != TipoBlocco::Testo)
+            continue;
+        for (const LineaPDF& l : b.linee) {
+            if (!puo_essere_colonna(l))
+                continue;
+            QString testo;
+            for (size_t i = 0; i < l.spans.size(); ++i) {
+                if (i)
+                    testo.append(u' ');
+                testo.append(l.spans[i].testo);
+            }
+            if (const auto colonna = colonna_tabella_codice_pdf(testo.simplified()))
+                colonne.insert(*colonna);
+        }
+    }
+    return colonne.count(C::Codice) && colonne.count(C::Prezzo) &&
+           (colonne.count(C::Barcode) || colonne.count(C::Formato));
 }
 
 struct StatoLettura {
@@ -160,8 +232,7 @@ void leggi_pagina(const std::vector<RigaTestoPDF>& linee, bool propria, int nume
     std::vector<const RigaTestoPDF*> ancore;
     std::vector<const RigaTestoPDF*> titoli;
     for (const RigaTestoPDF* l : utili) {
-        if (bande.codice.contiene(l->x) &&
-            RE_CODICE_TABELLA_PDF().match(senza_spazi_maiuscolo(l->t)).hasMatch())
+        if (bande.codice.contiene(l->x) && e_codice_tabella(l->t))
             ancore.push_back(l);
         else if (l->x < bande.codice.da && l->t.size() >= 2 && l->t.size() <= 40 &&
                  re_titolo_sezione().match(l->t).hasMatch())
@@ -247,6 +318,10 @@ const RE& RE_CODICE_TABELLA_PDF() {
 
 std::optional<ColonnaTabellaCodicePDF> colonna_tabella_codice_pdf(const QString& testo) {
     using C = ColonnaTabellaCodicePDF;
+    const auto primo =
+        std::find_if(testo.begin(), testo.end(), [](QChar c) { return !c.isSpace(); });
+    if (primo == testo.end() || !iniziale_di_colonna(*primo))
+        return std::nullopt;
     const QString t = testo.trimmed().toUpper().replace(QLatin1String("0."), QLatin1String("O."));
     if (t == QLatin1String("CODICE"))
         return C::Codice;
@@ -283,7 +358,12 @@ std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
 prodotti_da_tabella_codice_pdf(DocumentoPDF& documento) {
     StatoLettura stato;
     for (int n = 0; n < documento.pagine(); ++n) {
-        const std::vector<RigaTestoPDF>& linee = linee_pagina_pdf(documento.pagina(n));
+        PaginaPDF& pagina = documento.pagina(n);
+        // Before the first header a page without one gives nothing: its sorted lines are not
+        // needed.
+        if (!stato.intestazione && !pagina_con_intestazione(pagina))
+            continue;
+        const std::vector<RigaTestoPDF>& linee = linee_pagina_pdf(pagina);
         if (linee.empty())
             continue;
         bool propria = false;

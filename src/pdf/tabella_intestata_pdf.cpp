@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -50,6 +51,27 @@ bool riga_totale(const std::vector<QString>& riga) {
         return c.contains(QStringLiteral("descrizione"), Qt::CaseInsensitive);
     });
     return totale && descrizione;
+}
+
+// Whether a text holds `parola` (lower-case ASCII) in any case, the text being all ASCII.
+bool contiene_ascii(QStringView testo, std::string_view parola) {
+    const auto uguale = [](QChar c, char p) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u) == char16_t(p);
+    };
+    return std::search(testo.begin(), testo.end(), parola.begin(), parola.end(), uguale) !=
+           testo.end();
+}
+
+// Whether a page's text speaks of prices ("prezzo" or "listino" in its lower-case form). An
+// all-ASCII text lowers letter by letter, so it is searched as it stands; any other is lowered
+// first, as lower case may change its length.
+bool nomina_prezzi(const QString& testo) {
+    if (std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return contiene_ascii(testo, "prezzo") || contiene_ascii(testo, "listino");
+    const QString minuscolo = testo.toLower();
+    return minuscolo.contains(QStringLiteral("prezzo")) ||
+           minuscolo.contains(QStringLiteral("listino"));
 }
 
 void leggi_riga(Stato& s, const MappaIntestazionePDF& m, const std::vector<QString>& riga,
@@ -148,12 +170,8 @@ prodotti_da_tabella_intestata_pdf(DocumentoPDF& documento) {
     Stato s;
     for (int n = 0; n < documento.pagine(); ++n) {
         PaginaPDF& pagina = documento.pagina(n);
-        if (!s.ricordata) {
-            const QString testo = pagina.testo().toLower();
-            if (!testo.contains(QStringLiteral("prezzo")) &&
-                !testo.contains(QStringLiteral("listino")))
-                continue;
-        }
+        if (!s.ricordata && !nomina_prezzi(pagina.testo()))
+            continue;
         for (const TabellaPdf& t : tabelle_pagina(pagina, MetodoTabelle::Linee))
             leggi_tabella(s, t, n + 1);
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -29,17 +30,43 @@ QString codice_cella(const QStringList& riga, int indice) {
     return codice_valido(v) ? pulisci_codice(v) : QString();
 }
 
+// Characters that may stand in a cell read as a number: besides digits and blanks, signs,
+// separators, an exponent, currency signs and the letters of "euro" that the price reading
+// drops.
+bool segno_di_numero(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || c.isSpace() ||
+           std::u16string_view(u"+-.,eEuUrRoO\u20ac$\u00a3").find(u) != std::u16string_view::npos;
+}
+
+} // namespace
+
+bool cella_forse_numero_pdf(const QString& cella) {
+    return std::all_of(cella.begin(), cella.end(), segno_di_numero) &&
+           std::any_of(cella.begin(), cella.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+namespace {
+
 void leggi_tabella(const TabellaPdf& tabella, int pagina, const DatiMaster* libreria,
                    std::vector<ProdottoPDF>& prodotti, std::vector<CoppiaTesti>& scarti) {
     std::vector<QStringList> righe;
-    for (std::vector<QString>& r : testi_tabella(tabella)) {
+    righe.reserve(tabella.righe.size());
+    for (const std::vector<CellaTabella>& r : tabella.righe) {
         QStringList riga;
-        for (QString& c : r)
-            riga << c.trimmed();
+        riga.reserve(static_cast<qsizetype>(r.size()));
+        for (const CellaTabella& c : r)
+            riga << (c ? c->trimmed() : QString());
         righe.push_back(std::move(riga));
     }
     // A table without a single number yields no product: its recognition would find no price.
-    if (righe.size() < 3 || !puo_avere_prezzi(righe))
+    // Most tables of a long list are ruled out by the quick look at their cells' characters.
+    const auto forse_numero = [](const QStringList& riga) {
+        return std::any_of(riga.begin(), riga.end(), cella_forse_numero_pdf);
+    };
+    if (righe.size() < 3 || std::none_of(righe.begin(), righe.end(), forse_numero) ||
+        !puo_avere_prezzi(righe))
         return;
     const std::optional<RisultatoRiconoscimento> r = analizza_foglio_listino(righe, libreria);
     if (!r)

@@ -10,12 +10,19 @@
 #include "pdf/risultato_pdf.h"
 #include "pdf/tabelle_pdf.h"
 
+#include <QString>
+
 #include <utility>
 #include <vector>
 
 // The page's tables with the first detection setting that finds any: ruling lines, then rows
 // from the text and columns from the lines, then both from the text.
 const std::vector<TabellaPdf>& find_tables_pagina(PaginaPDF& pagina);
+
+// Whether a table cell might read as a number ("12,50", "€ 3", "1e6"): false only for a cell
+// that the price reading surely rejects, having a character no number carries (a letter other
+// than those of "euro" and of an exponent, "%", "/") or no digit at all.
+bool cella_forse_numero_pdf(const QString& cella);
 
 // (products, discarded rows "senza prezzo valido"). `libreria` is the master-data index that
 // confirms columns by the codes and descriptions it knows (nothing or empty: none).

@@ -67,24 +67,37 @@ bool coordinate_valide(double a, double b, double c, double d) {
     return true;
 }
 
-std::vector<ParolaPDF> parole_utili(const std::vector<ParolaPDF>& parole,
-                                    const std::optional<RettangoloPDF>& clip) {
-    std::vector<ParolaPDF> esito;
-    esito.reserve(parole.size());
-    for (const ParolaPDF& p : parole) {
-        if (!coordinate_valide(p.x0, p.y0, p.x1, p.y1) || !(p.x1 >= p.x0 && p.y1 >= p.y0) ||
-            p.testo.trimmed().isEmpty()) {
-            continue;
-        }
-        if (clip) {
-            const double cx = centro_x(p), cy = centro_y(p);
-            if (cx < clip->x0 || cx > clip->x1 || cy < clip->y0 || cy > clip->y1) {
-                continue;
-            }
-        }
-        esito.push_back(p);
+// Whether a word takes part: a well-formed box with some text, its centre inside the clip.
+bool parola_utile(const ParolaPDF& p, const std::optional<RettangoloPDF>& clip) {
+    if (!coordinate_valide(p.x0, p.y0, p.x1, p.y1) || !(p.x1 >= p.x0 && p.y1 >= p.y0) ||
+        std::all_of(p.testo.begin(), p.testo.end(), [](QChar c) { return c.isSpace(); })) {
+        return false;
     }
-    return esito;
+    if (clip) {
+        const double cx = centro_x(p), cy = centro_y(p);
+        if (cx < clip->x0 || cx > clip->x1 || cy < clip->y0 || cy > clip->y1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words that take part, in their order. Usually every word of the page does: then the page's
+// own list is the answer and nothing is copied; otherwise `scelte` receives the ones that do.
+const std::vector<ParolaPDF>& parole_utili(const std::vector<ParolaPDF>& parole,
+                                           const std::optional<RettangoloPDF>& clip,
+                                           std::vector<ParolaPDF>& scelte) {
+    if (std::all_of(parole.begin(), parole.end(),
+                    [&](const ParolaPDF& p) { return parola_utile(p, clip); })) {
+        return parole;
+    }
+    scelte.clear();
+    for (const ParolaPDF& p : parole) {
+        if (parola_utile(p, clip)) {
+            scelte.push_back(p);
+        }
+    }
+    return scelte;
 }
 
 struct Bordi {
@@ -219,13 +232,20 @@ bool prima_in_lettura(const ParolaPDF& p, const ParolaPDF& q) {
 // is within four tenths of a text height of the row's middle.
 std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaPDF>& parole,
                                       std::vector<int> indici) {
-    std::sort(indici.begin(), indici.end(), [&](int a, int b) {
-        const double ca = centro_y(parole[a]), cb = centro_y(parole[b]);
-        return ca != cb ? ca < cb : prima_in_lettura(parole[a], parole[b]);
+    // Sorted by middle with the middles at hand: the same comparisons as on the words themselves,
+    // so the same order.
+    std::vector<std::pair<double, int>> per_cy;
+    per_cy.reserve(indici.size());
+    for (int i : indici) {
+        per_cy.emplace_back(centro_y(parole[i]), i);
+    }
+    std::sort(per_cy.begin(), per_cy.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first
+                                  : prima_in_lettura(parole[a.second], parole[b.second]);
     });
     std::vector<RigaTesto> righe;
     double somma_cy = 0, somma_h = 0;
-    for (int i : indici) {
+    for (const auto& [_, i] : per_cy) {
         const ParolaPDF& p = parole[i];
         const double cy = centro_y(p);
         if (!righe.empty()) {
@@ -253,21 +273,55 @@ std::vector<RigaTesto> righe_di_testo(const std::vector<ParolaPDF>& parole,
     return righe;
 }
 
-QString unisci_parole(const std::vector<ParolaPDF>& parole, const std::vector<int>& indici) {
-    QStringList parti;
-    for (int i : indici) {
-        parti << parole[i].testo.trimmed();
+// Texts joined by one separator, built in one piece. As a joined list would be: no text at all
+// (nothing to join, or only one empty part) gives the null text.
+QString unisci(const std::vector<QString>& parti, QChar separatore) {
+    qsizetype lunghezza = parti.empty() ? 0 : qsizetype(parti.size()) - 1;
+    for (const QString& p : parti) {
+        lunghezza += p.size();
     }
-    return parti.join(QLatin1Char(' '));
+    QString esito;
+    if (lunghezza == 0) {
+        return esito;
+    }
+    esito.reserve(lunghezza);
+    for (std::size_t k = 0; k < parti.size(); ++k) {
+        if (k > 0) {
+            esito += separatore;
+        }
+        esito += parti[k];
+    }
+    return esito;
+}
+
+// The words' trimmed texts joined by blanks, the same way.
+QString unisci_parole(const std::vector<ParolaPDF>& parole, const std::vector<int>& indici) {
+    const auto testo = [&](int i) { return QStringView(parole[std::size_t(i)].testo).trimmed(); };
+    qsizetype lunghezza = indici.empty() ? 0 : qsizetype(indici.size()) - 1;
+    for (int i : indici) {
+        lunghezza += testo(i).size();
+    }
+    QString esito;
+    if (lunghezza == 0) {
+        return esito;
+    }
+    esito.reserve(lunghezza);
+    for (std::size_t k = 0; k < indici.size(); ++k) {
+        if (k > 0) {
+            esito += QLatin1Char(' ');
+        }
+        esito += testo(indici[k]);
+    }
+    return esito;
 }
 
 // A cell's text: its words in text rows, blanks between words, line breaks between rows.
 QString testo_cella(const std::vector<ParolaPDF>& parole, std::vector<int> indici) {
-    QStringList linee;
+    std::vector<QString> linee;
     for (const RigaTesto& r : righe_di_testo(parole, std::move(indici))) {
-        linee << unisci_parole(parole, r.parole);
+        linee.push_back(unisci_parole(parole, r.parole));
     }
-    return linee.join(QLatin1Char('\n'));
+    return unisci(linee, QLatin1Char('\n'));
 }
 
 double mediana_altezze(const std::vector<ParolaPDF>& parole) {
@@ -444,8 +498,10 @@ int indice_di(const std::vector<double>& valori, double x) {
     return int(it - valori.begin());
 }
 
+// The drawings' cells come first: a page without them (most text pages) has no ruled table, and
+// its words are not even looked at.
 std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
-                                         const std::vector<ParolaPDF>& parole,
+                                         const std::vector<ParolaPDF>& tutte_parole,
                                          const std::optional<RettangoloPDF>& clip) {
     const Bordi b = bordi_da_linee(c, clip);
     const Incroci inc = trova_incroci(b);
@@ -453,6 +509,8 @@ std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
     if (celle.empty()) {
         return {};
     }
+    std::vector<ParolaPDF> scelte;
+    const std::vector<ParolaPDF>& parole = parole_utili(tutte_parole, clip, scelte);
 
     // Tables: cells joined through the corners they share.
     std::vector<int> padre(celle.size());
@@ -512,13 +570,15 @@ std::vector<TabellaPdf> tabelle_da_linee(const ContenutoTabelle& c,
 // Rows from the text, columns from the vertical rules.
 
 std::vector<TabellaPdf> tabelle_righe_testo(const ContenutoTabelle& c,
-                                            const std::vector<ParolaPDF>& parole,
+                                            const std::vector<ParolaPDF>& tutte_parole,
                                             const std::optional<RettangoloPDF>& clip) {
     const Bordi b = bordi_da_linee(c, clip);
     const auto& vs = b.verticali;
     if (vs.size() < 3) {
         return {};
     }
+    std::vector<ParolaPDF> scelte;
+    const std::vector<ParolaPDF>& parole = parole_utili(tutte_parole, clip, scelte);
     std::vector<int> tutte(parole.size());
     std::iota(tutte.begin(), tutte.end(), 0);
     const std::vector<RigaTesto> righe = righe_di_testo(parole, std::move(tutte));
@@ -660,6 +720,13 @@ std::vector<double> separatori_allineati(const std::vector<const std::vector<Tra
         const Tratto* tratto;
     };
     std::vector<Voce> per_tipo[3];
+    std::size_t quanti = 0;
+    for (const auto* riga : righe) {
+        quanti += riga->size();
+    }
+    for (auto& voci : per_tipo) {
+        voci.reserve(quanti);
+    }
     for (const auto* riga : righe) {
         for (const Tratto& t : *riga) {
             per_tipo[0].push_back({t.x0, &t});
@@ -711,6 +778,12 @@ std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, st
                                std::size_t a) {
     std::vector<Tratto> tutti;
     std::vector<std::pair<double, double>> estremi; // per row with several pieces
+    std::size_t quanti = 0;
+    for (std::size_t r = da; r < a; ++r) {
+        quanti += pezzi[r].size() < 2 ? 0 : pezzi[r].size();
+    }
+    tutti.reserve(quanti);
+    estremi.reserve(a - da);
     for (std::size_t r = da; r < a; ++r) {
         if (pezzi[r].size() < 2) {
             continue;
@@ -741,6 +814,7 @@ std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, st
     }
 
     std::vector<const std::vector<Tratto>*> tabellari;
+    tabellari.reserve(estremi.size());
     for (std::size_t r = da; r < a; ++r) {
         if (pezzi[r].size() >= 2) {
             tabellari.push_back(&pezzi[r]);
@@ -753,6 +827,7 @@ std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, st
     // Several lines may mark the same boundary: keep a boundary only when some piece stands
     // between it and the one before, the free stretches first.
     std::vector<double> centri;
+    centri.reserve(tutti.size());
     for (const Tratto& t : tutti) {
         centri.push_back((t.x0 + t.x1) / 2);
     }
@@ -761,14 +836,15 @@ std::vector<double> separatori(const std::vector<std::vector<Tratto>>& pezzi, st
         return std::lower_bound(centri.begin(), centri.end(), q) -
                std::upper_bound(centri.begin(), centri.end(), p);
     };
+    std::vector<double> prova; // one buffer for every trial
     for (double b : allineati) {
-        std::vector<double> prova = esito;
+        prova.assign(esito.begin(), esito.end());
         prova.insert(std::upper_bound(prova.begin(), prova.end(), b), b);
         const auto it = std::find(prova.begin(), prova.end(), b);
         const bool vuota_prima = it != prova.begin() && pezzi_tra(*(it - 1), b) == 0;
         const bool vuota_dopo = it + 1 != prova.end() && pezzi_tra(b, *(it + 1)) == 0;
         if (!vuota_prima && !vuota_dopo) {
-            esito = std::move(prova);
+            esito.swap(prova);
         }
     }
     return esito;
@@ -787,12 +863,13 @@ Colonne colonne_testo(const std::vector<std::vector<Tratto>>& pezzi, std::size_t
     c.separatori = separatori(pezzi, da, a);
     std::vector<int> righe_con_pezzi(c.separatori.size() + 1, 0);
     int tabellari = 0;
+    std::vector<bool> presente;
     for (std::size_t r = da; r < a; ++r) {
         if (pezzi[r].size() < 2) {
             continue;
         }
         ++tabellari;
-        std::vector<bool> presente(righe_con_pezzi.size(), false);
+        presente.assign(righe_con_pezzi.size(), false);
         for (const Tratto& t : pezzi[r]) {
             const auto k =
                 std::upper_bound(c.separatori.begin(), c.separatori.end(), (t.x0 + t.x1) / 2) -
@@ -884,14 +961,18 @@ std::vector<TabellaPdf> tabelle_testo(const std::vector<ParolaPDF>& parole) {
             TabellaPdf t;
             t.metodo = MetodoTabelle::Testo;
             t.riquadro = RettangoloPDF{x0, righe[da].y0, x1, righe[a - 1].y1};
+            std::vector<std::vector<int>> per_colonna(sep.size() + 1);
             for (std::size_t k = da; k < a; ++k) {
-                std::vector<std::vector<int>> per_colonna(sep.size() + 1);
+                for (std::vector<int>& indici : per_colonna) {
+                    indici.clear();
+                }
                 for (int i : righe[k].parole) {
                     const auto col =
                         std::upper_bound(sep.begin(), sep.end(), centro_x(parole[i])) - sep.begin();
                     per_colonna[std::size_t(col)].push_back(i);
                 }
                 std::vector<CellaTabella> celle;
+                celle.reserve(per_colonna.size());
                 for (const auto& indici : per_colonna) {
                     celle.push_back(unisci_parole(parole, indici));
                 }
@@ -903,6 +984,30 @@ std::vector<TabellaPdf> tabelle_testo(const std::vector<ParolaPDF>& parole) {
         }
         r = prossima;
     }
+    return tabelle;
+}
+
+// The tables of `parole` and of the drawings of `disegni` (whose own words are not read).
+std::vector<TabellaPdf> trova(const std::vector<ParolaPDF>& parole, const ContenutoTabelle& disegni,
+                              MetodoTabelle metodo, const std::optional<RettangoloPDF>& clip) {
+    std::vector<TabellaPdf> tabelle;
+    switch (metodo) {
+    case MetodoTabelle::Linee:
+        tabelle = tabelle_da_linee(disegni, parole, clip);
+        break;
+    case MetodoTabelle::RigheTesto:
+        tabelle = tabelle_righe_testo(disegni, parole, clip);
+        break;
+    case MetodoTabelle::Testo: {
+        std::vector<ParolaPDF> scelte;
+        tabelle = tabelle_testo(parole_utili(parole, clip, scelte));
+        break;
+    }
+    }
+    std::stable_sort(tabelle.begin(), tabelle.end(), [](const TabellaPdf& a, const TabellaPdf& b) {
+        return a.riquadro.y0 != b.riquadro.y0 ? a.riquadro.y0 < b.riquadro.y0
+                                              : a.riquadro.x0 < b.riquadro.x0;
+    });
     return tabelle;
 }
 
@@ -930,24 +1035,7 @@ int TabellaPdf::colonne() const {
 
 std::vector<TabellaPdf> trova_tabelle(const ContenutoTabelle& contenuto, MetodoTabelle metodo,
                                       const std::optional<RettangoloPDF>& clip) {
-    const std::vector<ParolaPDF> parole = parole_utili(contenuto.parole, clip);
-    std::vector<TabellaPdf> tabelle;
-    switch (metodo) {
-    case MetodoTabelle::Linee:
-        tabelle = tabelle_da_linee(contenuto, parole, clip);
-        break;
-    case MetodoTabelle::RigheTesto:
-        tabelle = tabelle_righe_testo(contenuto, parole, clip);
-        break;
-    case MetodoTabelle::Testo:
-        tabelle = tabelle_testo(parole);
-        break;
-    }
-    std::stable_sort(tabelle.begin(), tabelle.end(), [](const TabellaPdf& a, const TabellaPdf& b) {
-        return a.riquadro.y0 != b.riquadro.y0 ? a.riquadro.y0 < b.riquadro.y0
-                                              : a.riquadro.x0 < b.riquadro.x0;
-    });
-    return tabelle;
+    return trova(contenuto.parole, contenuto, metodo, clip);
 }
 
 std::vector<std::vector<QString>> testi_tabella(const TabellaPdf& tabella) {
@@ -1053,10 +1141,12 @@ const std::vector<TabellaPdf>& tabelle_pagina(PaginaPDF& pagina, MetodoTabelle m
     }
     std::vector<TabellaPdf> tabelle;
     try {
-        if (!cache.contenuto) {
-            cache.contenuto = contenuto_tabelle(pagina);
+        if (!cache.disegni) {
+            ContenutoTabelle disegni;
+            aggiungi_disegni(disegni, pagina.disegni());
+            cache.disegni = std::move(disegni);
         }
-        tabelle = trova_tabelle(*cache.contenuto, metodo, area);
+        tabelle = trova(pagina.parole(), *cache.disegni, metodo, area);
     } catch (const std::exception&) {
         // A detection that cannot finish finds nothing; the readers go on without it.
         tabelle.clear();

@@ -93,7 +93,9 @@ struct CacheTabelle {
         std::optional<RettangoloPDF> clip;
         bool operator<(const Chiave& altra) const;
     };
-    std::optional<ContenutoTabelle> contenuto; // read from the page on the first detection
+    // The page's drawings, read on the first detection; the words stay the page's own (not
+    // copied here), so `disegni->parole` is empty.
+    std::optional<ContenutoTabelle> disegni;
     std::map<Chiave, std::vector<TabellaPdf>> voci;
     int ricerche = 0; // detections actually run, for tests
 };

@@ -5,6 +5,9 @@
 #include "supporto/stampa_qt.h"
 #include "tabelle_di_prova.h"
 
+#include "core/prezzi_codici.h"
+#include "listini/righe_listino.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +137,48 @@ TEST(TabelleListinoPdf, UnBarcodeGiaNellaCellaNonSpostaGliAltri) {
     ASSERT_EQ(letti.first.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(letti.first[i].barcode, ean[i]) << i;
+}
+
+// The quick look at a cell must never rule out a cell that the full reading takes for a number;
+// it may keep some that the reading then rejects ("1-2").
+TEST(TabelleListinoPdf, LaPrimaOcchiataNonScartaNumeri) {
+    struct Caso {
+        QString cella;
+        bool numero; // what the full reading says
+        bool forse;  // what the quick look says
+    };
+    const std::vector<Caso> casi = {
+        {"12,50", true, true},
+        {"-3", true, true},
+        {"+7", true, true},
+        {"1.234,56", true, true},
+        {"12.0", true, true},
+        {"1e6", true, true},
+        {"8,01E+12", true, true},
+        {QStringLiteral(u"12,50 \u20ac"), true, true},
+        {"EUR 4,00", true, true},
+        {"Euro 4", true, true},
+        {"$ 5", true, true},
+        {QStringLiteral(u"\u00a3 7"), true, true},
+        {QStringLiteral(u"12\u00a030"), true, true},
+        {"1-2", false, true},
+        {"22%", false, false},
+        {"50 ml", false, false},
+        {"AR00001", false, false},
+        {"Crema viso", false, false},
+        {"8003477127821 22% 5,68", false, false},
+        {"1/2", false, false},
+        {QStringLiteral(u"\u0663"), false, false},
+        {"nan", false, false},
+        {"eur", false, false},
+        {"--", false, false},
+        {"", false, false},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(prezzo_a_numero(Valore(testo_cella(c.cella))).has_value(), c.numero)
+            << c.cella.toStdString();
+        EXPECT_EQ(cella_forse_numero_pdf(c.cella), c.forse) << c.cella.toStdString();
+    }
 }
 
 } // namespace
