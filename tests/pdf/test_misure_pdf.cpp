@@ -394,7 +394,8 @@ TEST(IvaValidaPDF, AliquoteEDicitureDiEsenzione) {
         {"30,0", "30,0"},   {"30,01", ""},
         {"-4", ""},         {"", ""},
         {"   ", ""},        {"iva 22", ""},
-        {"esente iva", ""},
+        {"esente iva", ""}, {"30", "30"},
+        {"31", ""},         {"07", "07"},
     };
     for (const auto& [valore, atteso] : casi)
         EXPECT_EQ(iva_valida_pdf(valore), atteso) << valore.toStdString();
