@@ -187,13 +187,26 @@ qsizetype caratteri(const QString& s) {
     return n;
 }
 
+// arrotonda_pari(x, 2) without its decimal text for a price already in cents: a double that
+// is the nearest one to n/100 (IEEE division rounds n / 100 correctly) lies within half an ulp
+// of it, far inside half a cent below 10^12, so its exact value rounds to n/100 again, whose
+// nearest double is x itself. Zero is left to the general path, which gives +0 for -0.
+double al_centesimo(double x) {
+    if (x != 0 && std::abs(x) < 1e12) {
+        const double centesimi = std::nearbyint(x * 100);
+        if (centesimi / 100 == x)
+            return x;
+    }
+    return arrotonda_pari(x, 2);
+}
+
 double prezzo_testo(const QString& trovato) {
     QString s = trovato;
     if (s.contains(u',')) {
         s.remove(u'.');
         s.replace(u',', u'.');
     }
-    return arrotonda_pari(s.toDouble(), 2);
+    return al_centesimo(s.toDouble());
 }
 
 void aggiungi_prezzo(std::vector<double>& prezzi, double v) {
@@ -290,7 +303,7 @@ std::vector<double> prezzi_testo_compatto(const QString& compatto) {
 std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
     if (!p.prezzo || !std::isfinite(*p.prezzo))
         return std::nullopt;
-    return arrotonda_pari(*p.prezzo, 2);
+    return al_centesimo(*p.prezzo);
 }
 
 const RE& RE_SOLO_MISURA() {
