@@ -374,6 +374,15 @@ int leggi(const QString& percorso) {
     return 0;
 }
 
+// The whole reading result as JSON on one line, to compare two builds beyond the products.
+int esito_intero(const QString& percorso) {
+    const RisultatoLetturaPDF esito = estrai_prodotti_pdf(percorso);
+    std::printf(
+        "%s\n",
+        risultato_a_json(esito).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    return esito.fallito() ? 1 : 0;
+}
+
 double cpu_processo() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -564,6 +573,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "leggi") {
         try {
             return leggi(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    if (argc == 3 && std::string(argv[1]) == "esito") {
+        try {
+            return esito_intero(QString::fromLocal8Bit(argv[2]));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

@@ -87,19 +87,55 @@ bool forse_barcode(const QString& testo) {
     return std::count_if(testo.begin(), testo.end(), [](QChar c) { return c.isDigit(); }) >= 8;
 }
 
+// Whether a character may be white space to the patterns of pulisci_desc_da_ean (a line break,
+// a run of two blanks): every control, blank and separator, and whatever is neither a letter nor
+// a digit beyond ASCII, counts as one.
+bool forse_spazio(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u <= 0x20 || u == 0x7F;
+    return c.isSpace() || !c.isLetterOrNumber();
+}
+
+// pulisci_desc_da_ean changes nothing in a name that does not hold the barcode, has no two
+// characters in a row that may be white space and neither starts nor ends with one of
+// " -–#,": such names, nearly all once their white space is made single, keep themselves
+// without its patterns.
+bool desc_senza_ean(const QString& desc, const QString& barcode) {
+    static constexpr QStringView bordi = u" -\u2013#,";
+    if (desc.isEmpty() || desc.contains(barcode) || bordi.contains(desc.front()) ||
+        bordi.contains(desc.back()))
+        return false;
+    for (qsizetype i = 1; i < desc.size(); ++i)
+        if (forse_spazio(desc.at(i)) && forse_spazio(desc.at(i - 1)))
+            return false;
+    return !desc.contains(u'\r') && !desc.contains(u'\n');
+}
+
+// Every title wording holds "integratore", "dispositivo medico" or "cosmetico", and so
+// "ntegrator", "medico" or "metico" in some case: a name without them only has its white space
+// made single, as togli_dicitura_titolo_pdf would give it, without its pattern.
+QString senza_dicitura(const QString& desc) {
+    if (desc.contains(u"ntegrator", Qt::CaseInsensitive) ||
+        desc.contains(u"medico", Qt::CaseInsensitive) ||
+        desc.contains(u"metico", Qt::CaseInsensitive))
+        return togli_dicitura_titolo_pdf(desc);
+    return semplificato_pdf(desc);
+}
+
 void pulisci_testi(ProdottoPDF& p) {
     if (forse_espositore(p.desc) && ha_espositore(p.desc))
         p.desc = togli_espositore(p.desc);
     if (forse_espositore(p.formato) && ha_espositore(p.formato))
         p.formato = togli_espositore(p.formato);
     if (!p.desc.isEmpty())
-        p.desc = primi_caratteri_pdf(togli_dicitura_titolo_pdf(p.desc), MAX_DESC_PDF);
+        p.desc = primi_caratteri_pdf(senza_dicitura(p.desc), MAX_DESC_PDF);
     if (p.barcode.isEmpty()) {
         const QString testo = p.desc + u' ' + p.codforn;
         if (forse_barcode(testo))
             p.barcode = ean_da_testo(testo);
     }
-    if (!p.barcode.isEmpty())
+    if (!p.barcode.isEmpty() && !desc_senza_ean(p.desc, p.barcode))
         p.desc = primi_caratteri_pdf(pulisci_desc_da_ean(p.desc, p.barcode), MAX_DESC_PDF);
 }
 

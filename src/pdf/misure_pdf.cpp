@@ -187,13 +187,26 @@ qsizetype caratteri(const QString& s) {
     return n;
 }
 
+// arrotonda_pari(x, 2) without its decimal text for a price already in cents: a double that
+// is the nearest one to n/100 (IEEE division rounds n / 100 correctly) lies within half an ulp
+// of it, far inside half a cent below 10^12, so its exact value rounds to n/100 again, whose
+// nearest double is x itself. Zero is left to the general path, which gives +0 for -0.
+double al_centesimo(double x) {
+    if (x != 0 && std::abs(x) < 1e12) {
+        const double centesimi = std::nearbyint(x * 100);
+        if (centesimi / 100 == x)
+            return x;
+    }
+    return arrotonda_pari(x, 2);
+}
+
 double prezzo_testo(const QString& trovato) {
     QString s = trovato;
     if (s.contains(u',')) {
         s.remove(u'.');
         s.replace(u',', u'.');
     }
-    return arrotonda_pari(s.toDouble(), 2);
+    return al_centesimo(s.toDouble());
 }
 
 void aggiungi_prezzo(std::vector<double>& prezzi, double v) {
@@ -290,7 +303,7 @@ std::vector<double> prezzi_testo_compatto(const QString& compatto) {
 std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
     if (!p.prezzo || !std::isfinite(*p.prezzo))
         return std::nullopt;
-    return arrotonda_pari(*p.prezzo, 2);
+    return al_centesimo(*p.prezzo);
 }
 
 const RE& RE_SOLO_MISURA() {
@@ -380,12 +393,18 @@ AnalisiRighePDF analizza_righe_pdf(const RighePaginePDF& pagine) {
             // Joining detached decimals only takes out blanks between a digit and a point or a
             // comma, which part words either way: the words of the row and of its compact form
             // are the same.
+            // A word both long and a row word is numbered once.
             per_ogni_sequenza(minuscolo(riga.testo, spazio), 3, [&](QStringView s) {
                 const bool cifre = solo_cifre(s);
-                if (s.size() >= 4 && !cifre)
-                    a.parole_lunghe.push_back(a.parole.aggiungi(s));
-                if (con_prezzo && !(s.size() == 3 && cifre))
-                    r.parole.push_back(a.parole.aggiungi(s));
+                const bool lunga = s.size() >= 4 && !cifre;
+                const bool di_riga = con_prezzo && !(s.size() == 3 && cifre);
+                if (!lunga && !di_riga)
+                    return;
+                const uint32_t numero = a.parole.aggiungi(s);
+                if (lunga)
+                    a.parole_lunghe.push_back(numero);
+                if (di_riga)
+                    r.parole.push_back(numero);
             });
             if (!con_prezzo)
                 continue;
@@ -673,13 +692,15 @@ namespace {
 // groups are labels: at least 3 products and fewer than half as many identities (code and
 // barcode, for products with either). A group's identities stop being counted once it has
 // enough of them not to be a label.
+constexpr uint32_t NESSUN_GRUPPO = ParoleNumeratePDF::NESSUNA;
+
 struct GruppiNomi {
     std::vector<uint32_t> gruppo; // per product; NESSUN_GRUPPO for short keys
     ParoleNumeratePDF chiavi;     // numbered as the groups
     std::vector<bool> etichetta;
+    // Whether the name of product i is a label.
+    bool di_etichetta(size_t i) const { return gruppo[i] != NESSUN_GRUPPO && etichetta[gruppo[i]]; }
 };
-
-constexpr uint32_t NESSUN_GRUPPO = ParoleNumeratePDF::NESSUNA;
 
 struct IdentitaPDF {
     uint32_t gruppo = 0;
@@ -740,6 +761,10 @@ bool forse_solo_misura(const QString& desc) {
     return true;
 }
 
+bool solo_misura(const QString& desc) {
+    return forse_solo_misura(desc) && RE_SOLO_MISURA().match(desc.trimmed()).hasMatch();
+}
+
 } // namespace
 
 std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> prodotti) {
@@ -770,9 +795,8 @@ std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoP
         const ProdottoPDF& p = prodotti[i];
         ProblemiProdottoPDF pr;
         pr.implausibile = !prodotto_plausibile_pdf(p);
-        pr.etichetta = gruppi.gruppo[i] != NESSUN_GRUPPO && gruppi.etichetta[gruppi.gruppo[i]];
-        pr.solo_misura =
-            forse_solo_misura(p.desc) && RE_SOLO_MISURA().match(p.desc.trimmed()).hasMatch();
+        pr.etichetta = gruppi.di_etichetta(i);
+        pr.solo_misura = solo_misura(p.desc);
         pr.prezzo = prezzo_assurdo_pdf(p);
         out.push_back(pr);
     }
@@ -782,9 +806,16 @@ std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoP
 double quota_credibili_pdf(std::span<const ProdottoPDF> prodotti) {
     if (prodotti.empty())
         return 0.0;
-    const auto problemi = problemi_prodotti_pdf(prodotti);
-    const auto credibili = std::count_if(problemi.begin(), problemi.end(),
-                                         [](const ProblemiProdottoPDF& p) { return p.nessuno(); });
+    // A product is credible when it has none of the problems: the cheap tests come first and the
+    // first problem found spares the others, which would not change the count.
+    const GruppiNomi gruppi = gruppi_nomi(prodotti);
+    int64_t credibili = 0;
+    for (size_t i = 0; i < prodotti.size(); ++i) {
+        const ProdottoPDF& p = prodotti[i];
+        const bool credibile = !gruppi.di_etichetta(i) && !prezzo_assurdo_pdf(p) &&
+                               !solo_misura(p.desc) && prodotto_plausibile_pdf(p);
+        credibili += credibile ? 1 : 0;
+    }
     return static_cast<double>(credibili) / static_cast<double>(prodotti.size());
 }
 
@@ -804,7 +835,8 @@ CoerenzaPDF coerenza_da_misura(MisuraCoperturaPDF misura, std::span<const Prodot
             std::min(1.0, static_cast<double>(std::max(c.righe_con_prezzo, c.prezzi_nelle_righe)) *
                               1.15 / n);
     }
-    out.coerenza = arrotonda_pari(copertura * quota_credibili_pdf(prodotti) * eccesso, 3);
+    out.credibili = quota_credibili_pdf(prodotti);
+    out.coerenza = arrotonda_pari(copertura * out.credibili * eccesso, 3);
     return out;
 }
 
@@ -852,6 +884,12 @@ QString tipo_documento_pdf(DocumentoPDF& documento) {
 QString iva_valida_pdf(const QString& valore) {
     static const RE esenzione =
         crea(QStringLiteral("^(?:esente|n\\.?\\s?i\\.?|escl\\.?|fuori campo)$"));
+    // One or two digits alone, the usual form, are a whole rate as the general path reads them.
+    if (const qsizetype n = valore.size(); (n == 1 || n == 2) && solo_cifre(valore)) {
+        const int aliquota = n == 1 ? valore.at(0).digitValue()
+                                    : 10 * valore.at(0).digitValue() + valore.at(1).digitValue();
+        return aliquota <= 30 ? valore : QString();
+    }
     const QString t = valore.trimmed();
     if (t.isEmpty())
         return {};

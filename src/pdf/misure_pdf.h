@@ -42,11 +42,12 @@ struct ProblemiProdottoPDF {
     bool operator==(const ProblemiProdottoPDF&) const = default;
 };
 
-// Coherence (0 to 1, three decimals) and the coverage measure it was computed with; no measure
-// for a reading without products.
+// Coherence (0 to 1, three decimals), the coverage measure and the credible share it was
+// computed with; no measure and a share of 0 for a reading without products.
 struct CoerenzaPDF {
     double coerenza = 0;
     std::optional<MisuraCoperturaPDF> misura;
+    double credibili = 0; // as quota_credibili_pdf gives it
 };
 
 // A quick hash of a short text (FNV-1a over its code units, the high bits folded in): the

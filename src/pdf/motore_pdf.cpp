@@ -365,7 +365,7 @@ PunteggioPDF punteggio_candidato_pdf(DocumentoPDF& documento,
     int64_t barcode = 0;
     for (const ProdottoPDF& p : prodotti)
         barcode += p.barcode.isEmpty() ? 0 : 1;
-    return punteggio_pdf(coerenza.coerenza, quota_credibili_pdf(prodotti), completezza, barcode,
+    return punteggio_pdf(coerenza.coerenza, coerenza.credibili, completezza, barcode,
                          static_cast<int64_t>(prodotti.size()));
 }
 

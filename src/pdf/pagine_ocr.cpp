@@ -69,7 +69,32 @@ std::vector<int> pdf_scansionato(DocumentoPDF& documento) {
     return vuote;
 }
 
+namespace {
+
+// A counted token is at most four characters, a comma and two more, one of them a strong
+// symbol: a text without a strong symbol within that reach of a comma holds none, and is spared
+// the split and the pattern. Price lists print their commas among digits, far from such symbols.
+bool forse_cifre_simboli(const QString& testo) {
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (testo.at(i) != u',') {
+            continue;
+        }
+        for (qsizetype j = std::max<qsizetype>(0, i - 4); j <= std::min(n - 1, i + 2); ++j) {
+            if (SIMBOLI_FORTI_CIFRE.contains(testo.at(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int prezzi_con_cifre_simboli(const QString& testo) {
+    if (!forse_cifre_simboli(testo)) {
+        return 0;
+    }
     int conta = 0;
     // Compiled once: the repair of broken fonts asks this of every word of a page.
     static const RE spazi(QStringLiteral(u"\\s+"), RE::UseUnicodePropertiesOption);
@@ -123,6 +148,15 @@ bool testo_rotto_del_testo(const QString& testo) {
     return prezzi_con_cifre_simboli(spostato) > 0;
 }
 
+namespace {
+
+// A price inside a word holds a point or a comma: words without one are spared the pattern.
+bool forse_prezzo_ocr(const QString& parola) {
+    return parola.contains(u'.') || parola.contains(u',');
+}
+
+} // namespace
+
 bool testo_rotto(PaginaPDF& pagina) {
     return testo_rotto_del_testo(pagina.testo());
 }
@@ -133,12 +167,7 @@ std::vector<int> pagine_immagine_in_documento_misto(DocumentoPDF& documento) {
     try {
         for (int n = 0; n < documento.pagine(); ++n) {
             PaginaPDF& pagina = documento.pagina(n);
-            const auto& parole = pagina.parole();
-            if (static_cast<int>(parole.size()) >= MINIMO_PAROLE) {
-                prezzi += static_cast<int>(
-                    std::count_if(parole.begin(), parole.end(), [](const ParolaPDF& p) {
-                        return RE_PREZZO_OCR().match(p.testo).hasMatch();
-                    }));
+            if (static_cast<int>(pagina.parole().size()) >= MINIMO_PAROLE) {
                 continue;
             }
             const double area = std::max(1.0, pagina.larghezza() * pagina.altezza());
@@ -151,10 +180,28 @@ std::vector<int> pagine_immagine_in_documento_misto(DocumentoPDF& documento) {
                 immagini.push_back(n);
             }
         }
+        // The prices only matter once there is a picture page: a document of text alone, the
+        // usual one, is spared the pattern on every word. Counting stops at the threshold.
+        if (immagini.empty()) {
+            return {};
+        }
+        for (int n = 0; n < documento.pagine() && prezzi < MINIMO_PREZZI_DOCUMENTO; ++n) {
+            const auto& parole = documento.pagina(n).parole();
+            if (static_cast<int>(parole.size()) < MINIMO_PAROLE) {
+                continue;
+            }
+            for (const ParolaPDF& p : parole) {
+                if (prezzi >= MINIMO_PREZZI_DOCUMENTO) {
+                    break;
+                }
+                prezzi +=
+                    forse_prezzo_ocr(p.testo) && RE_PREZZO_OCR().match(p.testo).hasMatch() ? 1 : 0;
+            }
+        }
     } catch (const std::exception&) {
         return {};
     }
-    if (immagini.empty() || prezzi < MINIMO_PREZZI_DOCUMENTO) {
+    if (prezzi < MINIMO_PREZZI_DOCUMENTO) {
         return {};
     }
     if (immagini.size() > MAX_PAGINE_IMMAGINE_MISTO) {

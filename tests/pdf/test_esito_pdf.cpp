@@ -340,6 +340,39 @@ TEST(EsitoLettura, NomiPulitiEBarcodeDalTesto) {
     EXPECT_EQ(r.tipo_documento, "listino");
 }
 
+TEST(EsitoLettura, IlNomePerdeDicituraBarcodeEBordi) {
+    // Names that need no cleaning are kept as they are; the others lose the title wording, the
+    // barcode, the blanks these leave and the signs at their ends.
+    auto doc = documento({"Listino"});
+    const struct {
+        const char* desc;
+        const char* attesa;
+    } casi[] = {
+        {"Crema viso", "Crema viso"},
+        {"Crema viso -", "Crema viso"},
+        {"#12 Crema viso", "12 Crema viso"},
+        {"Crema 8001 viso", "Crema viso"},
+        {"Crema\u00A0viso,", "Crema viso"},
+        {"8001", ""},
+        {"Crema € € viso", "Crema € € viso"},
+        {"Crema – viso", "Crema – viso"},
+        {" Crema \t viso ", "Crema viso"},
+        {"Gel: COSMETICO", "Gel"},
+        {"Cerotti – Dispositivo medico CE 8001", "Cerotti"},
+        {"Tisana - integratore alimentare", "Tisana"},
+    };
+    std::vector<ProdottoPDF> prodotti;
+    for (const auto& c : casi)
+        prodotti.push_back(prodotto(QString::fromUtf8(c.desc),
+                                    1.0 + static_cast<double>(prodotti.size()), 1, "8001"));
+    IngressoEsitoPDF ingresso;
+    ingresso.pagine = 1;
+    const RisultatoLetturaPDF r = esito_lettura_pdf(prodotti, ingresso, *doc);
+    ASSERT_EQ(r.prodotti.size(), std::size(casi));
+    for (size_t i = 0; i < std::size(casi); ++i)
+        EXPECT_EQ(r.prodotti[i].desc, QString::fromUtf8(casi[i].attesa)) << casi[i].desc;
+}
+
 TEST(EsitoLettura, AvvisoDiCoperturaEOrdineDegliAvvisi) {
     QStringList righe;
     for (int i = 0; i < 10; ++i)

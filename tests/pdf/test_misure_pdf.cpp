@@ -179,6 +179,23 @@ TEST(CoperturaPDF, RigheSpiegatePerParoleOPrezziDellaStessaPagina) {
     EXPECT_EQ(m.non_capite[0], (std::pair<int64_t, QString>{2, "Shampoo 7,00"}));
 }
 
+TEST(CoperturaPDF, IPrezziDeiProdottiSiArrotondanoAlCentesimoPari) {
+    // A product's price is rounded half to even on its exact binary value: 2.675 is a little
+    // under, 0.125 is a tie, 1.3 is already in cents. Row words never match ("Xyz"), so a row
+    // is read only when its price is.
+    const RighePaginePDF pagine = {{riga("Xyz 2,67"), riga("Xyz 2,68"), riga("Xyz 0,12"),
+                                    riga("Xyz 0,13"), riga("Xyz 1,30"), riga("Xyz 1.234.567,89")}};
+    const std::vector<ProdottoPDF> prodotti = {prodotto("A", 2.675, 1), prodotto("B", 0.125, 1),
+                                               prodotto("C", 1.3, 1), prodotto("D", 1234567.885, 1),
+                                               prodotto("E", -0.0, 1)};
+    const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
+    EXPECT_EQ(m.copertura.prezzi_letti, 4);
+    std::vector<QString> non_capite;
+    for (const auto& [pagina, testo] : m.non_capite)
+        non_capite.push_back(testo);
+    EXPECT_EQ(non_capite, (std::vector<QString>{"Xyz 2,68", "Xyz 0,13"}));
+}
+
 TEST(CoperturaPDF, ProdottiSenzaPaginaSpieganoSoloSeNessunoHaPagina) {
     const RighePaginePDF pagine = {{riga("Crema viso 12,50")}, {riga("Sapone 3,00")}};
     std::vector<ProdottoPDF> prodotti = {prodotto("Crema viso"), prodotto("Sapone")};
@@ -394,7 +411,8 @@ TEST(IvaValidaPDF, AliquoteEDicitureDiEsenzione) {
         {"30,0", "30,0"},   {"30,01", ""},
         {"-4", ""},         {"", ""},
         {"   ", ""},        {"iva 22", ""},
-        {"esente iva", ""},
+        {"esente iva", ""}, {"30", "30"},
+        {"31", ""},         {"07", "07"},
     };
     for (const auto& [valore, atteso] : casi)
         EXPECT_EQ(iva_valida_pdf(valore), atteso) << valore.toStdString();

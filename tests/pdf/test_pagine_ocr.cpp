@@ -89,6 +89,8 @@ TEST(PagineOcr, PrezziConCifreSimboli) {
         {"1*,*5", 0},                             // the asterisk is not strong
         {"1#,5) ')\",$& x", 2}, {"12345,67#", 0}, // more than four before the comma
         {"\"1,2#", 1},          {"ab,#c", 0},
+        {"#123,45", 1},         {"12,3#", 1},     // strong symbols at the ends of the reach
+        {"l'olio 12,50", 0},    {"dell'1,50", 0}, // an apostrophe far from, or near, a price
     };
     for (const auto& c : casi) {
         EXPECT_EQ(prezzi_con_cifre_simboli(QString::fromUtf8(c.testo)), c.attesi) << c.testo;
@@ -167,6 +169,8 @@ TEST(PagineOcr, FotoDiPaginaInUnCatalogoDiTesto) {
 
     auto pochi = apri(*catalogo(9));
     EXPECT_TRUE(pagine_immagine_in_documento_misto(*pochi).empty());
+    auto appena = apri(*catalogo(10));
+    EXPECT_EQ(pagine_immagine_in_documento_misto(*appena), foto);
 }
 
 TEST(PagineOcr, CoperturaDellImmagine) {
