@@ -249,8 +249,26 @@ QString codice_da_riga_pdf(const QString& testo) {
     return {};
 }
 
+namespace {
+
+bool cifra_ascii(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A code in pieces needs at least two single separators each between two digits; most cells
+// have none, and this spares them the pattern.
+bool forse_a_pezzi(const QString& testo) {
+    int separatori = 0;
+    for (qsizetype i = 1; i + 1 < testo.size(); ++i)
+        if (!cifra_ascii(testo[i]) && cifra_ascii(testo[i - 1]) && cifra_ascii(testo[i + 1]) &&
+            ++separatori == 2)
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString ean_da_testo(const QString& testo) {
-    static const RE cifre = crea(QStringLiteral("(?<![0-9])[0-9]+(?![0-9])"));
     static const RE a_pezzi =
         crea(QStringLiteral("(?<![0-9])[0-9]{1,4}(?:[\\s.\\-][0-9]{2,7}){2,4}(?![0-9])"));
     if (testo.isEmpty())
@@ -260,18 +278,27 @@ QString ean_da_testo(const QString& testo) {
         if (std::find(candidati.begin(), candidati.end(), c) == candidati.end())
             candidati.push_back(c);
     };
-    auto it = cifre.globalMatch(testo);
-    while (it.hasNext()) {
-        const QString run = it.next().captured(0);
-        const auto n = run.size();
+    // Every whole run of digits of a code's length.
+    for (qsizetype i = 0; i < testo.size();) {
+        if (!cifra_ascii(testo[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype fine = i;
+        while (fine < testo.size() && cifra_ascii(testo[fine]))
+            ++fine;
+        const auto n = fine - i;
         if (n == 8 || n == 12 || n == 13 || n == 14)
-            aggiungi(run);
+            aggiungi(testo.mid(i, n));
+        i = fine;
     }
-    auto pezzi = a_pezzi.globalMatch(testo);
-    while (pezzi.hasNext()) {
-        const auto unite = cifre_ean(Valore(pezzi.next().captured(0)));
-        if (unite && ean_valido(*unite))
-            aggiungi(*unite);
+    if (forse_a_pezzi(testo)) {
+        auto pezzi = a_pezzi.globalMatch(testo);
+        while (pezzi.hasNext()) {
+            const auto unite = cifre_ean(Valore(pezzi.next().captured(0)));
+            if (unite && ean_valido(*unite))
+                aggiungi(*unite);
+        }
     }
     if (candidati.empty())
         return {};
