@@ -219,8 +219,22 @@ QString nome_intero(const VoceRiga& v) {
     return parti.join(u' ').simplified();
 }
 
+// The VAT rate of a cell's text, the last one kept: a list repeats the same rate row after
+// row, and the rate depends on the text alone.
+class AliquoteIva {
+public:
+    QString di(const QString& testo) {
+        if (!ultima_ || testo != ultima_->first)
+            ultima_.emplace(testo, normalizza_iva(Valore(testo)));
+        return ultima_->second;
+    }
+
+private:
+    std::optional<std::pair<QString, QString>> ultima_;
+};
+
 // Fills a new product from its row, whose prices it takes.
-void prodotto_da_voce(ProdottoPDF& p, VoceRiga& v, const QString& desc,
+void prodotto_da_voce(ProdottoPDF& p, VoceRiga& v, AliquoteIva& aliquote, const QString& desc,
                       const MappaIntestazionePDF& m, int pagina, const QString& sezione) {
     p.desc = taglia(desc, 180);
     p.prezzo = v.prezzo;
@@ -244,7 +258,7 @@ void prodotto_da_voce(ProdottoPDF& p, VoceRiga& v, const QString& desc,
     if (!m.formato.empty())
         p.formato = testo_colonna(v, m.formato.front());
     p.pagina = pagina;
-    p.iva = m.iva.empty() ? QString() : normalizza_iva(Valore(testo_colonna(v, m.iva.front())));
+    p.iva = m.iva.empty() ? QString() : aliquote.di(testo_colonna(v, m.iva.front()));
     p.sicurezza = QStringLiteral("media");
     p.sezione = sezione;
     p.prezzi = std::move(v.prezzi);
@@ -360,6 +374,7 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
     attacca_testi(voci, passo_righe(voci));
 
     LetturaRegionePDF lettura;
+    AliquoteIva aliquote;
     for (VoceRiga& v : voci) {
         if (v.tipo == TipoVoce::Sezione) {
             stato.sezione = v.desc.trimmed();
@@ -382,8 +397,8 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
                                             QStringLiteral("non è un prodotto"));
                 continue;
             }
-            prodotto_da_voce(prodotti.emplace_back(), v, desc, mappe[static_cast<size_t>(v.mappa)],
-                             pagina, stato.sezione);
+            prodotto_da_voce(prodotti.emplace_back(), v, aliquote, desc,
+                             mappe[static_cast<size_t>(v.mappa)], pagina, stato.sezione);
         }
     }
     lettura.modello = std::move(modello);

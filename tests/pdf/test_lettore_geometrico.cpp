@@ -101,6 +101,21 @@ TEST(LettoreGeometrico, CampiDelProdotto) {
     ASSERT_TRUE(p.prezzi);
     ASSERT_EQ(p.prezzi->size(), 1u);
     EXPECT_EQ(p.prezzi->front().valore, 12.5);
+
+    // Each row its own rate, the same rate on rows far apart included.
+    const QStringList aliquote = {"22%", "22%", "10", "", "0,04", "22 %"};
+    std::vector<RigaVisivaPDF> righe;
+    for (int i = 0; i < aliquote.size(); ++i) {
+        std::vector<std::pair<double, QString>> celle = {{160, QString("Crema %1").arg(i)},
+                                                         {450, "1,00"}};
+        if (!aliquote[i].isEmpty())
+            celle.push_back({410, aliquote[i]});
+        righe.push_back(riga(100 + 12 * i, celle));
+    }
+    std::vector<QString> lette;
+    for (const ProdottoPDF& q : leggi(righe, stato).prodotti)
+        lette.push_back(q.iva.value_or("?"));
+    EXPECT_EQ(lette, (std::vector<QString>{"22", "22", "10", "", "4", "22"}));
 }
 
 TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
