@@ -127,10 +127,12 @@ bool intestazione_ean(const QString& t) {
 bool con_intestazioni_listino(const std::vector<ParolaPDF>& parole, double limite) {
     bool codice = false, ean = false;
     for (const ParolaPDF& p : parole) {
-        if (!(p.y0 <= limite))
+        // Both headings start with C or E: other words are passed over at their first letter.
+        const QString& t = p.testo;
+        if (t.isEmpty() || (t.front() != u'C' && t.front() != u'E') || !(p.y0 <= limite))
             continue;
-        codice = codice || intestazione_codice(p.testo);
-        ean = ean || intestazione_ean(p.testo);
+        codice = codice || intestazione_codice(t);
+        ean = ean || intestazione_ean(t);
         if (codice && ean)
             return true;
     }
