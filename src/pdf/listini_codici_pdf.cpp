@@ -113,14 +113,39 @@ struct IntestazioniListino {
     std::vector<ParolaPDF> codice, ean, prodotto, imballo, prezzo, iva;
 };
 
+bool intestazione_codice(const QString& t) {
+    return t == QLatin1String("Cod.") || t == QLatin1String("Codice") ||
+           t == QLatin1String("COD.") || t == QLatin1String("COD");
+}
+
+bool intestazione_ean(const QString& t) {
+    return t == QLatin1String("EAN");
+}
+
+// Whether the words above `limite` hold both a code and an EAN heading, without which a page
+// gives nothing: most pages do not, and their words are then not even copied.
+bool con_intestazioni_listino(const std::vector<ParolaPDF>& parole, double limite) {
+    bool codice = false, ean = false;
+    for (const ParolaPDF& p : parole) {
+        // Both headings start with C or E: other words are passed over at their first letter.
+        const QString& t = p.testo;
+        if (t.isEmpty() || (t.front() != u'C' && t.front() != u'E') || !(p.y0 <= limite))
+            continue;
+        codice = codice || intestazione_codice(t);
+        ean = ean || intestazione_ean(t);
+        if (codice && ean)
+            return true;
+    }
+    return false;
+}
+
 IntestazioniListino intestazioni_listino(const std::vector<ParolaPDF>& parole) {
     IntestazioniListino h;
     for (const ParolaPDF& p : parole) {
         const QString& t = p.testo;
-        if (t == QLatin1String("Cod.") || t == QLatin1String("Codice") ||
-            t == QLatin1String("COD.") || t == QLatin1String("COD"))
+        if (intestazione_codice(t))
             h.codice.push_back(p);
-        else if (t == QLatin1String("EAN"))
+        else if (intestazione_ean(t))
             h.ean.push_back(p);
         else if (t == QLatin1String("Prodotto"))
             h.prodotto.push_back(p);
@@ -245,6 +270,8 @@ void barcode_disegnati_listino(PaginaPDF& pagina, std::vector<ProdottoPDF>& prod
 void leggi_pagina_listino(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF>& prodotti) {
     const double altezza = pagina.altezza() > 0 ? pagina.altezza() : 842;
     const double limite = altezza - 36;
+    if (!con_intestazioni_listino(pagina.parole(), limite))
+        return;
     std::vector<ParolaPDF> parole;
     for (const ParolaPDF& p : pagina.parole())
         if (p.y0 <= limite)
