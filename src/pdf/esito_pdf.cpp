@@ -253,7 +253,8 @@ void distingui_nomi_uguali_pdf(std::vector<ProdottoPDF>& prodotti) {
 
 EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
                                            const std::vector<CoppiaTesti>& scarti) {
-    const std::vector<ProblemiProdottoPDF> problemi = problemi_prodotti_pdf(prodotti);
+    // The checks read the dates, labels and measures, never whether a name is plausible.
+    const std::vector<ProblemiProdottoPDF> problemi = problemi_prodotti_pdf(prodotti, false);
     EsitoControlloCampiPDF esito;
     esito.scarti = scarti;
     // The kept products move up in place over the dropped ones.

@@ -787,14 +787,15 @@ bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto) {
     return false;
 }
 
-std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti) {
+std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti,
+                                                       bool plausibilita) {
     const GruppiNomi gruppi = gruppi_nomi(prodotti);
     std::vector<ProblemiProdottoPDF> out;
     out.reserve(prodotti.size());
     for (size_t i = 0; i < prodotti.size(); ++i) {
         const ProdottoPDF& p = prodotti[i];
         ProblemiProdottoPDF pr;
-        pr.implausibile = !prodotto_plausibile_pdf(p);
+        pr.implausibile = plausibilita && !prodotto_plausibile_pdf(p);
         pr.etichetta = gruppi.di_etichetta(i);
         pr.solo_misura = solo_misura(p.desc);
         pr.prezzo = prezzo_assurdo_pdf(p);

@@ -151,8 +151,11 @@ std::unordered_set<QString> etichette_ripetute_pdf(std::span<const ProdottoPDF> 
 
 bool prezzo_assurdo_pdf(const ProdottoPDF& prodotto);
 
-// One problem set per product, in order; the labels are judged over the whole list.
-std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti);
+// One problem set per product, in order; the labels are judged over the whole list. Without
+// `plausibilita` the costliest test is not made and `implausibile` stays false, for callers that
+// never read it.
+std::vector<ProblemiProdottoPDF> problemi_prodotti_pdf(std::span<const ProdottoPDF> prodotti,
+                                                       bool plausibilita = true);
 
 // Share of the products without problems; 0 without products.
 double quota_credibili_pdf(std::span<const ProdottoPDF> prodotti);
