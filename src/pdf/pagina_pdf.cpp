@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <new>
 #include <stdexcept>
 
 namespace {
@@ -25,81 +23,8 @@ namespace {
 // a supplier's damaged file makes many of them, and none is for the user.
 void taci(void*, const char*) {}
 
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The library's memory
-
-void* MemoriaLibreriaPDF::prendi(size_t n) {
-    // A size a damaged file makes up must not wrap around when the header is added.
-    if (n > std::numeric_limits<size_t>::max() - INTESTAZIONE)
-        return nullptr;
-    if (n >= MINIMO_RIUSO && n <= MASSIMO_RIUSO) {
-        auto it = libere_.find(n);
-        if (it != libere_.end() && !it->second.empty()) {
-            void* blocco = it->second.back();
-            it->second.pop_back();
-            trattenuti_ -= n;
-            return static_cast<char*>(blocco) + INTESTAZIONE;
-        }
-    }
-    void* blocco = std::malloc(n + INTESTAZIONE);
-    if (!blocco)
-        return nullptr;
-    *static_cast<size_t*>(blocco) = n;
-    return static_cast<char*>(blocco) + INTESTAZIONE;
-}
-
-void* MemoriaLibreriaPDF::ridimensiona(void* p, size_t n) {
-    if (!p)
-        return prendi(n);
-    if (n > std::numeric_limits<size_t>::max() - INTESTAZIONE)
-        return nullptr;
-    void* blocco = static_cast<char*>(p) - INTESTAZIONE;
-    void* nuovo = std::realloc(blocco, n + INTESTAZIONE);
-    if (!nuovo)
-        return nullptr;
-    *static_cast<size_t*>(nuovo) = n;
-    return static_cast<char*>(nuovo) + INTESTAZIONE;
-}
-
-void MemoriaLibreriaPDF::rendi(void* p) {
-    if (!p)
-        return;
-    void* blocco = static_cast<char*>(p) - INTESTAZIONE;
-    const size_t n = *static_cast<size_t*>(blocco);
-    if (n >= MINIMO_RIUSO && n <= MASSIMO_RIUSO && trattenuti_ + n <= MASSIMO_TRATTENUTO) {
-        try {
-            libere_[n].push_back(blocco);
-            trattenuti_ += n;
-            return;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    std::free(blocco);
-}
-
-MemoriaLibreriaPDF::~MemoriaLibreriaPDF() {
-    for (auto& [n, blocchi] : libere_)
-        for (void* b : blocchi)
-            std::free(b);
-}
-
-namespace {
-
-void* prendi_memoria(void* m, size_t n) {
-    return static_cast<MemoriaLibreriaPDF*>(m)->prendi(n);
-}
-void* ridimensiona_memoria(void* m, void* p, size_t n) {
-    return static_cast<MemoriaLibreriaPDF*>(m)->ridimensiona(p, n);
-}
-void rendi_memoria(void* m, void* p) {
-    static_cast<MemoriaLibreriaPDF*>(m)->rendi(p);
-}
-
-fz_context* nuovo_contesto(MemoriaLibreriaPDF* memoria) {
-    const fz_alloc_context allocatore{memoria, prendi_memoria, ridimensiona_memoria, rendi_memoria};
-    fz_context* ctx = fz_new_context(&allocatore, nullptr, FZ_STORE_DEFAULT);
+fz_context* nuovo_contesto() {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
                          QStringLiteral("Memoria insufficiente."));
@@ -408,8 +333,12 @@ std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
             return a.y < b.y;
         return a.x < b.x;
     };
-    // Already in order: a stable sort would leave every record where it is.
-    if (std::is_sorted(chiavi.begin(), chiavi.end(), prima))
+    // Already in order: a stable sort would leave every record where it is. Only when no key
+    // is NaN: with one, the comparison is no ordering and the sort may still move records.
+    const bool confrontabili = std::none_of(chiavi.begin(), chiavi.end(), [](const Chiave& k) {
+        return std::isnan(k.y) || std::isnan(k.x);
+    });
+    if (confrontabili && std::is_sorted(chiavi.begin(), chiavi.end(), prima))
         return righe;
     std::stable_sort(chiavi.begin(), chiavi.end(), prima);
     // Position k takes the record that was at chiavi[k].i: each cycle of the permutation is
@@ -436,8 +365,7 @@ std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
 // ---------------------------------------------------------------------------------------------
 // DocumentoPDF
 
-DocumentoPDF::DocumentoPDF()
-    : memoria_(std::make_unique<MemoriaLibreriaPDF>()), ctx_(nuovo_contesto(memoria_.get())) {}
+DocumentoPDF::DocumentoPDF() : ctx_(nuovo_contesto()) {}
 
 DocumentoPDF::~DocumentoPDF() {
     cache_.clear();

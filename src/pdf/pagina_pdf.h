@@ -13,12 +13,10 @@
 #include <QImage>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -256,37 +254,6 @@ private:
     mutable bool lista_fatta_ = false;
 };
 
-// The memory of one document's library context. The structured text of a page is made of many
-// small records that the library carves out of blocks of one size and lets go all together once
-// the page's text has been read; the next page takes them back from here instead of asking the
-// general heap again, where each large request is a search among the readers' small pieces and
-// often a new page of memory. Blocks are reused only at their exact size, so the library sees
-// nothing but ordinary memory. Used by one thread at a time, as its context is.
-class MemoriaLibreriaPDF {
-public:
-    MemoriaLibreriaPDF() = default;
-    MemoriaLibreriaPDF(const MemoriaLibreriaPDF&) = delete;
-    MemoriaLibreriaPDF& operator=(const MemoriaLibreriaPDF&) = delete;
-    ~MemoriaLibreriaPDF();
-
-    void* prendi(size_t n);
-    void* ridimensiona(void* p, size_t n);
-    void rendi(void* p);
-
-    // Bytes held for reuse.
-    size_t trattenuti() const { return trattenuti_; }
-
-private:
-    // Each block carries its size in front, keeping the alignment malloc gives.
-    static constexpr size_t INTESTAZIONE = 16;
-    static constexpr size_t MINIMO_RIUSO = 1024;
-    static constexpr size_t MASSIMO_RIUSO = 64 * 1024;
-    static constexpr size_t MASSIMO_TRATTENUTO = 16 * 1024 * 1024;
-
-    std::unordered_map<size_t, std::vector<void*>> libere_;
-    size_t trattenuti_ = 0;
-};
-
 // One open PDF with its own library context and its page cache. Used by one thread at a time;
 // closing it (destroying it) discards the cache.
 class DocumentoPDF {
@@ -329,7 +296,6 @@ private:
     DocumentoPDF();
     void apri_flusso(const QString& descrizione);
 
-    std::unique_ptr<MemoriaLibreriaPDF> memoria_; // outlives the context, which it serves
     fz_context* ctx_ = nullptr;
     fz_document* doc_ = nullptr;
     QByteArray dati_; // kept alive while the library reads from memory

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -607,62 +605,4 @@ TEST(PaginaPdf, DecimoArrotondatoSulValoreEsatto) {
             ASSERT_EQ(una_cifra_pdf(v), std::strtod(buf, nullptr)) << v;
         }
     }
-}
-
-TEST(PaginaPdf, PagineLetteInFilaComeLetteDaSole) {
-    // The library's memory is handed from one page to the next: what a page reads must not
-    // depend on the pages read before it.
-    PdfDiProva pdf;
-    for (int i = 0; i < 3; ++i) {
-        PaginaDiProva& pagina = pdf.pagina();
-        for (int r = 0; r < 60; ++r)
-            pagina.testo(
-                40 + 7 * i, 60 + 12 * r,
-                QStringLiteral("Articolo %1 riga %2 prezzo %3,90").arg(i).arg(r).arg(r + i));
-    }
-    auto in_fila = apri(pdf);
-    for (int i = 0; i < 3; ++i)
-        in_fila->pagina(i).parole();
-    auto sola = apri(pdf);
-    const auto& attese = sola->pagina(2).parole();
-    const auto& lette = in_fila->pagina(2).parole();
-    ASSERT_EQ(lette.size(), attese.size());
-    for (size_t i = 0; i < lette.size(); ++i) {
-        EXPECT_EQ(lette[i].testo, attese[i].testo);
-        EXPECT_EQ(lette[i].x0, attese[i].x0);
-        EXPECT_EQ(lette[i].y1, attese[i].y1);
-    }
-}
-
-TEST(MemoriaLibreria, BlocchiRipresiSoloAllaStessaMisura) {
-    MemoriaLibreriaPDF memoria;
-    void* blocco = memoria.prendi(4096);
-    std::memset(blocco, 7, 4096);
-    memoria.rendi(blocco);
-    EXPECT_EQ(memoria.trattenuti(), 4096u);
-    void* altro = memoria.prendi(4000);
-    EXPECT_NE(altro, blocco);
-    EXPECT_EQ(memoria.prendi(4096), blocco);
-    EXPECT_EQ(memoria.trattenuti(), 0u);
-    memoria.rendi(blocco);
-    memoria.rendi(altro);
-
-    // Small blocks go straight back to the heap.
-    memoria.rendi(memoria.prendi(64));
-    EXPECT_EQ(memoria.trattenuti(), 4096u + 4000u);
-
-    // A resized block keeps its contents, and its new size is the one it goes back with.
-    auto* testo = static_cast<char*>(memoria.prendi(100));
-    std::strcpy(testo, "listino");
-    testo = static_cast<char*>(memoria.ridimensiona(testo, 8192));
-    EXPECT_STREQ(testo, "listino");
-    memoria.rendi(testo);
-    EXPECT_EQ(memoria.trattenuti(), 4096u + 4000u + 8192u);
-    memoria.rendi(nullptr);
-
-    // A size that would wrap around with the block's header is refused, not cut short.
-    EXPECT_EQ(memoria.prendi(SIZE_MAX), nullptr);
-    void* piccolo = memoria.prendi(8);
-    EXPECT_EQ(memoria.ridimensiona(piccolo, SIZE_MAX - 4), nullptr);
-    memoria.rendi(piccolo);
 }
