@@ -1,3 +1,4 @@
+#include "gesti_prova.h"
 #include "pagine_prova.h"
 
 #include "catalogo/uso_cartella.h"
@@ -13,11 +14,6 @@
 #include <QDir>
 
 namespace {
-
-// Clicks the segment labelled `voce`.
-void clicca_segmento(ControlloSegmentato* segmenti, const QString& voce) {
-    QTest::mouseClick(segmenti->pulsanti.at(segmenti->voci().indexOf(voce)), Qt::LeftButton);
-}
 
 QStringList voci_menu(const QComboBox* menu) {
     QStringList voci;
@@ -111,16 +107,16 @@ private slots:
 
     void i_cambi_si_salvano_e_valgono_subito() {
         QVERIFY(amb_->finestra->vai(QStringLiteral("impostazioni")));
-        clicca_segmento(pagina_->seg_tema, QStringLiteral("Automatico"));
+        clicca(pagina_->seg_tema, QStringLiteral("Automatico"));
         QCOMPARE(config_testo(QStringLiteral("tema")), QStringLiteral("Automatico"));
         QCOMPARE(tema().modo(), MODO_AUTO);
-        clicca_segmento(pagina_->seg_font, QStringLiteral("Grande"));
+        clicca(pagina_->seg_font, QStringLiteral("Grande"));
         QCOMPARE(config_testo(QStringLiteral("font")), QStringLiteral("Grande"));
         QCOMPARE(tema().scala(), 1.22);
-        clicca_segmento(pagina_->seg_id, QStringLiteral("On"));
+        clicca(pagina_->seg_id, QStringLiteral("On"));
         QVERIFY(config()->at("gestione_id") == Json(true));
-        clicca_segmento(pagina_->seg_minsan, QStringLiteral("On"));
-        clicca_segmento(pagina_->seg_minsan, QStringLiteral("Off"));
+        clicca(pagina_->seg_minsan, QStringLiteral("On"));
+        clicca(pagina_->seg_minsan, QStringLiteral("Off"));
         QVERIFY(config()->at("minsan_sempre") == Json(false));
         // Saved on disk at once.
         const QByteArray salvato = leggi_file_test(file_config());

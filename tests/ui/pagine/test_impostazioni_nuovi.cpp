@@ -1,3 +1,5 @@
+#include "gesti_prova.h"
+
 #include "catalogo/anagrafiche.h"
 #include "core/impostazioni.h"
 #include "importazione/smart_logica.h"
@@ -90,21 +92,9 @@ AnalisiSmart analisi(std::vector<NuovoProdottoSmart> nuovi, bool ha_marchio = fa
     return a;
 }
 
-void clicca(ControlloSegmentato* seg, const QString& voce) {
-    QTest::mouseClick(seg->pulsanti.at(seg->voci().indexOf(voce)), Qt::LeftButton);
-}
-
 // Clicks a check box on its square (a box stretched by its row is not clickable at its centre).
 void spunta(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-}
-
-// Chooses an entry as the user does: it becomes current and the menu reports the choice.
-void scegli(QComboBox* menu, const QString& testo) {
-    const int i = menu->findText(testo);
-    QVERIFY2(i >= 0, qPrintable(testo));
-    menu->setCurrentIndex(i);
-    emit menu->activated(i);
 }
 
 QStringList voci(const QComboBox* menu) {

@@ -5,6 +5,7 @@
 // The PDF is read by the program's own reading child; only the ports, the clock and the data
 // folder are stand-ins.
 
+#include "gesti_prova.h"
 #include "pagine_prova.h"
 
 #include "cassa/feed_export.h"
@@ -96,21 +97,6 @@ int riga_di(const Foglio& ws, const QString& desc) {
         }
     }
     return 0;
-}
-
-// Clicks a segment of a segmented control as the user does.
-void clicca(ControlloSegmentato* seg, const QString& voce) {
-    const qsizetype i = seg->voci().indexOf(voce);
-    QVERIFY2(i >= 0, qPrintable(voce));
-    QTest::mouseClick(seg->pulsanti.at(i), Qt::LeftButton);
-}
-
-// Chooses a menu entry as the user does.
-void scegli(QComboBox* menu, const QString& testo) {
-    const int i = menu->findText(testo);
-    QVERIFY2(i >= 0, qPrintable(testo));
-    menu->setCurrentIndex(i);
-    emit menu->activated(i);
 }
 
 } // namespace
