@@ -23,6 +23,10 @@ constexpr int COLONNA_DA_ELIMINARE = 50;
 const QString ERRORE_AZIONE_SPARITA = QStringLiteral("Questa azione non è più nel registro.");
 const QString ERRORE_LISTINO_MANCANTE = QStringLiteral("Cassa.xlsx non trovato.");
 const QString ERRORE_SENZA_PRODOTTI = QStringLiteral("Nel file manca il foglio Prodotti.");
+const QString MOTIVO_ID_ILLEGGIBILI =
+    QStringLiteral("in Cassa.xlsx nessun prodotto ha un ID. Controlla che nel foglio Prodotti la "
+                   "prima colonna sia quella degli ID, con il titolo che ha nel file di Cassa in "
+                   "Cloud.");
 
 // The failure of one rewrite, as its text for the user.
 struct FallimentoRiscrittura {
@@ -282,6 +286,13 @@ EsitoSintesi sintesi_modifiche_non_annotate(const QSet<QString>& ids_gia_annotat
     }
     if (errore) {
         esito.errore = std::move(errore);
+        return esito;
+    }
+    // Rows that all lack an ID are no catalogue without changes: the IDs were not found.
+    if (!letti.righe.empty() &&
+        std::none_of(letti.righe.begin(), letti.righe.end(),
+                     [](const RigaValori& r) { return !id_prodotto(r).isEmpty(); })) {
+        esito.id_illeggibili = MOTIVO_ID_ILLEGGIBILI;
         return esito;
     }
     const std::pair<QString, const std::vector<RigaValori>*> classi[] = {

@@ -83,6 +83,10 @@ struct EsitoSintesi {
     // The working workbook exists but could not be read: its reason. Then there are no groups,
     // which does not mean that nothing changed.
     std::optional<QString> errore;
+    // The working workbook was read, but none of its products has an ID (its ID column renamed
+    // or shifted): the groups are unknown all the same. The reason, beside a snapshot with
+    // cards only.
+    std::optional<QString> id_illeggibili;
     // The snapshot the groups were worked out against, as read (also one without cards); null
     // when there was none.
     std::shared_ptr<const FotografiaCassa> foto;

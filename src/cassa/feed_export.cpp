@@ -133,6 +133,7 @@ FeedEsportazione voci_da_esportare() {
     }
     EsitoSintesi sintesi = sintesi_modifiche_non_annotate(annotati);
     feed.errore_listino = std::move(sintesi.errore);
+    feed.id_illeggibili = std::move(sintesi.id_illeggibili);
     feed.foto = std::move(sintesi.foto);
     for (SintesiModifiche& gruppo : sintesi.gruppi) {
         feed.voci.emplace_back(std::move(gruppo));
@@ -174,8 +175,15 @@ QString testo_feed_vuoto(const FeedEsportazione& feed) {
                               "prossimo export: %1")
             .arg(*feed.errore_listino);
     }
+    if (feed.id_illeggibili) {
+        return testo_feed_illeggibile(*feed.id_illeggibili);
+    }
     // The snapshot the feed read: reading it again would double the wait on a large one.
     return testo_feed_vuoto(feed.foto && !feed.foto->vuota());
+}
+
+QString testo_feed_illeggibile(const QString& motivo) {
+    return QStringLiteral("Non riesco a leggere le modifiche da esportare: %1").arg(motivo);
 }
 
 QString dettaglio_voce(const VoceFeed& voce) {

@@ -50,6 +50,9 @@ struct FeedEsportazione {
     // The working workbook could not be read: the groups are unknown, so an empty feed does
     // not mean that nothing is pending. Its reason.
     std::optional<QString> errore_listino;
+    // The working workbook was read but no product ID could be: the groups are unknown too,
+    // and an empty feed would hide them. Its reason.
+    std::optional<QString> id_illeggibili;
     // The snapshot as the feed read it (also one without cards); null when there was none.
     std::shared_ptr<const FotografiaCassa> foto;
 };
@@ -63,9 +66,12 @@ bool ci_sono_modifiche_da_esportare();
 // The text of an empty feed: with a snapshot that has cards "Il prossimo export non porta
 // modifiche.", else the invitation to register the catalogue already on the service.
 QString testo_feed_vuoto();
-// The same for a feed just built, by the snapshot it read: when its workbook could not be
-// read, the text says so in place of promising an export without changes.
+// The same for a feed just built, by the snapshot it read: when its workbook or the IDs in it
+// could not be read, the text says so in place of promising an export without changes.
 QString testo_feed_vuoto(const FeedEsportazione& feed);
+
+// The text in the feed's place when the changes to export cannot be read, with the reason.
+QString testo_feed_illeggibile(const QString& motivo);
 
 // The line under an entry's title: its detail, then when it was made (or "già nel listino"
 // for a group), joined with " · ".

@@ -58,7 +58,7 @@ ProdottiExport leggi_righe(const QString& percorso, const QStringList& modello) 
 QStringList chiavi(const QStringList& titoli) {
     QStringList k;
     for (const QString& t : titoli) {
-        k << chiave_colonna(t);
+        k << chiave_colonna_prodotti(t);
     }
     return k;
 }
@@ -148,7 +148,8 @@ std::optional<QString> esporta_ritorno_backup(Contesto& ctx, const QString& perc
         cassa = leggi_righe(percorso_export, modello);
         backup = leggi_righe(percorso_backup, modello);
         // Without the template's titles to line both files up, the backup's rows are laid
-        // under the export's titles by name, so that each column means the same in both.
+        // under the export's titles by name, so that each column means the same in both; a
+        // column only titled another way ("Prezzo", "Prezzo Base") is the same column.
         if (modello.isEmpty() && !cassa.titoli.isEmpty() &&
             chiavi(backup.titoli) != chiavi(cassa.titoli)) {
             for (RigaValori& riga : backup.righe) {

@@ -104,7 +104,7 @@ QStringList chiavi_titoli(const QStringList& titoli) {
     QStringList chiavi;
     chiavi.reserve(titoli.size());
     for (const QString& t : titoli) {
-        chiavi << chiave_colonna(t);
+        chiavi << chiave_colonna_prodotti(t);
     }
     return chiavi;
 }

@@ -102,12 +102,6 @@ QString plurale(std::size_t n, const QString& uno, const QString& molti) {
 
 // ---- Rewrite of `Prodotti` -----------------------------------------------------------------
 
-// The title key of the rewrite: the exchange's key, with "prezzo" and "prezzo base" as one.
-QString chiave_riscrittura(const QString& titolo) {
-    const QString chiave = chiave_colonna(titolo);
-    return chiave == QLatin1String("prezzo") ? QStringLiteral("prezzo base") : chiave;
-}
-
 bool celle_uguali(const Valore& a, const Valore& b) {
     if (a == b) {
         return true;
@@ -221,10 +215,10 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         titoli = titoli_locali.isEmpty() ? esterni : titoli_locali;
         QSet<QString> chiavi;
         for (const QString& t : titoli) {
-            chiavi.insert(chiave_riscrittura(t));
+            chiavi.insert(chiave_colonna_prodotti(t));
         }
         for (const QString& t : esterni) {
-            const QString chiave = chiave_riscrittura(t);
+            const QString chiave = chiave_colonna_prodotti(t);
             if (!chiave.isEmpty() && !chiavi.contains(chiave)) {
                 titoli << t;
                 chiavi.insert(chiave);
@@ -233,12 +227,12 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         n = static_cast<int>(titoli.size());
         QHash<QString, int> prima_colonna_esterna;
         for (int i = static_cast<int>(esterni.size()) - 1; i >= 0; --i) {
-            prima_colonna_esterna.insert(chiave_riscrittura(esterni[i]), i);
+            prima_colonna_esterna.insert(chiave_colonna_prodotti(esterni[i]), i);
         }
         mappa.assign(static_cast<std::size_t>(n), -1);
         for (int j = 0; j < n; ++j) {
             mappa[static_cast<std::size_t>(j)] =
-                prima_colonna_esterna.value(chiave_riscrittura(titoli[j]), -1);
+                prima_colonna_esterna.value(chiave_colonna_prodotti(titoli[j]), -1);
         }
         if (!ws) {
             ws = &wb.crea_foglio(FOGLIO_PRODOTTI, 0);

@@ -55,6 +55,11 @@ QString chiave_colonna(const QString& nome) {
     return t.trimmed().toLower();
 }
 
+QString chiave_colonna_prodotti(const QString& nome) {
+    const QString chiave = chiave_colonna(nome);
+    return chiave == QLatin1String("prezzo") ? QStringLiteral("prezzo base") : chiave;
+}
+
 Valore valore_riga_colonna(const RigaAnagrafica& riga, const QString& colonna) {
     if (const Valore* v = riga.trova(colonna)) {
         return *v;
@@ -72,12 +77,12 @@ std::vector<qsizetype> posizioni_proiezione(const QStringList& intestazione,
                                             const QStringList& destinazione) {
     MappaOrdinata<qsizetype> posizioni;
     for (qsizetype i = 0; i < intestazione.size(); ++i) {
-        posizioni.imposta(chiave_colonna(intestazione[i]), i);
+        posizioni.imposta(chiave_colonna_prodotti(intestazione[i]), i);
     }
     std::vector<qsizetype> risultato;
     risultato.reserve(static_cast<std::size_t>(destinazione.size()));
     for (const QString& titolo : destinazione) {
-        const qsizetype* pos = posizioni.trova(chiave_colonna(titolo));
+        const qsizetype* pos = posizioni.trova(chiave_colonna_prodotti(titolo));
         risultato.push_back(pos != nullptr ? *pos : -1);
     }
     return risultato;

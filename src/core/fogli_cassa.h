@@ -70,13 +70,18 @@ using FogliCassa = MappaOrdinata<FoglioAnagrafica>;
 // become one blank, trimmed, lower case ("Prezzo\nBase" and " prezzo  base ").
 QString chiave_colonna(const QString& nome);
 
+// The key under which two `Prodotti` titles name the same column of the service's layout: the
+// key above, with "prezzo" and "prezzo base" as one (the service and the copies of its
+// workbook call column 22 either way).
+QString chiave_colonna_prodotti(const QString& nome);
+
 // A row's value under a title: the exact title first (even when its value is empty), else the
 // first title with the same key; nothing when neither is there.
 Valore valore_riga_colonna(const RigaAnagrafica& riga, const QString& colonna);
 
-// A row laid out under `intestazione`, rearranged under `destinazione` by title key (when two
-// source titles share a key the later one wins). One value per target title; nothing where
-// the source has no such title or the row is too short.
+// A `Prodotti` row laid out under `intestazione`, rearranged under `destinazione` by the
+// products' title key (when two source titles share a key the later one wins). One value per target
+// title; nothing where the source has no such title or the row is too short.
 RigaValori proietta_riga_su_colonne(const QStringList& intestazione, const RigaValori& riga,
                                     const QStringList& destinazione);
 // The same worked out once for many rows: for each target title the source position it takes

@@ -148,9 +148,12 @@ RisultatoRigheFornitore filtra_righe_fornitore(const Tabella& df, const OpzioniR
                                                const LibreriaPresenti& libreria) {
     RisultatoRigheFornitore ris;
     const int idx_fp = indice_fuori_produzione(df.colonne);
-    const std::vector<std::optional<MotivoRiga>> motivi =
-        classifica_righe(df.righe, ColonneRiconosciute{o.idx_d, o.idx_p, o.idx_k, o.idx_b, o.idx_c},
-                         df.colonne, idx_fp);
+    // The classes are judged on clean cell texts: the reader writes "nan" in every empty cell,
+    // and a "nan" counted as filled turns a total into a product and the last products into
+    // notes at the end of the file.
+    const std::vector<std::optional<MotivoRiga>> motivi = classifica_righe(
+        righe_da_dataframe(df), ColonneRiconosciute{o.idx_d, o.idx_p, o.idx_k, o.idx_b, o.idx_c},
+        df.colonne, idx_fp);
     for (const auto& m : motivi) {
         if (m && *m != MotivoRiga::Vuota && *m != MotivoRiga::FuoriProduzione &&
             *m != MotivoRiga::Sezione) {

@@ -129,12 +129,21 @@ void leggi_scheda(std::vector<ProdottoPDF>& prodotti, const Pagina& pg, const Me
                   const std::vector<const RigaTestoPDF*>& spans_meta, const RigaTestoPDF& nome,
                   double inizio, double fine) {
     const double pad = tol(nome, 0.25);
+    // A text that names the card is never also its format or its flavour: a name such as
+    // "Gel Doccia" holds a pack word, and would otherwise be read twice into the product.
+    const auto e_il_nome = [&](const RigaTestoPDF& s) {
+        return s.t.compare(nome.t, Qt::CaseInsensitive) == 0;
+    };
     std::vector<RigaTestoPDF> scheda;
+    std::vector<RigaTestoPDF> senza_nome;
     std::vector<RigaTestoPDF> prezzi;
     std::vector<RigaTestoPDF> gusti;
     for (const RigaTestoPDF* s : spans_meta) {
         if (s->y >= inizio - pad && s->y < fine - pad) {
             scheda.push_back(*s);
+            if (e_il_nome(*s))
+                continue;
+            senza_nome.push_back(*s);
             if (e_prezzo_span(*s))
                 prezzi.push_back(*s);
             if (e_gusto_catalogo_pdf(*s))
@@ -177,7 +186,7 @@ void leggi_scheda(std::vector<ProdottoPDF>& prodotti, const Pagina& pg, const Me
         if (!ip)
             continue;
         const RigaTestoPDF& prezzo = prezzi[*ip];
-        const QString formato = formato_sopra_prezzo_pdf(prezzo, scheda);
+        const QString formato = formato_sopra_prezzo_pdf(prezzo, senza_nome);
         const Gusto g = leggi_gusto(gusto_span_per_ean_pdf(e, gusti, usati));
         const std::optional<double> valore = g.prezzo ? g.prezzo : prezzo_numero_riga_pdf(prezzo.t);
         coperti.insert(*ip);
@@ -188,7 +197,7 @@ void leggi_scheda(std::vector<ProdottoPDF>& prodotti, const Pagina& pg, const Me
         if (coperti.count(i))
             continue;
         const RigaTestoPDF& prezzo = prezzi[i];
-        const QString formato = formato_sopra_prezzo_pdf(prezzo, scheda);
+        const QString formato = formato_sopra_prezzo_pdf(prezzo, senza_nome);
         const Gusto g = leggi_gusto(gusto_per_prezzo(prezzo, gusti, usati));
         const std::optional<double> valore = g.prezzo ? g.prezzo : prezzo_numero_riga_pdf(prezzo.t);
         if (valore)

@@ -44,6 +44,16 @@ inline RigaValori prodotto_scambio(const Valore& id, double prezzo = 2.5, QStrin
     return r;
 }
 
+// The 50 titles of the service's `Prodotti` sheet, with `prezzo` as the title of column 22.
+inline QStringList titoli_servizio(const QString& prezzo = QStringLiteral("Prezzo Base")) {
+    QStringList titoli{QStringLiteral("ID")};
+    for (int n = 2; n <= N_COLONNE_PRODOTTI; ++n) {
+        titoli << campo_prodotto(n)->etichetta;
+    }
+    titoli[21] = prezzo;
+    return titoli;
+}
+
 // A workbook with a `Prodotti` sheet: `titoli` in row 1 (the default 50 when empty), then the
 // rows.
 inline void scrivi_libro_prodotti(const QString& percorso, const std::vector<RigaValori>& righe,

@@ -1,8 +1,11 @@
 #include "cassa/feed_export.h"
 #include "cassa/fotografia.h"
 #include "cassa/registro_azioni.h"
+#include "core/cartella_lavoro.h"
 #include "piattaforma/guasti.h"
 #include "scambio_prova.h"
+
+#include <QFile>
 
 #include <cerrno>
 
@@ -89,6 +92,67 @@ TEST_F(Feed, ListinoIlleggibileNonEVuoto) {
     ASSERT_TRUE(feed.errore_listino);
     EXPECT_NE(testo_feed_vuoto(feed), FEED_VUOTO);
     EXPECT_TRUE(testo_feed_vuoto(feed).startsWith("Non riesco a leggere Cassa.xlsx"));
+}
+
+// A working workbook titled "Prezzo" under a template titled "Prezzo Base" is the same
+// catalogue: no product shows as a price change.
+TEST_F(Feed, PrezzoEPrezzoBaseSonoLaStessaColonna) {
+    const QString modello = in_radice(QStringLiteral("templatecic.xlsx"));
+    scrivi_libro_prodotti(modello, {}, titoli_servizio(QStringLiteral("Prezzo Base")));
+    imposta_template_per_test(modello);
+    const std::vector<RigaValori> righe = {prodotto_scambio("S1", 3.0, "Penna"),
+                                           prodotto_scambio("S2", 2.0, "Quaderno")};
+    scrivi_libro_prodotti(listino(), righe, titoli_servizio(QStringLiteral("Prezzo")));
+    ASSERT_TRUE(salva_fotografia_cassa(righe));
+    const FeedEsportazione feed = voci_da_esportare();
+    EXPECT_TRUE(ids_voci(feed).isEmpty()) << ids_voci(feed).join(u' ').toStdString();
+    EXPECT_EQ(testo_feed_vuoto(feed), FEED_VUOTO);
+}
+
+// When no product ID can be read (the ID column renamed, or the columns shifted), the feed
+// says it cannot tell what is pending, and still lists the logged actions.
+TEST_F(Feed, IdIlleggibiliNonSonoNienteDaEsportare) {
+    const std::vector<RigaValori> righe = {prodotto_scambio("S1", 3.0, "Penna"),
+                                           prodotto_scambio("S2", 2.0, "Quaderno")};
+    ASSERT_TRUE(salva_fotografia_cassa(righe));
+    QStringList rinominati = titoli_servizio();
+    rinominati[0] = QStringLiteral("Codice");
+    std::vector<RigaValori> spostate;
+    for (RigaValori r : righe) {
+        r.insert(r.begin(), Valore());
+        spostate.push_back(std::move(r));
+    }
+    QStringList spostati = titoli_servizio();
+    spostati.prepend(QString());
+    const QString modello = in_radice(QStringLiteral("templatecic.xlsx"));
+    scrivi_libro_prodotti(modello, {}, titoli_servizio());
+    const QString atteso =
+        QStringLiteral("Non riesco a leggere le modifiche da esportare: in Cassa.xlsx nessun "
+                       "prodotto ha un ID. Controlla che nel foglio Prodotti la prima colonna sia "
+                       "quella degli ID, con il titolo che ha nel file di Cassa in Cloud.");
+    // Renamed: the template's "ID" finds no column. Shifted, with no template to line the
+    // titles up: the first column is empty.
+    const std::tuple<const char*, QString, QStringList, std::vector<RigaValori>> casi[] = {
+        {"colonna ID rinominata", modello, rinominati, righe},
+        {"colonne spostate", in_radice(QStringLiteral("nessun_modello.xlsx")), spostati, spostate}};
+    for (const auto& [nome, template_titoli, titoli, contenuto] : casi) {
+        SCOPED_TRACE(nome);
+        imposta_template_per_test(template_titoli);
+        scrivi_libro_prodotti(listino(), contenuto, titoli);
+        const FeedEsportazione feed = voci_da_esportare();
+        EXPECT_TRUE(feed.voci.empty());
+        EXPECT_FALSE(feed.errore_listino);
+        EXPECT_EQ(testo_feed_vuoto(feed), atteso);
+    }
+
+    ASSERT_TRUE(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("S1", 2.5)}));
+    const FeedEsportazione feed = voci_da_esportare();
+    EXPECT_EQ(ids_voci(feed).size(), 1);
+    EXPECT_EQ(testo_feed_vuoto(feed), atteso);
+
+    // Without a starting point there are no groups to miss: nothing to tell.
+    ASSERT_TRUE(QFile::remove(percorso_fotografia_cassa()));
+    EXPECT_EQ(testo_feed_vuoto(voci_da_esportare()), FEED_VUOTO_SENZA_FOTO);
 }
 
 TEST_F(Feed, AnnullaAzioneConConflittoEPoiSparita) {

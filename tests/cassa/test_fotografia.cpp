@@ -509,6 +509,41 @@ TEST_F(LetturaProdotti, ProiezioneSulModello) {
     EXPECT_EQ(grezzi.titoli, esportati);
 }
 
+// "Prezzo" and "Prezzo Base" name the same column of the service's layout: a workbook that
+// differs from the template only there is read as it is, and one in another order keeps its
+// base price when laid out under the template.
+TEST_F(LetturaProdotti, PrezzoEPrezzoBaseSonoLaStessaColonna) {
+    QStringList servizio{QStringLiteral("ID")};
+    for (int n = 2; n <= 50; ++n) {
+        servizio << campo_prodotto(n)->etichetta;
+    }
+    ASSERT_EQ(servizio[21], QStringLiteral("Prezzo Base"));
+    QStringList lavoro = servizio;
+    lavoro[21] = QStringLiteral("Prezzo");
+    for (const auto& [modello, titoli] :
+         {std::pair{servizio, lavoro}, std::pair{lavoro, servizio}}) {
+        const QString percorso =
+            scrivi_libro(file("Stesso.xlsx"), {"Prodotti"}, {testi(titoli), prodotto(Valore(1))});
+        const ProdottiExport letti =
+            leggi_prodotti_export_cassa(percorso, {.titoli_modello = modello});
+        EXPECT_EQ(letti.titoli, titoli);
+        ASSERT_EQ(letti.righe.size(), 1u);
+        EXPECT_EQ(letti.righe[0][21], Valore(12.5)) << titoli[21].toStdString();
+
+        const QStringList altro_ordine = {titoli[21], titoli[0], titoli[1]};
+        const QString spostato =
+            scrivi_libro(file("Spostato.xlsx"), {"Prodotti"},
+                         {testi(altro_ordine),
+                          RigaValori{Valore(9.5), Valore(7), Valore(QStringLiteral("Pane"))}});
+        const ProdottiExport proiettati =
+            leggi_prodotti_export_cassa(spostato, {.titoli_modello = modello});
+        EXPECT_EQ(proiettati.titoli, modello);
+        ASSERT_EQ(proiettati.righe.size(), 1u);
+        EXPECT_EQ(proiettati.righe[0][0], Valore(7));
+        EXPECT_EQ(proiettati.righe[0][21], Valore(9.5)) << titoli[21].toStdString();
+    }
+}
+
 TEST_F(LetturaProdotti, SenzaProdottiEFileNonValidi) {
     const QString senza = scrivi_libro(file("Registri.xlsx"), {"Aliquote IVA", "prodotti "}, {});
     const ProdottiExport letti = leggi_prodotti_export_cassa(senza);

@@ -198,6 +198,39 @@ TEST_F(Ritorno, GiaAllineatoOFileMancanti) {
     EXPECT_EQ(di("showerror").back().titolo, QStringLiteral("Errore"));
 }
 
+// The export may title column 22 "Prezzo Base" and the backup "Prezzo": one column all the
+// same, with or without template titles to read them by, so only the price that differs goes
+// back and it goes back whole.
+TEST_F(Ritorno, PrezzoEPrezzoBaseSonoLaStessaColonna) {
+    const QString esportato = in_radice(QStringLiteral("export.xlsx"));
+    const QString copia = in_radice(QStringLiteral("Backup/Cassa_2026-10-20_093000.xlsx"));
+    scrivi_libro_prodotti(
+        esportato, {prodotto_scambio("S1", 3.0, "Penna"), prodotto_scambio("S2", 2.0, "Quaderno")},
+        titoli_servizio(QStringLiteral("Prezzo Base")));
+    scrivi_libro_prodotti(
+        copia, {prodotto_scambio("S1", 2.5, "Penna"), prodotto_scambio("S2", 2.0, "Quaderno")},
+        titoli_servizio(QStringLiteral("Prezzo")));
+    const QString modello = in_radice(QStringLiteral("templatecic.xlsx"));
+    for (const QString& prezzo_modello :
+         {QString(), QStringLiteral("Prezzo Base"), QStringLiteral("Prezzo")}) {
+        SCOPED_TRACE(prezzo_modello.toStdString());
+        if (!prezzo_modello.isEmpty()) {
+            scrivi_libro_prodotti(modello, {}, titoli_servizio(prezzo_modello));
+            imposta_template_per_test(modello);
+        }
+        QDir(in_radice(QStringLiteral("Esportazioni"))).removeRecursively();
+        porte.messaggi().risposte = {true};
+
+        ASSERT_TRUE(esporta_ritorno_backup(ctx, esportato, copia));
+        EXPECT_TRUE(di("askyesno")
+                        .back()
+                        .messaggio.contains(
+                            QStringLiteral("\n\n• 1 prezzo torna a quello del backup\n\n")));
+        EXPECT_EQ(righe_scritte(esportazione("Ritorno_backup.xlsx")),
+                  (std::vector<std::tuple<Json, Json, Json>>{{"S1", 2.5, nullptr}}));
+    }
+}
+
 // More than 4,000 rows go out in numbered pieces of one folder.
 TEST_F(Ritorno, OltreQuattromilaRigheInPiuFile) {
     std::vector<RigaValori> righe;

@@ -113,3 +113,48 @@ TEST_F(Accodamento, SceltePerProdottoEIdDalNomeSenzaGestioneId) {
     EXPECT_EQ(prova.foglio(0).valore(4, 14), Valore("XY"));
     EXPECT_EQ(prova.foglio(0).valore(4, col_marchio()), Valore("Alfa"));
 }
+
+// Empty cells of the supplier's sheet are empty for the row classes too: the last two
+// products, priced from their cost, are written, and only the total is left out.
+TEST_F(Accodamento, UltimiProdottiSenzaPrezzoETotaleInFondo) {
+    const QString file = cartella.filePath("costi.xlsx");
+    Libro l = nuovo_libro({"Listino"});
+    Foglio& f = l.foglio(0);
+    const QStringList titoli = {"Descrizione", "Prezzo", "Codice", "Costo"};
+    for (int c = 0; c < titoli.size(); ++c) {
+        f.imposta(1, c + 1, Valore(titoli[c]));
+    }
+    for (int n = 1; n <= 12; ++n) {
+        f.imposta(n + 1, 1, Valore(QStringLiteral("Prodotto %1").arg(n)));
+        if (n <= 10) {
+            f.imposta(n + 1, 2, Valore("5,00"));
+        }
+        f.imposta(n + 1, 3, Valore(QStringLiteral("C%1").arg(n, 3, 10, QLatin1Char('0'))));
+        f.imposta(n + 1, 4, Valore(n <= 10 ? "2,50" : "13,00"));
+    }
+    f.imposta(14, 1, Valore("Totale"));
+    f.imposta(14, 4, Valore("12.345,00"));
+    salva_libro(l, file);
+
+    ctx.input = file;
+    ctx.colonne = {};
+    ctx.colonne.idx_d = 0;
+    ctx.colonne.idx_p = 1;
+    ctx.colonne.idx_c = 2;
+    ctx.colonne.idx_k = 3;
+    ctx.colonne.molt = 2.0;
+    ctx.reparto_dal_file = false;
+    ctx.idx_r = -1;
+    ctx.id_reparto = "AN22";
+    const PreparazioneAccodamento prep = accodamento_prepara(ctx);
+    ASSERT_EQ(prep.filtro.scarti.size(), 1u);
+    EXPECT_EQ(prep.filtro.scarti[0].motivo, "righe di totale");
+
+    const RisultatoAccodamento ris = accodamento_scrivi(ctx, prep, {});
+    EXPECT_EQ(ris.inseriti, 12);
+    Libro prova = apri_libro(ris.temp.temp);
+    EXPECT_EQ(prova.foglio(0).valore(15, 2), Valore("Prodotto 12"));
+    const Valore prezzo = prova.foglio(0).valore(15, 22);
+    ASSERT_TRUE(prezzo.e_numero());
+    EXPECT_EQ(prezzo.numero(), 26.0);
+}

@@ -266,3 +266,58 @@ TEST(RigheFornitore, SchedeDelPassoProdottoPerProdotto) {
     // Without a fixed category and without a category column, none.
     EXPECT_EQ(schede_wizard(righe, D, {}, P, B, -1, campi)[0].categoria, "");
 }
+
+// The reader gives "nan" for every empty cell: the row classes must see those cells as empty,
+// or a total row passes for a product and the last products for notes at the end of the file.
+TEST(RigheFornitore, ClassiDelleRigheSuCelleVuoteDelLettore) {
+    Libreria lib;
+    OpzioniRigheFornitore o;
+    o.idx_c = 0;
+    o.idx_d = 1;
+    o.idx_b = 2;
+    o.idx_p = 3;
+    const auto tabella = [](QStringList colonne, std::vector<QStringList> righe) {
+        Tabella t;
+        t.colonne = std::move(colonne);
+        for (auto& r : righe) {
+            while (r.size() < t.colonne.size()) {
+                r << "nan";
+            }
+        }
+        t.righe = std::move(righe);
+        return t;
+    };
+    const std::pair<QStringList, QStringList> casi[] = {
+        {{"Codice", "Descrizione", "EAN", "Prezzo"}, {"Totale ordine", "nan", "nan", "1.234,00"}},
+        {{"Codice", "Descrizione", "EAN", "Prezzo", "IVA", "Marca", "Formato", "Note"},
+         {"nan", "Totale", "nan", "99,00"}},
+    };
+    for (const auto& [colonne, totale] : casi) {
+        const auto r =
+            filtra_righe_fornitore(tabella(colonne, {{"A1", "Crema viso", "8001234567880", "5,90"},
+                                                     {"A2", "Crema mani", "8001234567897", "4,90"},
+                                                     totale}),
+                                   o, lib.presenti());
+        ASSERT_EQ(r.da_inserire.size(), 2u) << colonne.size();
+        EXPECT_EQ(r.da_inserire[1].celle[1], "Crema mani");
+        ASSERT_EQ(r.scarti.size(), 1u) << colonne.size();
+        EXPECT_EQ(r.scarti[0].motivo, "righe di totale");
+        EXPECT_EQ(r.scartate_altre, (std::map<MotivoRiga, int>{{MotivoRiga::Totale, 1}}));
+    }
+
+    // Twelve products, the last two priced only by their cost: none of them is a note.
+    std::vector<QStringList> righe;
+    for (int n = 1; n <= 12; ++n) {
+        const QString codice = QStringLiteral("C%1").arg(n, 3, 10, QLatin1Char('0'));
+        righe.push_back({QStringLiteral("Prodotto %1").arg(n), n <= 10 ? "5,00" : "nan", "nan",
+                         codice, n <= 10 ? "2,50" : "13,00"});
+    }
+    auto c = colonne();
+    c.molt = 2.0;
+    const auto r = filtra_righe_fornitore(lista(righe), c, lib.presenti());
+    EXPECT_TRUE(r.scarti.empty());
+    ASSERT_EQ(r.da_inserire.size(), 12u);
+    EXPECT_EQ(r.da_inserire[11].celle[D], "Prodotto 12");
+    EXPECT_EQ(campi_riga_fornitore(r.da_inserire[10], K, B, C).prezzo, Valore(26.0));
+    EXPECT_EQ(campi_riga_fornitore(r.da_inserire[11], K, B, C).prezzo, Valore(26.0));
+}

@@ -199,3 +199,22 @@ TEST(CatalogoPrezziPdf, NomeAlCentroLettoUnaVolta) {
 }
 
 } // namespace
+
+// A card name holding a pack word names the product once; a format printed apart still counts.
+TEST(CatalogoPrezziPdf, NomeConParolaDiConfezioneNonFaDaFormato) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    testo_in_alto(p, 40, 100, "Gel Doccia", 14);
+    testo_in_alto(p, 40, 125, QStringLiteral(u"4,90 €"), 10);
+    disegna_ean13(p, 40, 145, ean(1), BARRE);
+    testo_in_alto(p, 330, 100, "Gel Doccia", 14);
+    testo_in_alto(p, 330, 118, "flacone 250 ml", 7);
+    testo_in_alto(p, 330, 130, QStringLiteral(u"5,90 €"), 10);
+    const std::vector<ProdottoPDF> prodotti = leggi(pdf);
+    std::vector<std::tuple<QString, double, QString, QString>> letti;
+    for (const ProdottoPDF& pr : prodotti)
+        letti.emplace_back(pr.desc, pr.prezzo.value_or(-1), pr.barcode, pr.formato);
+    const std::vector<std::tuple<QString, double, QString, QString>> attesi = {
+        {"Gel Doccia", 4.9, ean(1), ""}, {"Gel Doccia flacone 250 ml", 5.9, "", "flacone 250 ml"}};
+    EXPECT_EQ(letti, attesi);
+}

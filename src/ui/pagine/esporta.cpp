@@ -128,7 +128,7 @@ DatiEsporta leggi_dati_esporta() {
     // The feed carries the snapshot it read: no second reading of it.
     const std::shared_ptr<const FotografiaCassa>& foto = dati.feed.foto;
     dati.partenza = foto && !foto->vuota() ? testo_stato_fotografia(*foto) : SENZA_PARTENZA;
-    if (dati.feed.voci.empty() || dati.feed.errore_listino) {
+    if (dati.feed.voci.empty() || dati.feed.errore_listino || dati.feed.id_illeggibili) {
         dati.testo_vuoto = testo_feed_vuoto(dati.feed);
     }
     dati.operazioni = carica_registro_operazioni();
@@ -401,8 +401,7 @@ void PaginaEsporta::mostra(DatiEsporta dati) {
 void PaginaEsporta::mostra_errore_lettura(const QString& motivo) {
     svuota_liste();
     // Whatever stopped the reading, the page must not promise an export without changes.
-    lbl_feed_vuoto->setText(
-        QStringLiteral("Non riesco a leggere le modifiche da esportare: %1").arg(motivo));
+    lbl_feed_vuoto->setText(testo_feed_illeggibile(motivo));
     lbl_feed_vuoto->show();
     lbl_operazioni_vuoto->setVisible(true);
 }

@@ -50,8 +50,8 @@ public:
 // What one refresh of the export page reads: built in a background job, shown afterwards.
 struct DatiEsporta {
     FeedEsportazione feed;
-    // The feed's empty text; when the working workbook could not be read, the reason, also
-    // beside entries.
+    // The feed's empty text; when the working workbook or its IDs could not be read, the
+    // reason, also beside entries.
     QString testo_vuoto;
     // The starting-point line.
     QString partenza;

@@ -268,6 +268,26 @@ private slots:
             QStringLiteral("Non riesco a leggere Cassa.xlsx")));
     }
 
+    void id_illeggibili_non_promettono_nulla() {
+        QVERIFY(salva_fotografia_cassa({prodotto_prova("1", "Olio", 2.5)}).has_value());
+        // The products one column to the right of their titles: no ID in the first column.
+        RigaValori spostata = prodotto_prova("1", "Olio", 3.0);
+        spostata.insert(spostata.begin(), Valore());
+        scrivi_export_prova(percorso_listino_lavoro(), {spostata});
+        QVERIFY(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("1", 2.5)}));
+        QVERIFY(amb_->finestra->vai(QStringLiteral("esporta")));
+        QVERIFY(amb_->attendi_lavori());
+        QCOMPARE(pagina_->lbl_feed_vuoto->text(),
+                 QStringLiteral("Non riesco a leggere le modifiche da esportare: in Cassa.xlsx "
+                                "nessun prodotto ha un ID. Controlla che nel foglio Prodotti la "
+                                "prima colonna sia quella degli ID, con il titolo che ha nel file "
+                                "di Cassa in Cloud."));
+        QVERIFY(!pagina_->lbl_feed_vuoto->isHidden());
+        // The rest of the page as always: the logged action and the operations.
+        QCOMPARE(pagina_->voci_feed.size(), 1u);
+        QCOMPARE(pagina_->voci_operazioni.size(), 1u);
+    }
+
     void aggiornamenti_durante_un_flusso_diventano_uno() {
         QVERIFY(amb_->finestra->vai(QStringLiteral("esporta")));
         QVERIFY(amb_->attendi_lavori());
