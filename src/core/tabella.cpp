@@ -8,12 +8,14 @@
 #include "piattaforma/xlsx/libro.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -159,15 +161,32 @@ std::vector<QStringList> righe_xlsx(const Foglio& foglio, int quante) {
     return righe.prendi();
 }
 
+// A reading that needs more memory than there is fails as a reading of that file: nothing but
+// ErroreVelmora leaves the tables.
+template <class F> auto senza_memoria(const QString& percorso, F&& lettura) {
+    try {
+        return lettura();
+    } catch (const std::bad_alloc&) {
+        throw ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
+                             .arg(QFileInfo(percorso).fileName()));
+    }
+}
+
 } // namespace
 
 struct LibroTabelle::Dati {
+    QString percorso;
     FormatoLibro formato = FormatoLibro::Xls;
     LibroXls xls;
     std::optional<Libro> xlsx;
 };
 
 LibroTabelle::LibroTabelle(const QString& percorso) : d_(std::make_unique<Dati>()) {
+    d_->percorso = percorso;
+    senza_memoria(percorso, [&] { apri(percorso); });
+}
+
+void LibroTabelle::apri(const QString& percorso) {
     d_->formato = formato_del_file(percorso);
     switch (d_->formato) {
     case FormatoLibro::Xls:
@@ -201,6 +220,10 @@ QStringList LibroTabelle::nomi_fogli() const {
 }
 
 Tabella LibroTabelle::leggi(const QString& foglio, const OpzioniTabella& opzioni) const {
+    return senza_memoria(d_->percorso, [&] { return leggi_foglio(foglio, opzioni); });
+}
+
+Tabella LibroTabelle::leggi_foglio(const QString& foglio, const OpzioniTabella& opzioni) const {
     // Rows needed from the top of the sheet: the header, the rows above it and the limit.
     const int quante = opzioni.massimo_righe > 0
                            ? opzioni.intestazione.value_or(-1) + 1 + opzioni.massimo_righe

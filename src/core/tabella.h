@@ -51,7 +51,8 @@ inline const QString TESTO_CELLA_VUOTA = QStringLiteral("nan");
 class LibroTabelle {
 public:
     // Raises ErroreFile when the file is not a workbook that can be read (its text names
-    // the reason), ErroreIO / ErrorePermessi when it cannot be read from disk.
+    // the reason; memory running out is one), ErroreIO / ErrorePermessi when it cannot be read
+    // from disk.
     explicit LibroTabelle(const QString& percorso);
     LibroTabelle(LibroTabelle&&) noexcept;
     LibroTabelle& operator=(LibroTabelle&&) noexcept;
@@ -66,6 +67,8 @@ public:
     struct Dati;
 
 private:
+    void apri(const QString& percorso);
+    Tabella leggi_foglio(const QString& foglio, const OpzioniTabella& opzioni) const;
     std::unique_ptr<Dati> d_;
 };
 

@@ -205,6 +205,7 @@ void LogicaSmart::azzera(const QString& origine_file) {
     origine = origine_file;
     nome_file = origine_file.isEmpty() ? QString() : QFileInfo(origine_file).fileName();
     percorso.clear();
+    preparato.reset();
     escludi_prezzo = true;
     escludi_barcode = false;
     escludi_iva = false;
@@ -230,15 +231,18 @@ QString LogicaSmart::fornitore_proposto() const {
 }
 
 std::optional<QString> LogicaSmart::prepara_excel(const QString& file) {
-    std::optional<QString> pronto = prepara_file_listino(file);
-    if (pronto) {
-        percorso = *pronto;
+    std::optional<RisultatoPreparazione> pronto = prepara_file_listino(file);
+    if (!pronto) {
+        return std::nullopt;
     }
-    return pronto;
+    percorso = pronto->percorso;
+    preparato = pronto->cartella;
+    return percorso;
 }
 
 std::function<AnalisiSmart()> LogicaSmart::analizza(const std::optional<QString>& p) const {
-    return [file = p.value_or(percorso), amb = ambiente_smart_corrente()] {
+    // The job holds the prepared file too: a new import started meanwhile cannot remove it.
+    return [file = p.value_or(percorso), amb = ambiente_smart_corrente(), tieni = preparato] {
         return lavoro_analisi_intelligente(file, amb);
     };
 }

@@ -22,11 +22,14 @@
 #include <concepts>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+class CartellaPreparazione;
 
 class Contesto;
 
@@ -170,10 +173,13 @@ public:
     LogicaSmart();
 
     // ---- State (the values after azzera) ----
-    AnalisiSmart a;               // the import's own copy of the analysis
-    QString origine;              // the file the user chose
-    QString nome_file;            // its file name
-    QString percorso;             // the file analysed (prepared list or PDF workbook)
+    AnalisiSmart a;    // the import's own copy of the analysis
+    QString origine;   // the file the user chose
+    QString nome_file; // its file name
+    QString percorso;  // the file analysed (prepared list or PDF workbook)
+    // Keeps the prepared list at `percorso` until the next import (null for the supplier's own
+    // file and for a PDF workbook).
+    std::shared_ptr<const CartellaPreparazione> preparato;
     bool escludi_prezzo = true;   // filter: leave out new products without a sale price
     bool escludi_barcode = false; // filter: leave out new products without a barcode
     bool escludi_iva = false;     // filter: leave out new products without a VAT rate

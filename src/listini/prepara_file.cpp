@@ -66,16 +66,16 @@ AnalizzaFoglio analisi_per_preparazione() {
     };
 }
 
-std::optional<QString> prepara_file_listino(const QString& percorso) {
+std::optional<RisultatoPreparazione> prepara_file_listino(const QString& percorso) {
     return prepara_file_listino(percorso, analisi_per_preparazione());
 }
 
-std::optional<QString> prepara_file_listino(const QString& percorso,
-                                            const AnalizzaFoglio& analizza) {
+std::optional<RisultatoPreparazione> prepara_file_listino(const QString& percorso,
+                                                          const AnalizzaFoglio& analizza) {
     try {
         RisultatoPreparazione r = prepara_listino(percorso, analizza);
         NOTE_PREPARAZIONE().imposta(QFileInfo(r.percorso).absoluteFilePath(), r.note);
-        return r.percorso;
+        return r;
     } catch (const ErroreFile& e) {
         mostra_errore(QStringLiteral("Impossibile leggere questo file.\n%1\nProva ad aprirlo in "
                                      "Excel e a salvarlo come .xlsx.")

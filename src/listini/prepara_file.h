@@ -35,8 +35,9 @@ NotePreparazione& NOTE_PREPARAZIONE();
 // one sheet (without it no sheets are joined).
 AnalizzaFoglio analisi_per_preparazione();
 
-// The path of the file to read (the supplier's or the prepared one), or nothing when the file
-// cannot be read; then the user has already been told ("File non leggibile"). Never raises.
-std::optional<QString> prepara_file_listino(const QString& percorso);
-std::optional<QString> prepara_file_listino(const QString& percorso,
-                                            const AnalizzaFoglio& analizza);
+// The preparation (its `percorso` is the file to read: the supplier's or the prepared one), or
+// nothing when the file cannot be read; then the user has already been told ("File non
+// leggibile"). Never raises. The prepared file lasts as long as the result's `cartella` is held.
+std::optional<RisultatoPreparazione> prepara_file_listino(const QString& percorso);
+std::optional<RisultatoPreparazione> prepara_file_listino(const QString& percorso,
+                                                          const AnalizzaFoglio& analizza);

@@ -8,11 +8,15 @@
 #include "piattaforma/testo/tabella_testo.h"
 #include "piattaforma/xlsx/archivio_zip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -131,9 +135,24 @@ QString rileva_formato(const QString& percorso) {
     return QStringLiteral("testo");
 }
 
-QString percorso_di_lavoro(const QString& percorso, const QString& suffisso) {
-    QString cartella = cartella_temporanea(NOME_CARTELLA_LAVORO);
-    return cartella + QLatin1Char('/') + QFileInfo(percorso).completeBaseName() + suffisso;
+CartellaPreparazione::CartellaPreparazione() {
+    const QString base = cartella_temporanea(NOME_CARTELLA_LAVORO);
+    QByteArray modello = QFile::encodeName(base + QStringLiteral("/lettura_XXXXXX"));
+    // mkdtemp makes a new folder of mode 0700 under a name no other reading can take.
+    if (::mkdtemp(modello.data()) == nullptr) {
+        solleva_errore_io(errno, base);
+    }
+    percorso_ = QFile::decodeName(modello);
+}
+
+CartellaPreparazione::~CartellaPreparazione() {
+    QDir(percorso_).removeRecursively();
+}
+
+QString percorso_di_lavoro(const CartellaPreparazione& cartella, const QString& percorso,
+                           const QString& suffisso) {
+    return cartella.percorso() + QLatin1Char('/') + QFileInfo(percorso).completeBaseName() +
+           suffisso;
 }
 
 QString testo_confronto(const Valore& v) {
@@ -153,7 +172,26 @@ QString testo_normalizzato(const Valore& v) {
     return testo_confronto(v).simplified().toLower();
 }
 
-RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFoglio& analizza) {
+namespace {
+
+// Limits met while reading are told with the file's name, whatever the kind of file.
+[[noreturn]] void troppo_grande(const QString& percorso, const ErroreTroppoGrande& e) {
+    if (e.testo().startsWith(QStringLiteral("il file "))) {
+        throw ErroreFile(e.testo());
+    }
+    throw ErroreFile(QStringLiteral("il file «%1» è troppo grande per essere letto (%2)")
+                         .arg(QFileInfo(percorso).fileName(), e.testo()));
+}
+
+RisultatoPreparazione prepara(const QString& percorso, const AnalizzaFoglio& analizza) {
+    // The working folder of this preparation, made when a first file is written into it.
+    std::shared_ptr<CartellaPreparazione> cartella;
+    auto in_lavoro = [&](const QString& suffisso) {
+        if (!cartella) {
+            cartella = std::make_shared<CartellaPreparazione>();
+        }
+        return percorso_di_lavoro(*cartella, percorso, suffisso);
+    };
     QString formato = rileva_formato(percorso);
     const QString est = estensione(percorso);
     if (formato == QLatin1String("sconosciuto")) {
@@ -177,27 +215,40 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
                              .arg(nome));
     }
     if (formato == QLatin1String("testo")) {
-        QString destinazione = percorso_di_lavoro(percorso, QStringLiteral(".xlsx"));
+        QString destinazione = in_lavoro(QStringLiteral(".xlsx"));
         try {
             TabellaListino t;
             t.nome = QStringLiteral("Listino");
-            for (QStringList& r : tabella_da_testo(leggi_testo_file(percorso).testo)) {
+            std::vector<QStringList> righe = tabella_da_testo(leggi_testo_file(percorso).testo);
+            ContaCelle conta;
+            for (QStringList& r : righe) {
+                // Empty fields at the end of a row leave no cell: they are not kept.
+                while (!r.isEmpty() && r.constLast().isEmpty()) {
+                    r.removeLast();
+                }
+                conta.aggiungi(std::max<qint64>(1, r.size()));
+            }
+            t.righe.reserve(righe.size());
+            for (QStringList& r : righe) {
                 RigaValori riga;
                 riga.reserve(static_cast<std::size_t>(r.size()));
                 for (QString& c : r) {
                     riga.emplace_back(std::move(c));
                 }
                 t.righe.push_back(std::move(riga));
+                r = QStringList();
             }
             std::vector<TabellaListino> tabelle;
             tabelle.push_back(std::move(t));
             scrivi_xlsx(tabelle, destinazione);
         } catch (const ErroreFile&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             throw ErroreFile(testo_errore(e, 1 << 20));
         }
-        return {destinazione, {}};
+        return {destinazione, {}, cartella};
     }
 
     QStringList note;
@@ -206,6 +257,10 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
         try {
             tabelle = formato == QLatin1String("html") ? tabelle_da_html(percorso)
                                                        : tabelle_da_spreadsheetml(percorso);
+        } catch (const ErroreTroppoGrande& e) {
+            troppo_grande(percorso, e);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             throw ErroreFile(QStringLiteral("Il file sembra un foglio di calcolo, ma non riesco a "
                                             "leggerlo (%1).")
@@ -221,6 +276,10 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
         // The legacy reader is compiled in: it is always there.
         try {
             tabelle = tabelle_da_xls(percorso);
+        } catch (const ErroreTroppoGrande& e) {
+            troppo_grande(percorso, e);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             throw ErroreFile(
                 QStringLiteral(
@@ -232,16 +291,21 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
             QString da_leggere = percorso;
             if (!tra(est, ESTENSIONI_EXCEL)) {
                 // The workbook reader goes by the extension only here: a copy with the right one.
-                da_leggere = percorso_di_lavoro(percorso, QStringLiteral("_copia.xlsx"));
+                da_leggere = in_lavoro(QStringLiteral("_copia.xlsx"));
                 copia_sicura(percorso, da_leggere);
             }
             tabelle = tabelle_da_xlsx(da_leggere);
+        } catch (const ErroreTroppoGrande& e) {
+            // Past a limit the recognition would only meet it again, slowly: told now.
+            troppo_grande(percorso, e);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             // The recognition tries the file itself and reports what it finds.
-            return {percorso, {}};
+            return {percorso, {}, nullptr};
         }
     } else {
-        return {percorso, {}};
+        return {percorso, {}, nullptr};
     }
 
     bool cambiato = false;
@@ -289,9 +353,23 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
         cambiato = true;
     }
     if (!cambiato) {
-        return {percorso, note};
+        return {percorso, note, nullptr};
     }
-    QString destinazione = percorso_di_lavoro(percorso, QStringLiteral("_pulito.xlsx"));
+    QString destinazione = in_lavoro(QStringLiteral("_pulito.xlsx"));
     scrivi_xlsx(tabelle, destinazione);
-    return {destinazione, note};
+    return {destinazione, note, cartella};
+}
+
+} // namespace
+
+RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFoglio& analizza) {
+    try {
+        return prepara(percorso, analizza);
+    } catch (const std::bad_alloc&) {
+        // A file that needs more memory than there is fails alone: the program goes on.
+        throw ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
+                             .arg(QFileInfo(percorso).fileName()));
+    } catch (const ErroreTroppoGrande& e) {
+        troppo_grande(percorso, e);
+    }
 }

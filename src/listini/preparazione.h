@@ -19,9 +19,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -60,9 +62,28 @@ struct AnalisiFoglio {
 // The analysis of one sheet's rows; nothing when the sheet is no price list.
 using AnalizzaFoglio = std::function<std::optional<AnalisiFoglio>(const std::vector<RigaValori>&)>;
 
+// The working folder of one preparation: a folder of its own inside `Velmora_listini`, which no
+// other reading can take, removed with what it holds when the last holder lets it go.
+class CartellaPreparazione {
+public:
+    // Creates the folder; raises ErroreIO when it cannot.
+    CartellaPreparazione();
+    ~CartellaPreparazione();
+    CartellaPreparazione(const CartellaPreparazione&) = delete;
+    CartellaPreparazione& operator=(const CartellaPreparazione&) = delete;
+
+    const QString& percorso() const { return percorso_; }
+
+private:
+    QString percorso_;
+};
+
 struct RisultatoPreparazione {
     QString percorso; // the file to read from now on
     QStringList note; // what was done, for the user, in order
+    // Holds the prepared file (null when `percorso` is the supplier's own file): keep it as long
+    // as `percorso` is read.
+    std::shared_ptr<const CartellaPreparazione> cartella;
 };
 
 // ---- constants -----------------------------------------------------------------------------
@@ -78,6 +99,26 @@ inline constexpr qint64 LIMITE_BYTE_FORMATTAZIONE = 12582912;
 // Merged ranges larger than this are neither cleaned nor counted.
 inline constexpr qint64 MASSIMO_CELLE_UNIONE = 20000;
 
+// The most cells a supplier's file may hold in all its sheets together, as the readers count
+// them: each row its values up to the last one (an empty row one), each merged range the rows
+// it spans, each cell visited under a merged range one. Twice the largest sheet a table may
+// be: past it the file is crafted or broken, and reading it would take gigabytes.
+inline constexpr qint64 MASSIMO_CELLE_FILE = 10'000'000;
+
+// Counts the cells of one file against MASSIMO_CELLE_FILE; past it raises ErroreTroppoGrande
+// ("più di 10.000.000 celle in tutti i fogli").
+class ContaCelle {
+public:
+    explicit ContaCelle(qint64 massimo = MASSIMO_CELLE_FILE) : massimo_(massimo) {}
+    void aggiungi(qint64 celle);
+    qint64 celle() const { return celle_; }
+    qint64 restanti() const { return std::max<qint64>(massimo_ - celle_, 0); }
+
+private:
+    qint64 massimo_;
+    qint64 celle_ = 0;
+};
+
 // Instructions and cover sheets, unless the name also says it is a price list (any case).
 const QRegularExpression& RE_FOGLIO_DA_IGNORARE();
 // Sheets of old or withdrawn products (matched on the name in lower case).
@@ -89,11 +130,16 @@ const QRegularExpression& RE_FOGLIO_VECCHIO();
 // first bytes of the file.
 QString rileva_formato(const QString& percorso);
 
-// The tables of each kind of file. Each raises on a file it cannot read.
-std::vector<TabellaListino> tabelle_da_html(const QString& percorso);
-std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso);
-std::vector<TabellaListino> tabelle_da_xls(const QString& percorso);
-std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso);
+// The tables of each kind of file. Each raises on a file it cannot read, and
+// ErroreTroppoGrande when the file holds more cells than `conta` allows.
+std::vector<TabellaListino> tabelle_da_html(const QString& percorso,
+                                            ContaCelle conta = ContaCelle());
+std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso,
+                                                     ContaCelle conta = ContaCelle());
+std::vector<TabellaListino> tabelle_da_xls(const QString& percorso,
+                                           ContaCelle conta = ContaCelle());
+std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso,
+                                            ContaCelle conta = ContaCelle());
 
 // Removes the hidden and struck rows; gives (hidden rows, struck rows not also hidden).
 std::pair<int, int> togli_righe(TabellaListino& tabella);
@@ -106,9 +152,10 @@ unisci_fogli_simili(std::vector<TabellaListino> tabelle, const AnalizzaFoglio& a
 // Writes the tables as a new workbook, one sheet each, through the safe save.
 void scrivi_xlsx(const std::vector<TabellaListino>& tabelle, const QString& destinazione);
 
-// The output path in the working folder: the stem of the supplier file's name with `suffisso`
-// appended ("_pulito.xlsx", "_copia.xlsx", ".xlsx").
-QString percorso_di_lavoro(const QString& percorso, const QString& suffisso);
+// The output path in a preparation's working folder: the stem of the supplier file's name with
+// `suffisso` appended ("_pulito.xlsx", "_copia.xlsx", ".xlsx").
+QString percorso_di_lavoro(const CartellaPreparazione& cartella, const QString& percorso,
+                           const QString& suffisso);
 
 // The text of a cell for comparisons, and its normalised form (blanks collapsed, lower case).
 QString testo_confronto(const Valore& v);
@@ -117,5 +164,7 @@ QString testo_normalizzato(const Valore& v);
 // ---- the engine ----------------------------------------------------------------------------
 
 // Prepares a supplier's file. Without `analizza` sheets are never joined. Raises ErroreFile
-// with a text for the user when the file cannot be read at all.
+// with a text for the user when the file cannot be read at all, also when it is past the limits
+// of a reading or the memory runs out: nothing else leaves it. Each preparation writes into a
+// working folder of its own, so that readings at the same time never meet.
 RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFoglio& analizza = {});

@@ -9,6 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -111,6 +114,35 @@ QString nome_foglio(QString nome) {
     }
     return nome.isEmpty() ? QStringLiteral("Foglio") : nome;
 }
+
+// The merged ranges written so far, row by row as disjoint spans of columns (first -> last):
+// whether a new range overlaps one costs the rows it spans, however many ranges there are.
+class UnioniApplicate {
+public:
+    bool libera(const UnioneListino& u) const {
+        for (int r = u.riga1; r <= u.riga2; ++r) {
+            auto riga = righe_.find(r);
+            if (riga == righe_.end()) {
+                continue;
+            }
+            // The spans are disjoint: only the last one starting at or before colonna2 can
+            // reach colonna1.
+            auto it = riga->second.upper_bound(u.colonna2);
+            if (it != riga->second.begin() && std::prev(it)->second >= u.colonna1) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void aggiungi(const UnioneListino& u) {
+        for (int r = u.riga1; r <= u.riga2; ++r) {
+            righe_[r].emplace(u.colonna1, u.colonna2);
+        }
+    }
+
+private:
+    std::unordered_map<int, std::map<int, int>> righe_;
+};
 
 } // namespace
 
@@ -312,22 +344,19 @@ void scrivi_xlsx(const std::vector<TabellaListino>& tabelle, const QString& dest
                 f.imposta(static_cast<int>(r) + 1, static_cast<int>(c) + 1, v);
             }
         }
-        std::vector<UnioneListino> applicate;
+        UnioniApplicate applicate;
         for (const UnioneListino& u : t.unioni) {
             bool valida = u.riga1 >= 1 && u.colonna1 >= 1 && u.riga2 >= u.riga1 &&
                           u.colonna2 >= u.colonna1 && u.riga2 <= 1048576 && u.colonna2 <= 16384 &&
                           (u.riga2 > u.riga1 || u.colonna2 > u.colonna1);
-            bool sovrapposta =
-                std::any_of(applicate.begin(), applicate.end(), [&](const UnioneListino& a) {
-                    return a.riga1 <= u.riga2 && u.riga1 <= a.riga2 && a.colonna1 <= u.colonna2 &&
-                           u.colonna1 <= a.colonna2;
-                });
-            if (!valida || sovrapposta) {
+            if (!valida || !applicate.libera(u)) {
                 continue; // a range that cannot be applied is left out
             }
             try {
                 f.unisci({u.riga1, u.colonna1, u.riga2, u.colonna2});
-                applicate.push_back(u);
+                applicate.aggiungi(u);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 // Left out as well.
             }

@@ -4,6 +4,7 @@
 
 #include "listini/preparazione.h"
 
+#include "piattaforma/errori.h"
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/testo/decodifica.h"
 #include "piattaforma/testo/spreadsheetml.h"
@@ -13,7 +14,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -67,17 +71,34 @@ std::vector<RigaValori> righe_da_testi(const std::vector<QStringList>& righe) {
     return out;
 }
 
+// The rows of one table counted: each its values (an empty row one).
+void conta_righe(const std::vector<RigaValori>& righe, ContaCelle& conta) {
+    qint64 n = 0;
+    for (const RigaValori& r : righe) {
+        n += std::max<qint64>(1, static_cast<qint64>(r.size()));
+    }
+    conta.aggiungi(n);
+}
+
+// A merged range counts the rows it spans (writing it back checks each of them).
+void conta_unione(const UnioneListino& u, ContaCelle& conta) {
+    conta.aggiungi(std::max<qint64>(1, static_cast<qint64>(u.riga2) - u.riga1 + 1));
+}
+
 // Cells covered by a merged range, other than its top-left one, are not seen in the
 // spreadsheet program: their values are dropped and counted as ghosts. Ranges larger than
-// MASSIMO_CELLE_UNIONE are left alone, so that oddly formatted sheets stay fast.
-void togli_celle_coperte(TabellaListino& t) {
+// MASSIMO_CELLE_UNIONE are left alone, so that oddly formatted sheets stay fast; the cells
+// visited count toward the file's cells, so that many ranges over the same cells stay fast too.
+void togli_celle_coperte(TabellaListino& t, ContaCelle& conta) {
     for (const UnioneListino& u : t.unioni) {
         if (celle_unione(u) > MASSIMO_CELLE_UNIONE || u.riga1 < 1 || u.colonna1 < 1) {
             continue;
         }
         for (int r = u.riga1; r <= u.riga2 && r <= static_cast<int>(t.righe.size()); ++r) {
             RigaValori& riga = t.righe[static_cast<std::size_t>(r - 1)];
-            for (int c = u.colonna1; c <= u.colonna2 && c <= static_cast<int>(riga.size()); ++c) {
+            const int fine = std::min(u.colonna2, static_cast<int>(riga.size()));
+            conta.aggiungi(std::max(0, fine - u.colonna1 + 1));
+            for (int c = u.colonna1; c <= fine; ++c) {
                 Valore& v = riga[static_cast<std::size_t>(c - 1)];
                 if ((r != u.riga1 || c != u.colonna1) && piena(v)) {
                     v = Valore();
@@ -90,7 +111,18 @@ void togli_celle_coperte(TabellaListino& t) {
 
 } // namespace
 
-std::vector<TabellaListino> tabelle_da_html(const QString& percorso) {
+void ContaCelle::aggiungi(qint64 celle) {
+    celle_ += celle;
+    if (celle_ > massimo_) {
+        QString t = QString::number(massimo_);
+        for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
+            t.insert(i, u'.');
+        }
+        throw ErroreTroppoGrande(QStringLiteral("più di %1 celle in tutti i fogli").arg(t));
+    }
+}
+
+std::vector<TabellaListino> tabelle_da_html(const QString& percorso, ContaCelle conta) {
     TestoDecodificato t = decodifica_markup(leggi_byte(percorso));
     std::vector<TabellaListino> out;
     for (const TabellaHtml& h : tabelle_html(t.testo)) {
@@ -100,15 +132,20 @@ std::vector<TabellaListino> tabelle_da_html(const QString& percorso) {
         TabellaListino tab;
         tab.nome = QStringLiteral("Tabella %1").arg(out.size() + 1);
         tab.righe = righe_da_testi(h);
+        conta_righe(tab.righe, conta);
         out.push_back(std::move(tab));
     }
     return out;
 }
 
-std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso) {
+std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso, ContaCelle conta) {
     TestoDecodificato t = decodifica_markup(leggi_byte(percorso));
     std::vector<TabellaListino> out;
-    for (FoglioSpreadsheetMl& f : fogli_spreadsheetml(std::move(t.testo))) {
+    // The reader counts while it reads: a far row or column is refused before it takes memory.
+    std::vector<FoglioSpreadsheetMl> fogli =
+        fogli_spreadsheetml(std::move(t.testo), std::max<qint64>(conta.restanti(), 1));
+    for (FoglioSpreadsheetMl& f : fogli) {
+        conta_righe(f.righe, conta);
         TabellaListino tab;
         tab.nome = std::move(f.nome);
         tab.righe = std::move(f.righe);
@@ -117,7 +154,7 @@ std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso) {
     return out;
 }
 
-std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
+std::vector<TabellaListino> tabelle_da_xls(const QString& percorso, ContaCelle conta) {
     LibroXls libro;
     try {
         libro = apri_xls(percorso, true);
@@ -132,6 +169,8 @@ std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
         t.nome = f.nome;
         t.visibile = f.visibilita == VisibilitaFoglioXls::Visibile;
         const int larghezza = f.colonne();
+        // Every row is as wide as the sheet: counted before it takes the memory.
+        conta.aggiungi(static_cast<qint64>(f.righe()) * std::max(1, larghezza));
         t.righe.reserve(static_cast<std::size_t>(f.righe()));
         for (int r = 0; r < f.righe(); ++r) {
             RigaValori riga(static_cast<std::size_t>(larghezza));
@@ -160,23 +199,36 @@ std::vector<TabellaListino> tabelle_da_xls(const QString& percorso) {
                     // Half-open bounds from 0 become first and last from 1.
                     t.unioni.push_back(
                         {u.riga_inizio + 1, u.colonna_inizio + 1, u.riga_fine, u.colonna_fine});
+                    conta_unione(t.unioni.back(), conta);
                 }
             }
-            togli_celle_coperte(t);
+            togli_celle_coperte(t, conta);
         }
         out.push_back(std::move(t));
     }
     return out;
 }
 
-std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
+std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle conta) {
     // One streaming pass gives the values still stored under merged ranges, the hidden rows,
     // the struck cells and, after the rows, the merged ranges themselves.
     const bool formattato = QFileInfo(percorso).size() <= LIMITE_BYTE_FORMATTAZIONE;
     Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
     std::vector<TabellaListino> out;
+    // Sheets already read, by part: a part that several entries name is read once, and each
+    // further copy counts its cells again.
+    std::map<std::string, std::pair<std::size_t, qint64>> lette;
     for (int i = 0; i < libro.numero_fogli(); ++i) {
         const Foglio& f = libro.foglio(i);
+        if (auto gia = lette.find(f.parte().toStdString()); gia != lette.end()) {
+            conta.aggiungi(gia->second.second);
+            TabellaListino t = out[gia->second.first];
+            t.nome = f.nome();
+            t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
+            out.push_back(std::move(t));
+            continue;
+        }
+        const qint64 celle_prima = conta.celle();
         TabellaListino t;
         t.nome = f.nome();
         t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
@@ -189,6 +241,8 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
             if (posizione < t.righe.size()) {
                 continue; // a row stored twice: the first one counts
             }
+            conta.aggiungi(static_cast<qint64>(posizione - t.righe.size()) +
+                           std::max<qint64>(1, static_cast<qint64>(l.valori().size())));
             t.righe.resize(posizione);
             t.righe.push_back(l.valori());
             if (formattato) {
@@ -208,8 +262,9 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
         if (formattato) {
             for (const Intervallo& u : l.unioni()) {
                 t.unioni.push_back({u.riga1, u.colonna1, u.riga2, u.colonna2});
+                conta_unione(t.unioni.back(), conta);
             }
-            togli_celle_coperte(t);
+            togli_celle_coperte(t, conta);
             for (int p = 0; p < righe; ++p) {
                 const RigaValori& riga = t.righe[static_cast<std::size_t>(p)];
                 const std::vector<bool>& b = barrate[static_cast<std::size_t>(p)];
@@ -226,6 +281,8 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso) {
                 }
             }
         }
+        lette.emplace(f.parte().toStdString(),
+                      std::make_pair(out.size(), conta.celle() - celle_prima));
         out.push_back(std::move(t));
     }
     return out;

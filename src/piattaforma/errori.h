@@ -26,6 +26,13 @@ public:
     QString tipo() const override { return QStringLiteral("ErroreFile"); }
 };
 
+// A file past one of the limits that keep a reading bounded in time and memory (the cells of
+// all its sheets, the size of a part once decompressed): its text says which.
+class ErroreTroppoGrande : public ErroreFile {
+public:
+    using ErroreFile::ErroreFile;
+};
+
 // A failure of the operating system on a file or folder.
 class ErroreIO : public ErroreVelmora {
 public:

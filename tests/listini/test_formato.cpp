@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,11 +96,23 @@ TEST(NomiDeiFogli, DaIgnorareEVecchi) {
     }
 }
 
-TEST(PercorsoDiLavoro, StemESuffisso) {
-    QString p =
-        percorso_di_lavoro(QStringLiteral("/x/y/Listino.2024.xls"), QStringLiteral("_pulito.xlsx"));
-    EXPECT_TRUE(p.endsWith(QStringLiteral("/Velmora_listini/Listino.2024_pulito.xlsx")))
-        << p.toStdString();
+TEST(PercorsoDiLavoro, StemESuffissoInUnaCartellaPropria) {
+    QString cartella;
+    {
+        CartellaPreparazione c;
+        CartellaPreparazione altra;
+        cartella = c.percorso();
+        EXPECT_NE(cartella, altra.percorso());
+        EXPECT_TRUE(cartella.contains(QStringLiteral("/Velmora_listini/")))
+            << cartella.toStdString();
+        const QString p = percorso_di_lavoro(c, QStringLiteral("/x/y/Listino.2024.xls"),
+                                             QStringLiteral("_pulito.xlsx"));
+        EXPECT_EQ(p, cartella + QStringLiteral("/Listino.2024_pulito.xlsx"));
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // Gone with what it held once nobody holds it.
+    EXPECT_FALSE(QFileInfo::exists(cartella));
 }
 
 TEST(TestoConfronto, NumeriInteriETesti) {

@@ -52,16 +52,22 @@ TEST(PreparaFileListino, NoteConservateESostituite) {
     QTemporaryDir d;
     QString p = d.filePath(QStringLiteral("entrata_note.xlsx"));
     scrivi_byte(p, leggi_byte(fixture_listino(QStringLiteral("pulizia.xlsx"))));
-    auto percorso = prepara_file_listino(p);
-    ASSERT_TRUE(percorso);
-    EXPECT_EQ(*percorso, percorso_di_lavoro(p, QStringLiteral("_pulito.xlsx")));
-    auto note = NOTE_PREPARAZIONE().leggi(QFileInfo(*percorso).absoluteFilePath());
+    auto preparato = prepara_file_listino(p);
+    ASSERT_TRUE(preparato);
+    ASSERT_TRUE(preparato->cartella);
+    const QString percorso = preparato->percorso;
+    EXPECT_EQ(percorso,
+              percorso_di_lavoro(*preparato->cartella, p, QStringLiteral("_pulito.xlsx")));
+    auto note = NOTE_PREPARAZIONE().leggi(QFileInfo(percorso).absoluteFilePath());
     ASSERT_TRUE(note);
     EXPECT_EQ(note->size(), 2);
 
     // The cleaned file prepared again needs nothing: its old notes are not shown again.
-    EXPECT_EQ(prepara_file_listino(*percorso), *percorso);
-    note = NOTE_PREPARAZIONE().leggi(QFileInfo(*percorso).absoluteFilePath());
+    const auto di_nuovo = prepara_file_listino(percorso);
+    ASSERT_TRUE(di_nuovo);
+    EXPECT_EQ(di_nuovo->percorso, percorso);
+    EXPECT_FALSE(di_nuovo->cartella);
+    note = NOTE_PREPARAZIONE().leggi(QFileInfo(percorso).absoluteFilePath());
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isEmpty());
     EXPECT_TRUE(porte.messaggi().eventi.empty());
@@ -81,7 +87,7 @@ TEST(PreparaFileListino, FogliUnitiConIlRiconoscimento) {
                 p);
     const auto preparato = prepara_file_listino(p);
     ASSERT_TRUE(preparato);
-    const auto fogli = leggi_libro(*preparato);
+    const auto fogli = leggi_libro(preparato->percorso);
     ASSERT_EQ(fogli.size(), 1u);
     EXPECT_EQ(fogli[0].nome, QStringLiteral("Listino unito"));
     EXPECT_EQ(fogli[0].righe.size(), 351u);

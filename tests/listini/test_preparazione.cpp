@@ -34,7 +34,7 @@ TEST(PreparaListino, CsvConEstensioneExcelConvertitoComeTesto) {
     QString p = d.filePath(QStringLiteral("csv_travestito.xlsx"));
     scrivi_byte(p, "sep=;\r\nCodice;Descrizione;Prezzo\r\n0012;Caff\xE8;12,50\r\n;;\r\n");
     RisultatoPreparazione r = prepara_listino(p);
-    EXPECT_EQ(r.percorso, percorso_di_lavoro(p, QStringLiteral(".xlsx")));
+    EXPECT_EQ(r.percorso, percorso_di_lavoro(*r.cartella, p, QStringLiteral(".xlsx")));
     EXPECT_TRUE(r.note.isEmpty());
     auto fogli = leggi_libro(r.percorso);
     ASSERT_EQ(fogli.size(), 1u);
@@ -159,7 +159,7 @@ TEST(PreparaListino, RigheBarrateENascosteXlsx) {
     QString p =
         copia_fixture(d, QStringLiteral("pulizia.xlsx"), QStringLiteral("gnumeric_pulizia.xlsx"));
     RisultatoPreparazione r = prepara_listino(p);
-    EXPECT_EQ(r.percorso, percorso_di_lavoro(p, QStringLiteral("_pulito.xlsx")));
+    EXPECT_EQ(r.percorso, percorso_di_lavoro(*r.cartella, p, QStringLiteral("_pulito.xlsx")));
     controlla_pulizia(r);
 }
 
@@ -177,8 +177,9 @@ TEST(PreparaListino, LibroZipConEstensioneXls) {
     QString p =
         copia_fixture(d, QStringLiteral("pulizia.xlsx"), QStringLiteral("zip_travestito.xls"));
     RisultatoPreparazione r = prepara_listino(p);
-    EXPECT_TRUE(QFileInfo::exists(percorso_di_lavoro(p, QStringLiteral("_copia.xlsx"))));
-    EXPECT_EQ(r.percorso, percorso_di_lavoro(p, QStringLiteral("_pulito.xlsx")));
+    EXPECT_TRUE(
+        QFileInfo::exists(percorso_di_lavoro(*r.cartella, p, QStringLiteral("_copia.xlsx"))));
+    EXPECT_EQ(r.percorso, percorso_di_lavoro(*r.cartella, p, QStringLiteral("_pulito.xlsx")));
     controlla_pulizia(r);
 }
 

@@ -135,7 +135,28 @@ Valore valore_dato(pugi::xml_node dato, const Ambito& a) {
     return Valore(t);
 }
 
-void leggi_riga(pugi::xml_node riga, const Ambito& a, RigaValori& out) {
+// The cells of all sheets read so far (an empty row counts as one), against the caller's cap.
+struct Conteggio {
+    std::int64_t massimo = 0; // 0: no cap
+    std::int64_t celle = 0;
+
+    void aggiungi(std::int64_t n) {
+        celle += n;
+        if (massimo > 0 && celle > massimo) {
+            QString t = QString::number(massimo);
+            for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
+                t.insert(i, u'.');
+            }
+            throw ErroreTroppoGrande(QStringLiteral("più di %1 celle in tutti i fogli").arg(t));
+        }
+    }
+};
+
+void leggi_riga(pugi::xml_node riga, const Ambito& a, RigaValori& out, Conteggio& conteggio) {
+    // The column of the next cell, from 0. The empty cells a merge leaves after its value are
+    // only added when a later cell needs them: a title merged across the whole width costs one
+    // value, not sixteen thousand.
+    long long prossima = 0;
     for (pugi::xml_node c : riga.children()) {
         if (c.type() != pugi::node_element) {
             continue;
@@ -149,8 +170,8 @@ void leggi_riga(pugi::xml_node riga, const Ambito& a, RigaValori& out) {
         if (indice > MAX_COLONNE) {
             fuori_limite();
         }
-        if (indice > static_cast<long long>(out.size()) + 1) {
-            out.resize(static_cast<std::size_t>(indice - 1));
+        if (indice > prossima + 1) {
+            prossima = indice - 1;
         }
         Valore v;
         for (pugi::xml_node d : c.children()) {
@@ -163,20 +184,19 @@ void leggi_riga(pugi::xml_node riga, const Ambito& a, RigaValori& out) {
                 }
             }
         }
+        conteggio.aggiungi(prossima + 1 - static_cast<long long>(out.size()));
+        out.resize(static_cast<std::size_t>(prossima));
         out.push_back(std::move(v));
         long long unite = posizione(attributo_ss(c, ac, "MergeAcross"));
-        if (unite < 0 || static_cast<long long>(out.size()) + unite > MAX_COLONNE) {
+        if (unite < 0 || prossima + 1 + unite > MAX_COLONNE) {
             fuori_limite();
         }
-        out.resize(out.size() + static_cast<std::size_t>(unite));
-        if (out.size() > MAX_COLONNE) {
-            fuori_limite();
-        }
+        prossima += 1 + unite;
     }
 }
 
 void cerca_righe(pugi::xml_node nodo, const Ambito& a, std::vector<RigaValori>& righe,
-                 int profondita) {
+                 Conteggio& conteggio, int profondita) {
     controlla_profondita(profondita);
     for (pugi::xml_node f : nodo.children()) {
         if (f.type() != pugi::node_element) {
@@ -190,22 +210,26 @@ void cerca_righe(pugi::xml_node nodo, const Ambito& a, std::vector<RigaValori>& 
                 fuori_limite();
             }
             if (indice > static_cast<long long>(righe.size()) + 1) {
+                conteggio.aggiungi(indice - 1 - static_cast<long long>(righe.size()));
                 righe.resize(static_cast<std::size_t>(indice - 1));
             }
             if (righe.size() >= MAX_RIGHE) {
                 fuori_limite();
             }
             RigaValori r;
-            leggi_riga(f, af, r);
+            leggi_riga(f, af, r, conteggio);
+            if (r.empty()) {
+                conteggio.aggiungi(1);
+            }
             righe.push_back(std::move(r));
         } else {
-            cerca_righe(f, af, righe, profondita + 1);
+            cerca_righe(f, af, righe, conteggio, profondita + 1);
         }
     }
 }
 
 void cerca_fogli(pugi::xml_node nodo, const Ambito& a, std::vector<FoglioSpreadsheetMl>& fogli,
-                 int profondita) {
+                 Conteggio& conteggio, int profondita) {
     controlla_profondita(profondita);
     for (pugi::xml_node f : nodo.children()) {
         if (f.type() != pugi::node_element) {
@@ -220,19 +244,19 @@ void cerca_fogli(pugi::xml_node nodo, const Ambito& a, std::vector<FoglioSpreads
             if (foglio.nome.isEmpty()) {
                 foglio.nome = QStringLiteral("Foglio %1").arg(fogli.size() + 1);
             }
-            cerca_righe(f, af, foglio.righe, profondita + 1);
+            cerca_righe(f, af, foglio.righe, conteggio, profondita + 1);
             if (!foglio.righe.empty()) {
                 fogli.push_back(std::move(foglio));
             }
         } else {
-            cerca_fogli(f, af, fogli, profondita + 1);
+            cerca_fogli(f, af, fogli, conteggio, profondita + 1);
         }
     }
 }
 
 } // namespace
 
-std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo) {
+std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo, std::int64_t massimo_celle) {
     if (testo.startsWith(QChar(0xFEFF))) {
         testo.remove(0, 1);
     }
@@ -257,6 +281,7 @@ std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo) {
         }
     }
     std::vector<FoglioSpreadsheetMl> fogli;
-    cerca_fogli(doc, Ambito{{"xml", "http://www.w3.org/XML/1998/namespace"}}, fogli, 0);
+    Conteggio conteggio{massimo_celle};
+    cerca_fogli(doc, Ambito{{"xml", "http://www.w3.org/XML/1998/namespace"}}, fogli, conteggio, 0);
     return fogli;
 }

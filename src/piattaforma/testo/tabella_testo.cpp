@@ -66,7 +66,9 @@ std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar sep, 
         campo.resize(0);
     };
     auto salva_riga = [&] {
-        campi_per_riga = std::max(campi_per_riga, riga.size());
+        // Room for as many fields as this row had: rows are mostly alike, and one very wide
+        // row must not make every later row as wide.
+        campi_per_riga = riga.size();
         righe.push_back(std::move(riga));
         riga = QStringList();
         riga.reserve(campi_per_riga);

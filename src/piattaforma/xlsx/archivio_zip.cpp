@@ -33,9 +33,14 @@ std::string minuscolo(std::string s) {
     return s;
 }
 
+std::uint64_t limite_per(std::uint64_t dimensione_pacchetto) {
+    return std::max(MINIMO_LIMITE_PARTE, dimensione_pacchetto * RAPPORTO_MASSIMO_PARTE);
+}
+
 } // namespace
 
-ArchivioZip::ArchivioZip(QByteArray dati) : dati_(std::move(dati)) {
+ArchivioZip::ArchivioZip(QByteArray dati)
+    : dati_(std::move(dati)), limite_parte_(limite_per(static_cast<std::uint64_t>(dati_.size()))) {
     zip_error_t errore;
     zip_error_init(&errore);
     zip_source_t* sorgente = zip_source_buffer_create(
@@ -59,6 +64,8 @@ ArchivioZip::ArchivioZip(const QString& percorso) {
             solleva_errore_io(codice, percorso);
         }
     }
+    limite_parte_ =
+        limite_per(static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(percorso).size())));
     zip_error_t errore;
     zip_error_init(&errore);
     zip_source_t* sorgente =
@@ -146,7 +153,7 @@ std::string ArchivioZip::leggi(const std::string& nome, std::uint64_t limite) co
 }
 
 FlussoVoce::FlussoVoce(const ArchivioZip& archivio, const std::string& nome, std::uint64_t limite)
-    : limite_(limite) {
+    : limite_(std::min(limite, archivio.limite_parte())) {
     std::int64_t i = archivio.indice(nome);
     if (i < 0) {
         throw ZipDanneggiato("manca la parte " + nome);
@@ -157,7 +164,7 @@ FlussoVoce::FlussoVoce(const ArchivioZip& archivio, const std::string& nome, std
         throw ZipDanneggiato("voce illeggibile " + nome);
     }
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limite_) {
-        throw ZipDanneggiato("parte troppo grande " + nome);
+        throw ZipDanneggiato(std::string(PARTE_TROPPO_GRANDE) + " " + nome);
     }
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         throw ZipDanneggiato("file protetto da password");
@@ -246,7 +253,7 @@ bool FlussoVoce::leggi_grezzo(std::string& buffer, std::size_t quanto) {
     crc_ = crc32_gzip_refl(crc_, uscita, scritti);
     letti_ += scritti;
     if (letti_ > limite_) {
-        throw ZipDanneggiato("parte troppo grande");
+        throw ZipDanneggiato(PARTE_TROPPO_GRANDE);
     }
     if (scritti == 0 && !finito_) {
         // Inflating needs more room than nothing: cannot happen with quanto > 0.
@@ -275,7 +282,7 @@ bool FlussoVoce::leggi_altro(std::string& buffer, std::size_t quanto) {
     buffer.resize(prima + static_cast<size_t>(n));
     letti_ += static_cast<std::uint64_t>(n);
     if (letti_ > limite_) {
-        throw ZipDanneggiato("parte troppo grande");
+        throw ZipDanneggiato(PARTE_TROPPO_GRANDE);
     }
     if (n == 0) {
         finito_ = true;

@@ -26,6 +26,13 @@ namespace xlsx_interno {
 inline constexpr std::int64_t MAX_VOCI = 20000;
 inline constexpr std::uint64_t MAX_PARTE_IN_MEMORIA = 256ull << 20; // parts read whole
 inline constexpr std::uint64_t MAX_PARTE_FOGLIO = 2048ull << 20;    // a sheet, streamed
+// Whatever those say, no part may inflate to more than this many times the whole package's
+// size, with this floor: real sheets compress ten or twenty times, while a package of one
+// megabyte of blanks can hold a gigabyte.
+inline constexpr std::uint64_t RAPPORTO_MASSIMO_PARTE = 100;
+inline constexpr std::uint64_t MINIMO_LIMITE_PARTE = 64ull << 20;
+// The start of the reason given for a part past its limit.
+inline constexpr const char* PARTE_TROPPO_GRANDE = "parte troppo grande";
 
 // Raised for a package that cannot be read; turned into ErroreFile by the callers.
 struct ZipDanneggiato : std::runtime_error {
@@ -53,6 +60,8 @@ public:
     std::string leggi(const std::string& nome, std::uint64_t limite = MAX_PARTE_IN_MEMORIA) const;
 
     zip* grezzo() const { return zip_; }
+    // The most any one part may inflate to: a multiple of the package's size, with a floor.
+    std::uint64_t limite_parte() const { return limite_parte_; }
 
 private:
     void apri(zip_source* sorgente);
@@ -60,6 +69,7 @@ private:
     zip* zip_ = nullptr;
     std::vector<std::string> nomi_;
     std::unordered_map<std::string, std::int64_t> indice_minuscolo_;
+    std::uint64_t limite_parte_ = MAX_PARTE_FOGLIO;
 };
 
 // Reads one entry in chunks, appending to a buffer that the caller consumes.

@@ -628,6 +628,10 @@ void DatiFoglio::segna_modificato() {
     libro->celle_cambiate = true;
 }
 
+namespace {
+void scrivi_unioni(DatiFoglio& f);
+} // namespace
+
 std::string DatiFoglio::serializza() {
     std::string out;
     serializza(out, nullptr);
@@ -636,6 +640,10 @@ std::string DatiFoglio::serializza() {
 
 void DatiFoglio::serializza(std::string& out, const std::function<void(std::string&)>& svuota) {
     assicura_caricato();
+    if (unioni_da_scrivere) {
+        scrivi_unioni(*this);
+        unioni_da_scrivere = false;
+    }
     pugi::xml_node radice = scheletro.document_element();
     std::uint32_t max_riga = 0;
     std::uint32_t min_riga = 0;
@@ -754,6 +762,13 @@ void scrivi_unioni(DatiFoglio& f) {
     }
 }
 
+// The merged ranges changed: their element is rewritten once, when the sheet is saved, so that
+// adding many ranges one by one costs each the same.
+void unioni_cambiate(DatiFoglio& f) {
+    f.unioni_da_scrivere = true;
+    f.indice_unioni.clear();
+}
+
 bool coperta(const DatiFoglio& f, int riga, int colonna) {
     for (const Intervallo& r : f.unioni) {
         if (r.contiene(riga, colonna) && !(r.riga1 == riga && r.colonna1 == colonna)) {
@@ -792,6 +807,10 @@ Foglio::~Foglio() = default;
 
 QString Foglio::nome() const {
     return d_->nome;
+}
+
+QString Foglio::parte() const {
+    return QString::fromUtf8(d_->parte);
 }
 
 VisibilitaFoglio Foglio::visibilita() const {
@@ -990,7 +1009,13 @@ void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<
     // those in it with their new values (an empty one goes unless it keeps a style).
     std::vector<Cella> vecchie;
     vecchie.swap(r.celle);
-    r.celle.reserve(std::max(vecchie.size(), valori.size()));
+    // Room for the cells the row will really hold: a row of mostly empty values (a wide
+    // merged title) takes no more than its filled cells.
+    std::size_t piene = 0;
+    for (const Valore& v : valori) {
+        piene += v.vuoto() ? 0 : 1;
+    }
+    r.celle.reserve(vecchie.size() + piene);
     auto vecchia = vecchie.begin();
     while (vecchia != vecchie.end() && vecchia->colonna < da) {
         r.celle.push_back(*vecchia++);
@@ -1101,7 +1126,7 @@ void Foglio::elimina_righe(int da, int quante) {
         }
     }
     d_->unioni = std::move(unioni);
-    scrivi_unioni(*d_);
+    unioni_cambiate(*d_);
     if (pugi::xml_node f = elemento(*d_, "autoFilter", false)) {
         auto r = Intervallo::da_testo(QString::fromUtf8(f.attribute("ref").value()));
         std::optional<Intervallo> n = r ? togli_righe(*r, da, quante) : std::nullopt;
@@ -1161,7 +1186,7 @@ void Foglio::elimina_righe(std::vector<int> tolte) {
         }
     }
     d_->unioni = std::move(unioni);
-    scrivi_unioni(*d_);
+    unioni_cambiate(*d_);
     if (pugi::xml_node f = elemento(*d_, "autoFilter", false)) {
         auto r = Intervallo::da_testo(QString::fromUtf8(f.attribute("ref").value()));
         std::optional<Intervallo> n = r ? togli_righe_scelte(*r, tolte) : std::nullopt;
@@ -1209,7 +1234,7 @@ void Foglio::inserisci_colonne(int colonna, int quante) {
     for (Intervallo& u : d_->unioni) {
         u = aggiungi_colonne(u, colonna, quante);
     }
-    scrivi_unioni(*d_);
+    unioni_cambiate(*d_);
     if (pugi::xml_node f = elemento(*d_, "autoFilter", false)) {
         if (auto r = Intervallo::da_testo(QString::fromUtf8(f.attribute("ref").value()))) {
             Intervallo n = aggiungi_colonne(*r, colonna, quante);
@@ -1291,10 +1316,16 @@ std::vector<Intervallo> Foglio::unioni() const {
 void Foglio::unisci(const Intervallo& r) {
     richiedi_formattato(*d_);
     d_->assicura_caricato();
-    if (std::find(d_->unioni.begin(), d_->unioni.end(), r) == d_->unioni.end()) {
+    auto& indice = d_->indice_unioni;
+    if (indice.empty() && !d_->unioni.empty()) {
+        for (const Intervallo& u : d_->unioni) {
+            indice.insert({u.riga1, u.colonna1, u.riga2, u.colonna2});
+        }
+    }
+    if (indice.insert({r.riga1, r.colonna1, r.riga2, r.colonna2}).second) {
         d_->unioni.push_back(r);
     }
-    scrivi_unioni(*d_);
+    d_->unioni_da_scrivere = true;
     d_->modificato = true;
 }
 
@@ -1306,7 +1337,7 @@ bool Foglio::separa(const Intervallo& r) {
         return false;
     }
     d_->unioni.erase(it);
-    scrivi_unioni(*d_);
+    unioni_cambiate(*d_);
     d_->modificato = true;
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -219,7 +220,9 @@ struct DatiFoglio {
     std::vector<xlsx_interno::Riga> righe;
     std::string testi; // texts of Testo, Errore and DataIso cells, one after another
     std::vector<xlsx_interno::ExtraCella> extra;
-    std::vector<Intervallo> unioni; // mirror of the merged ranges in the skeleton
+    std::vector<Intervallo> unioni; // the merged ranges (the skeleton's copy is rewritten on save)
+    bool unioni_da_scrivere = false;
+    std::set<std::array<int, 4>> indice_unioni; // the same ranges, built when one is added
 
     int ultima_riga_flusso = -1;
 

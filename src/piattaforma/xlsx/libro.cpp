@@ -390,7 +390,14 @@ QString DatiLibro::messaggio_danneggiato() const {
         .arg(QFileInfo(percorso).fileName());
 }
 
-void DatiLibro::danneggiato(const std::string&) const {
+void DatiLibro::danneggiato(const std::string& dettaglio) const {
+    if (dettaglio.rfind(PARTE_TROPPO_GRANDE, 0) == 0) {
+        // Not damaged, but crafted or absurd: the user learns why it is refused.
+        throw ErroreTroppoGrande(
+            QStringLiteral("il file «%1» è troppo grande per essere letto (una sua parte, una "
+                           "volta decompressa, occupa troppo spazio)")
+                .arg(QFileInfo(percorso).fileName()));
+    }
     throw ErroreFile(messaggio_danneggiato());
 }
 

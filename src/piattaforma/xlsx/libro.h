@@ -154,6 +154,9 @@ public:
     Foglio& operator=(const Foglio&) = delete;
 
     QString nome() const;
+    // The package part that holds the sheet (a crafted workbook may name one part in several
+    // sheet entries).
+    QString parte() const;
     VisibilitaFoglio visibilita() const;
     void imposta_visibilita(VisibilitaFoglio visibilita);
 
