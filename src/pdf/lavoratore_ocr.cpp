@@ -2,6 +2,7 @@
 
 #include "pdf/ocr_componente.h"
 #include "pdf/pulizia_ocr.h"
+#include "pdf/righe_tabella_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QDir>
@@ -169,6 +170,9 @@ Json pagina_json(MotoreOcr& motore, const QString& percorso) {
                              const_cast<char*>(byte.constData()));
         colore = cv::imdecode(grezzi, cv::IMREAD_COLOR);
         if (!colore.empty()) {
+            // The engine reads a table's rules as characters: it gets the page without them,
+            // and the words are placed on the very image it read.
+            togli_righe_tabella(colore);
             cv::cvtColor(colore, grigio, cv::COLOR_BGR2GRAY);
         }
     } catch (const std::exception&) {

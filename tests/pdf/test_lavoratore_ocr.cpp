@@ -39,8 +39,13 @@ public:
     // Per call, whether the decoded image came (else only the path); kept by the test, since
     // the worker ends the engine's life.
     std::vector<bool>* con_immagine = nullptr;
+    // When given, a copy of every decoded image the engine got.
+    std::vector<cv::Mat>* viste = nullptr;
     std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore, const QString&) override {
         con_immagine->push_back(colore != nullptr);
+        if (viste != nullptr && colore != nullptr) {
+            viste->push_back(colore->clone());
+        }
         const auto risposta = risposte.at(con_immagine->size() - 1);
         if (!risposta) {
             throw std::runtime_error("guasto del motore");
@@ -182,6 +187,63 @@ TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
     // A failed engine call: no lines, and the run goes on.
     EXPECT_EQ(pagine[2], Json::array());
     EXPECT_FALSE(QFileInfo::exists(uscita + ".tmp"));
+}
+
+TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
+    QTemporaryDir cartella;
+    // A page of a ruled table: a cell whose code starts 4 pixels right of the cell's rule, and
+    // the same code on a page without rules.
+    cv::Mat senza(1250, 800, CV_8UC1, cv::Scalar(255));
+    const auto codice = [](cv::Mat& img) {
+        for (const auto& [x, w] : {std::pair{104, 14}, {122, 14}, {150, 14}, {168, 14}}) {
+            cv::rectangle(img, cv::Rect(x, 308, w, 22), cv::Scalar(0), cv::FILLED);
+        }
+    };
+    codice(senza);
+    cv::Mat con = senza.clone();
+    for (const int y : {300, 340}) {
+        cv::rectangle(con, cv::Rect(98, y, 500, 2), cv::Scalar(0), cv::FILLED);
+    }
+    for (const int x : {98, 300, 598}) {
+        cv::rectangle(con, cv::Rect(x, 300, 2, 42), cv::Scalar(0), cv::FILLED);
+    }
+    const QString immagini[] = {cartella.filePath("con.png"), cartella.filePath("senza.png")};
+    ASSERT_TRUE(salva_png(con, immagini[0]));
+    ASSERT_TRUE(salva_png(senza, immagini[1]));
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(immagini[0]), a_json(immagini[1])}}});
+
+    // The engine's box takes in the rule on the left, as Tesseract's does when it reads it.
+    std::vector<bool> con_immagine;
+    std::vector<cv::Mat> viste;
+    const auto crea = [&]() -> std::unique_ptr<MotoreOcr> {
+        auto m = std::make_unique<MotoreFinto>();
+        m->con_immagine = &con_immagine;
+        m->viste = &viste;
+        m->risposte = {std::vector{riga_motore(96, 304, 190, 334, "AB 25")},
+                       std::vector{riga_motore(96, 304, 190, 334, "AB 25")}};
+        return m;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(viste.size(), 2u);
+
+    // The ruled page reached the engine without its rules, the code untouched.
+    cv::Mat vista;
+    cv::cvtColor(viste[0], vista, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::norm(vista, senza, cv::NORM_INF), 0);
+    // The page without rules reached it exactly as decoded.
+    EXPECT_EQ(
+        cv::norm(viste[1], cv::imread(immagini[1].toStdString(), cv::IMREAD_COLOR), cv::NORM_INF),
+        0);
+    // The words are placed on the image the engine read: the rule is no part of the first.
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& pagine = esito->at("pagine");
+    EXPECT_EQ(pagine[0][0][6].dump(), R"([[104,136,"AB"],[150,182,"25"]])");
+    EXPECT_EQ(pagine[1][0][6], pagine[0][0][6]);
 }
 
 TEST(LavoratoreOcr, IngressoGuastoOMotoreAssenteNonLascianoUscita) {

@@ -1,13 +1,18 @@
-// The OCR path end to end: a price list printed as a code table, made into a scan, read back
-// through the reading cascade with the program itself as OCR child.
+// The OCR path end to end: price lists made into scans, read back through the reading cascade
+// with the program itself as OCR child.
 
 #include "pdf/motore_pdf.h"
 #include "pdf/ocr_componente.h"
 #include "pdf/ricercabile_pdf.h"
+#include "supporto/ambiente_test.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -81,6 +86,54 @@ QByteArray scansione_di(const QByteArray& testo) {
     return scan.byte();
 }
 
+void scrivi_scansione(const QString& percorso, const QByteArray& testo) {
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_GT(f.write(scansione_di(testo)), 0);
+}
+
+// The reading cascade on a scan, its searchable copy cached in `cartella`.
+RisultatoLetturaPDF leggi_scansione(const QString& percorso, const QTemporaryDir& cartella) {
+    LettoriPDF lettori = lettori_pdf();
+    AmbienteRicercabile ambiente;
+    ambiente.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
+    lettori.rendi_ricercabile = [ambiente](const QString& p, DocumentoPDF& doc,
+                                           const FunzioneAvanzamento& avanzamento) {
+        return rendi_ricercabile(p, &doc, avanzamento, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true,
+                                 ambiente);
+    };
+    return estrai_prodotti_pdf(percorso, false, true, {}, {}, lettori);
+}
+
+// A supplier's list printed as a ruled table, written by the generator kept with the benchmarks:
+// the PDF with its text and the rows it was made from ("code;description;price" lines).
+struct ListinoRighettato {
+    QByteArray pdf;
+    std::vector<QStringList> righe;
+};
+
+std::optional<ListinoRighettato> listino_righettato(const QTemporaryDir& cartella, int pagine) {
+    const QString script = QDir(qEnvironmentVariable("VELMORA_SORGENTI"))
+                               .filePath(QStringLiteral("bench/pdf/listino_righettato.py"));
+    const QString pdf = cartella.filePath(QStringLiteral("righettato.pdf"));
+    const QString elenco = cartella.filePath(QStringLiteral("righettato.csv"));
+    QProcess python;
+    python.start(python_debian(), {script, pdf, elenco, QString::number(pagine)});
+    if (!python.waitForFinished(60'000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    ListinoRighettato listino;
+    listino.pdf = leggi_file_test(pdf);
+    for (const QString& riga : QString::fromUtf8(leggi_file_test(elenco)).split(u'\n')) {
+        if (!riga.isEmpty()) {
+            listino.righe.push_back(riga.split(u';'));
+        }
+    }
+    return listino;
+}
+
 } // namespace
 
 TEST(QualitaOcr, ListinoScansionatoLettoDallOcr) {
@@ -89,20 +142,8 @@ TEST(QualitaOcr, ListinoScansionatoLettoDallOcr) {
     QTemporaryDir cartella;
     const std::vector<RigaListino> righe = righe_listino(60);
     const QString percorso = cartella.filePath(QStringLiteral("scansione.pdf"));
-    {
-        QFile f(percorso);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(scansione_di(listino_di_testo(righe)));
-    }
-    LettoriPDF lettori = lettori_pdf();
-    AmbienteRicercabile ambiente;
-    ambiente.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
-    lettori.rendi_ricercabile = [&](const QString& p, DocumentoPDF& doc,
-                                    const FunzioneAvanzamento& avanzamento) {
-        return rendi_ricercabile(p, &doc, avanzamento, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true,
-                                 ambiente);
-    };
-    const RisultatoLetturaPDF r = estrai_prodotti_pdf(percorso, false, true, {}, {}, lettori);
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino_di_testo(righe)));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
     ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
     ASSERT_TRUE(r.ocr);
     EXPECT_EQ(r.ocr->pagine_ocr, 2);
@@ -123,4 +164,42 @@ TEST(QualitaOcr, ListinoScansionatoLettoDallOcr) {
     const int minimo = static_cast<int>(std::ceil(0.95 * righe.size()));
     EXPECT_GE(codici, minimo) << "metodo " << r.metodo.toStdString();
     EXPECT_GE(prezzi, minimo) << "metodo " << r.metodo.toStdString();
+}
+
+// A ruled table scanned in grey, its text set close to the rules: the rules beside a cell never
+// reach its text, so no code carries a stray "|", "(", "[" or "_" and the codes and prices read
+// as printed.
+TEST(QualitaOcr, ListinoRighettatoScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino = listino_righettato(cartella, 2);
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 86u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_righettata.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 2);
+
+    const QRegularExpression resti_di_righe(QStringLiteral("[|()\\[\\]{}_/\\\\]"));
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti) {
+        per_codice.emplace(p.codforn, &p);
+        EXPECT_FALSE(p.codforn.contains(resti_di_righe)) << p.codforn.toStdString();
+        EXPECT_FALSE(p.desc.contains(resti_di_righe)) << p.desc.toStdString();
+    }
+    QStringList mancanti;
+    for (const QStringList& riga : listino->righe) {
+        ASSERT_EQ(riga.size(), 3);
+        const double prezzo = QString(riga[2]).replace(u',', u'.').toDouble();
+        const auto trovato = per_codice.find(riga[0]);
+        if (trovato == per_codice.end() || !trovato->second->prezzo ||
+            std::abs(*trovato->second->prezzo - prezzo) > 0.001)
+            mancanti << riga[0] + QLatin1Char(' ') + riga[2];
+    }
+    // The engine still takes the odd printed character for another in codes without a word
+    // (3 and 8, S and 5) and leaves out a row now and then, on a scan without rules alike.
+    EXPECT_LE(mancanti.size(), 5) << mancanti.join(u' ').toStdString();
 }

@@ -1,0 +1,35 @@
+#!/usr/bin/python3
+"""Sets the products "pdf_bench leggi" printed against the list a price list was made from
+(listino_righettato.py's "code;description;price" lines): a row counts when a product carries
+its code exactly and its price. Prints "righe=N uguali=K quota=Q" and, one a line, the rows that
+did not come back, with what was read in their place when a product has their price.
+
+Usage: pdf_bench leggi OUT.pdf | confronta_elenco.py OUT.csv
+"""
+
+import json
+import sys
+
+if len(sys.argv) != 2:
+    sys.exit(__doc__)
+letti = {}
+per_prezzo = {}
+for riga in sys.stdin:
+    if riga.startswith("{"):
+        p = json.loads(riga)
+        letti.setdefault(p.get("codforn", ""), []).append(p.get("prezzo"))
+        per_prezzo.setdefault(p.get("prezzo"), []).append(p.get("codforn", ""))
+righe = uguali = 0
+mancanti = []
+with open(sys.argv[1], encoding="utf-8") as f:
+    for riga in f:
+        codice, _, prezzo = riga.rstrip("\n").split(";")
+        valore = round(float(prezzo.replace(",", ".")), 2)
+        righe += 1
+        if any(v is not None and abs(v - valore) < 0.005 for v in letti.get(codice, [])):
+            uguali += 1
+        else:
+            mancanti.append("%s %s -> %s" % (codice, prezzo, per_prezzo.get(valore, "?")))
+print("righe=%d uguali=%d quota=%.4f" % (righe, uguali, uguali / righe if righe else 0))
+for m in mancanti:
+    print(m)
