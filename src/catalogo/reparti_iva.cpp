@@ -384,8 +384,17 @@ int indice_colonna_per_nomi(const Tabella& df, const QStringList& nomi) {
     return -1;
 }
 
-MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
-                                        const std::vector<RigaValori>& righe) {
+namespace {
+
+const RigaValori& riga_di_filtro(const RigaValori& riga) {
+    return riga;
+}
+const RigaValori& riga_di_filtro(const RecordProdotto& prodotto) {
+    return prodotto.v;
+}
+
+template <class Elenco>
+MenuAnagrafica categorie_filtro_di(const Anagrafiche& a, const Elenco& elenco) {
     MenuAnagrafica menu{{QStringLiteral("Tutte le categorie"), QString()}};
     std::set<QString> noti;
     for (const RigaAnagrafica* r : righe_attive(a, CATEGORIE)) {
@@ -397,7 +406,8 @@ MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
     }
     constexpr std::size_t colonna_categoria = 13; // column 14
     std::set<QString> altri;
-    for (const RigaValori& riga : righe) {
+    for (const auto& elemento : elenco) {
+        const RigaValori& riga = riga_di_filtro(elemento);
         if (riga.size() <= colonna_categoria || riga[colonna_categoria].vuoto()) {
             continue;
         }
@@ -412,12 +422,13 @@ MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
     return menu;
 }
 
-std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RigaValori>& righe) {
+template <class Elenco> std::map<int, std::map<QString, int>> valori_tag_di(const Elenco& elenco) {
     std::map<int, std::map<QString, int>> conti;
     for (int n = 1; n <= N_TAG_CASSA; ++n) {
         auto& mappa = conti[n];
         const auto indice = static_cast<std::size_t>(col_tag(n) - 1);
-        for (const RigaValori& riga : righe) {
+        for (const auto& elemento : elenco) {
+            const RigaValori& riga = riga_di_filtro(elemento);
             if (riga.size() <= indice) {
                 continue;
             }
@@ -428,6 +439,27 @@ std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RigaVal
         }
     }
     return conti;
+}
+
+} // namespace
+
+MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
+                                        const std::vector<RigaValori>& righe) {
+    return categorie_filtro_di(a, righe);
+}
+
+MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
+                                        const std::vector<RecordProdotto>& prodotti) {
+    return categorie_filtro_di(a, prodotti);
+}
+
+std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RigaValori>& righe) {
+    return valori_tag_di(righe);
+}
+
+std::map<int, std::map<QString, int>>
+conta_valori_tag(const std::vector<RecordProdotto>& prodotti) {
+    return valori_tag_di(prodotti);
 }
 
 // ---- New departments -----------------------------------------------------------------------

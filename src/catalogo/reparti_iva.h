@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogo/anagrafiche.h"
+#include "catalogo/prodotti_master.h"
 #include "core/tabella.h"
 #include "piattaforma/valore.h"
 
@@ -119,3 +120,8 @@ MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a, const std::vector<
 
 // For each tag 1..5: each non-empty trimmed text of its column → how many rows carry it.
 std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RigaValori>& righe);
+
+// The same two over the products held in memory, read in place.
+MenuAnagrafica opzioni_categorie_filtro(const Anagrafiche& a,
+                                        const std::vector<RecordProdotto>& prodotti);
+std::map<int, std::map<QString, int>> conta_valori_tag(const std::vector<RecordProdotto>& prodotti);

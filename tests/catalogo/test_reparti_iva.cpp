@@ -217,6 +217,14 @@ TEST(RepartiIva, FiltroCategorieEConteggiTag) {
     EXPECT_EQ(conti.at(1), (std::map<QString, int>{{"Erbe", 2}}));
     EXPECT_EQ(conti.at(5), (std::map<QString, int>{{"7", 1}}));
     EXPECT_TRUE(conti.at(3).empty());
+
+    // The products held in memory give the same menus, read in place.
+    std::vector<RecordProdotto> prodotti;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        prodotti.push_back(record_prodotto("Cassa.xlsx", static_cast<int>(i) + 2, righe[i]));
+    }
+    EXPECT_EQ(opzioni_categorie_filtro(a, prodotti), atteso);
+    EXPECT_EQ(conta_valori_tag(prodotti), conti);
 }
 
 // ---- Registry form data and cell texts -------------------------------------------------------

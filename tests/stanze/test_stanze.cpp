@@ -26,6 +26,9 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
                                               QStringLiteral("piattaforma")};
         p[QStringLiteral("cassa")] = p[QStringLiteral("catalogo")];
         p[QStringLiteral("cassa")].insert(QStringLiteral("catalogo"));
+        // Product editing saves through the action log of the exchange.
+        p[QStringLiteral("prodotti")] = p[QStringLiteral("cassa")];
+        p[QStringLiteral("prodotti")].insert(QStringLiteral("cassa"));
         p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
         p[QStringLiteral("pdf")] = p[QStringLiteral("listini")];
         p[QStringLiteral("pdf")].insert(QStringLiteral("listini"));
@@ -37,6 +40,8 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         p[QStringLiteral("fatture")] = p[QStringLiteral("importazione")];
         p[QStringLiteral("fatture")].insert(
             {QStringLiteral("importazione"), QStringLiteral("pdf")});
+        // The stock save writes through the product editor's writer.
+        p[QStringLiteral("fatture")].insert(QStringLiteral("prodotti"));
         // The interface may use every room of the logic.
         std::set<QString> logica;
         for (const auto& [stanza, _] : p) {

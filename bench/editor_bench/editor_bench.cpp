@@ -1,0 +1,129 @@
+// Speed of the product editor on a large working workbook.
+//   editor_bench MASTER
+// copies MASTER into a fresh linked folder (Cassa in Cloud mode, temporary data folder; not
+// timed), then, as the editor page does: loads the products as the loading job does, searches
+// "prodotto" with Tag 1 set to one of the generator's eight values, applies "Prezzo Base:
+// variazione in %" with "5" and the step ",5" to the first 10,000 found, and saves with the
+// question answered yes (dated backup included). Prints
+//   prodotti=N trovati=T modificati=M secondi_carica=A secondi_cerca=B secondi_blocco=C
+//   secondi_salva=D secondi=S
+// and the processor seconds of each step on standard error. misura.sh generates a workbook of
+// 100,000 products and runs it beside xlsx_bench leggi and modifica on the same file.
+
+#include "catalogo/contesto.h"
+#include "core/cartella_lavoro.h"
+#include "core/cartelle.h"
+#include "core/impostazioni.h"
+#include "core/layout_master.h"
+#include "core/porte.h"
+#include "prodotti/logica_editor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Answers yes to the save question; keeps the other messages quiet.
+class RisposteSi : public PortaMessaggi {
+public:
+    QString showinfo(const QString&, const QString&) override { return {}; }
+    QString showwarning(const QString& t, const QString& m) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
+        return {};
+    }
+    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
+    bool askyesno(const QString&, const QString&) override { return true; }
+    bool askokcancel(const QString&, const QString&) override { return true; }
+    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
+};
+
+// The page reads the workbook again after the save, outside the editor's own work.
+class ContestoBench : public Contesto {
+public:
+    void dati_cambiati() override {}
+};
+
+struct Cronometro {
+    std::chrono::steady_clock::time_point muro = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+
+    std::pair<double, double> giro() {
+        const auto muro_ora = std::chrono::steady_clock::now();
+        const std::clock_t cpu_ora = std::clock();
+        const std::pair<double, double> t{std::chrono::duration<double>(muro_ora - muro).count(),
+                                          static_cast<double>(cpu_ora - cpu) / CLOCKS_PER_SEC};
+        muro = muro_ora;
+        cpu = cpu_ora;
+        return t;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 2 || !QFileInfo(a[1]).isFile()) {
+        std::fprintf(stderr, "Uso: editor_bench MASTER\n");
+        return 2;
+    }
+    QTemporaryDir dati;
+    QTemporaryDir collegata;
+    if (!dati.isValid() || !collegata.isValid()) {
+        std::fprintf(stderr, "Nessuna cartella temporanea\n");
+        return 1;
+    }
+    imposta_cartella_dati(dati.path());
+    modifica_config([&](Config& c) {
+        c["uso"] = a_json(USO_CASSA);
+        c["cartella_master"] = a_json(collegata.path());
+    });
+    assicura_struttura_listino_generale();
+    const QString lavoro =
+        QDir(collegata.path())
+            .filePath(CARTELLA_FILE_MASTER + QStringLiteral("/") + NOME_FILE_CASSA);
+    if (!QFile::copy(a[1], lavoro)) {
+        std::fprintf(stderr, "Non copio %s\n", qPrintable(a[1]));
+        return 1;
+    }
+    collega(std::make_shared<RisposteSi>());
+
+    LogicaEditor logica;
+    ContestoBench ctx;
+    Cronometro c;
+    const QString percorso = percorso_listino_lavoro();
+    const QStringList illeggibili = logica.usa_caricati(LogicaEditor::carica(percorso));
+    const auto carica = c.giro();
+    logica.cerca(QStringLiteral("prodotto"), {}, {}, {{1, QStringLiteral("Pilot")}});
+    const auto cerca = c.giro();
+    std::vector<RecordProdotto*> primi(
+        logica.trovati.begin(), logica.trovati.begin() + static_cast<long>(std::min<std::size_t>(
+                                                             logica.trovati.size(), 10000)));
+    const EsitoBlocco esito = LogicaEditor::applica_blocco(
+        primi, OPERAZIONI_BLOCCO().at(2), QStringLiteral("5"), Valore(QStringLiteral(",5")));
+    const auto blocco = c.giro();
+    const std::size_t modificati = logica.modificati().size();
+    const bool salvato = logica.salva(ctx);
+    const auto salva = c.giro();
+
+    std::printf("prodotti=%zu trovati=%zu modificati=%zu secondi_carica=%.3f secondi_cerca=%.3f "
+                "secondi_blocco=%.3f secondi_salva=%.3f secondi=%.3f\n",
+                logica.records.size(), logica.trovati.size(), modificati, carica.first, cerca.first,
+                blocco.first, salva.first, carica.first + cerca.first + blocco.first + salva.first);
+    std::fprintf(stderr,
+                 "cpu_carica=%.3f cpu_cerca=%.3f cpu_blocco=%.3f cpu_salva=%.3f cambiati=%d "
+                 "saltati=%d\n",
+                 carica.second, cerca.second, blocco.second, salva.second, esito.cambiati,
+                 esito.saltati);
+    ripristina_fallback();
+    imposta_cartella_dati({});
+    return illeggibili.isEmpty() && salvato && !logica.ha_modifiche() ? 0 : 1;
+}

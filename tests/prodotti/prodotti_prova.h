@@ -1,0 +1,17 @@
+#pragma once
+
+#include "catalogo/anagrafiche.h"
+#include "catalogo/prodotti_master.h"
+#include "core/fogli_cassa.h"
+
+#include <QString>
+
+// A small shop for the editor tests: VAT 22 and 10; categories AN "Alimentari" and C
+// "Cosmesi"; departments AN22 and C10.
+Anagrafiche negozio_editor();
+
+// One product row of 50 cells with ID, description, department, category, base price and
+// Tag 1 (empty values leave their cells empty).
+RigaValori riga_editor(const QString& id, const QString& desc, const QString& reparto = {},
+                       const QString& categoria = {}, const Valore& prezzo = Valore(),
+                       const QString& tag1 = {});
