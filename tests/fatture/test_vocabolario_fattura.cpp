@@ -25,6 +25,53 @@ TEST(VocabolarioFattura, TabelleComplete) {
     EXPECT_EQ(COLONNE_DX.back(), u"lotto");
 }
 
+TEST(VocabolarioFattura, OgniSchemaSiCompila) {
+    for (const QRegularExpression* re : {&RE_CONF_TOKEN(),
+                                         &RE_SKU_PUNTI(),
+                                         &RE_SKU_ALFA(),
+                                         &RE_SKU_NUM(),
+                                         &RE_SKU_MISTO(),
+                                         &RE_SKU_CORTO(),
+                                         &RE_SKU_LET(),
+                                         &RE_SKU_PAGINA(),
+                                         &RE_SKU_RIEPILOGO(),
+                                         &RE_EAN(),
+                                         &RE_EAN_STRETTO(),
+                                         &RE_RIGA_N(),
+                                         &RE_NUM(),
+                                         &RE_QTA_EXTRA(),
+                                         &RE_DATA(),
+                                         &RE_PIVA(),
+                                         &RE_IVA_COD(),
+                                         &RE_SFX_DESC(),
+                                         &RE_SCONTO_MERCE(),
+                                         &RE_NON_RIGA(),
+                                         &RE_PIE(),
+                                         &RE_FINE_TABELLA(),
+                                         &RE_FATTURA_PDF(),
+                                         &RE_QTA_PDF(),
+                                         &RE_COPIA_SDI(),
+                                         &RE_NOTA_CREDITO(),
+                                         &RE_CODICE_EAN_RIGA(),
+                                         &RE_PULISCI_DESC(),
+                                         &RE_SKU_DA_DESC(),
+                                         &RE_NOTA_XML(),
+                                         &RE_SPESA_XML(),
+                                         &RE_DESC_DE(),
+                                         &RE_SCONTO_COMPOSTO(),
+                                         &RE_RIGA_TOTALI_PDF(),
+                                         &RE_IMPORTO_PDF(),
+                                         &RE_INIZIO_XML(),
+                                         &RE_FINE_XML()}) {
+        EXPECT_TRUE(re->isValid())
+            << re->pattern().toStdString() << ": " << re->errorString().toStdString();
+    }
+    EXPECT_TRUE(RE_NOTA_XML().match(QStringLiteral("Ns. doc. 123 del 01/02")).hasMatch());
+    EXPECT_TRUE(RE_PIE().match(QStringLiteral("Segue a pagina 2")).hasMatch());
+    EXPECT_TRUE(RE_NOTA_CREDITO().match(QStringLiteral("Tipo documento TD04")).hasMatch());
+    EXPECT_TRUE(RE_DESC_DE().match(QStringLiteral("#DE# riga descrittiva")).hasMatch());
+}
+
 TEST(VocabolarioFattura, ParoleSaltateDopoUnita) {
     for (const char* t : {"u.m.", "U.M", "Quantità", "quantita'", "all'indirizzo", "SDI", "iva"}) {
         EXPECT_TRUE(saltata_dopo_um(QString::fromUtf8(t))) << t;
