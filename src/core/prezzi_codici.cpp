@@ -458,3 +458,97 @@ QString csv_num(std::optional<double> n) {
     }
     return t;
 }
+
+std::optional<double> numero_fattura(const Valore& valore) {
+    if (valore.vuoto() || valore.e_booleano()) {
+        return std::nullopt;
+    }
+    if (valore.e_numero()) {
+        const double x = valore.numero();
+        // JSON cannot carry a number that is not finite: it is no amount.
+        return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    }
+    QString t = testo_valore(valore).trimmed();
+    t.remove(u' ');
+    t.remove(u'%');
+    if (t.isEmpty() || t == u"-" || t == u"--" || t == u"\u2014") {
+        return std::nullopt;
+    }
+    const qsizetype virgole = t.count(u',');
+    const qsizetype punti = t.count(u'.');
+    if (virgole > 0 && punti > 0) {
+        if (t.lastIndexOf(u',') > t.lastIndexOf(u'.')) {
+            t.remove(u'.');
+            t.replace(u',', u'.');
+        } else {
+            t.remove(u',');
+        }
+    } else if (punti > 1) {
+        t.remove(u'.');
+    } else if (virgole > 1) {
+        t.remove(u',');
+    } else if (virgole == 1) {
+        t.replace(u',', u'.');
+    }
+    const std::optional<double> letto = leggi_decimale(t);
+    if (!letto || !std::isfinite(*letto)) {
+        return std::nullopt;
+    }
+    return letto;
+}
+
+const QHash<QString, QString>& IVA_SPECIALI() {
+    static const QHash<QString, QString> speciali = {
+        {QStringLiteral("FCI"), QStringLiteral("FC")},
+        {QStringLiteral("FC"), QStringLiteral("FC")},
+        {QStringLiteral("N1"), QStringLiteral("N1")},
+        {QStringLiteral("N2"), QStringLiteral("N2")},
+        {QStringLiteral("N3"), QStringLiteral("N3")},
+        {QStringLiteral("N4"), QStringLiteral("N4")},
+        {QStringLiteral("N2.1"), QStringLiteral("N2.1")},
+        {QStringLiteral("N2.2"), QStringLiteral("N2.2")},
+        {QStringLiteral("N3.1"), QStringLiteral("N3.1")},
+        {QStringLiteral("N3.2"), QStringLiteral("N3.2")},
+        {QStringLiteral("N4.1"), QStringLiteral("N4.1")},
+        {QStringLiteral("N4.2"), QStringLiteral("N4.2")},
+        {QStringLiteral("N4.3"), QStringLiteral("N4.3")},
+        {QStringLiteral("N4.4"), QStringLiteral("N4.4")},
+    };
+    return speciali;
+}
+
+const QRegularExpression& RE_IVA_COD() {
+    static const QRegularExpression re =
+        compilata(QStringLiteral(R"(^(?:IV|IVA|I\.?V\.?A\.?)?(\d{1,2})(?:[.,]0+)?%?$)"));
+    return re;
+}
+
+QString formatta_iva(const Valore& valore) {
+    if (valore.vuoto() || (valore.e_booleano() && !valore.booleano())) {
+        return QString();
+    }
+    QString t = testo_valore(valore).trimmed();
+    t.remove(u' ');
+    if (t.isEmpty()) {
+        return t;
+    }
+    const QString u = t.toUpper().replace(u',', u'.');
+    if (const auto it = IVA_SPECIALI().constFind(u); it != IVA_SPECIALI().constEnd()) {
+        return *it;
+    }
+    if (const QRegularExpressionMatch m = RE_IVA_COD().match(u); m.hasMatch()) {
+        // The digits may be any script's decimal digits.
+        int aliquota = 0;
+        for (const char32_t c : m.capturedView(1).toUcs4()) {
+            aliquota = aliquota * 10 + QChar::digitValue(c);
+        }
+        return QString::number(aliquota) + u'%';
+    }
+    if (const std::optional<double> x = numero_fattura(Valore(t))) {
+        const double intero = std::round(*x);
+        if (std::fabs(*x - intero) < 0.000001 && intero >= 0.0 && intero <= 22.0) {
+            return QString::number(static_cast<int>(intero)) + u'%';
+        }
+    }
+    return t;
+}

@@ -2,11 +2,14 @@
 
 #include "piattaforma/valore.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <optional>
+
+class QRegularExpression;
 
 // Price, code, barcode and VAT helpers shared by every reader and writer of the program, so
 // that a price, a code, a barcode or a VAT rate means the same thing wherever it is read.
@@ -61,6 +64,26 @@ QString codice_minsan(const Valore& valore);
 // VAT rate as text: "22" for 22, "22%", "22,00" and 0.22; "4.5" for "4,5"; the empty text for
 // an empty value; a text that is no number comes back cleaned ("N2.1" for "N2,1").
 QString normalizza_iva(const Valore& valore);
+
+// A number as a supplier invoice writes it, or nothing: numbers as they are, texts in Italian
+// or English notation ("1.234,56" and "1,234.56" are 1234.56, "1.234.567" is 1234567, "12,5%"
+// is 12.5). A single point is always the decimal point: "1.234" is 1.234. Truth values, dashes,
+// empty texts, words and numbers that are not finite ("1e999") give nothing.
+std::optional<double> numero_fattura(const Valore& valore);
+
+// VAT codes that are shown as words: the code in upper case with a decimal point (FCI, N2.1)
+// gives its display form (FC, N2.1).
+const QHash<QString, QString>& IVA_SPECIALI();
+
+// A VAT rate written as a code, any case: "22", "22%", "22,00", "IVA22", "I.V.A.10"; the one or
+// two digits of the rate are group 1.
+const QRegularExpression& RE_IVA_COD();
+
+// A VAT rate or code in the form the program shows it: "22%" for 22, "22,00" or "IVA 22", "4%"
+// for the number 4, "FC" for "fci", "N2.2" for "n2,2". Nothing and false give the empty text;
+// a text that is neither a rate nor a code comes back trimmed and without blanks ("22.5",
+// "N6.1"). Any two digits count as a rate: "50" gives "50%".
+QString formatta_iva(const Valore& valore);
 
 // Display-box wording ("expo", "espositore 24 pz") that suppliers append to descriptions.
 // With completo false a bare "espositore" without a quantity does not count, as it may be

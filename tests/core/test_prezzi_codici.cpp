@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -255,6 +256,86 @@ TEST(Iva, Normalizzazione) {
     };
     for (const auto& c : casi) {
         EXPECT_EQ(normalizza_iva(c.v), QString::fromUtf8(c.atteso))
+            << testo_valore(c.v).toStdString();
+    }
+}
+
+TEST(NumeroFattura, NotazioniItalianaEInglese) {
+    const struct {
+        Valore v;
+        std::optional<double> atteso;
+    } casi[] = {
+        {Valore("1.234,56"), 1234.56},
+        {Valore("1,234.56"), 1234.56},
+        // A single point is the decimal point, even with three digits after it.
+        {Valore("1.234"), 1.234},
+        {Valore("1.234.567"), 1234567.0},
+        {Valore("1,234,567"), 1234567.0},
+        {Valore("12,5%"), 12.5},
+        {Valore(" 3 "), 3.0},
+        {Valore("- 10,00"), -10.0},
+        {Valore("1 234,56"), 1234.56},
+        {Valore(42), 42.0},
+        {Valore(2.5), 2.5},
+        {Valore("\u2014"), std::nullopt},
+        {Valore("-"), std::nullopt},
+        {Valore("--"), std::nullopt},
+        {Valore(""), std::nullopt},
+        {Valore("   "), std::nullopt},
+        {Valore(true), std::nullopt},
+        {Valore(false), std::nullopt},
+        {Valore(), std::nullopt},
+        {Valore("abc"), std::nullopt},
+        {Valore("€ 12,50"), std::nullopt},
+        {Valore("1.234,56,7"), std::nullopt},
+        // Numbers JSON cannot carry are no amount.
+        {Valore("1e999"), std::nullopt},
+        {Valore("nan"), std::nullopt},
+        {Valore("inf"), std::nullopt},
+        {Valore(NAN_), std::nullopt},
+        {Valore(INF), std::nullopt},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(numero_fattura(c.v), c.atteso) << testo_valore(c.v).toStdString();
+    }
+}
+
+TEST(FormattaIva, AliquoteECodiciInFormaDaMostrare) {
+    const struct {
+        Valore v;
+        const char* atteso;
+    } casi[] = {
+        {Valore("22,00"), "22%"},
+        {Valore("22"), "22%"},
+        {Valore("22%"), "22%"},
+        {Valore(" IVA 22 "), "22%"},
+        {Valore("IVA10"), "10%"},
+        {Valore("I.V.A.22"), "22%"},
+        {Valore("iv4"), "4%"},
+        {Valore("0,00"), "0%"},
+        {Valore("04"), "4%"},
+        {Valore(4), "4%"},
+        {Valore(22.0), "22%"},
+        // Any two digits pass as a rate.
+        {Valore("50"), "50%"},
+        {Valore("4,0000001"), "4%"},
+        {Valore("fci"), "FC"},
+        {Valore("FC"), "FC"},
+        {Valore("n2,2"), "N2.2"},
+        {Valore("N 4.1"), "N4.1"},
+        {Valore("22.5"), "22.5"},
+        {Valore("22,5"), "22,5"},
+        {Valore("100"), "100"},
+        {Valore("N6.1"), "N6.1"},
+        {Valore("esente art. 10"), "esenteart.10"},
+        {Valore(0.22), "0.22"},
+        {Valore(""), ""},
+        {Valore("  "), ""},
+        {Valore(), ""},
+        {Valore(false), ""},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(formatta_iva(c.v), QString::fromUtf8(c.atteso))
             << testo_valore(c.v).toStdString();
     }
 }
