@@ -2,7 +2,7 @@
 
 // The descriptions of a reading in order, the form most reader tests compare against.
 
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QStringList>
 

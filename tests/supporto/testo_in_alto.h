@@ -3,7 +3,7 @@
 // Test pages laid out by the top of their words, as the readers see them: the page layer reports
 // a word's top, while a test page places text by its baseline.
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <map>

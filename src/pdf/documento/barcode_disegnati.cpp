@@ -1,7 +1,7 @@
-#include "pdf/barcode_disegnati.h"
+#include "pdf/documento/barcode_disegnati.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/pdf_base.h"
+#include "pdf/documento/pdf_base.h"
 
 #include <algorithm>
 #include <array>

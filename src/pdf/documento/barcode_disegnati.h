@@ -8,8 +8,8 @@
 // A bar is a rectangle item of the page's drawings (filled or stroked alike) at least 5.5 points
 // high and 0.08 to 5 points wide. No operation fails: what cannot be read gives an empty result.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_geometria.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_geometria.h"
 
 #include <QImage>
 #include <QString>

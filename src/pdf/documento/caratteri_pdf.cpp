@@ -1,6 +1,6 @@
-#include "pdf/caratteri_pdf.h"
+#include "pdf/documento/caratteri_pdf.h"
 
-#include "pdf/mupdf_supporto.h"
+#include "pdf/documento/mupdf_supporto.h"
 
 #include <mupdf/fitz.h>
 

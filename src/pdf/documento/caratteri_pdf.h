@@ -4,7 +4,7 @@
 // character, white space stays), and the glyph each character was drawn with: what is needed
 // to tell apart two glyphs of one font that claim the same character.
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "pdf/dispositivi_pdf.h"
+#include "pdf/documento/dispositivi_pdf.h"
 
-#include "pdf/mupdf_supporto.h"
+#include "pdf/documento/mupdf_supporto.h"
 
 #include <algorithm>
 #include <cmath>

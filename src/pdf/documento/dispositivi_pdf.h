@@ -3,7 +3,7 @@
 // Devices of our own that the library runs a page through: the vector paths and the image
 // placements, in page coordinates.
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <mupdf/fitz.h>
 

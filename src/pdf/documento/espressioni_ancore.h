@@ -2,12 +2,15 @@
 
 // The text patterns of the anchor reader: what a supplier code, a labelled code, a pack size, a
 // code heading, a VAT label, a price label, a price per unit and a run of barcode digits look
-// like. The reader types its cells with them and the OCR clean-up splits codes from names with
-// them. Letters are A to Z and a to z unless told otherwise; "whole text" patterns must be
-// matched against the whole (trimmed) text, "anywhere" patterns are searched for in it. Each is
-// compiled once, on first use.
+// like, and the split of a supplier code from the name it is stuck to. The reader types its
+// cells with them; the reader and the OCR clean-up split codes from names with them. Letters are A
+// to Z and a to z unless told otherwise; "whole text" patterns must be matched against the whole
+// (trimmed) text, "anywhere" patterns are searched for in it. Each is compiled once, on first use.
 
 #include <QRegularExpression>
+#include <QString>
+
+#include <optional>
 
 // Whole text, exact case: two or more capitals, a digit, further capitals or digits, an
 // optional final "*". The same pattern as the catalogue-card reader's code (RE_SOLO_CODICE_PDF).
@@ -48,3 +51,22 @@ const QRegularExpression& RE_PREZZO_UNITA_ANC();
 // Whole text, exact: a digit, then digits, ".", "-", white space, straight or curly double
 // quotes and apostrophes; what a barcode number printed in pieces reads as.
 const QRegularExpression& RE_SOLO_NUMERI_ANC();
+
+// A supplier code and the name it was stuck to.
+struct CodiceENome {
+    QString codice;
+    QString nome;
+    bool operator==(const CodiceENome&) const = default;
+};
+
+// A supplier code at the head of a cell ("AB1234 Crema viso", "AB1234Crema viso"): the code
+// and the name after it. Nothing for short texts, pack sizes, percentages or a lone code.
+std::optional<CodiceENome> codice_in_testa(const QString& testo);
+
+// A supplier code at the end of a cell ("Crema viso - AB1234"): the code and the name before it,
+// without the dashes, slashes and bars between them.
+std::optional<CodiceENome> codice_in_coda(const QString& testo);
+
+// True when the text left after a code reads as a product name: at least 4 Latin letters, not a
+// number, a percentage or a pack size.
+bool resto_e_nome(const QString& testo);

@@ -1,4 +1,4 @@
-#include "pdf/impronta_file.h"
+#include "pdf/documento/impronta_file.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

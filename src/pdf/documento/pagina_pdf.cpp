@@ -1,10 +1,10 @@
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
-#include "pdf/barcode_disegnati.h"
-#include "pdf/dispositivi_pdf.h"
-#include "pdf/mupdf_supporto.h"
-#include "pdf/righe_pdf.h"
-#include "pdf/tabelle_pdf.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/dispositivi_pdf.h"
+#include "pdf/documento/mupdf_supporto.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 // Coordinates are PDF points with y growing downwards from the top of the page, as the page is
 // shown (its rotation applied).
 
-#include "pdf/pdf_geometria.h"
+#include "pdf/documento/pdf_geometria.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,7 @@
-#include "pdf/pdf_base.h"
+#include "pdf/documento/pdf_base.h"
 
 #include "core/prezzi_codici.h"
+#include "pdf/documento/espressioni_pdf.h"
 
 #include <QStringList>
 
@@ -11,15 +12,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello, bool maiuscole_minuscole = false) {
-    RE::PatternOptions opzioni = RE::UseUnicodePropertiesOption;
-    if (!maiuscole_minuscole)
-        opzioni |= RE::CaseInsensitiveOption;
-    RE re(modello, opzioni);
-    re.optimize();
-    return re;
-}
 
 const QString UNITA_FORMATO =
     QStringLiteral("(?:ml|cl|l|g|kg|pz|pezzi|caps|capsule|compresse|bustine)");
@@ -49,55 +41,59 @@ std::map<QString, int> tabella(const std::array<const char*, 10>& modelli) {
 } // namespace
 
 const RE& RE_PREZZO_PDF() {
-    static const RE re =
-        crea(QStringLiteral(u"(?:P\\.?\\s*P\\.?\\s*)?(?:€\\s*)?(\\d{1,4}[.,]\\d{2})\\s*€?"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral(u"(?:P\\.?\\s*P\\.?\\s*)?(?:€\\s*)?(\\d{1,4}[.,]\\d{2})\\s*€?"));
     return re;
 }
 
 const RE& RE_FONT_BARCODE_PDF() {
-    static const RE re = crea(QStringLiteral(u"\\d[A-Z]{3,}[A-Za-z]*\\*[A-Za-z]{4,}\\+"), true);
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral(u"\\d[A-Z]{3,}[A-Za-z]*\\*[A-Za-z]{4,}\\+"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& RE_PREZZO_RIGA_PDF() {
-    static const RE re = crea(QStringLiteral(u"^\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})\\s*€\\s*$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral(u"^\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})\\s*€\\s*$"));
     return re;
 }
 
 const RE& RE_FORMATO_CATALOGO_PDF() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "flacone|fiala|busta|bustine|gel|astuccio|box|compresse|capsule|perle|fiale|stick|"
         "barretta|vasetto|conf\\.?|expo"));
     return re;
 }
 
 const RE& RE_FORMATO_QTA_PDF() {
-    static const RE re = crea(QStringLiteral("\\d+\\s*(?:ml|cl|g|kg|l|compresse|capsule|perle|"
-                                             "buste|stick|pezzi)?\\b|expo\\s+x\\s+\\d+"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("\\d+\\s*(?:ml|cl|g|kg|l|compresse|capsule|perle|"
+                                            "buste|stick|pezzi)?\\b|expo\\s+x\\s+\\d+"));
     return re;
 }
 
 const RE& RE_CODICE_PDF() {
-    static const RE re = crea(QStringLiteral("\\b[A-Z]{2,}[0-9][A-Z0-9]{0,12}\\b"), true);
+    static const RE re = crea_espressione_pdf(QStringLiteral("\\b[A-Z]{2,}[0-9][A-Z0-9]{0,12}\\b"),
+                                              MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& RE_FORMATO_PDF() {
-    static const RE re =
-        crea(QStringLiteral("(?<![\\p{L}\\p{N}])\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO + "\\b");
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral("(?<![\\p{L}\\p{N}])\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO + "\\b");
     return re;
 }
 
 const RE& RE_CONFEZIONE_PDF() {
-    static const RE re =
-        crea(QStringLiteral(u"(\\d+\\s*[x×]\\s*\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO +
-             QStringLiteral(")\\b|(\\d+\\s*filtri\\s*/\\s*\\d+(?:[.,]\\d+)?\\s*"
-                            "(?:ml|cl|l|g|kg))\\b"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral(u"(\\d+\\s*[x×]\\s*\\d+(?:[.,]\\d+)?\\s*") + UNITA_FORMATO +
+        QStringLiteral(")\\b|(\\d+\\s*filtri\\s*/\\s*\\d+(?:[.,]\\d+)?\\s*"
+                       "(?:ml|cl|l|g|kg))\\b"));
     return re;
 }
 
 const RE& RE_IVA_RIGA_PDF() {
-    static const RE re = crea(QStringLiteral("\\b(4|5|10|22)\\s*%"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("\\b(4|5|10|22)\\s*%"));
     return re;
 }
 
@@ -143,7 +139,7 @@ const RE& TESTI_NON_TITOLO() {
         QStringList alternative;
         for (const char16_t* p : parole)
             alternative << RE::escape(QString::fromUtf16(p));
-        return crea("^(?:" + alternative.join('|') + ")\\b");
+        return crea_espressione_pdf("^(?:" + alternative.join('|') + ")\\b");
     }();
     return re;
 }
@@ -155,20 +151,21 @@ const RE& RE_DICITURA_TITOLO_PDF() {
         const QString con_separatore =
             QStringLiteral(u"\\s*[-–—|:]\\s*(?:") + alimentare +
             QStringLiteral("|integratore\\s+dietetico|dispositivo\\s+medico(?:\\s+ce)?|cosmetico)");
-        return crea("(?:" + con_separatore + "|\\s+" + alimentare + ")\\b");
+        return crea_espressione_pdf("(?:" + con_separatore + "|\\s+" + alimentare + ")\\b");
     }();
     return re;
 }
 
 const RE& TESTI_CORPO_SCHEDA() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "rivolgersi allo specialista|in caso di|diluiz|nessun effetto|non usare|non utilizzare|"
         "ipersensibilit|fotosensibilizz"));
     return re;
 }
 
 const RE& TESTI_SALTATI_PDF() {
-    static const RE re = crea(QStringLiteral("ordine minimo|tel\\.|\\binfo@|folder |pagina "));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("ordine minimo|tel\\.|\\binfo@|folder |pagina "));
     return re;
 }
 
@@ -233,8 +230,8 @@ std::optional<double> prezzo_da_riga_pdf(const QString& testo) {
 }
 
 QString codice_da_riga_pdf(const QString& testo) {
-    static const RE iniziale =
-        crea(QStringLiteral(u"^\\s*([A-Z]{2,}[A-Z0-9]{1,14})\\.?\\*?\\s*[-–/]"), true);
+    static const RE iniziale = crea_espressione_pdf(
+        QStringLiteral(u"^\\s*([A-Z]{2,}[A-Z0-9]{1,14})\\.?\\*?\\s*[-–/]"), MaiuscolePDF::Distinte);
     if (testo.isEmpty())
         return {};
     const auto m = iniziale.match(testo);
@@ -269,8 +266,8 @@ bool forse_a_pezzi(const QString& testo) {
 } // namespace
 
 QString ean_da_testo(const QString& testo) {
-    static const RE a_pezzi =
-        crea(QStringLiteral("(?<![0-9])[0-9]{1,4}(?:[\\s.\\-][0-9]{2,7}){2,4}(?![0-9])"));
+    static const RE a_pezzi = crea_espressione_pdf(
+        QStringLiteral("(?<![0-9])[0-9]{1,4}(?:[\\s.\\-][0-9]{2,7}){2,4}(?![0-9])"));
     if (testo.isEmpty())
         return {};
     std::vector<QString> candidati;
@@ -316,8 +313,8 @@ QString ean_da_testo(const QString& testo) {
 QString pulisci_desc_da_ean(const QString& nome, const QString& barcode) {
     if (nome.isEmpty() || barcode.isEmpty())
         return nome;
-    static const RE a_capo = crea(QStringLiteral("[\\r\\n]"));
-    static const RE spazi = crea(QStringLiteral("\\s{2,}"));
+    static const RE a_capo = crea_espressione_pdf(QStringLiteral("[\\r\\n]"));
+    static const RE spazi = crea_espressione_pdf(QStringLiteral("\\s{2,}"));
     QString s = nome;
     s.replace(barcode, QStringLiteral(" "));
     s.replace(a_capo, QStringLiteral(" "));
@@ -333,4 +330,79 @@ QString togli_dicitura_titolo_pdf(const QString& nome) {
     s.replace(RE_DICITURA_TITOLO_PDF(), QStringLiteral(" "));
     s = rifila(collassa(s), u" -\u2013\u2014|:");
     return s.isEmpty() ? base : s;
+}
+
+const QRegularExpression& RE_CODICE_TABELLA_PDF() {
+    static const QRegularExpression re(
+        QStringLiteral("^(?=[A-Z0-9]*[0-9])(?=[A-Z0-9]*[A-Z])[A-Z0-9]{4,14}$"));
+    return re;
+}
+
+bool lettera_pdf(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xC0 && u <= 0xFF);
+}
+
+bool tre_lettere_di_fila_pdf(const QString& s) {
+    int fila = 0;
+    for (QChar c : s) {
+        fila = lettera_pdf(c) ? fila + 1 : 0;
+        if (fila >= 3)
+            return true;
+    }
+    return false;
+}
+
+QStringList parole_di_lettere_pdf(const QString& s) {
+    QStringList parole;
+    QString corrente;
+    for (QChar c : s) {
+        if (lettera_pdf(c)) {
+            corrente.append(c);
+        } else if (!corrente.isEmpty()) {
+            parole << corrente;
+            corrente.clear();
+        }
+    }
+    if (!corrente.isEmpty())
+        parole << corrente;
+    return parole;
+}
+
+bool testo_font_barre_pdf(const QString& testo) {
+    const QString t = testo.trimmed();
+    if (t.isEmpty() || t.startsWith(u'.') || t.contains(u'<') || t.contains(u'>'))
+        return true;
+    return (t.contains(u'/') || t.contains(u'\\')) && !tre_lettere_di_fila_pdf(t);
+}
+
+const QRegularExpression& RE_SOLO_CODICE_PDF() {
+    static const QRegularExpression re(QStringLiteral("^[A-Z]{2,}[0-9][A-Z0-9]*\\*?$"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+bool solo_codice_pdf(const QString& testo) {
+    return RE_SOLO_CODICE_PDF().match(testo.trimmed()).hasMatch();
+}
+
+bool nome_botanico_pdf(const QString& testo) {
+    static const QStringList esclusi = {"kit",  "card",  "come",  "note",  "olio",
+                                        "rosa", "acqua", "crema", "dalla", "spray"};
+    const QStringList parole = parole_di_lettere_pdf(testo);
+    if (parole.size() < 2 || parole.size() > 4)
+        return false;
+    const QString& primo = parole[0];
+    if (primo.size() < 2 || !primo.at(0).isUpper())
+        return false;
+    for (qsizetype i = 1; i < primo.size(); ++i)
+        if (!primo.at(i).isLower())
+            return false;
+    const QString& secondo = parole[1];
+    if (secondo.size() < 5)
+        return false;
+    for (QChar c : secondo)
+        if (!c.isLower())
+            return false;
+    return !esclusi.contains(primo.toLower());
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // What every PDF reader shares: the text patterns, the helpers that take a pack size, a VAT
-// rate, a price, an article code or a barcode out of a line, two cleaners of product names, and
-// the EAN-13 encoding tables. Patterns are compiled once and only read afterwards.
+// rate, a price, an article code or a barcode out of a line, two cleaners of product names, the
+// EAN-13 encoding tables, and the letter rule with the text tests built on it (bar-font text, a
+// lone article code, a botanical name). Patterns are compiled once and only read afterwards.
 
 #include "piattaforma/valore.h"
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -72,3 +74,27 @@ QString pulisci_desc_da_ean(const QString& nome, const QString& barcode);
 // The name without the legal wording that stands beside it; the name itself when nothing
 // would be left.
 QString togli_dicitura_titolo_pdf(const QString& nome);
+
+// A whole article code of the table: 4 to 14 capitals and digits, with at least one of each.
+// Match it against the text without white space, upper-cased.
+const QRegularExpression& RE_CODICE_TABELLA_PDF();
+
+// The letter rule of the card texts: an ASCII letter or a character from "À" to "ÿ".
+bool lettera_pdf(QChar c);
+// True when the text holds a run of at least three letters.
+bool tre_lettere_di_fila_pdf(const QString& testo);
+// The maximal runs of letters of a text.
+QStringList parole_di_lettere_pdf(const QString& testo);
+
+// True when the text is what a barcode font prints rather than words: empty once trimmed,
+// beginning with a point, holding "<" or ">", or holding "/" or "\" without three letters in a
+// row.
+bool testo_font_barre_pdf(const QString& testo);
+
+// A whole text that is only an article code: two or more capitals, a digit, further capitals
+// and digits, an optional final "*". Match it against the trimmed text.
+const QRegularExpression& RE_SOLO_CODICE_PDF();
+bool solo_codice_pdf(const QString& testo);
+
+// A Latin plant name such as "Calendula officinalis".
+bool nome_botanico_pdf(const QString& testo);

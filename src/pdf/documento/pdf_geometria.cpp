@@ -1,7 +1,7 @@
-#include "pdf/pdf_geometria.h"
+#include "pdf/documento/pdf_geometria.h"
 
 #include "core/numeri.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <algorithm>
 #include <cmath>

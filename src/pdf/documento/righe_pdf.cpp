@@ -1,6 +1,7 @@
-#include "pdf/righe_pdf.h"
+#include "pdf/documento/righe_pdf.h"
 
 #include "core/somiglianza.h"
+#include "pdf/documento/espressioni_pdf.h"
 
 #include <QHashFunctions>
 
@@ -15,12 +16,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
 
 // Rows smaller than this are hidden text, watermarks or printer marks, never a product.
 constexpr double ALTEZZA_MINIMA_RIGA = 3.2;
@@ -49,7 +44,8 @@ int64_t banda(double y, double passo) {
 
 // A code token of a product card: "ART-1234", "AB.12", "X99ml".
 const RE& RE_CODICE_CARTA() {
-    static const RE re = crea(QStringLiteral("\\b[A-Za-z]{1,6}[-.]?\\d{2,8}[A-Za-z]{0,3}\\b"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("\\b[A-Za-z]{1,6}[-.]?\\d{2,8}[A-Za-z]{0,3}\\b"));
     return re;
 }
 
@@ -339,13 +335,14 @@ const RighePaginePDF& righe_pagine_pdf(DocumentoPDF& documento) {
 }
 
 const RE& RE_PREZZO_LINEA_PDF() {
-    static const RE re = crea(QStringLiteral("(?<![\\d.,/])\\d{1,3}(?:\\.\\d{3})*,\\d{2}(?![\\d,])"
-                                             "|(?<![\\d.,/])\\d{1,5}\\.\\d{2}(?![\\d.,])"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("(?<![\\d.,/])\\d{1,3}(?:\\.\\d{3})*,\\d{2}(?![\\d,])"
+                                            "|(?<![\\d.,/])\\d{1,5}\\.\\d{2}(?![\\d.,])"));
     return re;
 }
 
 QString rendi_prezzi_compatti_pdf(const QString& testo) {
-    static const RE staccati = crea(QStringLiteral("(\\d)\\s+([.,]\\d{2})(?!\\d)"));
+    static const RE staccati = crea_espressione_pdf(QStringLiteral("(\\d)\\s+([.,]\\d{2})(?!\\d)"));
     if (testo.isEmpty())
         return {};
     QString s = testo;
@@ -354,7 +351,7 @@ QString rendi_prezzi_compatti_pdf(const QString& testo) {
 }
 
 const RE& RE_JUNK_DESC_PDF() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "spedizion|trasporto|minimo d.ordine|contributo|\\btotale\\b|\\biban\\b|\\bpagina\\b|"
         "\\bpag\\.|www\\.|@|tel\\.|\\bfax\\b|\\bscont[oi]\\b.*%"));
     return re;

@@ -6,7 +6,7 @@
 // so that readers and measures can leave them out. Also the two row-level patterns the readers
 // share: the price inside a row, and the wording that never belongs to a product.
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -70,6 +70,17 @@ struct InfoOCR {
     bool operator==(const InfoOCR&) const = default;
 };
 
+// The outcome of making a searchable copy for OCR: the copy's path and what OCR did, or no path
+// and the reason.
+struct CopiaRicercabilePDF {
+    std::optional<QString> percorso;
+    InfoOCR info;
+    QString motivo;
+};
+
+// The reason with which the searchable copy is declined because no page needs it: not a failure.
+inline const QString MOTIVO_OCR_TESTO_PRESENTE = QStringLiteral("il PDF ha già il testo");
+
 // Longest lists a result keeps, and the length their texts are cut to.
 inline constexpr int MAX_SCARTI_PDF = 40;
 inline constexpr int MAX_TESTO_SCARTO_PDF = 80;

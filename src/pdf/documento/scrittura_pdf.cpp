@@ -1,6 +1,6 @@
-#include "pdf/scrittura_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
 
-#include "pdf/mupdf_supporto.h"
+#include "pdf/documento/mupdf_supporto.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <mupdf/pdf.h>

@@ -13,7 +13,7 @@
 // the page as shown, its rotation applied. A failure of the library raises ErroreLibreriaPDF
 // and leaves the document usable; saving raises the file errors of scrittura_atomica.h.
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <QByteArray>
 #include <QImage>

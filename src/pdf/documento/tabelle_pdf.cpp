@@ -1,4 +1,4 @@
-#include "pdf/tabelle_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
 
 #include <QStringList>
 

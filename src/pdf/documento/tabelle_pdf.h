@@ -12,7 +12,7 @@
 // - Testo: rows from the text lines, columns from the free space that the words of every row
 //   leave at the same place (their left, right or centre edges lined up).
 
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <QString>
 

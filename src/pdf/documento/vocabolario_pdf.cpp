@@ -1,7 +1,8 @@
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/pdf_base.h"
+#include "pdf/documento/espressioni_pdf.h"
+#include "pdf/documento/pdf_base.h"
 
 #include <QVarLengthArray>
 
@@ -12,12 +13,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
 
 // Longer labels are sentences, not column names.
 constexpr qsizetype LUNGHEZZA_MASSIMA_ETICHETTA = 45;
@@ -205,18 +200,18 @@ bool contiene_voce_pdf(const QString& testo_minuscolo, const QStringList& voci) 
 }
 
 const RE& KW_PREZZO_PUBBLICO_PDF() {
-    static const RE re =
-        crea(QStringLiteral("pubblico|consigliat|retail|\\b(?:vendita|pvp|pvc|uvp|msrp)\\b"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral("pubblico|consigliat|retail|\\b(?:vendita|pvp|pvc|uvp|msrp)\\b"));
     return re;
 }
 
 const RE& RE_IVA_PAROLA_PDF() {
-    static const RE re = crea(QStringLiteral("\\b(?:iva|vat)\\b|mwst|aliq"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("\\b(?:iva|vat)\\b|mwst|aliq"));
     return re;
 }
 
 const RE& RE_IVA_ESCLUSA_PDF() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "\\+\\s*(?:iva|vat)(?!\\w)"
         "|\\b(?:iva|vat)\\s*(?:esclusa|escl\\.?|esente|excl\\.?|non\\s+(?:compresa|inclusa))(?!\\w)"
         "|\\b(?:esclusa|escl\\.?|senza|netto|excl\\.?)\\s+(?:di\\s+)?(?:iva|vat)(?!\\w)"
@@ -225,7 +220,7 @@ const RE& RE_IVA_ESCLUSA_PDF() {
 }
 
 const RE& RE_IVA_INCLUSA_PDF() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "\\b(?:iva|vat)\\s*(?:inclusa|incl\\.?|compresa|compr\\.?|inclusi)(?!\\w)"
         "|\\b(?:inclusa|incl\\.?|compresa|con|comprensivo\\s+di)\\s+(?:di\\s+)?(?:iva|vat)(?!\\w)"
         "|\\bivata(?!\\w)"));
@@ -233,19 +228,20 @@ const RE& RE_IVA_INCLUSA_PDF() {
 }
 
 const RE& RE_LIVELLO_RIVENDITA_PDF() {
-    static const RE re =
-        crea(QStringLiteral("\\b(?:rivendit|rivenditor|ingrosso|acquisto|costo|netto)"
-                            "|wholesale|dealer|riservat"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral("\\b(?:rivendit|rivenditor|ingrosso|acquisto|costo|netto)"
+                       "|wholesale|dealer|riservat"));
     return re;
 }
 
 const RE& RE_FASCIA_PREZZO_PDF() {
-    static const RE re = crea(QStringLiteral("(?:prezzo|price|listino|\\bp\\.?)\\s*(\\d)(?!\\d)"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("(?:prezzo|price|listino|\\bp\\.?)\\s*(\\d)(?!\\d)"));
     return re;
 }
 
 const RE& RE_ETICHETTA_QUANTITA_PDF() {
-    static const RE re = crea(QStringLiteral("quantit|\\bqta\\b|\\bqty\\b|minim"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("quantit|\\bqta\\b|\\bqty\\b|minim"));
     return re;
 }
 

@@ -5,7 +5,7 @@
 // of one table row into its prices, and the price number of one cell. Pure functions of the
 // texts they are given; every list and pattern is built once.
 
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "pdf/ancore_pdf.h"
+#include "pdf/lettori/ancore_pdf.h"
 
 #include "core/numeri.h"
-#include "pdf/colonne_pdf.h"
-#include "pdf/espressioni_ancore.h"
-#include "pdf/tabella_ean_pdf.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/lettori/colonne_pdf.h"
+#include "pdf/lettori/tabella_ean_pdf.h"
 
 #include <algorithm>
 #include <cmath>

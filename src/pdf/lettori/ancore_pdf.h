@@ -10,8 +10,8 @@
 //
 // Measures are PDF points, y growing downwards; h is the page's text height.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/righe_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/righe_pdf.h"
 
 #include <QString>
 

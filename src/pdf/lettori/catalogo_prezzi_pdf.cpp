@@ -1,9 +1,9 @@
-#include "pdf/catalogo_prezzi_pdf.h"
+#include "pdf/lettori/catalogo_prezzi_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/barcode_disegnati.h"
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <QRegularExpression>
 #include <QSet>

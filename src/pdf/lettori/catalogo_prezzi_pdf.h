@@ -8,9 +8,9 @@
 // note that it is running out. Every barcode of a card gives a product (card name, flavour and
 // format, with the price nearest the barcode), and so does every price that no barcode took.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_geometria.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 

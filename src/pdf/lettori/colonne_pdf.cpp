@@ -1,4 +1,4 @@
-#include "pdf/colonne_pdf.h"
+#include "pdf/lettori/colonne_pdf.h"
 
 #include <QStringList>
 #include <QVarLengthArray>

@@ -6,8 +6,8 @@
 // stripe per table, and the header column a cell stands under. Shared by the geometric reader,
 // the learned layouts and the anchor reader.
 
-#include "pdf/righe_pdf.h"
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
 
 #include <QString>
 

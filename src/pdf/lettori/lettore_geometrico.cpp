@@ -1,10 +1,10 @@
-#include "pdf/lettore_geometrico.h"
+#include "pdf/lettori/lettore_geometrico.h"
 
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -8,9 +8,9 @@
 // turned sideways (it reads the turned words the page rows are built on) and the reader of a
 // learned layout's saved columns.
 
-#include "pdf/colonne_pdf.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettori/colonne_pdf.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "pdf/lettura_ancore_pdf.h"
+#include "pdf/lettori/lettura_ancore_pdf.h"
 
-#include "pdf/espressioni_ancore.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,8 +1,9 @@
-#include "pdf/listini_codici_pdf.h"
+#include "pdf/lettori/listini_codici_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/barcode_disegnati.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/espressioni_pdf.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <cmath>
 #include <map>
@@ -12,15 +13,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello, bool sensibile_maiuscole = true) {
-    RE::PatternOptions opzioni = RE::UseUnicodePropertiesOption;
-    if (!sensibile_maiuscole)
-        opzioni |= RE::CaseInsensitiveOption;
-    RE re(modello, opzioni);
-    re.optimize();
-    return re;
-}
 
 const QString UNITA_MISURA = QStringLiteral("(?:ml|cl|g|gr|kg|mg|l|lt|pz|pezzi|cps|cpr|caps)");
 
@@ -64,32 +56,34 @@ bool in_banda(double x, const BandaColonna& b) {
 // Column list
 
 const RE& re_codice_listino() {
-    static const RE re = crea(QStringLiteral("^[A-Z]{0,4}[0-9]{2,6}[A-Z]{0,3}$"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^[A-Z]{0,4}[0-9]{2,6}[A-Z]{0,3}$"),
+                                              MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_prezzo_listino() {
-    static const RE re = crea(QStringLiteral("^\\*?([0-9]{1,4}[.,][0-9]{2})$"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^\\*?([0-9]{1,4}[.,][0-9]{2})$"),
+                                              MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_pezzo_ean() {
-    static const RE re = crea(QStringLiteral("^[0-9]{1,7}$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^[0-9]{1,7}$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 // A measure at the end of a name: a blank, a number and a unit.
 const RE& re_misura_finale() {
-    static const RE re = crea(QStringLiteral("\\s+[0-9]+(?:[.,][0-9]+)?\\s*") + UNITA_MISURA +
-                                  QStringLiteral("\\.?$"),
-                              false);
+    static const RE re = crea_espressione_pdf(QStringLiteral("\\s+[0-9]+(?:[.,][0-9]+)?\\s*") +
+                                              UNITA_MISURA + QStringLiteral("\\.?$"));
     return re;
 }
 
 // A pack size inside a name.
 const RE& re_formato_nome() {
     static const RE re =
-        crea(QStringLiteral("[0-9]+(?:[.,][0-9]+)?\\s*(?:ml|cl|g|kg|l|pz)\\b"), false);
+        crea_espressione_pdf(QStringLiteral("[0-9]+(?:[.,][0-9]+)?\\s*(?:ml|cl|g|kg|l|pz)\\b"));
     return re;
 }
 
@@ -389,37 +383,43 @@ void leggi_pagina_listino(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF
 // Block list
 
 const RE& re_ean_blocchi() {
-    static const RE re = crea(QStringLiteral("^(?:[0-9]{8}|[0-9]{13})$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^(?:[0-9]{8}|[0-9]{13})$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_codice_cancelletto() {
-    static const RE re = crea(QStringLiteral("^#([A-Z]?[0-9]{3,4})$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^#([A-Z]?[0-9]{3,4})$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_codice_interno() {
-    static const RE re = crea(QStringLiteral("^[A-Z]?[0-9]{3,4}$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^[A-Z]?[0-9]{3,4}$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_prezzo_blocco() {
-    static const RE re = crea(QStringLiteral("^[0-9]{1,3},[0-9]{2}$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^[0-9]{1,3},[0-9]{2}$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_prezzo_qualsiasi() {
-    static const RE re = crea(QStringLiteral("^\\*?[0-9]{1,4}[.,][0-9]{2}$"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^\\*?[0-9]{1,4}[.,][0-9]{2}$"),
+                                              MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_quantita() {
-    static const RE re = crea(QStringLiteral("^[0-9]{1,4}$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^[0-9]{1,4}$"), MaiuscolePDF::Distinte);
     return re;
 }
 
 const RE& re_paraf() {
-    static const RE re = crea(QStringLiteral("^[0-9]{9}$"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^[0-9]{9}$"), MaiuscolePDF::Distinte);
     return re;
 }
 
@@ -588,14 +588,14 @@ void leggi_pagina_blocchi(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF
 } // namespace
 
 const RE& RE_MISURA_LISTINO_PDF() {
-    static const RE re =
-        crea(QStringLiteral("^[0-9]+(?:[.,][0-9]+)?\\s*") + UNITA_MISURA + QStringLiteral("\\.?$"),
-             false);
+    static const RE re = crea_espressione_pdf(QStringLiteral("^[0-9]+(?:[.,][0-9]+)?\\s*") +
+                                              UNITA_MISURA + QStringLiteral("\\.?$"));
     return re;
 }
 
 const RE& RE_IVA_LISTINO_PDF() {
-    static const RE re = crea(QStringLiteral("^(4|5|10|22)\\s*%$"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("^(4|5|10|22)\\s*%$"), MaiuscolePDF::Distinte);
     return re;
 }
 

@@ -11,9 +11,9 @@
 // the name and the pack, then the internal code, the 9-digit PARAF code and the EAN on one line,
 // with the price above the EAN.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_geometria.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "pdf/listino_pubblico_iva_pdf.h"
+#include "pdf/lettori/listino_pubblico_iva_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/tabelle_pdf.h"
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // Reseller price lists laid out as one ruled table per page: a product column, a size column, a
 // public price, a reseller price and a VAT rate, each found by a fixed word of the header row.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 

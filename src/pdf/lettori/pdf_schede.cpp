@@ -1,9 +1,10 @@
-#include "pdf/pdf_schede.h"
+#include "pdf/lettori/pdf_schede.h"
 
-#include "pdf/barcode_disegnati.h"
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/titoli_schede_pdf.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/espressioni_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/pdf_geometria.h"
+#include "pdf/lettori/titoli_schede_pdf.h"
 
 #include <QSet>
 #include <QStringList>
@@ -16,12 +17,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
 
 bool trova(const RE& re, const QString& testo) {
     return re.match(testo).hasMatch();
@@ -37,37 +32,6 @@ int conta_lettere(const QString& t) {
 
 } // namespace
 
-bool lettera_pdf(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xC0 && u <= 0xFF);
-}
-
-bool tre_lettere_di_fila_pdf(const QString& s) {
-    int fila = 0;
-    for (QChar c : s) {
-        fila = lettera_pdf(c) ? fila + 1 : 0;
-        if (fila >= 3)
-            return true;
-    }
-    return false;
-}
-
-QStringList parole_di_lettere_pdf(const QString& s) {
-    QStringList parole;
-    QString corrente;
-    for (QChar c : s) {
-        if (lettera_pdf(c)) {
-            corrente.append(c);
-        } else if (!corrente.isEmpty()) {
-            parole << corrente;
-            corrente.clear();
-        }
-    }
-    if (!corrente.isEmpty())
-        parole << corrente;
-    return parole;
-}
-
 const std::vector<RigaTestoPDF>& linee_pagina_pdf(PaginaPDF& pagina) {
     return pagina.linee();
 }
@@ -76,48 +40,11 @@ const std::vector<RigaTestoPDF>& spans_pagina_pdf(PaginaPDF& pagina) {
     return pagina.spans();
 }
 
-bool testo_font_barre_pdf(const QString& testo) {
-    const QString t = testo.trimmed();
-    if (t.isEmpty() || t.startsWith(u'.') || t.contains(u'<') || t.contains(u'>'))
-        return true;
-    return (t.contains(u'/') || t.contains(u'\\')) && !tre_lettere_di_fila_pdf(t);
-}
-
-const QRegularExpression& RE_SOLO_CODICE_PDF() {
-    static const QRegularExpression re(QStringLiteral("^[A-Z]{2,}[0-9][A-Z0-9]*\\*?$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-bool solo_codice_pdf(const QString& testo) {
-    return RE_SOLO_CODICE_PDF().match(testo.trimmed()).hasMatch();
-}
-
-bool nome_botanico_pdf(const QString& testo) {
-    static const QStringList esclusi = {"kit",  "card",  "come",  "note",  "olio",
-                                        "rosa", "acqua", "crema", "dalla", "spray"};
-    const QStringList parole = parole_di_lettere_pdf(testo);
-    if (parole.size() < 2 || parole.size() > 4)
-        return false;
-    const QString& primo = parole[0];
-    if (primo.size() < 2 || !primo.at(0).isUpper())
-        return false;
-    for (qsizetype i = 1; i < primo.size(); ++i)
-        if (!primo.at(i).isLower())
-            return false;
-    const QString& secondo = parole[1];
-    if (secondo.size() < 5)
-        return false;
-    for (QChar c : secondo)
-        if (!c.isLower())
-            return false;
-    return !esclusi.contains(primo.toLower());
-}
-
 bool sembra_frase_pdf(const QString& testo) {
-    static const RE origine = crea(QStringLiteral("^(?:prodotto in|made in)\\b"));
-    static const RE articolo = crea(QStringLiteral(u"^(?:l'|l’|un'|un’|il |la |le |i |gli )"));
-    static const RE per_con = crea(QStringLiteral("\\b(?:per|con)\\b"));
+    static const RE origine = crea_espressione_pdf(QStringLiteral("^(?:prodotto in|made in)\\b"));
+    static const RE articolo =
+        crea_espressione_pdf(QStringLiteral(u"^(?:l'|l’|un'|un’|il |la |le |i |gli )"));
+    static const RE per_con = crea_espressione_pdf(QStringLiteral("\\b(?:per|con)\\b"));
     const QString t = testo.simplified();
     if (t.isEmpty() || (lettera_pdf(t.at(0)) && t.at(0).isLower()))
         return true;
@@ -130,7 +57,7 @@ bool sembra_frase_pdf(const QString& testo) {
 }
 
 bool composizione_non_nome_pdf(const QString& testo) {
-    static const RE re = crea(QStringLiteral("^(?:con\\b|a base di)"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^(?:con\\b|a base di)"));
     return trova(re, testo.simplified());
 }
 
@@ -176,7 +103,7 @@ bool marchio_e_titolo_pagina_pdf(const QString& marchio, const QStringList& nomi
 }
 
 bool linea_condivisa_pdf(const QString& testo) {
-    static const RE catalogo = crea(QStringLiteral("^(?:catalogo|listino)\\b"));
+    static const RE catalogo = crea_espressione_pdf(QStringLiteral("^(?:catalogo|listino)\\b"));
     const QString t = testo.simplified();
     if (t.size() < 4 || tutto_maiuscolo(t) || trova(TESTI_NON_TITOLO(), t) || sembra_frase_pdf(t) ||
         trova(catalogo, t))
@@ -196,7 +123,7 @@ bool nome_credibile_scheda_pdf(const QString& nome, const std::optional<QString>
 
 void iva_della_riga_scheda(std::vector<ProdottoPDF>& prodotti,
                            const std::vector<RigaTestoPDF>& linee) {
-    static const RE aliquota = crea(QStringLiteral("(?<![\\d.,])(4|5|10|22)\\s*%"));
+    static const RE aliquota = crea_espressione_pdf(QStringLiteral("(?<![\\d.,])(4|5|10|22)\\s*%"));
     for (const auto& l : linee) {
         const auto m = aliquota.match(l.t);
         if (!m.hasMatch())
@@ -220,7 +147,7 @@ void iva_della_riga_scheda(std::vector<ProdottoPDF>& prodotti,
 }
 
 void nomi_di_famiglia_pdf(std::vector<ProdottoPDF>& prodotti) {
-    static const RE confezione = crea(QStringLiteral("^(?:scatola da|singolo\\b)"));
+    static const RE confezione = crea_espressione_pdf(QStringLiteral("^(?:scatola da|singolo\\b)"));
     static const RE lettere_codice(QStringLiteral("^[A-Z]{4,}"));
     for (auto& p : prodotti) {
         const auto m = lettere_codice.match(p.codforn);
@@ -251,7 +178,7 @@ struct SchedeDellaPagina {
 
 // The price with its "P.P." and euro signs, the code and the separators out of a code line.
 QString nome_dalla_riga_codice(const QString& riga, const QString& codice) {
-    static const RE separatori = crea(QStringLiteral(u"[\\-–—.?*€\\s]+"));
+    static const RE separatori = crea_espressione_pdf(QStringLiteral(u"[\\-–—.?*€\\s]+"));
     QString t = riga;
     t.remove(RE_PREZZO_PDF());
     if (!codice.isEmpty())
@@ -272,7 +199,7 @@ QString nome_dalla_riga_codice(const QString& riga, const QString& codice) {
 // Step 2 of a line: a code line without a price takes the price line right below it.
 QString unisci_prezzo_sotto(const std::vector<RigaTestoPDF>& linee, size_t i,
                             std::vector<bool>& unite) {
-    static const RE ordine = crea(QStringLiteral("\\|?\\s*ordine minimo"));
+    static const RE ordine = crea_espressione_pdf(QStringLiteral("\\|?\\s*ordine minimo"));
     const RigaTestoPDF& riga = linee[i];
     QString testo = riga.t;
     if (prezzo_da_riga_pdf(testo) ||

@@ -1,10 +1,11 @@
 #pragma once
 
-// Text tests of the catalogue-card reader that other readers share, and the page's text lines
-// and spans. A letter here is an ASCII letter or a character from "À" to "ÿ".
+// Text tests of the catalogue-card reader, the page's text lines and spans, and the card reader.
+// The letter rule and the text tests every reader shares are in pdf_base.h.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -14,29 +15,9 @@
 #include <optional>
 #include <vector>
 
-// The letter rule of the card texts: an ASCII letter or a character from "À" to "ÿ".
-bool lettera_pdf(QChar c);
-// True when the text holds a run of at least three letters.
-bool tre_lettere_di_fila_pdf(const QString& testo);
-// The maximal runs of letters of a text.
-QStringList parole_di_lettere_pdf(const QString& testo);
-
 // The page's text lines and spans, in reading order (see PaginaPDF::linee and ::spans).
 const std::vector<RigaTestoPDF>& linee_pagina_pdf(PaginaPDF& pagina);
 const std::vector<RigaTestoPDF>& spans_pagina_pdf(PaginaPDF& pagina);
-
-// True when the text is what a barcode font prints rather than words: empty once trimmed,
-// beginning with a point, holding "<" or ">", or holding "/" or "\" without three letters in a
-// row.
-bool testo_font_barre_pdf(const QString& testo);
-
-// A whole text that is only an article code: two or more capitals, a digit, further capitals
-// and digits, an optional final "*". Match it against the trimmed text.
-const QRegularExpression& RE_SOLO_CODICE_PDF();
-bool solo_codice_pdf(const QString& testo);
-
-// A Latin plant name such as "Calendula officinalis".
-bool nome_botanico_pdf(const QString& testo);
 
 // True when the text reads as a sentence of card text rather than a name.
 bool sembra_frase_pdf(const QString& testo);

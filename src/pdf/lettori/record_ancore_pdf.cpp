@@ -1,10 +1,9 @@
-#include "pdf/record_ancore_pdf.h"
+#include "pdf/lettori/record_ancore_pdf.h"
 
-#include "pdf/colonne_pdf.h"
-#include "pdf/espressioni_ancore.h"
-#include "pdf/pdf_schede.h"
-#include "pdf/pulizia_ocr.h"
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/documento/vocabolario_pdf.h"
+#include "pdf/lettori/colonne_pdf.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -9,10 +9,10 @@
 // cell whose code was split off its name keeps the bare name for the rest of the page.
 // Measures are PDF points, y growing downwards; h is the page's text height.
 
-#include "pdf/ancore_pdf.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/righe_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettori/ancore_pdf.h"
 
 #include <QString>
 #include <QStringList>

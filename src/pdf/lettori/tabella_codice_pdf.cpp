@@ -1,8 +1,9 @@
-#include "pdf/tabella_codice_pdf.h"
+#include "pdf/lettori/tabella_codice_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/pdf_schede.h"
-#include "pdf/righe_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <algorithm>
 #include <limits>
@@ -310,11 +311,6 @@ void leggi_pagina(const std::vector<RigaTestoPDF>& linee, bool propria, int nume
 }
 
 } // namespace
-
-const RE& RE_CODICE_TABELLA_PDF() {
-    static const RE re(QStringLiteral("^(?=[A-Z0-9]*[0-9])(?=[A-Z0-9]*[A-Z])[A-Z0-9]{4,14}$"));
-    return re;
-}
 
 std::optional<ColonnaTabellaCodicePDF> colonna_tabella_codice_pdf(const QString& testo) {
     using C = ColonnaTabellaCodicePDF;

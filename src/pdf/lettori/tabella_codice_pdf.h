@@ -7,8 +7,8 @@
 // margin. The header of a page stays in force for the following pages until another page brings
 // its own.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -17,10 +17,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// A whole article code of the table: 4 to 14 capitals and digits, with at least one of each.
-// Match it against the text without white space, upper-cased.
-const QRegularExpression& RE_CODICE_TABELLA_PDF();
 
 // The headings of the table.
 enum class ColonnaTabellaCodicePDF { Codice, Formato, OrdineMinimo, Prezzo, Barcode, Note };

@@ -1,7 +1,7 @@
-#include "pdf/tabella_ean_pdf.h"
+#include "pdf/lettori/tabella_ean_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/listini_codici_pdf.h"
+#include "pdf/lettori/listini_codici_pdf.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -5,8 +5,8 @@
 // and EAN. The EAN is printed in pieces and its last digit often does not read as a digit. Pages
 // without the header near their top (a cover, a legend) are left out.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 

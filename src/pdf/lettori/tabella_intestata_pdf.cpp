@@ -1,12 +1,12 @@
-#include "pdf/tabella_intestata_pdf.h"
+#include "pdf/lettori/tabella_intestata_pdf.h"
 
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_schede.h"
-#include "pdf/tabelle_pdf.h"
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/tabelle_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <algorithm>
 #include <optional>

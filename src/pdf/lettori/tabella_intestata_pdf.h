@@ -5,8 +5,8 @@
 // first page: the last header found is remembered, with the column count of its table, and a
 // later table with the same count is read with it until a header of its own comes.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <utility>
 #include <vector>

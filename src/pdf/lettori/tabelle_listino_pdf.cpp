@@ -1,9 +1,9 @@
-#include "pdf/tabelle_listino_pdf.h"
+#include "pdf/lettori/tabelle_listino_pdf.h"
 
 #include "core/prezzi_codici.h"
 #include "listini/riconoscimento_listino.h"
-#include "pdf/barcode_disegnati.h"
-#include "pdf/pdf_geometria.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/pdf_geometria.h"
 
 #include <QSet>
 #include <QStringList>

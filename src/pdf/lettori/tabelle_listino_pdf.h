@@ -6,9 +6,9 @@
 // no barcode in their row then take the barcodes drawn on that page, from the top down.
 
 #include "core/impostazioni.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
-#include "pdf/tabelle_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
-#include "pdf/titoli_schede_pdf.h"
+#include "pdf/lettori/titoli_schede_pdf.h"
 
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/espressioni_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/pdf_geometria.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
 
 bool trova(const RE& re, const QString& testo) {
     return re.match(testo).hasMatch();
@@ -41,7 +36,7 @@ int conta_lettere(const QString& t) {
 
 // Leading bullets, hyphens, en dashes, asterisks and blanks.
 const RE& RE_ATTACCO_ELENCO() {
-    static const RE re = crea(QStringLiteral(u"^[•·▪●\\-–*\\s]+"));
+    static const RE re = crea_espressione_pdf(QStringLiteral(u"^[•·▪●\\-–*\\s]+"));
     return re;
 }
 
@@ -59,7 +54,7 @@ bool non_titolo(const QString& t) {
 }
 
 bool percentuale(const QString& t) {
-    static const RE re = crea(QStringLiteral("\\d\\s*%"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("\\d\\s*%"));
     return trova(re, t);
 }
 
@@ -150,9 +145,9 @@ bool in_elenco(const LineePaginaPDF& linee, const RigaTestoPDF& riga) {
 
 // A candidate's text as it enters the list, or "" when it may not enter.
 QString pulisci_candidato(const QString& grezzo) {
-    static const RE e_iniziale = crea(QStringLiteral("^(?:ed|e)(?:\\s+|$)"));
-    static const RE percento_iniziale = crea(QStringLiteral("^\\d{1,2}\\s*%"));
-    static const RE contiene = crea(QStringLiteral("^contiene\\b"));
+    static const RE e_iniziale = crea_espressione_pdf(QStringLiteral("^(?:ed|e)(?:\\s+|$)"));
+    static const RE percento_iniziale = crea_espressione_pdf(QStringLiteral("^\\d{1,2}\\s*%"));
+    static const RE contiene = crea_espressione_pdf(QStringLiteral("^contiene\\b"));
     QString t = senza_attacco_elenco(grezzo.simplified());
     t.remove(e_iniziale);
     t = togli_dicitura_titolo_pdf(t);
@@ -179,14 +174,14 @@ bool dato(const QSet<QString>& dati_minuscoli, const QString& nome) {
 } // namespace
 
 const QRegularExpression& RE_DIMENSIONI_SCHEDA_PDF() {
-    static const RE re =
-        crea(QStringLiteral(u"ø|Ø|serbatoio|\\b\\d+(?:[.,]\\d+)?\\s*[x×]\\s*\\d+(?:[.,]\\d+)?|"
-                            u"\\b\\d+(?:[.,]\\d+)?\\s*(?:cm|mm)\\b"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral(u"ø|Ø|serbatoio|\\b\\d+(?:[.,]\\d+)?\\s*[x×]\\s*\\d+(?:[.,]\\d+)?|"
+                       u"\\b\\d+(?:[.,]\\d+)?\\s*(?:cm|mm)\\b"));
     return re;
 }
 
 const QRegularExpression& RE_ETICHETTA_SPURIA_PDF() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "^(?:\\d+(?:[.,]\\d+)?\\s*(?:g|kg|mg|ml|l|cl|pz|pezzi|filtri|capsule|compresse)\\b\\.?|"
         "\\d{1,2}[/.\\-]\\d{1,2}[/.\\-]\\d{2,4})\\s*$"));
     return re;
@@ -199,7 +194,7 @@ bool riga_troppo_larga_pdf(const RecordPosizionato& riga) {
 }
 
 bool testo_di_scheda_non_nome_pdf(const QString& testo) {
-    static const RE inizio = crea(QStringLiteral("^(?:durata|profilo)\\b"));
+    static const RE inizio = crea_espressione_pdf(QStringLiteral("^(?:durata|profilo)\\b"));
     static const QStringList legami = {"e", "ed", "di", "per", "a"};
     static const QStringList finali = {"ante", "anti", "ente", "enti", "ivo", "iva", "ivi", "ive",
                                        "oso",  "osa",  "osi",  "ose",  "ica", "ico", "ici", "iche"};
@@ -239,11 +234,12 @@ bool coda_di_frase_pdf(const RigaTestoPDF& riga, const LineePaginaPDF& linee) {
 }
 
 bool sottotitolo_scheda_pdf(const QString& testo) {
-    static const RE continua = crea(QStringLiteral("^(?:& |di |del |della |dello |dei |degli )"));
-    static const RE e_commerciale = crea(QStringLiteral("^[&\\s]+"));
-    static const RE non_seconda =
-        crea(QStringLiteral(u"^(?:(?:l'|l’|un'|un’|con |per |il |la |le |i |gli )[\\p{L}\\p{N}]|"
-                            u"(?:olio|spray|crema|kit|acqua|diffusore|candela|body|contiene)\\b)"));
+    static const RE continua =
+        crea_espressione_pdf(QStringLiteral("^(?:& |di |del |della |dello |dei |degli )"));
+    static const RE e_commerciale = crea_espressione_pdf(QStringLiteral("^[&\\s]+"));
+    static const RE non_seconda = crea_espressione_pdf(
+        QStringLiteral(u"^(?:(?:l'|l’|un'|un’|con |per |il |la |le |i |gli )[\\p{L}\\p{N}]|"
+                       u"(?:olio|spray|crema|kit|acqua|diffusore|candela|body|contiene)\\b)"));
     QString t = testo.simplified();
     if (trova(continua, t))
         return true;
@@ -259,9 +255,9 @@ bool sottotitolo_scheda_pdf(const QString& testo) {
 }
 
 bool solo_dimensioni_scheda_pdf(const QString& testo) {
-    static const RE segni = crea(QStringLiteral(u"[\\d.,:;/\\-–—x×høml]+"));
-    static const RE parole =
-        crea(QStringLiteral(u"\\b(?:serbatoio|dimensioni|diametro|altezza|capacità)\\b"));
+    static const RE segni = crea_espressione_pdf(QStringLiteral(u"[\\d.,:;/\\-–—x×høml]+"));
+    static const RE parole = crea_espressione_pdf(
+        QStringLiteral(u"\\b(?:serbatoio|dimensioni|diametro|altezza|capacità)\\b"));
     QString t = testo.simplified();
     if (!trova(RE_DIMENSIONI_SCHEDA_PDF(), t))
         return false;
@@ -396,7 +392,8 @@ QString nome_dal_corpo_pdf(const LineePaginaPDF& sopra) {
 }
 
 QString etichetta_sopra_codice_pdf(const ProdottoPDF& prodotto, const LineePaginaPDF& linee) {
-    static const RE fine = crea(QStringLiteral("^(?:non acquistabile|\\*|dimensioni|cm\\d)"));
+    static const RE fine =
+        crea_espressione_pdf(QStringLiteral("^(?:non acquistabile|\\*|dimensioni|cm\\d)"));
     const RecordPosizionato codice = posizione(prodotto);
     const double misura = codice.size > 0 ? codice.size : 7;
     LineePaginaPDF stile;
@@ -432,7 +429,7 @@ QString etichetta_sopra_codice_pdf(const ProdottoPDF& prodotto, const LineePagin
 
 QString combina_etichetta_titolo_pdf(const QString& etichetta_grezza,
                                      const QString& titolo_grezzo) {
-    static const RE millimetri = crea(QStringLiteral(u"ø|Ø|\\d\\s*mm\\b"));
+    static const RE millimetri = crea_espressione_pdf(QStringLiteral(u"ø|Ø|\\d\\s*mm\\b"));
     const QString etichetta = etichetta_grezza.simplified();
     const QString titolo = titolo_grezzo.simplified();
     if (titolo.isEmpty())
@@ -458,11 +455,11 @@ QString combina_etichetta_titolo_pdf(const QString& etichetta_grezza,
 
 CandidatiTitoloPDF candidati_titolo_pdf(const ProdottoPDF& prodotto, const LineePaginaPDF& linee,
                                         const SchedePaginaPDF& schede) {
-    static const RE articolo_lungo = crea(QStringLiteral(
+    static const RE articolo_lungo = crea_espressione_pdf(QStringLiteral(
         u"^(?:l'|l’|un'|un’|il |la |le |i |gli |un |una |lo |con |per |nel |nella |dal |dalla )"));
-    static const RE contiene = crea(QStringLiteral("^(?:contiene\\b|con \\p{L})"));
+    static const RE contiene = crea_espressione_pdf(QStringLiteral("^(?:contiene\\b|con \\p{L})"));
     static const RE continuazione =
-        crea(QStringLiteral("^\\s*(?:& |di |del |della |dello |dei |degli )"));
+        crea_espressione_pdf(QStringLiteral("^\\s*(?:& |di |del |della |dello |dei |degli )"));
     const RecordPosizionato codice = posizione(prodotto);
 
     // 1. The lines above the code line that belong to the card.

@@ -6,8 +6,8 @@
 // name is chosen from that list. Everything here is a pure function of the page's text lines and
 // of the page's products (the cards); the product's position is that of its code line.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QRegularExpression>
 #include <QSet>

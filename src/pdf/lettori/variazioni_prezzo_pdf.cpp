@@ -1,8 +1,9 @@
-#include "pdf/variazioni_prezzo_pdf.h"
+#include "pdf/lettori/variazioni_prezzo_pdf.h"
 
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
-#include "pdf/righe_pdf.h"
+#include "pdf/documento/espressioni_pdf.h"
+#include "pdf/documento/righe_pdf.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -17,41 +18,36 @@ using RE = QRegularExpression;
 
 constexpr int MAX_DESC = 180;
 constexpr double PASSO_PREDEFINITO = 14.0;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
-
 const RE& re_prezzo_vecchio() {
-    static const RE re = crea(QStringLiteral("prezzo\\s+(?:attuale|vecchio|precedente)|"
-                                             "prezzi\\s+attuali"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("prezzo\\s+(?:attuale|vecchio|precedente)|"
+                                            "prezzi\\s+attuali"));
     return re;
 }
 
 const RE& re_prezzo_nuovo() {
-    static const RE re = crea(QStringLiteral("nuovo\\s+prezzo|prezzo\\s+(?:nuovo|dal)|"
-                                             "prezzi\\s+nuovi|nuovi\\s+prezzi"));
+    static const RE re =
+        crea_espressione_pdf(QStringLiteral("nuovo\\s+prezzo|prezzo\\s+(?:nuovo|dal)|"
+                                            "prezzi\\s+nuovi|nuovi\\s+prezzi"));
     return re;
 }
 
 // A word that is a price by itself.
 const RE& re_prezzo_parola() {
-    static const RE re = crea(QStringLiteral("^\\d{1,4}[.,]\\d{2}$"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^\\d{1,4}[.,]\\d{2}$"));
     return re;
 }
 
 // A number or a date at the start of a header word ("2025", "01/03", "01.03.2025").
 const RE& re_numero_data() {
-    static const RE re = crea(QStringLiteral("^\\d{1,4}(?:[/.\\-]\\d{1,2}){0,2}"));
+    static const RE re = crea_espressione_pdf(QStringLiteral("^\\d{1,4}(?:[/.\\-]\\d{1,2}){0,2}"));
     return re;
 }
 
 const RE& re_fuori_listino() {
-    static const RE re =
-        crea(QStringLiteral(u"fuori\\s+(?:commercio|produzione|listino)|discontinuat|"
-                            u"non\\s+(?:più|piu)\\s+disponibil|esaurit"));
+    static const RE re = crea_espressione_pdf(
+        QStringLiteral(u"fuori\\s+(?:commercio|produzione|listino)|discontinuat|"
+                       u"non\\s+(?:più|piu)\\s+disponibil|esaurit"));
     return re;
 }
 

@@ -5,8 +5,8 @@
 // would give the old price or both; this reader takes the new price (the last of its row) and
 // keeps the current one as the previous price.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QStringList>
 

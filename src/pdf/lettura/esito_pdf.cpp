@@ -1,9 +1,9 @@
-#include "pdf/esito_pdf.h"
+#include "pdf/lettura/esito_pdf.h"
 
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
-#include "pdf/misure_pdf.h"
-#include "pdf/pdf_base.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/lettura/misure_pdf.h"
 
 #include <QHashFunctions>
 

@@ -8,8 +8,8 @@
 //
 // The stage shows and asks nothing and never fails for content; it runs on the reading's thread.
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "pdf/lavoratore_lettura.h"
+#include "pdf/lettura/lavoratore_lettura.h"
 
 #include "piattaforma/scrittura_atomica.h"
 

@@ -5,7 +5,7 @@
 // through a ".tmp" sibling, so the parent never sees half a result. It loads no settings,
 // registries or working workbook and needs no display.
 
-#include "pdf/lettura_isolata.h"
+#include "pdf/lettura/lettura_isolata.h"
 
 #include <QString>
 

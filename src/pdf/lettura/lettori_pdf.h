@@ -21,10 +21,10 @@
 // carry its defaults.
 
 #include "core/lettura_sicura.h"
-#include "pdf/lettore_geometrico.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_schede.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettori/lettore_geometrico.h"
+#include "pdf/lettori/pdf_schede.h"
 
 #include <QString>
 
@@ -37,17 +37,6 @@
 // What most readers give: the products, with their pages from 1, and the discarded rows
 // (text cut to 80 characters, reason).
 using LetturaPDF = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
-
-// The outcome of making a searchable copy for OCR: the copy's path and what OCR did, or no path
-// and the reason.
-struct CopiaRicercabilePDF {
-    std::optional<QString> percorso;
-    InfoOCR info;
-    QString motivo;
-};
-
-// The reason with which the searchable copy is declined because no page needs it: not a failure.
-inline const QString MOTIVO_OCR_TESTO_PRESENTE = QStringLiteral("il PDF ha già il testo");
 
 struct LettoriPDF {
     // A reader of the whole document that gives products and discarded rows.

@@ -1,7 +1,7 @@
-#include "pdf/lettura_isolata.h"
+#include "pdf/lettura/lettura_isolata.h"
 
 #include "core/cartelle.h"
-#include "pdf/impronta_file.h"
+#include "pdf/documento/impronta_file.h"
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/temporanei.h"
 

@@ -1,7 +1,7 @@
-#include "pdf/lettura_listino.h"
+#include "pdf/lettura/lettura_listino.h"
 
-#include "pdf/motore_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
 
 namespace {
 

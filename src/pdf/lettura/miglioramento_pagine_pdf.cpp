@@ -1,11 +1,10 @@
-#include "pdf/miglioramento_pagine_pdf.h"
+#include "pdf/lettura/miglioramento_pagine_pdf.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/espressioni_ancore.h"
-#include "pdf/misure_pdf.h"
-#include "pdf/pdf_schede.h"
-#include "pdf/pulizia_ocr.h"
-#include "pdf/record_ancore_pdf.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/lettori/pdf_schede.h"
+#include "pdf/lettori/record_ancore_pdf.h"
+#include "pdf/lettura/misure_pdf.h"
 
 #include <QRegularExpression>
 

@@ -8,9 +8,9 @@
 // or would lose barcodes or codes, keeps what it had. At the end supplier codes stuck to names
 // are split off and missing barcodes are filled in from the barcodes written on the page.
 
-#include "pdf/lettura_ancore_pdf.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettori/lettura_ancore_pdf.h"
 
 #include <QHash>
 #include <QSet>

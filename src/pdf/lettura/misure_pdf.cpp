@@ -1,7 +1,8 @@
-#include "pdf/misure_pdf.h"
+#include "pdf/lettura/misure_pdf.h"
 
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
+#include "pdf/documento/espressioni_pdf.h"
 
 #include <QRegularExpression>
 
@@ -12,12 +13,6 @@
 namespace {
 
 using RE = QRegularExpression;
-
-RE crea(const QString& modello) {
-    RE re(modello, RE::UseUnicodePropertiesOption | RE::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
 
 // The characters of row words and name keys: a-z and the Latin-1 lower-case block à-ÿ.
 bool lettera_chiave(char16_t c) {
@@ -307,7 +302,7 @@ std::optional<double> prezzo_arrotondato(const ProdottoPDF& p) {
 }
 
 const RE& RE_SOLO_MISURA() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "^[^\\p{L}\\p{N}_]*\\d+[.,]?\\d*\\s*"
         "(?:ml|g|gr|kg|mg|l|lt|cl|pz|pezzi|caps|cps|compresse|cpr|tav|tavolette|conf|capsule|"
         "bustine)[^\\p{L}\\p{N}_]*$"));
@@ -315,7 +310,7 @@ const RE& RE_SOLO_MISURA() {
 }
 
 const RE& RE_DATA_O_PAGINA() {
-    static const RE re = crea(QStringLiteral(
+    static const RE re = crea_espressione_pdf(QStringLiteral(
         "gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|settembre|ottobre|novembre|"
         "dicembre|listino|catalogo|pagina|\\b20\\d{2}\\b"));
     return re;
@@ -580,7 +575,7 @@ QString semplificato_pdf(const QString& testo) {
 }
 
 bool prodotto_plausibile_pdf(const ProdottoPDF& prodotto) {
-    static const RE percentuale_iniziale = crea(QStringLiteral("^\\d{1,2}\\s*%"));
+    static const RE percentuale_iniziale = crea_espressione_pdf(QStringLiteral("^\\d{1,2}\\s*%"));
     const QString d = semplificato_pdf(prodotto.desc);
     const qsizetype lunghezza = caratteri(d);
     if (lunghezza < 3 || lunghezza > 160)
@@ -884,7 +879,7 @@ QString tipo_documento_pdf(DocumentoPDF& documento) {
 
 QString iva_valida_pdf(const QString& valore) {
     static const RE esenzione =
-        crea(QStringLiteral("^(?:esente|n\\.?\\s?i\\.?|escl\\.?|fuori campo)$"));
+        crea_espressione_pdf(QStringLiteral("^(?:esente|n\\.?\\s?i\\.?|escl\\.?|fuori campo)$"));
     // One or two digits alone, the usual form, are a whole rate as the general path reads them.
     if (const qsizetype n = valore.size(); (n == 1 || n == 2) && solo_cifre(valore)) {
         const int aliquota = n == 1 ? valore.at(0).digitValue()

@@ -8,8 +8,8 @@
 // the check of a VAT value and the document's type. Pure computations over the page rows of an
 // open document and a list of products, run on the reading's own thread.
 
-#include "pdf/righe_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "pdf/modelli_pdf.h"
+#include "pdf/lettura/modelli_pdf.h"
 
 #include "core/cartelle.h"
 #include "core/numeri.h"
-#include "pdf/colonne_pdf.h"
-#include "pdf/pdf_base.h"
-#include "pdf/righe_pdf.h"
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/righe_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
+#include "pdf/lettori/colonne_pdf.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

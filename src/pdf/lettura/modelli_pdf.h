@@ -7,8 +7,8 @@
 // counts how often each layout is taken; it never adds, changes or removes a layout's columns.
 
 #include "core/salvataggi.h"
-#include "pdf/lettore_geometrico.h"
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/lettori/lettore_geometrico.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "pdf/motore_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
 
 #include "core/numeri.h"
-#include "pdf/esito_pdf.h"
-#include "pdf/misure_pdf.h"
+#include "pdf/lettura/esito_pdf.h"
+#include "pdf/lettura/misure_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QStringList>

@@ -12,9 +12,9 @@
 // thread, with its own open document and page caches; it shows and asks nothing.
 
 #include "core/lettura_sicura.h"
-#include "pdf/lettori_pdf.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettura/lettori_pdf.h"
 
 #include <QString>
 

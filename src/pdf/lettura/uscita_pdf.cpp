@@ -1,4 +1,4 @@
-#include "pdf/uscita_pdf.h"
+#include "pdf/lettura/uscita_pdf.h"
 
 #include "core/numeri.h"
 #include "core/salvataggi.h"

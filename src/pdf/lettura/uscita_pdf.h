@@ -5,7 +5,7 @@
 // barcode on one product only), label a product in such a choice, and write the reading to a
 // workbook that the spreadsheet column recognition reads like any supplier's Excel list.
 
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "pdf/lavoratore_ocr.h"
+#include "pdf/ocr/lavoratore_ocr.h"
 
-#include "pdf/ocr_componente.h"
-#include "pdf/pulizia_ocr.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pulizia_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QDir>

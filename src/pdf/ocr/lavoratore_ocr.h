@@ -12,8 +12,8 @@
 // [[left, right, word], ...] or null.
 
 #include "core/salvataggi.h"
-#include "pdf/motore_ocr.h"
-#include "pdf/riga_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/riga_ocr.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "pdf/motore_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
 
 #include <QFile>
 

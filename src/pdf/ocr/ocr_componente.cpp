@@ -1,4 +1,4 @@
-#include "pdf/ocr_componente.h"
+#include "pdf/ocr/ocr_componente.h"
 
 #include "piattaforma/errori.h"
 

@@ -1,7 +1,7 @@
-#include "pdf/pagine_ocr.h"
+#include "pdf/ocr/pagine_ocr.h"
 
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_base.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_base.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "pdf/pulizia_ocr.h"
+#include "pdf/ocr/pulizia_ocr.h"
 
 #include "core/prezzi_codici.h"
-#include "pdf/espressioni_ancore.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/documento/pdf_base.h"
 
 #include <QRegularExpression>
 
@@ -18,30 +18,10 @@ using RE = QRegularExpression;
 // Costs of the glued-word split in whole twentieths, so equal costs compare equal.
 constexpr int VENTESIMI = 20;
 
-const RE& re_numero_percento() {
-    static const RE re(QStringLiteral("^[0-9]+(?:[.,][0-9]+)?\\s*%"),
-                       RE::UseUnicodePropertiesOption);
-    return re;
-}
-
-const RE& re_solo_numeri_percento() {
-    static const RE re(RE::anchoredPattern(QStringLiteral("[0-9.,\\s]+%?")),
-                       RE::UseUnicodePropertiesOption);
-    return re;
-}
-
 const RE& re_barcode_spezzato() {
     static const RE re(
         RE::anchoredPattern(QStringLiteral("([0-9])[\"']([0-9]{6})(?:[\"']|1)([0-9]{6})")));
     return re;
-}
-
-bool e_codice(const QString& s) {
-    return RE_CODICE_ANC().match(s).hasMatch();
-}
-
-bool e_formato(const QString& s) {
-    return RE_FORMATO_ANC().match(s).hasMatch();
 }
 
 bool tutte_lettere(const QString& s) {
@@ -423,54 +403,6 @@ QString spazi_ocr(const QString& testo, const std::optional<ProfiloInchiostro>& 
     if (spaziato == nudo && !coda.isEmpty())
         return t;
     return rimetti_apostrofo(t, con_coda(spaziato));
-}
-
-bool resto_e_nome(const QString& testo) {
-    const QString t = testo.trimmed();
-    if (t.isEmpty() || re_solo_numeri_percento().match(t).hasMatch() ||
-        re_numero_percento().match(t).hasMatch() || e_formato(t))
-        return false;
-    return std::count_if(t.begin(), t.end(), lettera_pdf) >= 4;
-}
-
-std::optional<CodiceENome> codice_in_testa(const QString& testo) {
-    const QString t = testo.trimmed();
-    if (t.size() < 6 || e_formato(t) || re_numero_percento().match(t).hasMatch() || e_codice(t))
-        return std::nullopt;
-    const QStringList p = parole(t);
-    const QString& primo = p.front();
-    if (e_formato(primo))
-        return std::nullopt;
-    // The rest of the text after the first word, as written.
-    const QString dopo_primo = t.mid(primo.size());
-    if (e_codice(primo)) {
-        if (p.size() >= 2 && resto_e_nome(dopo_primo))
-            return CodiceENome{primo, dopo_primo.trimmed()};
-        return std::nullopt;
-    }
-    for (qsizetype l = 4; l < primo.size(); ++l) {
-        const QString prefisso = primo.left(l);
-        if (!e_codice(prefisso) || e_formato(prefisso) || !primo.at(l).isLetter())
-            continue;
-        const QString resto = t.mid(l).trimmed();
-        if (resto_e_nome(resto))
-            return CodiceENome{prefisso, resto};
-    }
-    return std::nullopt;
-}
-
-std::optional<CodiceENome> codice_in_coda(const QString& testo) {
-    const QString t = testo.trimmed();
-    const QStringList p = parole(t);
-    if (p.size() < 2)
-        return std::nullopt;
-    const QString& ultimo = p.back();
-    if (!e_codice(ultimo) || e_formato(ultimo) || e_formato(t))
-        return std::nullopt;
-    const QString nome = rifila(t.left(t.lastIndexOf(ultimo)), u"-–—/|");
-    if (!resto_e_nome(nome))
-        return std::nullopt;
-    return CodiceENome{ultimo, nome};
 }
 
 QString sistema_ean_ocr(const QString& testo) {

@@ -5,12 +5,14 @@
 // long runs of letters in which several words are stuck together. Every repair here returns the
 // text as it came (trimmed) whenever it is in doubt. The OCR child spaces its long tokens with
 // the ink of their box, the searchable copy repairs barcodes and glued words once the whole
-// document is recognised, and the anchor reader splits codes from names in any cell text.
+// document is recognised. The split of a supplier code from a name, which the anchor reader
+// shares, is in espressioni_ancore.h.
 //
 // Latin letters are A-Z, a-z and the characters U+00C0 to U+00FF; "letters" without more are
 // any letters.
 
-#include "pdf/riga_ocr.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/ocr/riga_ocr.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,13 +34,6 @@ inline constexpr QStringView LARGHE = u"MWmw";
 inline constexpr int MIN_LUNGHEZZA_INCOLLATA = 12;
 // The words that elide before a vowel ("DELL'ACQUA").
 const QStringList& PAROLE_ELISIONE();
-
-// A supplier code and the name it was stuck to.
-struct CodiceENome {
-    QString codice;
-    QString nome;
-    bool operator==(const CodiceENome&) const = default;
-};
 
 // A run of inked columns of an ink profile and the uninked run after it (0 for the last run
 // when it reaches the end of the profile). Uninked columns before the first run do not count.
@@ -75,14 +70,6 @@ void sistema_barcode_ocr(PagineOcr& pagine);
 // split.
 int separa_parole_incollate(PagineOcr& pagine);
 
-// A supplier code at the head of a cell ("AB1234 Crema viso", "AB1234Crema viso"): the code
-// and the name after it. Nothing for short texts, pack sizes, percentages or a lone code.
-std::optional<CodiceENome> codice_in_testa(const QString& testo);
-
-// A supplier code at the end of a cell ("Crema viso - AB1234"): the code and the name before it,
-// without the dashes, slashes and bars between them.
-std::optional<CodiceENome> codice_in_coda(const QString& testo);
-
 // The words of the records of at least two words, stripped of punctuation at their ends and in
 // lower case, that are 4 to 11 Latin letters long, with their counts.
 LessicoDocumento lessico_documento(const PagineOcr& pagine);
@@ -105,10 +92,6 @@ allinea_inchiostro(const QString& testo, std::span<const MacchiaInchiostro> macc
 
 // The gap width from which a gap between blobs is a space: twice the median gap, at least 5.
 double tagli_inchiostro(std::span<const MacchiaInchiostro> macchie);
-
-// True when the text left after a code reads as a product name: at least 4 Latin letters, not a
-// number, a percentage or a pack size.
-bool resto_e_nome(const QString& testo);
 
 // The part of the profile under the characters from `primo` to `fine` of a text of `n`
 // characters, the profile first trimmed to its inked span; nothing without a profile, ink or

@@ -12,10 +12,10 @@
 
 #include "core/lettura_sicura.h"
 #include "core/salvataggi.h"
-#include "pdf/lettori_pdf.h"
-#include "pdf/riga_ocr.h"
-#include "pdf/riparazione_font.h"
-#include "pdf/scrittura_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
+#include "pdf/ocr/riga_ocr.h"
+#include "pdf/ocr/riparazione_font.h"
 
 #include <QString>
 #include <QStringList>

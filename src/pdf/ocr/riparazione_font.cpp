@@ -1,8 +1,8 @@
-#include "pdf/riparazione_font.h"
+#include "pdf/ocr/riparazione_font.h"
 
 #include "core/somiglianza.h"
-#include "pdf/pagine_ocr.h"
-#include "pdf/scrittura_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
+#include "pdf/ocr/pagine_ocr.h"
 
 #include <algorithm>
 #include <cmath>

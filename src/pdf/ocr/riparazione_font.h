@@ -8,8 +8,8 @@
 // left in a price line keeps its OCR layer. Nothing here is reported: a page that cannot be
 // read or rewritten simply stays as it was.
 
-#include "pdf/caratteri_pdf.h"
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/caratteri_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,8 @@
-#include "pdf/ripristino_ocr.h"
+#include "pdf/ocr/ripristino_ocr.h"
 
-#include "pdf/barcode_disegnati.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_base.h"
-#include "pdf/tabella_codice_pdf.h"
+#include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_base.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 // OCR reading in place. It never reports anything: a missing file, or any failure, leaves the
 // products as far as they were repaired.
 
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <QChar>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "importazione/smart_logica.h"
 #include "importazione/smart_nuovi.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 #include "ui/contesto_qt.h"
 #include "ui/pagina.h"
 #include "ui/pagine/impostazioni_nuovi.h"

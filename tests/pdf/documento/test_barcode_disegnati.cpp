@@ -1,4 +1,4 @@
-#include "pdf/barcode_disegnati.h"
+#include "pdf/documento/barcode_disegnati.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 

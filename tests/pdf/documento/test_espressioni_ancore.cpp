@@ -1,9 +1,10 @@
-#include "pdf/espressioni_ancore.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/espressioni_ancore.h"
+#include "pdf/documento/pdf_base.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -116,4 +117,49 @@ TEST(EspressioniAncore, IvaEtichettaPrezzoUnitaSoloNumeri) {
                                     {"-8001", false},
                                     {"8001A", false},
                                     {"", false}});
+}
+
+TEST(EspressioniAncore, CodiceInTesta) {
+    const std::vector<std::pair<QString, std::optional<CodiceENome>>> casi = {
+        {"AB1234 Crema viso", CodiceENome{"AB1234", "Crema viso"}},
+        {"AB1234Crema viso", CodiceENome{"AB1234", "Crema viso"}},
+        {"ABC-123crema", CodiceENome{"ABC-123", "crema"}},
+        {" 1234A  Olio di rosa ", CodiceENome{"1234A", "Olio di rosa"}},
+        // Too short, one whole code, pack sizes, a percentage at the start.
+        {"AB12C", std::nullopt},
+        {"AB1234", std::nullopt},
+        {"100 ml", std::nullopt},
+        {"100ml Crema viso", std::nullopt},
+        {"10 % sconto extra", std::nullopt},
+        {"10,5% Crema viso", std::nullopt},
+        // A code with no name after it.
+        {"AB1234 100 ml", std::nullopt},
+        {"AB1234 12,50", std::nullopt},
+        {"AB1234 Cr", std::nullopt},
+        {"Crema viso", std::nullopt},
+    };
+    for (const auto& [testo, atteso] : casi)
+        EXPECT_EQ(codice_in_testa(testo), atteso) << testo.toStdString();
+}
+
+TEST(EspressioniAncore, CodiceInCodaERestoENome) {
+    const std::vector<std::pair<QString, std::optional<CodiceENome>>> casi = {
+        {"Crema viso - AB1234", CodiceENome{"AB1234", "Crema viso"}},
+        {"Crema viso AB1234", CodiceENome{"AB1234", "Crema viso"}},
+        {"Crema viso — | AB-12/3", CodiceENome{"AB-12/3", "Crema viso"}},
+        {"AB1234 crema AB1234", CodiceENome{"AB1234", "AB1234 crema"}},
+        {"AB1234", std::nullopt},
+        {"Crema viso 100ml", std::nullopt}, // the last word is a pack size
+        {"Crema 10 pz", std::nullopt},
+        {"12 - AB1234", std::nullopt},
+    };
+    for (const auto& [testo, atteso] : casi)
+        EXPECT_EQ(codice_in_coda(testo), atteso) << testo.toStdString();
+
+    const std::vector<std::pair<QString, bool>> nomi = {
+        {"Crema", true}, {" Olio ", true},     {"Oli", false},    {"12,50", false},
+        {"10 %", false}, {"10% crema", false}, {"100 ml", false}, {"", false},
+        {"àèìò", true},  {"Крем", false},      {"12 rose", true}};
+    for (const auto& [testo, atteso] : nomi)
+        EXPECT_EQ(resto_e_nome(testo), atteso) << testo.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "pdf/pagina_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
 #include "piattaforma/errori.h"
 #include "supporto/pdf_di_prova.h"
 

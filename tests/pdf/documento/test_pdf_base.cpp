@@ -1,6 +1,5 @@
-#include "pdf/pdf_base.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/pdf_schede.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/documento/pdf_geometria.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pdf/pagina_pdf.h"
-#include "pdf/pdf_geometria.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_geometria.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/righe_pdf.h"
+#include "pdf/documento/righe_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

@@ -1,4 +1,4 @@
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "pdf/caratteri_pdf.h"
-#include "pdf/scrittura_pdf.h"
+#include "pdf/documento/caratteri_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>

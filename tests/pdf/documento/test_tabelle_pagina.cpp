@@ -1,5 +1,5 @@
-#include "pdf/pagina_pdf.h"
-#include "pdf/tabelle_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

@@ -1,4 +1,4 @@
-#include "pdf/tabelle_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
 #include "supporto/stampa_qt.h"
 
 #include <QStringList>

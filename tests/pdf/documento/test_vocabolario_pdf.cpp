@@ -1,4 +1,4 @@
-#include "pdf/vocabolario_pdf.h"
+#include "pdf/documento/vocabolario_pdf.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>

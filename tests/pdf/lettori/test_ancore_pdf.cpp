@@ -1,4 +1,4 @@
-#include "pdf/ancore_pdf.h"
+#include "pdf/lettori/ancore_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

@@ -1,8 +1,8 @@
-#include "pdf/catalogo_prezzi_pdf.h"
+#include "pdf/lettori/catalogo_prezzi_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "testo_in_alto.h"
+#include "supporto/testo_in_alto.h"
 
 #include <gtest/gtest.h>
 

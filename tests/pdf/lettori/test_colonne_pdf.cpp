@@ -1,4 +1,4 @@
-#include "pdf/colonne_pdf.h"
+#include "pdf/lettori/colonne_pdf.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "descrizioni_prova.h"
-#include "pdf/lettore_geometrico.h"
+#include "pdf/lettori/lettore_geometrico.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

@@ -1,4 +1,4 @@
-#include "pdf/pdf_schede.h"
+#include "pdf/lettori/pdf_schede.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 

@@ -1,5 +1,5 @@
-#include "descrizioni_prova.h"
-#include "pdf/lettura_ancore_pdf.h"
+#include "pdf/lettori/lettura_ancore_pdf.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"

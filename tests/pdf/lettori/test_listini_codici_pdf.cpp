@@ -1,9 +1,9 @@
-#include "descrizioni_prova.h"
-#include "pdf/listini_codici_pdf.h"
+#include "pdf/lettori/listini_codici_pdf.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "testo_in_alto.h"
+#include "supporto/testo_in_alto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "pdf/listino_pubblico_iva_pdf.h"
-#include "pdf/motore_pdf.h"
+#include "pdf/lettori/listino_pubblico_iva_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "tabelle_di_prova.h"
+#include "supporto/tabelle_di_prova.h"
 
 #include <QTemporaryDir>
 

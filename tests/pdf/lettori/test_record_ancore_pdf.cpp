@@ -1,4 +1,4 @@
-#include "pdf/record_ancore_pdf.h"
+#include "pdf/lettori/record_ancore_pdf.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>

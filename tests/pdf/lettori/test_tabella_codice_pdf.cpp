@@ -1,9 +1,10 @@
-#include "descrizioni_prova.h"
-#include "pdf/tabella_codice_pdf.h"
+#include "pdf/documento/pdf_base.h"
+#include "pdf/lettori/tabella_codice_pdf.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "testo_in_alto.h"
+#include "supporto/testo_in_alto.h"
 
 #include <gtest/gtest.h>
 

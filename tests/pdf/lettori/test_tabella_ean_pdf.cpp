@@ -1,8 +1,8 @@
-#include "pdf/tabella_ean_pdf.h"
+#include "pdf/lettori/tabella_ean_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "testo_in_alto.h"
+#include "supporto/testo_in_alto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "pdf/tabella_intestata_pdf.h"
+#include "pdf/lettori/tabella_intestata_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "tabelle_di_prova.h"
+#include "supporto/tabelle_di_prova.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "descrizioni_prova.h"
-#include "pdf/tabelle_listino_pdf.h"
+#include "pdf/lettori/tabelle_listino_pdf.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
-#include "tabelle_di_prova.h"
+#include "supporto/tabelle_di_prova.h"
 
 #include "core/prezzi_codici.h"
 #include "listini/righe_listino.h"

@@ -1,5 +1,5 @@
-#include "pdf/pdf_schede.h"
-#include "pdf/titoli_schede_pdf.h"
+#include "pdf/lettori/pdf_schede.h"
+#include "pdf/lettori/titoli_schede_pdf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pdf/lettori_pdf.h"
-#include "pdf/motore_pdf.h"
-#include "pdf/variazioni_prezzo_pdf.h"
+#include "pdf/lettori/variazioni_prezzo_pdf.h"
+#include "pdf/lettura/lettori_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

@@ -1,5 +1,5 @@
-#include "descrizioni_prova.h"
-#include "pdf/esito_pdf.h"
+#include "pdf/lettura/esito_pdf.h"
+#include "supporto/descrizioni_prova.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"

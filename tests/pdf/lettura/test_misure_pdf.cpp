@@ -1,6 +1,6 @@
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
-#include "pdf/misure_pdf.h"
+#include "pdf/lettura/misure_pdf.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 

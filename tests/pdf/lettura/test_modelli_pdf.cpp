@@ -1,4 +1,4 @@
-#include "pdf/modelli_pdf.h"
+#include "pdf/lettura/modelli_pdf.h"
 #include "supporto/ambiente_test.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"

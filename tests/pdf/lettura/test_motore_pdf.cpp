@@ -1,4 +1,4 @@
-#include "pdf/motore_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"

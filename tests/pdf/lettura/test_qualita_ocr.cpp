@@ -1,9 +1,9 @@
 // The OCR path end to end: a price list printed as a code table, made into a scan, read back
 // through the reading cascade with the program itself as OCR child.
 
-#include "pdf/motore_pdf.h"
-#include "pdf/ocr_componente.h"
-#include "pdf/ricercabile_pdf.h"
+#include "pdf/lettura/motore_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/ricercabile_pdf.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pdf/uscita_pdf.h"
+#include "pdf/lettura/uscita_pdf.h"
 
 #include "listini/riconoscimento_listino.h"
 #include "piattaforma/errori.h"

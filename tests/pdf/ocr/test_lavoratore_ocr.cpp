@@ -1,9 +1,9 @@
 #include "core/cartelle.h"
 #include "core/salvataggi.h"
-#include "pdf/lavoratore_ocr.h"
-#include "pdf/ocr_componente.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/pulizia_ocr.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pulizia_ocr.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <QFile>

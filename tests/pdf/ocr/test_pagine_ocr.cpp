@@ -1,6 +1,6 @@
-#include "pdf/ocr_componente.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/pagine_ocr.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pagine_ocr.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/variabile_ambiente.h"
 

@@ -1,6 +1,6 @@
-#include "pdf/impronta_file.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/ricercabile_pdf.h"
+#include "pdf/documento/impronta_file.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ricercabile_pdf.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>

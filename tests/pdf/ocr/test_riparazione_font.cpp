@@ -1,5 +1,5 @@
-#include "pdf/riparazione_font.h"
-#include "pdf/scrittura_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
+#include "pdf/ocr/riparazione_font.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>

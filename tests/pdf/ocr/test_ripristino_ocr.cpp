@@ -1,5 +1,5 @@
-#include "pdf/pagina_pdf.h"
-#include "pdf/ripristino_ocr.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ripristino_ocr.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
 

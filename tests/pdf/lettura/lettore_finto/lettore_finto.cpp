@@ -10,7 +10,7 @@
 //   "json_rotto" leaves a broken out.json and ends well
 //   "muto"       ends well without output
 
-#include "pdf/lavoratore_lettura.h"
+#include "pdf/lettura/lavoratore_lettura.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QByteArray>
