@@ -89,16 +89,6 @@ QString testo_errore_semplice(std::exception_ptr errore) {
 
 } // namespace
 
-const std::map<int, int>& LARGHEZZE_NUOVI() {
-    static const std::map<int, int> l{{1, 168}, {2, 140}, {3, 112}, {4, 72}, {5, 200}};
-    return l;
-}
-
-const std::map<int, int>& LARGHEZZE_PREZZI() {
-    static const std::map<int, int> l{{0, 130}, {1, 340}, {2, 110}, {3, 110}};
-    return l;
-}
-
 OperazioniSmart operazioni_smart_reali() {
     OperazioniSmart o;
     o.libreria_pdf = [] { return assicura_libreria_pdf(); };
