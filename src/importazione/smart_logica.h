@@ -10,8 +10,8 @@
 
 #include "importazione/smart.h"
 #include "importazione/smart_nuovi.h"
-#include "pdf/risultato_pdf.h"
-#include "pdf/uscita_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/lettura/uscita_pdf.h"
 #include "piattaforma/valore.h"
 
 #include <QHash>

@@ -11,11 +11,14 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The rooms each room may include, besides itself. The widget rooms stack in this order:
-// tema, componenti, dialoghi, lavoratori, the window (ui), the pages.
+// tema, componenti, dialoghi, lavoratori, the window (ui), the pages; the PDF sub-rooms in the
+// order documento, lettori and ocr, lettura.
 const std::map<QString, std::set<QString>>& stanze_permesse() {
     static const std::map<QString, std::set<QString>> permesse = [] {
         std::map<QString, std::set<QString>> p;
@@ -30,16 +33,34 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         p[QStringLiteral("prodotti")] = p[QStringLiteral("cassa")];
         p[QStringLiteral("prodotti")].insert(QStringLiteral("cassa"));
         p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
-        p[QStringLiteral("pdf")] = p[QStringLiteral("listini")];
-        p[QStringLiteral("pdf")].insert(QStringLiteral("listini"));
-        // The smart import reads PDFs through the reading records, so it sits above them.
-        p[QStringLiteral("importazione")] = p[QStringLiteral("pdf")];
-        p[QStringLiteral("importazione")].insert(QStringLiteral("pdf"));
+        // The PDF room stacks its own sub-rooms: the document, then the readers and the OCR side
+        // side by side (neither uses the other), then the reading that joins them.
+        const std::set<QString> sotto_pdf = [&] {
+            std::set<QString> s = p[QStringLiteral("listini")];
+            s.insert(QStringLiteral("listini"));
+            return s;
+        }();
+        std::set<QString> stanze_pdf;
+        for (const auto& [stanza, usa] :
+             std::vector<std::pair<const char*, std::vector<const char*>>>{
+                 {"pdf/documento", {}},
+                 {"pdf/lettori", {"pdf/documento"}},
+                 {"pdf/ocr", {"pdf/documento"}},
+                 {"pdf/lettura", {"pdf/documento", "pdf/lettori", "pdf/ocr"}}}) {
+            std::set<QString>& regola = p[QString::fromLatin1(stanza)];
+            regola = sotto_pdf;
+            for (const char* s : usa)
+                regola.insert(QString::fromLatin1(s));
+            stanze_pdf.insert(QString::fromLatin1(stanza));
+        }
+        // Rooms above pdf may use any of its sub-rooms. The smart import reads PDFs through the
+        // reading records, so it sits above them.
+        p[QStringLiteral("importazione")] = sotto_pdf;
+        p[QStringLiteral("importazione")].insert(stanze_pdf.begin(), stanze_pdf.end());
         // Its trial writes return the action log's items.
         p[QStringLiteral("importazione")].insert(QStringLiteral("cassa"));
         p[QStringLiteral("fatture")] = p[QStringLiteral("importazione")];
-        p[QStringLiteral("fatture")].insert(
-            {QStringLiteral("importazione"), QStringLiteral("pdf")});
+        p[QStringLiteral("fatture")].insert(QStringLiteral("importazione"));
         // The stock save writes through the product editor's writer.
         p[QStringLiteral("fatture")].insert(QStringLiteral("prodotti"));
         // The interface may use every room of the logic.
@@ -64,15 +85,16 @@ QString cartella_sorgenti() {
 }
 
 // The room of a file or of an included path below src/ ("catalogo/anagrafiche.h" → catalogo,
-// "ui/componenti/base.h" → ui/componenti, "ui/finestra.h" → ui, "piattaforma/xlsx/libro.h" →
-// piattaforma, "main.cpp" → main).
+// "ui/componenti/base.h" → ui/componenti, "ui/finestra.h" → ui, "pdf/lettori/ancore_pdf.h" →
+// pdf/lettori, "piattaforma/xlsx/libro.h" → piattaforma, "main.cpp" → main). A file straight
+// in pdf/ belongs to no sub-room and is reported as the unknown room "pdf".
 QString stanza_di(const QString& relativo) {
     const QStringList parti = relativo.split(QLatin1Char('/'));
     if (parti.size() == 1) {
         return QStringLiteral("main");
     }
-    if (parti[0] == QLatin1String("ui")) {
-        return parti.size() > 2 ? QStringLiteral("ui/") + parti[1] : QStringLiteral("ui");
+    if (parti[0] == QLatin1String("ui") || parti[0] == QLatin1String("pdf")) {
+        return parti.size() > 2 ? parti[0] + QLatin1Char('/') + parti[1] : parti[0];
     }
     return parti[0];
 }
@@ -157,6 +179,8 @@ TEST(Stanze, LaStanzaDiUnPercorso) {
     EXPECT_EQ(stanza_di(QStringLiteral("piattaforma/xlsx/libro.h")), QStringLiteral("piattaforma"));
     EXPECT_EQ(stanza_di(QStringLiteral("ui/componenti/base.h")), QStringLiteral("ui/componenti"));
     EXPECT_EQ(stanza_di(QStringLiteral("ui/finestra.h")), QStringLiteral("ui"));
+    EXPECT_EQ(stanza_di(QStringLiteral("pdf/lettori/ancore_pdf.h")), QStringLiteral("pdf/lettori"));
+    EXPECT_EQ(stanza_di(QStringLiteral("pdf/pagina_pdf.h")), QStringLiteral("pdf"));
     EXPECT_EQ(stanza_di(QStringLiteral("main.cpp")), QStringLiteral("main"));
 }
 

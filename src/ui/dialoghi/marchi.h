@@ -5,7 +5,7 @@
 // of the one product to keep for each barcode that a PDF reading found on several products.
 
 #include "importazione/smart_logica.h"
-#include "pdf/uscita_pdf.h"
+#include "pdf/lettura/uscita_pdf.h"
 #include "ui/dialoghi/modulo.h"
 #include "ui/dialoghi/nuovo_marchio.h"
 

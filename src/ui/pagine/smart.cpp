@@ -7,9 +7,9 @@
 #include "core/lettura_sicura.h"
 #include "core/porte.h"
 #include "core/testo_fiscale.h"
-#include "pdf/ocr_componente.h"
-#include "pdf/pagina_pdf.h"
-#include "pdf/uscita_pdf.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/lettura/uscita_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
 #include "piattaforma/errori.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
@@ -88,16 +88,6 @@ QString testo_errore_semplice(std::exception_ptr errore) {
 }
 
 } // namespace
-
-const std::map<int, int>& LARGHEZZE_NUOVI() {
-    static const std::map<int, int> l{{1, 168}, {2, 140}, {3, 112}, {4, 72}, {5, 200}};
-    return l;
-}
-
-const std::map<int, int>& LARGHEZZE_PREZZI() {
-    static const std::map<int, int> l{{0, 130}, {1, 340}, {2, 110}, {3, 110}};
-    return l;
-}
 
 OperazioniSmart operazioni_smart_reali() {
     OperazioniSmart o;

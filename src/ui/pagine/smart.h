@@ -2,7 +2,7 @@
 
 #include "importazione/smart_logica.h"
 #include "importazione/smart_nuovi.h"
-#include "pdf/risultato_pdf.h"
+#include "pdf/documento/risultato_pdf.h"
 #include "ui/contesto_qt.h"
 #include "ui/pagina.h"
 #include "ui/pagine/impostazioni_nuovi.h"
@@ -36,11 +36,6 @@ inline constexpr int PASSO_ATTESA = 1;
 inline constexpr int PASSO_NUOVI = 2;
 inline constexpr int PASSO_PREZZI = 3;
 inline constexpr int PASSO_FINE = 4;
-
-// Pixel widths of the data columns (the tick column not counted); the new-products table's
-// description and the prices table's variation take the free width.
-const std::map<int, int>& LARGHEZZE_NUOVI();
-const std::map<int, int>& LARGHEZZE_PREZZI();
 
 // The slow work the page hands to background jobs, and the readiness checks it asks first.
 // Each is a plain function of values: tests put their own in place of the real ones.
@@ -162,7 +157,7 @@ private:
     void finisci(const std::function<EsitoFineSmart(ContestoQt&)>& fine);
     void concludi(const EsitoFineSmart& esito);
 
-    // Tables (smart_tabelle.cpp).
+    // Tables (smart_tabelle_pagina.cpp).
     void _modalita_selezione(const QString& quale, std::optional<bool> aperta);
     void _chiudi_selezione();
     void _spunte_nuovi();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,15 @@ struct SuggerimentiStrumenti {
     QString non_caricare;
     QString rimetti;
 };
+
+// Pixel widths of the data columns (the tick column not counted); the new-products table's
+// description and the prices table's variation take the free width.
+const std::map<int, int>& LARGHEZZE_NUOVI();
+const std::map<int, int>& LARGHEZZE_PREZZI();
+
+// The two ways of recalculating equal prices, as the prices panel's segments name them.
+inline const QString MOLTIPLICATORE_SMART = QStringLiteral("Moltiplicatore");
+inline const QString MARGINE_SMART = QStringLiteral("Margine %");
 
 // "Prodotti nuovi": the note line, the tool row and the table.
 class PannelloNuoviSmart : public QWidget {

@@ -1,0 +1,369 @@
+#include "pdf/ocr/lavoratore_ocr.h"
+
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pulizia_ocr.h"
+#include "pdf/ocr/righe_tabella_ocr.h"
+#include "piattaforma/scrittura_atomica.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The line's crop, binarised with ink as 255; nothing when under 4 × 4 pixels.
+std::optional<cv::Mat> inchiostro_ritaglio(const cv::Mat& grigio, double x0, double y0, double x1,
+                                           double y1, int* sinistra) {
+    if (grigio.empty() || grigio.type() != CV_8UC1) {
+        return std::nullopt;
+    }
+    const int c0 = std::max(0, static_cast<int>(std::trunc(x0)) - 2);
+    const int c1 = std::min(grigio.cols, static_cast<int>(std::trunc(x1)) + 3);
+    const int r0 = std::max(0, static_cast<int>(std::trunc(y0)));
+    const int r1 = std::min(grigio.rows, static_cast<int>(std::trunc(y1)) + 1);
+    if (c1 - c0 < 4 || r1 - r0 < 4) {
+        return std::nullopt;
+    }
+    cv::Mat binaria;
+    cv::threshold(grigio(cv::Range(r0, r1), cv::Range(c0, c1)), binaria, 0, 255,
+                  cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    // Light text on a dark band: the band would read as ink.
+    if (cv::mean(binaria)[0] > 127) {
+        cv::bitwise_not(binaria, binaria);
+    }
+    if (sinistra != nullptr) {
+        *sinistra = c0;
+    }
+    return binaria;
+}
+
+ProfiloInchiostro colonne_inchiostrate(const cv::Mat& binaria, double quota) {
+    const int minimo = std::max(1, static_cast<int>(quota * binaria.rows));
+    ProfiloInchiostro profilo(static_cast<size_t>(binaria.cols));
+    for (int c = 0; c < binaria.cols; ++c) {
+        profilo[static_cast<size_t>(c)] = cv::countNonZero(binaria.col(c)) >= minimo;
+    }
+    return profilo;
+}
+
+struct Buco {
+    int inizio = 0;
+    int fine = 0; // one past
+    int larghezza() const { return fine - inizio; }
+};
+
+bool ha_lettera(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+bool ha_spazi(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QStringList parole_di(const QString& testo) {
+    return testo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The text of a line with the spaces the engine lost put back from the ink.
+QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga) {
+    const QString pulito = riga.testo.trimmed();
+    if (!ha_spazi(pulito)) {
+        if (pulito.size() < 10) {
+            return riga.testo;
+        }
+        const QString spaziato =
+            spazi_ocr(riga.testo, inchiostro_riga(grigio, riga.x0, riga.y0, riga.x1, riga.y1));
+        return spaziato.isEmpty() ? riga.testo : spaziato;
+    }
+    const auto posizioni = posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
+    if (!posizioni) {
+        return riga.testo;
+    }
+    QStringList parole;
+    bool cambiate = false;
+    for (const PosizioneParolaOcr& p : *posizioni) {
+        QString parola = p.parola;
+        if (parola.size() >= 10 && ha_lettera(parola)) {
+            const QString spaziata =
+                spazi_ocr(parola, inchiostro_riga(grigio, p.sinistra, riga.y0, p.destra, riga.y1));
+            if (!spaziata.isEmpty() && spaziata != parola) {
+                parola = spaziata;
+                cambiate = true;
+            }
+        }
+        parole << parola;
+    }
+    return cambiate ? parole.join(u' ') : riga.testo;
+}
+
+Json posizioni_json(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni) {
+    if (!posizioni) {
+        return nullptr;
+    }
+    Json lista = Json::array();
+    for (const PosizioneParolaOcr& p : *posizioni) {
+        lista.push_back(Json::array({p.sinistra, p.destra, a_json(p.parola)}));
+    }
+    return lista;
+}
+
+// "PAG n" on standard output at once; a parent that stopped reading is not our concern.
+void pagina_fatta(int n) {
+    std::printf("PAG %d\n", n);
+    std::fflush(stdout);
+}
+
+// The worker ends when the process that started it ends: nobody would read its output.
+void muori_con_il_padre() {
+#ifdef __linux__
+    const pid_t padre = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != padre) {
+        std::_Exit(1);
+    }
+#endif
+}
+
+std::vector<QString> immagini_da(const Json& ingresso) {
+    if (!ingresso.is_object()) {
+        throw std::runtime_error("ingresso OCR non valido");
+    }
+    const auto voce = ingresso.find("immagini");
+    if (voce == ingresso.end() || !voce->is_array()) {
+        throw std::runtime_error("ingresso OCR senza immagini");
+    }
+    std::vector<QString> immagini;
+    for (const Json& percorso : *voce) {
+        if (!percorso.is_string()) {
+            throw std::runtime_error("percorso d'immagine non valido");
+        }
+        immagini.push_back(da_json(percorso.get<std::string>()));
+    }
+    return immagini;
+}
+
+// The records of one image; an engine failure leaves none.
+Json pagina_json(MotoreOcr& motore, const QString& percorso) {
+    cv::Mat colore;
+    cv::Mat grigio;
+    try {
+        const QByteArray byte = leggi_byte(percorso);
+        if (byte.isEmpty()) {
+            throw std::runtime_error("immagine vuota");
+        }
+        const cv::Mat grezzi(1, static_cast<int>(byte.size()), CV_8UC1,
+                             const_cast<char*>(byte.constData()));
+        colore = cv::imdecode(grezzi, cv::IMREAD_COLOR);
+        if (!colore.empty()) {
+            // The engine reads a table's rules as characters: it gets the page without them,
+            // and the words are placed on the very image it read.
+            togli_righe_tabella(colore);
+            cv::cvtColor(colore, grigio, cv::COLOR_BGR2GRAY);
+        }
+    } catch (const std::exception&) {
+        colore.release();
+        grigio.release();
+    }
+    if (grigio.empty()) {
+        colore.release();
+    }
+    Json righe = Json::array();
+    std::vector<RigaMotoreOcr> trovate;
+    try {
+        trovate = motore.riconosci(colore.empty() ? nullptr : &colore, percorso);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return righe;
+    }
+    for (const RigaMotoreOcr& riga : trovate) {
+        righe.push_back(riga_ocr_json(riga_da_motore(grigio.empty() ? nullptr : &grigio, riga)));
+    }
+    return righe;
+}
+
+} // namespace
+
+std::optional<ProfiloInchiostro> inchiostro_riga(const cv::Mat& grigio, double x0, double y0,
+                                                 double x1, double y1) {
+    const auto binaria = inchiostro_ritaglio(grigio, x0, y0, x1, y1, nullptr);
+    if (!binaria) {
+        return std::nullopt;
+    }
+    return colonne_inchiostrate(*binaria, 0.08);
+}
+
+std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& grigio, double x0,
+                                                                double y0, double x1, double y1,
+                                                                const QString& testo) {
+    const QStringList parole = parole_di(testo);
+    if (parole.isEmpty()) {
+        return std::nullopt;
+    }
+    int sinistra = 0;
+    const auto binaria = inchiostro_ritaglio(grigio, x0, y0, x1, y1, &sinistra);
+    if (!binaria) {
+        return std::nullopt;
+    }
+    const ProfiloInchiostro profilo = colonne_inchiostrate(*binaria, 0.06);
+    const auto primo = std::find(profilo.begin(), profilo.end(), true);
+    if (primo == profilo.end()) {
+        return std::nullopt;
+    }
+    const int inizio = static_cast<int>(primo - profilo.begin());
+    const int fine =
+        static_cast<int>(profilo.size() - (std::find(profilo.rbegin(), profilo.rend(), true) -
+                                           profilo.rbegin())); // one past the last inked
+    std::vector<Buco> buchi;
+    for (int c = inizio; c < fine;) {
+        if (profilo[static_cast<size_t>(c)]) {
+            ++c;
+            continue;
+        }
+        Buco b{c, c};
+        while (c < fine && !profilo[static_cast<size_t>(c)]) {
+            ++c;
+        }
+        b.fine = c;
+        buchi.push_back(b);
+    }
+    const size_t tagli = static_cast<size_t>(parole.size() - 1);
+    if (buchi.size() < tagli) {
+        return std::nullopt;
+    }
+    // The widest gaps are the word breaks; the one further right first among equals.
+    std::stable_sort(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {
+        return a.larghezza() != b.larghezza() ? a.larghezza() > b.larghezza() : a.inizio > b.inizio;
+    });
+    buchi.resize(tagli);
+    std::sort(buchi.begin(), buchi.end(),
+              [](const Buco& a, const Buco& b) { return a.inizio < b.inizio; });
+    if (!buchi.empty()) {
+        const int piu_stretto =
+            std::min_element(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {
+                return a.larghezza() < b.larghezza();
+            })->larghezza();
+        if (piu_stretto < std::max(2.0, 0.12 * binaria->rows)) {
+            return std::nullopt; // too close to tell apart
+        }
+    }
+    std::vector<PosizioneParolaOcr> posizioni;
+    int da = inizio;
+    for (qsizetype i = 0; i < parole.size(); ++i) {
+        const int a =
+            i < static_cast<qsizetype>(buchi.size()) ? buchi[static_cast<size_t>(i)].inizio : fine;
+        posizioni.push_back({sinistra + da, sinistra + a, parole[i]});
+        if (i < static_cast<qsizetype>(buchi.size())) {
+            da = buchi[static_cast<size_t>(i)].fine;
+        }
+    }
+    return posizioni;
+}
+
+RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore) {
+    RigaOcr riga;
+    riga.x0 = riga.x1 = motore.punti[0][0];
+    riga.y0 = riga.y1 = motore.punti[0][1];
+    for (const auto& [x, y] : motore.punti) {
+        riga.x0 = std::min(riga.x0, x);
+        riga.x1 = std::max(riga.x1, x);
+        riga.y0 = std::min(riga.y0, y);
+        riga.y1 = std::max(riga.y1, y);
+    }
+    riga.testo = motore.testo;
+    riga.punteggio = motore.confidenza;
+    if (grigio == nullptr || grigio->empty()) {
+        return riga;
+    }
+    try {
+        riga.testo = ripara_spazi(*grigio, riga);
+        riga.posizioni = posizioni_parole(*grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
+    } catch (const std::exception&) {
+        riga.posizioni.reset();
+    }
+    return riga;
+}
+
+Json riga_ocr_json(const RigaOcr& riga) {
+    return Json::array({riga.x0, riga.y0, riga.x1, riga.y1, a_json(riga.testo), riga.punteggio,
+                        posizioni_json(riga.posizioni)});
+}
+
+std::optional<QString> cartella_ocr_nel_bundle() {
+    if (!congelato()) {
+        return std::nullopt;
+    }
+    // The data folder's copy before the program folder's.
+    QStringList cartelle = cartelle_ocr();
+    std::reverse(cartelle.begin(), cartelle.end());
+    for (const QString& cartella : cartelle) {
+        const QString tessdata = QDir(cartella).filePath(QStringLiteral("tessdata"));
+        if (QFileInfo(QDir(tessdata).filePath(FILE_DATI_OCR)).isFile()) {
+            return tessdata;
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<MotoreOcr> motore_ocr_predefinito() {
+    std::optional<QString> dati = cartella_ocr_nel_bundle();
+    if (!dati) {
+        const QString prefisso = qEnvironmentVariable("TESSDATA_PREFIX");
+        if (!prefisso.isEmpty()) {
+            dati = prefisso;
+        } else {
+            dati = cartella_dati_ocr();
+        }
+    }
+    if (!dati) {
+        return nullptr;
+    }
+    return crea_motore_tesseract(*dati);
+}
+
+int lavoratore_ocr(const QString& ingresso, const QString& uscita,
+                   const CreaMotoreOcr& crea_motore) {
+    // A parent that has gone away must not kill the worker through its progress lines.
+    std::signal(SIGPIPE, SIG_IGN);
+    muori_con_il_padre();
+    try {
+        const QByteArray dati = leggi_byte(ingresso);
+        const std::vector<QString> immagini =
+            immagini_da(Json::parse(dati.constBegin(), dati.constEnd()));
+        std::unique_ptr<MotoreOcr> motore = crea_motore ? crea_motore() : nullptr;
+        if (!motore) {
+            std::fprintf(stderr, "motore OCR non disponibile\n");
+            return 1;
+        }
+        Json pagine = Json::array();
+        int n = 0;
+        for (const QString& immagine : immagini) {
+            pagine.push_back(pagina_json(*motore, immagine));
+            pagina_fatta(++n);
+        }
+        OpzioniJson opzioni;
+        opzioni.rientro = -1;
+        opzioni.fratello = uscita + QStringLiteral(".tmp");
+        scrivi_json(uscita, Json{{"pagine", std::move(pagine)}}, opzioni);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "errore imprevisto\n");
+    }
+    return 1;
+}

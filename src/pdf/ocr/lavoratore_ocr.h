@@ -1,0 +1,65 @@
+#pragma once
+
+// The OCR child: the process that recognises the page images of a scanned PDF, so that a crash
+// or a hang of the engine never takes the reading process down. It reads "in.json" (an object
+// whose "immagini" lists the PNG page images in page order), recognises each image, puts back
+// the spaces the engine lost in long lines from the ink of the line's box, finds from the ink
+// where each word of a line stands, writes "PAG n" on standard output after each image and
+// leaves "out.json" ({"pagine": one list of line records per image}) through a ".tmp"
+// sibling, so the output exists only when complete.
+//
+// A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
+// [[left, right, word], ...] or null.
+
+#include "core/salvataggi.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/riga_ocr.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace cv {
+class Mat;
+}
+
+// The ink profile of a line's box on a grey image: one flag per column of the crop (2 columns
+// more on the left, 3 on the right, the rows y0 to y1 included, clipped to the image), a column
+// being inked from max(1, ⌊0.08 × crop height⌋) ink pixels after Otsu's threshold, the crop read
+// inverted when it is mostly dark. Nothing when the crop is under 4 × 4 pixels.
+std::optional<ProfiloInchiostro> inchiostro_riga(const cv::Mat& grigio, double x0, double y0,
+                                                 double x1, double y1);
+
+// Where each white-space separated word of `testo` stands in the box, in image pixels: the
+// widest gaps of the ink (⌊0.06 × height⌋ pixels make a column inked) are the word breaks, the
+// rightmost first among equals. Nothing without words or ink, with fewer gaps than breaks, or
+// when the narrowest break is under max(2, 0.12 × height) pixels.
+std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& grigio, double x0,
+                                                                double y0, double x1, double y1,
+                                                                const QString& testo);
+
+// One engine line made a record: its box from the corners, and with a grey image its spaces
+// repaired and its words placed. A failure in the repair leaves the positions null.
+RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& riga);
+
+// A record as the output file holds it.
+Json riga_ocr_json(const RigaOcr& riga);
+
+// The folder of the engine's data in a packaged build: of the OCR component folders, the data
+// folder's copy first, then the program folder's; nothing when not packaged or none holds it.
+std::optional<QString> cartella_ocr_nel_bundle();
+
+// Makes the run's engine; nothing when it cannot be loaded.
+using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
+
+// The engine of a real run: Tesseract on the packaged component's data, else on the folder the
+// parent named in TESSDATA_PREFIX, else on the data found now.
+std::unique_ptr<MotoreOcr> motore_ocr_predefinito();
+
+// Runs the worker on the input and output files; the process's exit code: 0 once the output is
+// written; 1 (reason on standard error, no output) for an unreadable input or no engine.
+int lavoratore_ocr(const QString& ingresso, const QString& uscita,
+                   const CreaMotoreOcr& crea_motore = motore_ocr_predefinito);

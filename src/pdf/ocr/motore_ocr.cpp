@@ -1,0 +1,114 @@
+#include "pdf/ocr/motore_ocr.h"
+
+#include <QFile>
+
+#include <leptonica/allheaders.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// The resolution written in a PNG, so the engine sizes its text as the rendering did; 0 when
+// the file names none.
+int risoluzione_png(const QString& percorso) {
+    std::FILE* f = std::fopen(QFile::encodeName(percorso).constData(), "rb");
+    if (f == nullptr) {
+        return 0;
+    }
+    l_int32 x = 0;
+    l_int32 y = 0;
+    const bool letto = fgetPngResolution(f, &x, &y) == 0;
+    std::fclose(f);
+    return letto && x > 0 ? x : 0;
+}
+
+struct PixLiberato {
+    void operator()(Pix* p) const { pixDestroy(&p); }
+};
+
+class MotoreTesseract final : public MotoreOcr {
+public:
+    bool inizia(const QString& cartella_dati) {
+        const QByteArray dati = QFile::encodeName(cartella_dati);
+        if (api_.Init(dati.constData(), "ita") != 0) {
+            return false;
+        }
+        // The API's default reads the page as one block; a price list needs the page layout.
+        api_.SetPageSegMode(tesseract::PSM_AUTO);
+        return true;
+    }
+
+    ~MotoreTesseract() override { api_.End(); }
+
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore, const QString& percorso) override {
+        std::unique_ptr<Pix, PixLiberato> pix;
+        if (colore != nullptr && !colore->empty()) {
+            cv::Mat rgb;
+            cv::cvtColor(*colore, rgb, cv::COLOR_BGR2RGB);
+            api_.SetImage(rgb.data, rgb.cols, rgb.rows, 3, static_cast<int>(rgb.step));
+        } else {
+            pix.reset(pixRead(QFile::encodeName(percorso).constData()));
+            if (!pix) {
+                throw std::runtime_error("immagine illeggibile");
+            }
+            api_.SetImage(pix.get());
+        }
+        if (const int dpi = risoluzione_png(percorso); dpi > 0) {
+            api_.SetSourceResolution(dpi);
+        }
+        if (api_.Recognize(nullptr) != 0) {
+            api_.Clear();
+            throw std::runtime_error("riconoscimento non riuscito");
+        }
+        std::vector<RigaMotoreOcr> righe;
+        std::unique_ptr<tesseract::ResultIterator> it(api_.GetIterator());
+        if (it) {
+            do {
+                if (it->Empty(tesseract::RIL_TEXTLINE)) {
+                    continue;
+                }
+                std::unique_ptr<char[]> testo(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                QString riga = testo ? QString::fromUtf8(testo.get()) : QString();
+                while (riga.endsWith(u'\n') || riga.endsWith(u'\r')) {
+                    riga.chop(1);
+                }
+                int l = 0;
+                int t = 0;
+                int r = 0;
+                int b = 0;
+                if (riga.trimmed().isEmpty() ||
+                    !it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b)) {
+                    continue;
+                }
+                RigaMotoreOcr voce;
+                voce.punti = {{{double(l), double(t)},
+                               {double(r), double(t)},
+                               {double(r), double(b)},
+                               {double(l), double(b)}}};
+                voce.testo = riga;
+                voce.confidenza = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
+                righe.push_back(std::move(voce));
+            } while (it->Next(tesseract::RIL_TEXTLINE));
+        }
+        api_.Clear();
+        return righe;
+    }
+
+private:
+    tesseract::TessBaseAPI api_;
+};
+
+} // namespace
+
+std::unique_ptr<MotoreOcr> crea_motore_tesseract(const QString& cartella_dati) {
+    auto motore = std::make_unique<MotoreTesseract>();
+    if (!motore->inizia(cartella_dati)) {
+        return nullptr;
+    }
+    return motore;
+}

@@ -1,0 +1,740 @@
+#include "pdf/ocr/ricercabile_pdf.h"
+
+#include "core/cartelle.h"
+#include "core/numeri.h"
+#include "pdf/documento/impronta_file.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pagine_ocr.h"
+#include "pdf/ocr/pulizia_ocr.h"
+#include "piattaforma/errori.h"
+#include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/temporanei.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStringConverter>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+using Orologio = std::chrono::steady_clock;
+
+// A sibling name no other run uses: two instances of the program may write one entry at once.
+QString fratello_unico(const QString& destinazione, const QString& estensione) {
+    return destinazione + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+           estensione;
+}
+
+// A whole number of a meta value: empty counts 0, anything else that is no number is nothing.
+std::optional<int64_t> intero_meta(const Json& v) {
+    if (v.is_null()) {
+        return 0;
+    }
+    if (v.is_number_integer()) {
+        return v.get<int64_t>();
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? std::optional<int64_t>(static_cast<int64_t>(d)) : std::nullopt;
+    }
+    if (v.is_string()) {
+        const QString t = da_json(v.get<std::string>()).trimmed();
+        if (t.isEmpty()) {
+            return 0;
+        }
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        return ok ? std::optional<int64_t>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Lays every key of `sopra` over `info`.
+void sovrapponi(Json& info, const Json& sopra) {
+    if (!sopra.is_object()) {
+        return;
+    }
+    for (const auto& [chiave, valore] : sopra.items()) {
+        info[chiave] = valore;
+    }
+}
+
+Json lista_pagine(const std::vector<int>& indici) {
+    Json lista = Json::array();
+    for (int i : indici) {
+        lista.push_back(i + 1);
+    }
+    return lista;
+}
+
+// ---- The OCR child ----
+
+struct EsitoFiglio {
+    bool riuscito = false; // started, ended by itself with code 0
+};
+
+// Reads the child's "PAG n" lines and hands them to the progress callback.
+struct LetturaAvanzamento {
+    const FunzioneAvanzamento& su_avanzamento;
+    int immagini = 0;
+    QByteArray resto;
+
+    void leggi(QProcess& processo, bool tutto) {
+        resto += processo.readAllStandardOutput();
+        qsizetype inizio = 0;
+        for (qsizetype fine; (fine = resto.indexOf('\n', inizio)) >= 0; inizio = fine + 1) {
+            riga(resto.mid(inizio, fine - inizio));
+        }
+        resto.remove(0, inizio);
+        if (tutto && !resto.isEmpty()) {
+            riga(resto);
+            resto.clear();
+        }
+    }
+
+    void riga(const QByteArray& testo) {
+        if (!testo.startsWith("PAG ") || !su_avanzamento) {
+            return;
+        }
+        bool ok = false;
+        const int n = testo.mid(4).trimmed().toInt(&ok);
+        if (!ok) {
+            return;
+        }
+        try {
+            su_avanzamento(n, immagini);
+        } catch (...) {
+            // A failing progress callback never stops the recognition.
+        }
+    }
+};
+
+// The watchdog: past the deadline the child is killed. It runs in the loop that reads the
+// child's output, so the process object is only ever used from this thread.
+bool guardia(QProcess& processo, Orologio::time_point scadenza) {
+    if (processo.state() == QProcess::NotRunning || Orologio::now() <= scadenza) {
+        return false;
+    }
+    processo.kill();
+    return true;
+}
+
+EsitoFiglio esegui_figlio_ocr(const QStringList& comando, Orologio::time_point scadenza,
+                              LetturaAvanzamento& avanzamento) {
+    EsitoFiglio esito;
+    if (comando.isEmpty()) {
+        return esito;
+    }
+    QProcess processo;
+    processo.setProgram(comando.first());
+    processo.setArguments(comando.mid(1));
+    // One engine thread: the engine's worker threads spin while they wait, and on a busy machine
+    // that makes a page take minutes instead of seconds.
+    QProcessEnvironment ambiente = ambiente_ocr();
+    if (!ambiente.contains(QStringLiteral("OMP_THREAD_LIMIT"))) {
+        ambiente.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    }
+    processo.setProcessEnvironment(ambiente);
+    processo.setStandardErrorFile(QProcess::nullDevice());
+    // The child dies with the process that started it, which may itself be killed at the
+    // reading's time limit; it stays in that process's group for the same reason.
+    const pid_t genitore = ::getpid();
+    processo.setChildProcessModifier([genitore] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != genitore) {
+            ::_exit(1);
+        }
+    });
+    processo.start(QIODevice::ReadOnly);
+    if (!processo.waitForStarted()) {
+        return esito;
+    }
+    bool ucciso = false;
+    try {
+        while (processo.state() != QProcess::NotRunning) {
+            const auto inizio = Orologio::now();
+            if (!processo.waitForReadyRead(static_cast<int>(PERIODO_GUARDIA.count())) &&
+                processo.state() != QProcess::NotRunning) {
+                // Nothing to read (its output may even be closed): wait out the rest of the tick.
+                const auto passato =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Orologio::now() - inizio);
+                if (passato < PERIODO_GUARDIA) {
+                    processo.waitForFinished(static_cast<int>((PERIODO_GUARDIA - passato).count()));
+                }
+            }
+            avanzamento.leggi(processo, false);
+            if (guardia(processo, scadenza)) {
+                ucciso = true;
+                break;
+            }
+        }
+        processo.waitForFinished(-1);
+        avanzamento.leggi(processo, true);
+    } catch (...) {
+        processo.kill();
+        processo.waitForFinished(-1);
+        throw;
+    }
+    esito.riuscito =
+        !ucciso && processo.exitStatus() == QProcess::NormalExit && processo.exitCode() == 0;
+    return esito;
+}
+
+// ---- Reading the child's output ----
+
+double numero_record(const Json& v) {
+    if (!v.is_number()) {
+        throw std::runtime_error("riga OCR non valida");
+    }
+    return v.get<double>();
+}
+
+RigaOcr riga_da_record(const Json& record) {
+    if (!record.is_array() || record.size() < 6 || !record[4].is_string()) {
+        throw std::runtime_error("riga OCR non valida");
+    }
+    RigaOcr r;
+    r.x0 = numero_record(record[0]);
+    r.y0 = numero_record(record[1]);
+    r.x1 = numero_record(record[2]);
+    r.y1 = numero_record(record[3]);
+    r.testo = da_json(record[4].get<std::string>());
+    r.punteggio = numero_record(record[5]);
+    if (record.size() > 6 && record[6].is_array()) {
+        std::vector<PosizioneParolaOcr> posizioni;
+        for (const Json& p : record[6]) {
+            if (!p.is_array() || p.size() < 3 || !p[2].is_string()) {
+                throw std::runtime_error("posizione di parola OCR non valida");
+            }
+            posizioni.push_back({static_cast<int>(numero_record(p[0])),
+                                 static_cast<int>(numero_record(p[1])),
+                                 da_json(p[2].get<std::string>())});
+        }
+        r.posizioni = std::move(posizioni);
+    }
+    return r;
+}
+
+// ---- Pages sent to recognition ----
+
+struct PaginaRiconosciuta {
+    int indice = 0;   // from 0
+    double scala = 1; // pixels per point
+    QString immagine;
+};
+
+// The page's rendering scale: 200 dpi, lowered so the longer side stays within 2,600 pixels.
+double scala_pagina(const PaginaPDF& pagina) {
+    const double lato = std::max(pagina.larghezza(), pagina.altezza());
+    return std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
+}
+
+PaginaRiconosciuta renderizza_pagina(DocumentoPDF& documento, int indice, const QString& cartella) {
+    PaginaRiconosciuta r;
+    r.indice = indice;
+    r.immagine = QDir(cartella).filePath(QStringLiteral("p%1.png").arg(indice));
+    r.scala = renderizza_pagina_ocr(documento, indice, r.immagine);
+    return r;
+}
+
+// The first 24 hexadecimal digits of the SHA-1 of the path: the name of an entry for a file
+// without a fingerprint (never found again, since the lookup needs a fingerprint).
+QString impronta_percorso(const QString& percorso) {
+    return QString::fromLatin1(
+               QCryptographicHash::hash(percorso.toUtf8(), QCryptographicHash::Sha1).toHex())
+        .left(24);
+}
+
+// ---- The copy ----
+
+// A page sent to recognition, as the copy receives it.
+struct PaginaCopia {
+    int indice = 0;
+    double scala = 1;
+    QString immagine;
+    bool scartata = false;                       // its own content gives way to its image
+    const std::vector<RigaOcr>* righe = nullptr; // none when the output has no list for it
+};
+
+// The repair, whose failure counts as no page repaired.
+std::vector<int> ripara_senza_errori(const RiparaPagineRotte& ripara, DocumentoPDF& sorgente,
+                                     DocumentoPDF& copia, const std::vector<int>& pagine) {
+    if (!ripara || pagine.empty()) {
+        return {};
+    }
+    try {
+        return ripara(sorgente, copia, pagine);
+    } catch (...) {
+        return {};
+    }
+}
+
+// Makes the searchable copy of the file at `percorso` and saves it at `destinazione` through
+// `fratello`; gives the pages the repair rewrote.
+std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF& sorgente,
+                                          const std::vector<PaginaCopia>& pagine,
+                                          const RiparaPagineRotte& ripara,
+                                          const QString& destinazione, const QString& fratello) {
+    std::unique_ptr<DocumentoPDF> copia;
+    try {
+        copia = DocumentoPDF::apri(percorso);
+    } catch (const ErroreFile&) {
+        // The file cannot be read again: the copy starts from the document as it is open.
+        copia = DocumentoPDF::da_byte(byte_pdf(sorgente));
+    }
+    std::vector<int> scartate;
+    for (const PaginaCopia& p : pagine) {
+        if (!p.scartata) {
+            continue;
+        }
+        PaginaPDF& originale = sorgente.pagina(p.indice);
+        const QImage immagine(p.immagine);
+        if (immagine.isNull()) {
+            throw std::runtime_error("impossibile rileggere l'immagine della pagina " +
+                                     std::to_string(p.indice + 1));
+        }
+        elimina_pagina_pdf(*copia, p.indice);
+        inserisci_pagina_immagine(*copia, p.indice, originale.larghezza(), originale.altezza(),
+                                  immagine);
+        scartate.push_back(p.indice);
+    }
+    for (const PaginaCopia& p : pagine) {
+        if (p.righe) {
+            scrivi_testo_invisibile(*copia, p.indice, *p.righe, p.scala);
+        }
+    }
+    const std::vector<int> riparate = ripara_senza_errori(ripara, sorgente, *copia, scartate);
+    salva_pdf(*copia, destinazione, fratello);
+    return riparate;
+}
+
+// ---- The run ----
+
+CopiaRicercabilePDF fallimento(const QString& motivo) {
+    CopiaRicercabilePDF c;
+    c.motivo = motivo;
+    return c;
+}
+
+CopiaRicercabilePDF successo(const QString& percorso, const Json& info) {
+    CopiaRicercabilePDF c;
+    c.percorso = percorso;
+    c.info = info_ocr_da_json(info);
+    return c;
+}
+
+CopiaRicercabilePDF da_cache(const QString& sorgente, const QString& in_cache, const Json& meta,
+                             const AmbienteRicercabile& ambiente) {
+    Json info = {{"pagine_ocr", 0}, {"pagine_saltate", 0}, {"secondi", 0.0}, {"da_cache", true}};
+    sovrapponi(info, meta);
+    const auto versione = info.find("versione_riparazione");
+    if (versione == info.end() || *versione != Json(VERSIONE_RIPARAZIONE)) {
+        try {
+            info = aggiorna_riparazione_cache(sorgente, in_cache, info, ambiente.ripara).second;
+        } catch (...) {
+            // The entry stays as it was; the next call tries again.
+        }
+    }
+    info["da_cache"] = true;
+    return successo(in_cache, info);
+}
+
+CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
+                              const FunzioneAvanzamento& su_avanzamento,
+                              std::chrono::milliseconds timeout, int max_pagine,
+                              bool anche_testo_rotto, const AmbienteRicercabile& ambiente) {
+    const SceltaPagineOcr scelta = pagine_da_ocr(doc, anche_testo_rotto);
+    if (scelta.pagine.empty()) {
+        return fallimento(MOTIVO_OCR_TESTO_PRESENTE);
+    }
+    const int limite = std::max(0, max_pagine);
+    const int saltate = std::max(0, static_cast<int>(scelta.pagine.size()) - limite);
+    const std::vector<int> tenute(scelta.pagine.begin(),
+                                  scelta.pagine.begin() +
+                                      std::min<std::ptrdiff_t>(limite, scelta.pagine.size()));
+
+    const auto inizio = Orologio::now();
+    QTemporaryDir lavoro(cartella_temporanea_privata() + QStringLiteral("/ocr_XXXXXX"));
+    if (!lavoro.isValid()) {
+        throw std::runtime_error("impossibile creare la cartella di lavoro");
+    }
+    std::vector<PaginaRiconosciuta> pagine;
+    Json immagini = Json::array();
+    for (int indice : tenute) {
+        pagine.push_back(renderizza_pagina(doc, indice, lavoro.path()));
+        immagini.push_back(a_json(pagine.back().immagine));
+    }
+    const QString ingresso = lavoro.filePath(QStringLiteral("in.json"));
+    const QString uscita = lavoro.filePath(QStringLiteral("out.json"));
+    scrivi_json(ingresso, Json{{"immagini", immagini}});
+
+    const QStringList comando = ambiente.comando ? ambiente.comando(ingresso, uscita)
+                                                 : comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(pagine.size()), {}};
+    if (!esegui_figlio_ocr(comando, inizio + timeout, avanzamento).riuscito ||
+        !QFileInfo(uscita).isFile()) {
+        return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
+    }
+    const std::optional<Json> letta = leggi_json(uscita);
+    if (!letta) {
+        throw std::runtime_error("risultato OCR non valido");
+    }
+    PagineOcr righe = pagine_da_uscita_ocr(*letta);
+    try {
+        sistema_barcode_ocr(righe);
+    } catch (...) {
+    }
+    try {
+        separa_parole_incollate(righe);
+    } catch (...) {
+    }
+    if (ambiente.righe_lette) {
+        ambiente.righe_lette(righe);
+    }
+
+    std::vector<PaginaCopia> da_scrivere;
+    for (size_t k = 0; k < pagine.size(); ++k) {
+        PaginaCopia p;
+        p.indice = pagine[k].indice;
+        p.scala = pagine[k].scala;
+        p.immagine = pagine[k].immagine;
+        p.scartata = scelta.scartate.count(p.indice) > 0;
+        if (k < righe.size()) {
+            p.righe = &righe[k];
+        }
+        da_scrivere.push_back(p);
+    }
+
+    const QString impronta = impronta_file(percorso);
+    const QString cartella = cartella_cache_ocr(ambiente);
+    crea_cartelle(cartella);
+    const QString finale = QDir(cartella).filePath(
+        nome_in_cache(impronta.isEmpty() ? impronta_percorso(percorso) : impronta));
+    const std::vector<int> riparate_lista =
+        scrivi_copia_ricercabile(percorso, doc, da_scrivere, ambiente.ripara, finale,
+                                 fratello_unico(finale, QStringLiteral(".tmp")));
+    const std::set<int> riparate_set(riparate_lista.begin(), riparate_lista.end());
+
+    std::vector<int> solo_ocr;
+    for (int indice : tenute) {
+        if (!riparate_set.count(indice)) {
+            solo_ocr.push_back(indice);
+        }
+    }
+    const Json meta = {{"pagine_riparate",
+                        lista_pagine(std::vector<int>(riparate_set.begin(), riparate_set.end()))},
+                       {"pagine_solo_ocr", lista_pagine(solo_ocr)},
+                       {"versione_riparazione", VERSIONE_RIPARAZIONE},
+                       {"pagine_saltate", saltate},
+                       {"pagine_ocr", static_cast<int>(tenute.size())}};
+    salva_meta(finale, meta);
+    const double secondi = std::chrono::duration<double>(Orologio::now() - inizio).count();
+    Json info = {{"pagine_ocr", static_cast<int>(tenute.size())},
+                 {"pagine_saltate", saltate},
+                 {"secondi", arrotonda_pari(secondi, 1)},
+                 {"da_cache", false}};
+    sovrapponi(info, meta);
+    return successo(finale, info);
+}
+
+} // namespace
+
+double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
+    PaginaPDF& pagina = documento.pagina(indice);
+    const double scala = scala_pagina(pagina);
+    QImage immagine = pagina.renderizza(RettangoloPDF{}, scala * 72.0);
+    if (immagine.isNull()) {
+        throw std::runtime_error("impossibile disegnare la pagina " + std::to_string(indice + 1));
+    }
+    // The resolution goes with the image, so the engine sizes the text as it was rendered.
+    const int punti_per_metro = static_cast<int>(std::lround(scala * 72.0 / 0.0254));
+    immagine.setDotsPerMeterX(punti_per_metro);
+    immagine.setDotsPerMeterY(punti_per_metro);
+    if (!immagine.save(png, "PNG")) {
+        throw std::runtime_error("impossibile salvare l'immagine della pagina " +
+                                 std::to_string(indice + 1));
+    }
+    return scala;
+}
+
+AmbienteRicercabile ambiente_ricercabile() {
+    AmbienteRicercabile ambiente;
+    ambiente.ripara = ripara_pagine_rotte;
+    return ambiente;
+}
+
+QString cartella_cache_ocr(const AmbienteRicercabile& ambiente) {
+    if (!ambiente.cartella_cache.isEmpty()) {
+        return ambiente.cartella_cache;
+    }
+    return QDir(cartella_temporanea_privata()).filePath(CARTELLA_CACHE_OCR);
+}
+
+QString nome_in_cache(const QString& impronta) {
+    return impronta + QStringLiteral("_v%1.pdf").arg(VERSIONE_OCR);
+}
+
+std::optional<QString> percorso_in_cache(const QString& percorso, const QString& cartella_cache) {
+    const QString impronta = impronta_file(percorso);
+    if (impronta.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString candidato = QDir(cartella_cache).filePath(nome_in_cache(impronta));
+    if (!QFileInfo(candidato).isFile()) {
+        return std::nullopt;
+    }
+    return candidato;
+}
+
+bool cache_incompleta(const Json& meta, int max_pagine) {
+    if (!meta.is_object() || !meta.contains("pagine_saltate")) {
+        return false;
+    }
+    const std::optional<int64_t> saltate = intero_meta(meta["pagine_saltate"]);
+    const std::optional<int64_t> fatte =
+        meta.contains("pagine_ocr") ? intero_meta(meta["pagine_ocr"]) : std::optional<int64_t>(0);
+    if (!saltate || !fatte) {
+        return false;
+    }
+    return *saltate > 0 && *fatte < max_pagine;
+}
+
+QString percorso_meta(const QString& pdf_in_cache) {
+    return pdf_in_cache + QStringLiteral(".json");
+}
+
+Json leggi_meta(const QString& pdf_in_cache) {
+    const std::optional<Json> meta = leggi_json(percorso_meta(pdf_in_cache));
+    return meta && meta->is_object() ? *meta : Json::object();
+}
+
+void salva_meta(const QString& pdf_in_cache, const Json& meta) {
+    try {
+        const QString destinazione = percorso_meta(pdf_in_cache);
+        OpzioniJson opzioni;
+        opzioni.fratello = fratello_unico(destinazione, QStringLiteral(".tmp"));
+        scrivi_json(destinazione, meta, opzioni);
+    } catch (...) {
+        // The entry then counts as lacking a repair version and is brought up to date later.
+    }
+}
+
+std::pair<QString, Json> aggiorna_riparazione_cache(const QString& sorgente,
+                                                    const QString& pdf_in_cache, Json info,
+                                                    const RiparaPagineRotte& ripara) {
+    if (!libreria_pdf()) {
+        return {pdf_in_cache, info};
+    }
+    const std::unique_ptr<DocumentoPDF> documento = DocumentoPDF::apri(sorgente);
+    const SceltaPagineOcr scelta = pagine_da_ocr(*documento, true);
+    const Json vecchio = leggi_meta(pdf_in_cache);
+    // Only the pages the entry recognised carry OCR text: an entry cut at the page cap lists
+    // no page beyond it.
+    std::vector<int> scelte = scelta.pagine;
+    if (vecchio.contains("pagine_ocr")) {
+        if (const auto fatte = intero_meta(vecchio["pagine_ocr"]);
+            fatte && *fatte >= 0 && static_cast<size_t>(*fatte) < scelte.size()) {
+            scelte.resize(static_cast<size_t>(*fatte));
+        }
+    }
+    std::vector<int> da_riparare;
+    for (int p : scelte) {
+        if (scelta.scartate.count(p)) {
+            da_riparare.push_back(p);
+        }
+    }
+    std::vector<int> riparate_lista;
+    if (ripara && !da_riparare.empty()) {
+        const std::unique_ptr<DocumentoPDF> copia = DocumentoPDF::apri(pdf_in_cache);
+        riparate_lista = ripara_senza_errori(ripara, *documento, *copia, da_riparare);
+        // An unchanged copy needs no rewriting.
+        if (!riparate_lista.empty()) {
+            salva_pdf(*copia, pdf_in_cache,
+                      fratello_unico(pdf_in_cache, QStringLiteral(".rip.tmp")));
+        }
+    }
+    const std::set<int> riparate(riparate_lista.begin(), riparate_lista.end());
+    std::vector<int> solo_ocr;
+    for (int p : scelte) {
+        if (!riparate.count(p)) {
+            solo_ocr.push_back(p);
+        }
+    }
+    Json meta = {{"pagine_riparate", lista_pagine({riparate.begin(), riparate.end()})},
+                 {"pagine_solo_ocr", lista_pagine(solo_ocr)},
+                 {"versione_riparazione", VERSIONE_RIPARAZIONE}};
+    for (const char* chiave : {"pagine_saltate", "pagine_ocr"}) {
+        if (vecchio.contains(chiave)) {
+            meta[chiave] = vecchio[chiave];
+        }
+    }
+    salva_meta(pdf_in_cache, meta);
+    sovrapponi(info, meta);
+    return {pdf_in_cache, info};
+}
+
+CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc,
+                                      const FunzioneAvanzamento& su_avanzamento,
+                                      std::chrono::milliseconds timeout, int max_pagine,
+                                      bool anche_testo_rotto, const AmbienteRicercabile& ambiente) {
+    if (!libreria_pdf()) {
+        return fallimento(MOTIVO_LIBRERIA_PDF_MANCANTE);
+    }
+    if (!(ambiente.ocr_installato ? ambiente.ocr_installato() : ocr_installato())) {
+        return fallimento(MOTIVO_OCR_NON_INSTALLATO);
+    }
+    try {
+        if (const auto in_cache = percorso_in_cache(percorso, cartella_cache_ocr(ambiente))) {
+            const Json meta = leggi_meta(*in_cache);
+            if (!cache_incompleta(meta, max_pagine)) {
+                return da_cache(percorso, *in_cache, meta, ambiente);
+            }
+        }
+    } catch (...) {
+        // An unreadable cache is no cache: recognise again.
+    }
+    try {
+        std::unique_ptr<DocumentoPDF> proprio;
+        if (!doc) {
+            proprio = DocumentoPDF::apri(percorso);
+            doc = proprio.get();
+        }
+        return riconosci(percorso, *doc, su_avanzamento, timeout, max_pagine, anche_testo_rotto,
+                         ambiente);
+    } catch (const ErroreVelmora& e) {
+        return fallimento(PREFISSO_ERRORE_OCR + e.testo());
+    } catch (const std::exception& e) {
+        return fallimento(PREFISSO_ERRORE_OCR + QString::fromUtf8(e.what()));
+    } catch (...) {
+        return fallimento(PREFISSO_ERRORE_OCR + QStringLiteral("errore sconosciuto"));
+    }
+}
+
+std::vector<ParolaPosta> parole_da_voce(double x0, double, double x1, double, const QString& testo,
+                                        double scala) {
+    const QStringList parole =
+        testo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (parole.isEmpty()) {
+        return {};
+    }
+    qsizetype totale = parole.size() - 1;
+    for (const QString& p : parole) {
+        totale += p.size();
+    }
+    const double unita = (x1 - x0) / scala / std::max<double>(1, static_cast<double>(totale));
+    std::vector<ParolaPosta> posti;
+    double cursore = 0;
+    for (const QString& p : parole) {
+        const double n = static_cast<double>(p.size());
+        posti.push_back({x0 / scala + cursore * unita, x0 / scala + (cursore + n) * unita, p});
+        cursore += n + 1;
+    }
+    return posti;
+}
+
+QString testo_sicuro(const QString& testo) {
+    const bool latino =
+        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latino) {
+        return testo;
+    }
+    QString s = testo;
+    s.replace(QChar(0x20AC), QStringLiteral("EUR"));
+    QString sicuro;
+    sicuro.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].unicode() <= 0xFF) {
+            sicuro += s[i];
+        } else {
+            // A character outside the basic plane is one character, written once.
+            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                ++i;
+            }
+            sicuro += QLatin1Char('?');
+        }
+    }
+    return sicuro;
+}
+
+std::vector<TestoInvisibile> testi_invisibili(const std::vector<RigaOcr>& righe, double scala) {
+    std::vector<TestoInvisibile> testi;
+    for (const RigaOcr& r : righe) {
+        if (r.punteggio < PUNTEGGIO_MINIMO) {
+            continue;
+        }
+        const double h = std::max(2.0, (r.y1 - r.y0) / scala);
+        const double size = std::max(3.0, 0.8 * h);
+        const double base = r.y1 / scala - 0.2 * h;
+        std::vector<ParolaPosta> posti;
+        if (r.posizioni && !r.posizioni->empty()) {
+            for (const PosizioneParolaOcr& p : *r.posizioni) {
+                posti.push_back({p.sinistra / scala, p.destra / scala, p.parola});
+            }
+        } else {
+            posti = parole_da_voce(r.x0, r.y0, r.x1, r.y1, r.testo, scala);
+        }
+        for (const ParolaPosta& p : posti) {
+            TestoInvisibile t;
+            t.x = p.sinistra;
+            t.y = base;
+            t.testo = testo_sicuro(p.parola);
+            t.size = size;
+            t.larghezza = p.destra - p.sinistra;
+            testi.push_back(t);
+        }
+    }
+    return testi;
+}
+
+void scrivi_testo_invisibile(DocumentoPDF& copia, int n, const std::vector<RigaOcr>& righe,
+                             double scala) {
+    const std::vector<TestoInvisibile> testi = testi_invisibili(righe, scala);
+    try {
+        scrivi_testo_invisibile(copia, n, testi);
+    } catch (...) {
+        // The page's words in one go failed: each word on its own, those that fail skipped.
+        for (const TestoInvisibile& t : testi) {
+            try {
+                scrivi_testo_invisibile(copia, n, std::vector<TestoInvisibile>{t});
+            } catch (...) {
+            }
+        }
+    }
+}
+
+PagineOcr pagine_da_uscita_ocr(const Json& uscita) {
+    if (!uscita.is_object() || !uscita.contains("pagine") || !uscita["pagine"].is_array()) {
+        throw std::runtime_error("risultato OCR senza pagine");
+    }
+    PagineOcr pagine;
+    for (const Json& pagina : uscita["pagine"]) {
+        if (!pagina.is_array()) {
+            throw std::runtime_error("pagina OCR non valida");
+        }
+        std::vector<RigaOcr> righe;
+        for (const Json& record : pagina) {
+            righe.push_back(riga_da_record(record));
+        }
+        pagine.push_back(std::move(righe));
+    }
+    return pagine;
+}
+
+InfoOCR info_ocr_da_json(const Json& info) {
+    const RisultatoLetturaPDF r = risultato_da_json(Json{{"ocr", info}});
+    return r.ocr.value_or(InfoOCR{});
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+// The searchable copy of a PDF without usable text, and its cache. The pages that need OCR are
+// rendered to images, recognised by the OCR child (a process of its own, killed past its time
+// limit, so that a crash or a hang of the engine never takes the reader down), cleaned, and
+// written back as an invisible text layer; the pages whose own text is unusable are replaced by
+// their image unless the broken-font repair can rewrite them. The copy is kept in the OCR cache
+// under the file's content fingerprint, so the same content is never recognised twice.
+//
+// An entry is the copy, "<fingerprint>_v8.pdf", and its meta file, the copy's path with ".json"
+// appended. Entries are never deleted; a new OCR version simply gives new names.
+
+#include "core/lettura_sicura.h"
+#include "core/salvataggi.h"
+#include "pdf/documento/risultato_pdf.h"
+#include "pdf/documento/scrittura_pdf.h"
+#include "pdf/ocr/riga_ocr.h"
+#include "pdf/ocr/riparazione_font.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class DocumentoPDF;
+
+// The cache's folder inside the private temporary folder.
+inline const QString CARTELLA_CACHE_OCR = QStringLiteral("Velmora_ocr");
+// Most pages recognised in one run.
+inline constexpr int MAX_PAGINE_OCR = 160;
+// Lowest confidence whose line enters the text layer.
+inline constexpr double PUNTEGGIO_MINIMO = 0.35;
+// In the cached copy's name: a new version leaves older entries unreachable.
+inline constexpr int VERSIONE_OCR = 8;
+// The OCR child's time limit, counted from the start of the rendering.
+inline constexpr std::chrono::seconds TEMPO_MASSIMO_OCR{900};
+// How often the deadline is looked at while the child works.
+inline constexpr std::chrono::milliseconds PERIODO_GUARDIA{500};
+// Rendering: 200 dpi, lowered so that the longer side is at most 2,600 pixels.
+inline constexpr double SCALA_OCR = 200.0 / 72.0;
+inline constexpr double LATO_MASSIMO_OCR = 2600;
+
+// Why no searchable copy was made (besides MOTIVO_OCR_TESTO_PRESENTE).
+inline const QString MOTIVO_LIBRERIA_PDF_MANCANTE = QStringLiteral("lettore PDF mancante");
+inline const QString MOTIVO_OCR_NON_INSTALLATO = QStringLiteral("OCR non installato");
+inline const QString MOTIVO_RICONOSCIMENTO_FALLITO =
+    QStringLiteral("il riconoscimento del testo non è riuscito");
+inline const QString PREFISSO_ERRORE_OCR = QStringLiteral("errore OCR: ");
+
+// The broken-font repair: given the source document, the copy being made (or the cached copy,
+// opened) and the pages (from 0) whose own content was replaced by their image, it rewrites
+// the pages it can and gives their numbers (from 0). Any failure counts as no page repaired.
+using RiparaPagineRotte = std::function<std::vector<int>(
+    DocumentoPDF& sorgente, DocumentoPDF& copia, const std::vector<int>& pagine)>;
+
+// What a run needs of the program around it; tests replace any part.
+struct AmbienteRicercabile {
+    // Whether the OCR component is there; without a function, ocr_installato().
+    std::function<bool()> ocr_installato;
+    // The OCR child's command line for "in.json" and "out.json"; without a function, this
+    // program with the OCR worker's flag.
+    std::function<QStringList(const QString& ingresso, const QString& uscita)> comando;
+    // The cache's folder; empty text: CARTELLA_CACHE_OCR in the private temporary folder.
+    QString cartella_cache;
+    // The broken-font repair; without a function no page is repaired.
+    RiparaPagineRotte ripara;
+    // Told the cleaned line records of a run that recognised pages (for measuring).
+    std::function<void(const PagineOcr&)> righe_lette;
+};
+
+// The program's environment: every part at its default.
+AmbienteRicercabile ambiente_ricercabile();
+
+// The cache folder of an environment (not created here).
+QString cartella_cache_ocr(const AmbienteRicercabile& ambiente);
+
+// The searchable copy of the PDF at `percorso` (reading `doc` when given, which is never closed
+// here; else a document opened and closed here), with its OCR information; or no path and the
+// reason. `anche_testo_rotto` counts pages with broken text as needing OCR. Never raises.
+CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc = nullptr,
+                                      const FunzioneAvanzamento& su_avanzamento = {},
+                                      std::chrono::milliseconds timeout = TEMPO_MASSIMO_OCR,
+                                      int max_pagine = MAX_PAGINE_OCR,
+                                      bool anche_testo_rotto = false,
+                                      const AmbienteRicercabile& ambiente = ambiente_ricercabile());
+
+// Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
+// pixels), and saves it as a PNG that carries its resolution; gives the scale in pixels per
+// point. Raises when the page cannot be rendered or saved.
+double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
+
+// The cached copy's path for this file's fingerprint when that copy exists; nothing otherwise
+// (nothing too for a file that cannot be fingerprinted).
+std::optional<QString> percorso_in_cache(const QString& percorso, const QString& cartella_cache);
+
+// The cached copy's file name for a fingerprint: "<fingerprint>_v<VERSIONE_OCR>.pdf".
+QString nome_in_cache(const QString& impronta);
+
+// True only for a meta map holding "pagine_saltate" whose skipped pages are > 0 while fewer than
+// `max_pagine` pages were recognised; empty values count 0, a value that is no number makes the
+// entry complete.
+bool cache_incompleta(const Json& meta, int max_pagine);
+
+// The meta file of a cached copy: its path with ".json" appended.
+QString percorso_meta(const QString& pdf_in_cache);
+// The meta map of a cached copy; an empty map on any error.
+Json leggi_meta(const QString& pdf_in_cache);
+// Writes the meta file (through a sibling of its own); errors are ignored.
+void salva_meta(const QString& pdf_in_cache, const Json& meta);
+
+// Brings the repair of a cached entry up to date without recognising again: the pages are
+// chosen again on the source (broken text counted, only as many as the entry recognised), the
+// repair rewrites what it can, and the meta file gets repair version 2. Gives the path and the
+// information with the new keys laid over; raises when the documents cannot be read or written.
+std::pair<QString, Json> aggiorna_riparazione_cache(const QString& sorgente,
+                                                    const QString& pdf_in_cache, Json info,
+                                                    const RiparaPagineRotte& ripara);
+
+// A word of a line placed on the page, in points.
+struct ParolaPosta {
+    double sinistra = 0;
+    double destra = 0;
+    QString parola;
+    bool operator==(const ParolaPosta&) const = default;
+};
+
+// The words of a line spread over its box in proportion to their length, a gap counting one
+// character; the box in image pixels, the result in points.
+std::vector<ParolaPosta> parole_da_voce(double x0, double y0, double x1, double y1,
+                                        const QString& testo, double scala);
+
+// The text as the standard font can write it: unchanged when Latin-1 holds it; else "€" becomes
+// "EUR" and any other character outside Latin-1 "?".
+QString testo_sicuro(const QString& testo);
+
+// The invisible texts of a page's OCR lines, on the shown page in points: lines scored under
+// PUNTEGGIO_MINIMO are skipped; each line's height h = max(2, (y1 − y0) / scala), its size
+// max(3, 0.8 h), its baseline y1 / scala − 0.2 h; the words from their ink positions, or spread
+// over the box when there are none, each made safe for the standard font and stretched over its
+// place.
+std::vector<TestoInvisibile> testi_invisibili(const std::vector<RigaOcr>& righe, double scala);
+
+// Writes a page's OCR lines as invisible text on page `n` of the copy; `scala` converts their
+// image pixels to points. A word that cannot be written is skipped.
+void scrivi_testo_invisibile(DocumentoPDF& copia, int n, const std::vector<RigaOcr>& righe,
+                             double scala);
+
+// The OCR child's output: one list of line records per image. Raises on a malformed file.
+PagineOcr pagine_da_uscita_ocr(const Json& uscita);
+
+// The information of a run as the reading result keeps it.
+InfoOCR info_ocr_da_json(const Json& info);

@@ -1,0 +1,276 @@
+#include "pdf/lettori/colonne_pdf.h"
+#include "supporto/stampa_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+ParolaPDF parola(double x0, double x1, double centro, const QString& testo, double altezza = 8) {
+    ParolaPDF p;
+    p.x0 = x0;
+    p.x1 = x1;
+    p.y0 = centro - altezza / 2;
+    p.y1 = centro + altezza / 2;
+    p.testo = testo;
+    return p;
+}
+
+RigaVisivaPDF riga(double y, std::vector<ParolaPDF> parole) {
+    RigaVisivaPDF r;
+    r.y = y;
+    QStringList testi;
+    for (const ParolaPDF& p : parole)
+        testi << p.testo;
+    r.testo = testi.join(u' ');
+    r.parole = std::move(parole);
+    return r;
+}
+
+QStringList testi(const std::vector<CellaParolePDF>& celle) {
+    QStringList out;
+    for (const CellaParolePDF& c : celle)
+        out << c.testo;
+    return out;
+}
+
+CellaParolePDF cella(double x0, double x1, const QString& testo) {
+    CellaParolePDF c;
+    c.x0 = x0;
+    c.x1 = x1;
+    c.testo = testo;
+    return c;
+}
+
+} // namespace
+
+TEST(ColonnePDF, TipoParola) {
+    const std::vector<std::pair<QString, QString>> casi = {
+        {"€", "sim"},       {" EUR ", "sim"}, {"Euro", "sim"}, {"-", "sim"},      {"12,50", "num"},
+        {"1.234,5", "num"}, {"22%", "num"},   {"%", "txt"},    {"12,50€", "txt"}, {"Crema", "txt"},
+        {"", "txt"},        {"EURO", "sim"},  {"eUr", "sim"},  {"Eurò", "txt"},   {"euros", "txt"}};
+    for (const auto& [testo, tipo] : casi)
+        EXPECT_EQ(tipo_parola_pdf(testo), tipo) << testo.toStdString();
+}
+
+TEST(ColonnePDF, MisureDallaMedianaDelleAltezze) {
+    const std::vector<RigaVisivaPDF> righe = {
+        riga(100, {parola(0, 10, 100, "a", 8), parola(20, 30, 100, "b", 12)}),
+        riga(120, {parola(0, 10, 120, "c", 10)})};
+    const MisureCellePDF m = misure_celle_pdf(righe);
+    EXPECT_DOUBLE_EQ(m.altezza_testo, 10);
+    EXPECT_DOUBLE_EQ(m.distanza_celle, 5.5);
+    const MisureCellePDF vuote = misure_celle_pdf({});
+    EXPECT_DOUBLE_EQ(vuote.altezza_testo, 10);
+    EXPECT_DOUBLE_EQ(vuote.distanza_celle, 5.5);
+    const MisureCellePDF piccole =
+        misure_celle_pdf(std::vector{riga(0, {parola(0, 1, 0, "x", 4)})});
+    EXPECT_DOUBLE_EQ(piccole.distanza_celle, 4.5);
+}
+
+TEST(ColonnePDF, GruppiUnisconoLeParoleVicineEAndataACapo) {
+    // Two lines of one label and a cell far away; the label reads line by line.
+    const std::vector<ParolaPDF> parole = {
+        parola(100, 130, 110, "articolo"), parola(100, 128, 100, "Codice"),
+        parola(300, 330, 100, "Prezzo"), parola(133, 150, 100, "int.")};
+    const auto celle = gruppi_x_pdf(parole, 5.5);
+    EXPECT_EQ(testi(celle), (QStringList{"Codice int. articolo", "Prezzo"}));
+    EXPECT_DOUBLE_EQ(celle[0].x0, 100);
+    EXPECT_DOUBLE_EQ(celle[0].x1, 150);
+}
+
+TEST(ColonnePDF, ModoDatiSeparaNomeEPrezzo) {
+    // Text height 10: cut at gaps of 3 points or more, the cell gap is 5.5.
+    const auto celle =
+        gruppi_x_pdf(std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 100, "12,50")}, 5.5,
+                     10.0, ModoCellePDF::Dati);
+    EXPECT_EQ(testi(celle), (QStringList{"Crema", "12,50"}));
+    // The currency sign takes the kind of the number after it.
+    EXPECT_EQ(
+        testi(gruppi_x_pdf(std::vector{parola(10, 16, 100, "€"), parola(20, 40, 100, "12,50")}, 5.5,
+                           10.0, ModoCellePDF::Dati)),
+        QStringList{"€ 12,50"});
+    // A gap below the threshold, or no mode, keeps the cell whole.
+    EXPECT_EQ(
+        testi(gruppi_x_pdf(std::vector{parola(10, 40, 100, "Crema"), parola(42, 60, 100, "12,50")},
+                           5.5, 10.0, ModoCellePDF::Dati)),
+        QStringList{"Crema 12,50"});
+    EXPECT_EQ(testi(gruppi_x_pdf(
+                  std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 100, "12,50")}, 5.5)),
+              QStringList{"Crema 12,50"});
+    // Words on several lines stay together.
+    EXPECT_EQ(dividi_gruppo_pdf(
+                  gruppi_x_pdf(
+                      std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 106, "12,50")}, 5.5)
+                      .front(),
+                  3, ModoCellePDF::Dati)
+                  .size(),
+              1u);
+}
+
+TEST(ColonnePDF, ModoDatiSeparaINumeriAccostati) {
+    // A spreadsheet printed with narrow columns: EAN, VAT rate and price closer than the cell
+    // gap (5.5), the price 2.6 points after the rate. Each is its own value.
+    const std::vector<ParolaPDF> stampa = {parola(304.1, 387.2, 100, "8003477127821"),
+                                           parola(393.2, 415.5, 100, "22%"),
+                                           parola(418.1, 440.5, 100, "5,68")};
+    EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4, 11.65, ModoCellePDF::Dati)),
+              (QStringList{"8003477127821", "22%", "5,68"}));
+    // Kept whole: a detached decimal, numbers a blank apart, and any cell outside data rows.
+    const std::vector<std::pair<std::vector<ParolaPDF>, QString>> interi = {
+        {{parola(10, 20, 100, "12"), parola(24, 34, 100, ",50")}, "12 ,50"},
+        {{parola(10, 18, 100, "1"), parola(20, 40, 100, "250,00")}, "1 250,00"},
+        {{parola(10, 16, 100, "€"), parola(20, 40, 100, "12,50")}, "€ 12,50"}};
+    for (const auto& [parole, testo] : interi)
+        EXPECT_EQ(testi(gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati)), QStringList{testo});
+    EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4)), QStringList{"8003477127821 22% 5,68"});
+}
+
+TEST(ColonnePDF, CelleDiUnaRigaComeIGruppiSenzaParole) {
+    // Data rows read without each cell's words: the same cells, extents and texts as the full
+    // grouping, whatever the words' order, lines and kinds.
+    const std::vector<std::vector<ParolaPDF>> righe = {
+        // In x order, a name, a sign with its price and a rate glued to the price.
+        {parola(10, 40, 100, "Crema"), parola(42, 60, 100, "viso"), parola(80, 86, 100, "€"),
+         parola(88, 110, 100, "12,50"), parola(200, 222, 100, "22%"),
+         parola(224, 246, 100, "5,68")},
+        // Out of x order, one word on the line band below the others and blank words.
+        {parola(300, 330, 100, "9,90"), parola(10, 40, 104, "Latte"), parola(44, 70, 98, "corpo"),
+         parola(72, 80, 100, "  "), parola(150, 170, 100, "L1")},
+        // A word reaching back over an earlier cell; a single word; no words.
+        {parola(10, 30, 100, "A"), parola(60, 90, 100, "B"), parola(25, 58, 100, "ponte")},
+        {parola(10, 30, 100, "solo")},
+        {}};
+    for (const std::vector<ParolaPDF>& parole : righe) {
+        const auto piene = gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati);
+        const auto leggere = celle_riga_pdf(parole, 5.5, 10.0);
+        ASSERT_EQ(leggere.size(), piene.size());
+        for (size_t i = 0; i < piene.size(); ++i) {
+            EXPECT_EQ(leggere[i].testo, piene[i].testo);
+            EXPECT_DOUBLE_EQ(leggere[i].x0, piene[i].x0);
+            EXPECT_DOUBLE_EQ(leggere[i].x1, piene[i].x1);
+            EXPECT_TRUE(leggere[i].parole.empty());
+            EXPECT_FALSE(piene[i].parole.empty());
+        }
+    }
+    EXPECT_EQ(testi(celle_riga_pdf(righe[1], 5.5, 10.0)),
+              (QStringList{"corpo Latte", "L1", "9,90"}));
+}
+
+TEST(ColonnePDF, ModoTestataSeparaRuoliDiversi) {
+    const auto celle =
+        gruppi_x_pdf(std::vector{parola(10, 60, 100, "Descrizione"), parola(64, 90, 100, "Prezzo"),
+                                 parola(92, 100, 100, "al"), parola(102, 130, 100, "pubblico")},
+                     5.5, 10.0, ModoCellePDF::Testata);
+    EXPECT_EQ(testi(celle), (QStringList{"Descrizione", "Prezzo al pubblico"}));
+    EXPECT_DOUBLE_EQ(celle[1].x0, 64);
+    EXPECT_DOUBLE_EQ(celle[1].x1, 130);
+}
+
+TEST(ColonnePDF, TestataSuDueRighe) {
+    const std::vector<RigaVisivaPDF> righe = {
+        riga(100, {parola(50, 80, 100, "Codice"), parola(150, 210, 100, "Descrizione"),
+                   parola(300, 330, 100, "Prezzo")}),
+        riga(110, {parola(50, 85, 110, "articolo"), parola(300, 310, 110, "al"),
+                   parola(313, 345, 110, "pubblico")}),
+        riga(125, {parola(50, 80, 125, "A12"), parola(150, 210, 125, "Crema viso"),
+                   parola(300, 330, 125, "12,50")})};
+    const auto t = trova_testata_pdf(righe, 0, 4.5, 8);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->righe, 2);
+    EXPECT_EQ(testi(t->celle),
+              (QStringList{"Codice articolo", "Descrizione", "Prezzo al pubblico"}));
+    EXPECT_EQ(t->cols.desc, 1);
+    EXPECT_EQ(t->cols.prezzi, std::vector<int>{2});
+    EXPECT_EQ(t->cols.cod, std::vector<int>{0});
+    // Rows farther apart than 1.5 text heights make no second header row.
+    std::vector<RigaVisivaPDF> lontane = righe;
+    lontane[1].y = 113;
+    for (ParolaPDF& p : lontane[1].parole) {
+        p.y0 += 3;
+        p.y1 += 3;
+    }
+    const auto sola = trova_testata_pdf(lontane, 0, 4.5, 8);
+    ASSERT_TRUE(sola);
+    EXPECT_EQ(sola->righe, 1);
+    EXPECT_EQ(testi(sola->celle), (QStringList{"Codice", "Descrizione", "Prezzo"}));
+    // A header row followed at once by a row with a price is a one-row header.
+    const auto una = trova_testata_pdf(std::vector{righe[0], righe[2]}, 0, 4.5, 8);
+    ASSERT_TRUE(una);
+    EXPECT_EQ(una->righe, 1);
+    // A row with a price is no header; past the last row there is none.
+    EXPECT_FALSE(trova_testata_pdf(righe, 2, 4.5, 8));
+    EXPECT_FALSE(trova_testata_pdf(righe, 3, 4.5, 8));
+}
+
+TEST(ColonnePDF, StrisceAffiancate) {
+    // Roles cod, desc, prezzo twice: split halfway between the third and fourth cells.
+    const std::vector<CellaParolePDF> sei = {
+        cella(10, 40, "Codice"),   cella(50, 120, "Descrizione"),  cella(130, 160, "Prezzo"),
+        cella(300, 330, "Codice"), cella(340, 410, "Descrizione"), cella(420, 450, "Prezzo")};
+    const auto mappa = colonne_intestazione_pdf(testi(sei));
+    ASSERT_TRUE(mappa);
+    const auto due = strisce_da_testata_pdf(sei, *mappa);
+    ASSERT_TRUE(due);
+    ASSERT_EQ(due->size(), 2u);
+    EXPECT_DOUBLE_EQ((*due)[0].xa, -1e9);
+    EXPECT_DOUBLE_EQ((*due)[0].xb, 230);
+    EXPECT_DOUBLE_EQ((*due)[1].xa, 230);
+    EXPECT_DOUBLE_EQ((*due)[1].xb, 1e9);
+    EXPECT_EQ(testi((*due)[1].celle), (QStringList{"Codice", "Descrizione", "Prezzo"}));
+    EXPECT_EQ((*due)[1].cols.desc, 1);
+    EXPECT_EQ((*due)[1].cols.prezzi, std::vector<int>{2});
+
+    std::vector<CellaParolePDF> otto;
+    for (int j = 0; j < 4; ++j) {
+        otto.push_back(cella(j * 150, j * 150 + 60, "Descrizione"));
+        otto.push_back(cella(j * 150 + 70, j * 150 + 100, "Prezzo"));
+    }
+    const auto quattro = strisce_da_testata_pdf(otto, *colonne_intestazione_pdf(testi(otto)));
+    ASSERT_TRUE(quattro);
+    EXPECT_EQ(quattro->size(), 4u);
+    EXPECT_DOUBLE_EQ((*quattro)[1].xa, 125);
+
+    std::vector<CellaParolePDF> tre_e_tre;
+    for (int j = 0; j < 2; ++j) {
+        tre_e_tre.push_back(cella(j * 200, j * 200 + 60, "Descrizione"));
+        tre_e_tre.push_back(cella(j * 200 + 70, j * 200 + 100, "Prezzo"));
+        tre_e_tre.push_back(cella(j * 200 + 110, j * 200 + 140, "Note"));
+    }
+    const auto di_tre =
+        strisce_da_testata_pdf(tre_e_tre, *colonne_intestazione_pdf(testi(tre_e_tre)));
+    ASSERT_TRUE(di_tre);
+    ASSERT_EQ(di_tre->size(), 2u);
+    EXPECT_EQ((*di_tre)[0].celle.size(), 3u);
+
+    // Roles that do not repeat: one stripe over the whole width with the given map.
+    const std::vector<CellaParolePDF> semplice = {
+        cella(10, 40, "Codice"), cella(50, 120, "Descrizione"), cella(130, 160, "Prezzo")};
+    const auto mappa_semplice = *colonne_intestazione_pdf(testi(semplice));
+    const auto una = strisce_da_testata_pdf(semplice, mappa_semplice);
+    ASSERT_TRUE(una);
+    ASSERT_EQ(una->size(), 1u);
+    EXPECT_DOUBLE_EQ((*una)[0].xa, -1e9);
+    EXPECT_DOUBLE_EQ((*una)[0].xb, 1e9);
+    EXPECT_EQ((*una)[0].cols, mappa_semplice);
+
+    // Same roles, but the second table's cells form no header of their own.
+    const std::vector<CellaParolePDF> rotta = {
+        cella(10, 60, "Descrizione"), cella(70, 100, "Prezzo"),
+        cella(200, 260, "Prodotto cod +IVA"), cella(270, 300, "Prezzo")};
+    const auto mappa_rotta = colonne_intestazione_pdf(testi(rotta));
+    ASSERT_TRUE(mappa_rotta);
+    EXPECT_FALSE(strisce_da_testata_pdf(rotta, *mappa_rotta));
+}
+
+TEST(ColonnePDF, ColonnaPerCella) {
+    const std::vector<CellaParolePDF> testata = {cella(10, 50, "A"), cella(60, 100, "B"),
+                                                 cella(200, 240, "C")};
+    EXPECT_EQ(colonna_per_cella_pdf(45, 75, testata), 1);   // overlaps B more than A
+    EXPECT_EQ(colonna_per_cella_pdf(45, 65, testata), 0);   // equal overlap: the first
+    EXPECT_EQ(colonna_per_cella_pdf(130, 150, testata), 1); // nearest
+    EXPECT_EQ(colonna_per_cella_pdf(150, 150, testata), 1); // equally near B and C: the first
+    EXPECT_EQ(colonna_per_cella_pdf(300, 310, testata), 2);
+    EXPECT_EQ(colonna_per_cella_pdf(0, 10, {}), -1);
+}

@@ -1,0 +1,358 @@
+#include "pdf/lettori/lettore_geometrico.h"
+#include "supporto/descrizioni_prova.h"
+#include "supporto/pdf_di_prova.h"
+#include "supporto/stampa_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+
+namespace {
+
+ParolaPDF parola(double x0, double x1, double centro, const QString& testo) {
+    ParolaPDF p;
+    p.x0 = x0;
+    p.x1 = x1;
+    p.y0 = centro - 4;
+    p.y1 = centro + 4;
+    p.testo = testo;
+    return p;
+}
+
+// A row of cells given as (x0, text); each cell one word 6 points a character wide.
+RigaVisivaPDF riga(double y, const std::vector<std::pair<double, QString>>& celle) {
+    RigaVisivaPDF r;
+    r.y = y;
+    QStringList testi;
+    for (const auto& [x, testo] : celle) {
+        double x0 = x;
+        for (const QString& w : testo.split(u' ', Qt::SkipEmptyParts)) {
+            r.parole.push_back(parola(x0, x0 + 6 * w.size(), y, w));
+            x0 += 6 * w.size() + 2;
+            testi << w;
+        }
+    }
+    r.testo = testi.join(u' ');
+    return r;
+}
+
+// Columns: code 10–50, barcode 60–150, description 160–400, VAT 410–440, price 450–500.
+ModelloSalvatoPDF salvato() {
+    ModelloSalvatoPDF m;
+    m.larghezza = 595;
+    m.colonne = {{10, 50, "cod", "Codice"},
+                 {60, 150, "ean", "EAN"},
+                 {160, 400, "desc", "Descrizione"},
+                 {410, 440, "iva", "IVA"},
+                 {450, 500, "prezzo", "Prezzo"}};
+    return m;
+}
+
+RigaVisivaPDF prodotto(double y, const QString& desc, const QString& prezzo,
+                       const QString& codice = {}) {
+    std::vector<std::pair<double, QString>> celle;
+    if (!codice.isEmpty())
+        celle.push_back({10, codice});
+    celle.push_back({160, desc});
+    celle.push_back({450, prezzo});
+    return riga(y, celle);
+}
+
+LetturaRegionePDF leggi(const std::vector<RigaVisivaPDF>& righe, StatoLettoreGeometricoPDF& stato) {
+    return prodotti_da_regione_pdf(righe, modello_per_pagina_pdf(salvato(), 595), 1, -1e9, 4.5, 8,
+                                   stato);
+}
+
+std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
+    return DocumentoPDF::da_byte(pdf.byte());
+}
+
+void testata(PaginaDiProva& p, double y, double dx = 0) {
+    p.testo(50 + dx, y, "Codice").testo(120 + dx, y, "Descrizione").testo(400 + dx, y, "Prezzo");
+}
+
+void riga_pdf(PaginaDiProva& p, double y, const QString& codice, const QString& desc,
+              const QString& prezzo, double dx = 0) {
+    p.testo(50 + dx, y, codice).testo(120 + dx, y, desc).testo(400 + dx, y, prezzo);
+}
+
+} // namespace
+
+TEST(LettoreGeometrico, CampiDelProdotto) {
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const auto lettura = leggi({riga(100, {{10, "AB-12"},
+                                           {60, "8001234567895"},
+                                           {160, "Crema viso"},
+                                           {410, "22%"},
+                                           {450, "12,50"}})},
+                               stato);
+    ASSERT_EQ(lettura.prodotti.size(), 1u);
+    const ProdottoPDF& p = lettura.prodotti[0];
+    EXPECT_EQ(p.desc, "Crema viso");
+    EXPECT_EQ(p.prezzo, 12.5);
+    EXPECT_EQ(p.codforn, "AB-12");
+    EXPECT_EQ(p.barcode, "8001234567895");
+    EXPECT_EQ(p.iva, QString("22"));
+    EXPECT_EQ(p.pagina, 1);
+    EXPECT_EQ(p.sicurezza, "media");
+    EXPECT_EQ(p.sezione, QString());
+    ASSERT_TRUE(p.prezzi);
+    ASSERT_EQ(p.prezzi->size(), 1u);
+    EXPECT_EQ(p.prezzi->front().valore, 12.5);
+
+    // Each row its own rate, the same rate on rows far apart included.
+    const QStringList aliquote = {"22%", "22%", "10", "", "0,04", "22 %"};
+    std::vector<RigaVisivaPDF> righe;
+    for (int i = 0; i < aliquote.size(); ++i) {
+        std::vector<std::pair<double, QString>> celle = {{160, QString("Crema %1").arg(i)},
+                                                         {450, "1,00"}};
+        if (!aliquote[i].isEmpty())
+            celle.push_back({410, aliquote[i]});
+        righe.push_back(riga(100 + 12 * i, celle));
+    }
+    std::vector<QString> lette;
+    for (const ProdottoPDF& q : leggi(righe, stato).prodotti)
+        lette.push_back(q.iva.value_or("?"));
+    EXPECT_EQ(lette, (std::vector<QString>{"22", "22", "10", "", "4", "22"}));
+}
+
+TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
+    // Products 10 points apart; the text line stands 1.2 steps from both neighbours.
+    const auto righe = [](const QString& testo) {
+        return std::vector<RigaVisivaPDF>{prodotto(100, "Crema viso", "12,50"),
+                                          prodotto(110, "Latte corpo", "9,90"),
+                                          riga(122, {{160, testo}}),
+                                          prodotto(134, "Sapone neutro", "3,00"),
+                                          prodotto(144, "Shampoo", "5,00"),
+                                          prodotto(154, "Balsamo", "6,00")};
+    };
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const auto sezione = leggi(righe("DETERGENTI"), stato);
+    EXPECT_EQ(descrizioni(sezione.prodotti),
+              (QStringList{"Crema viso", "Latte corpo", "Sapone neutro", "Shampoo", "Balsamo"}));
+    EXPECT_EQ(sezione.prodotti[1].sezione, QString());
+    EXPECT_EQ(sezione.prodotti[2].sezione, QString("DETERGENTI"));
+    // The section goes on in the next region.
+    EXPECT_EQ(stato.sezione, "DETERGENTI");
+
+    StatoLettoreGeometricoPDF altro{true, {}};
+    const auto coda = leggi(righe("detergenti delicati"), altro);
+    EXPECT_EQ(descrizioni(coda.prodotti),
+              (QStringList{"Crema viso", "Latte corpo detergenti delicati", "Sapone neutro",
+                           "Shampoo", "Balsamo"}));
+    EXPECT_EQ(altro.sezione, "");
+}
+
+TEST(LettoreGeometrico, RigaDiTestaDelProdottoSotto) {
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const auto lettura = leggi({prodotto(100, "Crema viso", "12,50"), prodotto(114, "Gel", "2,50"),
+                                riga(134, {{160, "Linea bio"}}), prodotto(142, "Tonico", "7,00")},
+                               stato);
+    EXPECT_EQ(descrizioni(lettura.prodotti),
+              (QStringList{"Crema viso", "Gel", "Linea bio Tonico"}));
+}
+
+TEST(LettoreGeometrico, ScartiDellaRegione) {
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const auto lettura = leggi({prodotto(100, "Crema viso", "12,50"),
+                                // "su richiesta" under the price moves into the name
+                                prodotto(114, "Siero", "su richiesta", "S1"),
+                                prodotto(128, "Spese di spedizione", "8,00"),
+                                riga(142, {{10, "X9"}, {450, "4,00"}})},
+                               stato);
+    EXPECT_EQ(descrizioni(lettura.prodotti), QStringList{"Crema viso"});
+    const std::vector<CoppiaTesti> attesi = {{"Siero su richiesta", "riga incompleta"},
+                                             {"Spese di spedizione", "non è un prodotto"},
+                                             {"X9 4,00", "riga incompleta"}};
+    EXPECT_EQ(lettura.scarti, attesi);
+}
+
+TEST(LettoreGeometrico, TestataNellaRegioneCambiaLeColonneSoloSeNonFisse) {
+    const std::vector<RigaVisivaPDF> righe = {
+        riga(100, {{10, "Descrizione"}, {300, "Prezzo"}}),
+        riga(114, {{10, "Crema viso"}, {300, "12,50"}}),
+    };
+    StatoLettoreGeometricoPDF libero;
+    const auto letta = prodotti_da_regione_pdf(righe, std::nullopt, 2, -1e9, 4.5, 8, libero);
+    EXPECT_EQ(descrizioni(letta.prodotti), QStringList{"Crema viso"});
+    ASSERT_TRUE(letta.modello);
+    EXPECT_EQ(letta.modello->celle.size(), 2u);
+    // Fixed columns: the header is consumed and the row read with the saved columns.
+    StatoLettoreGeometricoPDF fisso{true, {}};
+    const auto salvate =
+        prodotti_da_regione_pdf(std::vector{righe[0], prodotto(114, "Latte corpo", "9,90", "L1")},
+                                modello_per_pagina_pdf(salvato(), 595), 2, -1e9, 4.5, 8, fisso);
+    ASSERT_EQ(salvate.prodotti.size(), 1u);
+    EXPECT_EQ(salvate.prodotti[0].codforn, "L1");
+    EXPECT_EQ(salvate.modello->celle.size(), 5u);
+    // Without columns a row is skipped; rows above the limit are skipped.
+    EXPECT_TRUE(
+        prodotti_da_regione_pdf(std::span(righe).subspan(1), std::nullopt, 2, -1e9, 4.5, 8, libero)
+            .prodotti.empty());
+    EXPECT_TRUE(
+        prodotti_da_regione_pdf(righe, std::nullopt, 2, 114, 4.5, 8, libero).prodotti.empty());
+}
+
+TEST(LettoreGeometrico, ModelloSalvatoScalatoSullaPagina) {
+    const auto largo = modello_per_pagina_pdf(salvato(), 842);
+    ASSERT_TRUE(largo);
+    EXPECT_DOUBLE_EQ(largo->celle[2].x0, 160 * 842.0 / 595);
+    EXPECT_EQ(largo->celle[2].testo, "Descrizione");
+    EXPECT_EQ(largo->cols.desc, 2);
+    EXPECT_EQ(largo->cols.prezzi, std::vector<int>{4});
+    EXPECT_EQ(largo->cols.cod, std::vector<int>{0});
+    EXPECT_EQ(largo->cols.ean, std::vector<int>{1});
+    EXPECT_EQ(largo->cols.iva, std::vector<int>{3});
+    EXPECT_DOUBLE_EQ(modello_per_pagina_pdf(salvato(), 600)->celle[2].x0, 160);
+    EXPECT_DOUBLE_EQ(modello_per_pagina_pdf(salvato(), 0)->celle[2].x0, 160);
+    ModelloSalvatoPDF senza_prezzo = salvato();
+    senza_prezzo.colonne.pop_back();
+    EXPECT_FALSE(modello_per_pagina_pdf(senza_prezzo, 595));
+    ModelloSalvatoPDF senza_titolo = salvato();
+    senza_titolo.colonne[2].titolo.clear();
+    EXPECT_EQ(modello_per_pagina_pdf(senza_titolo, 595)->celle[2].testo, "desc");
+}
+
+TEST(LettoreGeometrico, TestoDiLato) {
+    const auto documento = [](int pagine, int girate) {
+        PdfDiProva pdf;
+        for (int i = 0; i < pagine; ++i) {
+            PaginaDiProva& p = pdf.pagina();
+            if (i < girate)
+                p.testo_ruotato(100, 700, "Crema viso idratante 12,50", 90);
+            else
+                p.testo(100, 100, "Crema viso idratante 12,50");
+        }
+        return apri(pdf);
+    };
+    EXPECT_FALSE(testo_di_lato_pdf(*documento(12, 6)));
+    EXPECT_TRUE(testo_di_lato_pdf(*documento(12, 7)));
+    EXPECT_TRUE(testo_di_lato_pdf(*documento(1, 1)));
+    EXPECT_FALSE(testo_di_lato_pdf(*documento(1, 0)));
+    // Only the first 12 pages count.
+    EXPECT_FALSE(testo_di_lato_pdf(*documento(20, 6)));
+}
+
+TEST(LettoreGeometrico, DocumentoConTestataSullaPrimaPagina) {
+    PdfDiProva pdf;
+    // A page before any header is skipped.
+    PaginaDiProva& prima = pdf.pagina();
+    for (int r = 0; r < 4; ++r)
+        riga_pdf(prima, 100 + 16 * r, QString("Z%1").arg(r), "Articolo di copertina", "1,00");
+    PaginaDiProva& seconda = pdf.pagina();
+    testata(seconda, 100);
+    riga_pdf(seconda, 116, "A1", "Crema viso", "12,50");
+    riga_pdf(seconda, 132, "A2", "Latte corpo", "9,90");
+    riga_pdf(seconda, 148, "A3", "Sapone neutro", "3,00");
+    // No header: read whole with the columns found before; a repeated product counts once.
+    PaginaDiProva& terza = pdf.pagina();
+    riga_pdf(terza, 100, "A3", "SAPONE NEUTRO", "3,00");
+    riga_pdf(terza, 116, "A4", "Shampoo", "5,00");
+    riga_pdf(terza, 132, "A5", "Balsamo", "6,00");
+    auto doc = apri(pdf);
+    const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
+    EXPECT_EQ(descrizioni(prodotti),
+              (QStringList{"Crema viso", "Latte corpo", "Sapone neutro", "Shampoo", "Balsamo"}));
+    ASSERT_EQ(prodotti.size(), 5u);
+    EXPECT_EQ(prodotti[0].codforn, "A1");
+    EXPECT_EQ(prodotti[0].pagina, 2);
+    EXPECT_EQ(prodotti[4].pagina, 3);
+    EXPECT_EQ(prodotti[4].prezzo, 6.0);
+    EXPECT_TRUE(scarti.empty());
+}
+
+TEST(LettoreGeometrico, TabelleAffiancate) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina(842, 595);
+    testata(p, 100);
+    testata(p, 100, 400);
+    const QStringList nomi = {"Crema", "Latte", "Sapone", "Gel", "Tonico", "Siero"};
+    for (int r = 0; r < 3; ++r) {
+        riga_pdf(p, 116 + 16 * r, QString("A%1").arg(r), nomi[r], QString("%1,50").arg(r + 1));
+        riga_pdf(p, 116 + 16 * r, QString("B%1").arg(r), nomi[r + 3], QString("%1,00").arg(r + 10),
+                 400);
+    }
+    auto doc = apri(pdf);
+    const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
+    EXPECT_EQ(descrizioni(prodotti), nomi);
+    ASSERT_EQ(prodotti.size(), 6u);
+    EXPECT_EQ(prodotti[3].codforn, "B0");
+    EXPECT_EQ(prodotti[3].prezzo, 10.0);
+    EXPECT_EQ(prodotti[2].prezzo, 3.5);
+}
+
+TEST(LettoreGeometrico, TestataAffiancataIlleggibileSaltaLaPagina) {
+    PdfDiProva pdf;
+    PaginaDiProva& prima = pdf.pagina();
+    testata(prima, 100);
+    riga_pdf(prima, 116, "A1", "Crema viso", "12,50");
+    riga_pdf(prima, 132, "A2", "Latte corpo", "9,90");
+    riga_pdf(prima, 148, "A3", "Sapone neutro", "3,00");
+    PaginaDiProva& seconda = pdf.pagina(842, 595);
+    seconda.testo(50, 100, "Descrizione").testo(200, 100, "Prezzo");
+    seconda.testo(400, 100, "Prodotto cod +IVA").testo(600, 100, "Prezzo");
+    seconda.testo(50, 116, "Gel").testo(200, 116, "2,00").testo(400, 116, "Tonico");
+    seconda.testo(600, 116, "4,00");
+    seconda.testo(50, 132, "Siero").testo(200, 132, "5,00");
+    // The next page is read with the first page's columns: the skipped header replaced none.
+    PaginaDiProva& terza = pdf.pagina();
+    riga_pdf(terza, 100, "A7", "Tonico", "4,00");
+    riga_pdf(terza, 116, "A8", "Gel", "2,00");
+    riga_pdf(terza, 132, "A9", "Siero", "5,00");
+    auto doc = apri(pdf);
+    // The second page's header is found, but its second table has no description column.
+    const auto& righe = righe_pagine_pdf(*doc)[1];
+    const MisureCellePDF misure = misure_celle_pdf(righe);
+    const auto trovata = trova_testata_pdf(righe, 0, misure.distanza_celle, misure.altezza_testo);
+    ASSERT_TRUE(trovata);
+    EXPECT_FALSE(strisce_da_testata_pdf(trovata->celle, trovata->cols));
+    const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Crema viso", "Latte corpo", "Sapone neutro",
+                                                  "Tonico", "Gel", "Siero"}));
+}
+
+TEST(LettoreGeometrico, PocheRigheSenzaModelloNessunProdotto) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    testata(p, 100);
+    riga_pdf(p, 116, "A1", "Crema viso", "12,50");
+    riga_pdf(p, 132, "A2", "Latte corpo", "9,90");
+    p.testo(50, 148, "A9").testo(400, 148, "1,00");
+    auto doc = apri(pdf);
+    const auto [nessuno, scarti] = prodotti_da_geometria_pdf(*doc);
+    EXPECT_TRUE(nessuno.empty());
+    EXPECT_EQ(scarti.size(), 1u);
+
+    ModelloSalvatoPDF m;
+    m.larghezza = 595;
+    m.colonne = {{50, 70, "cod", ""}, {120, 300, "desc", ""}, {400, 440, "prezzo", ""}};
+    const auto [due, altri_scarti] = prodotti_da_geometria_pdf(*doc, m);
+    EXPECT_EQ(descrizioni(due), (QStringList{"Crema viso", "Latte corpo"}));
+    // A saved model without a price column gives an empty reading.
+    m.colonne.pop_back();
+    const auto vuota = prodotti_da_geometria_pdf(*doc, m);
+    EXPECT_TRUE(vuota.first.empty());
+    EXPECT_TRUE(vuota.second.empty());
+}
+
+TEST(LettoreGeometrico, PaginaGirataLettaDalleParoleRaddrizzate) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    // The table runs upwards: each row is a column of the page.
+    const auto riga_girata = [&p](double x, const QString& a, const QString& b, const QString& c) {
+        p.testo_ruotato(x, 780, a, 90).testo_ruotato(x, 700, b, 90).testo_ruotato(x, 450, c, 90);
+    };
+    riga_girata(100, "Codice", "Descrizione", "Prezzo");
+    riga_girata(116, "A1", "Crema viso", "12,50");
+    riga_girata(132, "A2", "Latte corpo", "9,90");
+    riga_girata(148, "A3", "Sapone neutro", "3,00");
+    auto doc = apri(pdf);
+    EXPECT_TRUE(testo_di_lato_pdf(*doc));
+    const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
+    EXPECT_EQ(descrizioni(prodotti), (QStringList{"Crema viso", "Latte corpo", "Sapone neutro"}));
+    ASSERT_EQ(prodotti.size(), 3u);
+    EXPECT_EQ(prodotti[0].prezzo, 12.5);
+    EXPECT_EQ(prodotti[2].codforn, "A3");
+}

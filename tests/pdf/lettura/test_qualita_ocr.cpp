@@ -1,0 +1,205 @@
+// The OCR path end to end: price lists made into scans, read back through the reading cascade
+// with the program itself as OCR child.
+
+#include "pdf/lettura/motore_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/ricercabile_pdf.h"
+#include "supporto/ambiente_test.h"
+#include "supporto/pdf_di_prova.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+struct RigaListino {
+    QString codice;
+    QString nome;
+    QString formato;
+    QString prezzo;
+    double valore = 0;
+};
+
+std::vector<RigaListino> righe_listino(int quante) {
+    const QStringList nomi = {"Crema mani",   "Shampoo delicato", "Bagnoschiuma",   "Dentifricio",
+                              "Spray solare", "Balsamo",          "Sapone liquido", "Deodorante",
+                              "Tisana sera",  "Olio corpo"};
+    const QStringList varianti = {"lavanda", "menta", "agrumi", "neutro", "vaniglia"};
+    const QStringList formati = {"50 ml", "75 ml", "100 ml", "250 ml", "500 ml"};
+    std::vector<RigaListino> righe;
+    for (int i = 0; i < quante; ++i) {
+        RigaListino r;
+        r.codice = QStringLiteral("AR%1").arg(4700 + i * 7);
+        r.nome = nomi[i % nomi.size()] + QLatin1Char(' ') + varianti[(i / 3) % varianti.size()];
+        r.formato = formati[(i * 3) % formati.size()];
+        const int centesimi = 150 + (i * 379) % 4800;
+        r.valore = centesimi / 100.0;
+        r.prezzo = QStringLiteral("%1,%2")
+                       .arg(centesimi / 100)
+                       .arg(centesimi % 100, 2, 10, QLatin1Char('0'));
+        righe.push_back(r);
+    }
+    return righe;
+}
+
+// The list as text, 30 rows a page under the table's header.
+QByteArray listino_di_testo(const std::vector<RigaListino>& righe) {
+    PdfDiProva pdf;
+    PaginaDiProva* pagina = nullptr;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const int riga = static_cast<int>(i % 30);
+        if (riga == 0) {
+            pagina = &pdf.pagina();
+            pagina->testo(40, 60, QStringLiteral("LISTINO PREZZI 2026"), 14)
+                .testo(40, 100, QStringLiteral("CODICE"), 10)
+                .testo(110, 100, QStringLiteral("DESCRIZIONE"), 10)
+                .testo(330, 100, QStringLiteral("FORMATO"), 10)
+                .testo(440, 100, QStringLiteral("PREZZO"), 10);
+        }
+        const double y = 130 + riga * 22;
+        pagina->testo(40, y, righe[i].codice, 10)
+            .testo(110, y, righe[i].nome, 10)
+            .testo(330, y, righe[i].formato, 10)
+            .testo(440, y, righe[i].prezzo, 10);
+    }
+    return pdf.byte();
+}
+
+// Every page rendered at 200 dpi and placed as a picture on a page of its own: a scan.
+QByteArray scansione_di(const QByteArray& testo) {
+    auto doc = DocumentoPDF::da_byte(testo);
+    PdfDiProva scan;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        PaginaPDF& p = doc->pagina(n);
+        const QImage immagine =
+            p.renderizza(RettangoloPDF{}, 200).convertToFormat(QImage::Format_Grayscale8);
+        scan.pagina(p.larghezza(), p.altezza())
+            .immagine_pixel(0, 0, p.larghezza(), p.altezza(), immagine);
+    }
+    return scan.byte();
+}
+
+void scrivi_scansione(const QString& percorso, const QByteArray& testo) {
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_GT(f.write(scansione_di(testo)), 0);
+}
+
+// The reading cascade on a scan, its searchable copy cached in `cartella`.
+RisultatoLetturaPDF leggi_scansione(const QString& percorso, const QTemporaryDir& cartella) {
+    LettoriPDF lettori = lettori_pdf();
+    AmbienteRicercabile ambiente;
+    ambiente.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
+    lettori.rendi_ricercabile = [ambiente](const QString& p, DocumentoPDF& doc,
+                                           const FunzioneAvanzamento& avanzamento) {
+        return rendi_ricercabile(p, &doc, avanzamento, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true,
+                                 ambiente);
+    };
+    return estrai_prodotti_pdf(percorso, false, true, {}, {}, lettori);
+}
+
+// A supplier's list printed as a ruled table, written by the generator kept with the benchmarks:
+// the PDF with its text and the rows it was made from ("code;description;price" lines).
+struct ListinoRighettato {
+    QByteArray pdf;
+    std::vector<QStringList> righe;
+};
+
+std::optional<ListinoRighettato> listino_righettato(const QTemporaryDir& cartella, int pagine) {
+    const QString script = QDir(qEnvironmentVariable("VELMORA_SORGENTI"))
+                               .filePath(QStringLiteral("bench/pdf/listino_righettato.py"));
+    const QString pdf = cartella.filePath(QStringLiteral("righettato.pdf"));
+    const QString elenco = cartella.filePath(QStringLiteral("righettato.csv"));
+    QProcess python;
+    python.start(python_debian(), {script, pdf, elenco, QString::number(pagine)});
+    if (!python.waitForFinished(60'000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    ListinoRighettato listino;
+    listino.pdf = leggi_file_test(pdf);
+    for (const QString& riga : QString::fromUtf8(leggi_file_test(elenco)).split(u'\n')) {
+        if (!riga.isEmpty()) {
+            listino.righe.push_back(riga.split(u';'));
+        }
+    }
+    return listino;
+}
+
+} // namespace
+
+TEST(QualitaOcr, ListinoScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const std::vector<RigaListino> righe = righe_listino(60);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino_di_testo(righe)));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 2);
+
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti)
+        per_codice.emplace(p.codforn, &p);
+    int codici = 0;
+    int prezzi = 0;
+    for (const RigaListino& riga : righe) {
+        const auto trovato = per_codice.find(riga.codice);
+        if (trovato == per_codice.end())
+            continue;
+        ++codici;
+        if (trovato->second->prezzo && std::abs(*trovato->second->prezzo - riga.valore) < 0.005)
+            ++prezzi;
+    }
+    const int minimo = static_cast<int>(std::ceil(0.95 * righe.size()));
+    EXPECT_GE(codici, minimo) << "metodo " << r.metodo.toStdString();
+    EXPECT_GE(prezzi, minimo) << "metodo " << r.metodo.toStdString();
+}
+
+// A ruled table scanned in grey, its text set close to the rules: the rules beside a cell never
+// reach its text, so no code carries a stray "|", "(", "[" or "_" and the codes and prices read
+// as printed.
+TEST(QualitaOcr, ListinoRighettatoScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino = listino_righettato(cartella, 2);
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 86u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_righettata.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 2);
+
+    const QRegularExpression resti_di_righe(QStringLiteral("[|()\\[\\]{}_/\\\\]"));
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti) {
+        per_codice.emplace(p.codforn, &p);
+        EXPECT_FALSE(p.codforn.contains(resti_di_righe)) << p.codforn.toStdString();
+        EXPECT_FALSE(p.desc.contains(resti_di_righe)) << p.desc.toStdString();
+    }
+    QStringList mancanti;
+    for (const QStringList& riga : listino->righe) {
+        ASSERT_EQ(riga.size(), 3);
+        const double prezzo = QString(riga[2]).replace(u',', u'.').toDouble();
+        const auto trovato = per_codice.find(riga[0]);
+        if (trovato == per_codice.end() || !trovato->second->prezzo ||
+            std::abs(*trovato->second->prezzo - prezzo) > 0.001)
+            mancanti << riga[0] + QLatin1Char(' ') + riga[2];
+    }
+    // The engine still takes the odd printed character for another in codes without a word
+    // (3 and 8, S and 5) and leaves out a row now and then, on a scan without rules alike.
+    EXPECT_LE(mancanti.size(), 5) << mancanti.join(u' ').toStdString();
+}

@@ -1,0 +1,329 @@
+#include "core/cartelle.h"
+#include "core/salvataggi.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pulizia_ocr.h"
+#include "supporto/pdf_di_prova.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+
+namespace {
+
+// A white strip 30 pixels high with black blocks standing for letters: each pair is the left
+// column and the width of a block (rows 8 to 21).
+cv::Mat striscia(std::initializer_list<std::pair<int, int>> blocchi, int larghezza = 200) {
+    cv::Mat img(30, larghezza, CV_8UC1, cv::Scalar(255));
+    for (const auto& [x, w] : blocchi) {
+        cv::rectangle(img, cv::Rect(x, 8, w, 14), cv::Scalar(0), cv::FILLED);
+    }
+    return img;
+}
+
+using Posizioni = std::vector<PosizioneParolaOcr>;
+
+// An engine that answers from a script: lines for each image in turn, or a failure.
+class MotoreFinto final : public MotoreOcr {
+public:
+    std::vector<std::optional<std::vector<RigaMotoreOcr>>> risposte;
+    // Per call, whether the decoded image came (else only the path); kept by the test, since
+    // the worker ends the engine's life.
+    std::vector<bool>* con_immagine = nullptr;
+    // When given, a copy of every decoded image the engine got.
+    std::vector<cv::Mat>* viste = nullptr;
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore, const QString&) override {
+        con_immagine->push_back(colore != nullptr);
+        if (viste != nullptr && colore != nullptr) {
+            viste->push_back(colore->clone());
+        }
+        const auto risposta = risposte.at(con_immagine->size() - 1);
+        if (!risposta) {
+            throw std::runtime_error("guasto del motore");
+        }
+        return *risposta;
+    }
+};
+
+RigaMotoreOcr riga_motore(double x0, double y0, double x1, double y1, const QString& testo) {
+    return {{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, testo, 0.87};
+}
+
+bool salva_png(const cv::Mat& img, const QString& percorso) {
+    std::vector<uchar> byte;
+    cv::imencode(".png", img, byte);
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(byte.data()),
+                                                   qint64(byte.size())) == qint64(byte.size());
+}
+
+} // namespace
+
+TEST(LavoratoreOcr, PosizioniDelleParoleDallInchiostro) {
+    struct Caso {
+        const char* nome;
+        cv::Mat img;
+        QString testo;
+        std::optional<Posizioni> atteso;
+    };
+    // The crop starts 2 columns left of x0 = 12, so positions are image columns.
+    const Caso casi[] = {
+        {"una parola", striscia({{20, 30}}), "CREMA", Posizioni{{20, 50, "CREMA"}}},
+        {"due parole a 1 pixel", striscia({{20, 30}, {51, 30}}), "CREMA VISO", std::nullopt},
+        {"due parole staccate", striscia({{20, 30}, {60, 20}}), "CREMA VISO",
+         Posizioni{{20, 50, "CREMA"}, {60, 80, "VISO"}}},
+        // The narrow gap inside a word never splits it: the widest gap does.
+        {"buco stretto in parola", striscia({{20, 10}, {34, 16}, {70, 20}}), "CREMA VISO",
+         Posizioni{{20, 50, "CREMA"}, {70, 90, "VISO"}}},
+        // Two equal gaps for one break: the one further right.
+        {"buchi uguali", striscia({{20, 10}, {40, 10}, {60, 10}}), "AB CD",
+         Posizioni{{20, 50, "AB"}, {60, 70, "CD"}}},
+        {"meno buchi che parole", striscia({{20, 30}, {60, 20}}), "A B C", std::nullopt},
+        {"nessuna parola", striscia({{20, 30}}), "   ", std::nullopt},
+        {"nessun inchiostro", striscia({}), "CREMA", std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(posizioni_parole(c.img, 12, 0, 150, 29, c.testo), c.atteso) << c.nome;
+    }
+}
+
+TEST(LavoratoreOcr, ProfiloDInchiostro) {
+    const cv::Mat nero_su_bianco = striscia({{20, 30}, {60, 20}});
+    const auto profilo = inchiostro_riga(nero_su_bianco, 12, 0, 150, 29);
+    ASSERT_TRUE(profilo);
+    ASSERT_EQ(profilo->size(), 143u); // columns 10 to 152
+    EXPECT_FALSE((*profilo)[9]);      // column 19
+    EXPECT_TRUE((*profilo)[10]);      // column 20
+    EXPECT_TRUE((*profilo)[39]);
+    EXPECT_FALSE((*profilo)[40]);
+    // Light text on a dark band reads as the same ink.
+    cv::Mat bianco_su_nero;
+    cv::bitwise_not(nero_su_bianco, bianco_su_nero);
+    EXPECT_EQ(inchiostro_riga(bianco_su_nero, 12, 0, 150, 29), profilo);
+    EXPECT_EQ(posizioni_parole(bianco_su_nero, 12, 0, 150, 29, "CREMA VISO"),
+              posizioni_parole(nero_su_bianco, 12, 0, 150, 29, "CREMA VISO"));
+    // A crop under 4 pixels either way, and a box outside the image, give nothing.
+    EXPECT_FALSE(inchiostro_riga(nero_su_bianco, 20, 10, 60, 12));
+    EXPECT_FALSE(inchiostro_riga(nero_su_bianco, 300, 0, 400, 29));
+}
+
+TEST(LavoratoreOcr, RigaDalMotore) {
+    // A box given by turned corners is their bounding box; without a grey image nothing is
+    // repaired or placed.
+    RigaMotoreOcr storta{{{{10, 5}, {90, 2}, {92, 20}, {12, 24}}}, "ABCDE'FGHI", 0.5};
+    const RigaOcr senza = riga_da_motore(nullptr, storta);
+    EXPECT_EQ((std::array{senza.x0, senza.y0, senza.x1, senza.y1}),
+              (std::array{10.0, 2.0, 92.0, 24.0}));
+    EXPECT_EQ(senza.testo, "ABCDE'FGHI");
+    EXPECT_FALSE(senza.posizioni);
+
+    // Only a token of 10 characters or more reaches the space repair: a 9-character token that
+    // the repair would change stays as the engine read it.
+    const cv::Mat img = striscia({{20, 60}});
+    const auto profilo = inchiostro_riga(img, 12, 0, 150, 29);
+    const QString nove_candidati[] = {"ABCD&EFGH", "AB12Crema", "ABCD'EFGH"};
+    const QString dieci_candidati[] = {"ABCDE&FGHI", "AB123Crema", "ABCDE'FGHI"};
+    int scelto = -1;
+    for (int i = 0; i < 3 && scelto < 0; ++i) {
+        if (spazi_ocr(nove_candidati[i], profilo) != nove_candidati[i] &&
+            spazi_ocr(dieci_candidati[i], profilo) != dieci_candidati[i]) {
+            scelto = i;
+        }
+    }
+    ASSERT_GE(scelto, 0) << "nessun testo di prova cambia con la riparazione";
+    const QString nove = nove_candidati[scelto];
+    const QString dieci = dieci_candidati[scelto];
+    const RigaOcr corta = riga_da_motore(&img, riga_motore(12, 0, 150, 29, nove));
+    EXPECT_EQ(corta.testo, nove);
+    const RigaOcr lunga = riga_da_motore(&img, riga_motore(12, 0, 150, 29, dieci));
+    EXPECT_EQ(lunga.testo, spazi_ocr(dieci, profilo));
+
+    const Json record = riga_ocr_json(corta);
+    EXPECT_EQ(record.dump(), "[12.0,0.0,150.0,29.0,\"" + a_json(nove) + "\",0.87,[[20,80,\"" +
+                                 a_json(nove) + "\"]]]");
+}
+
+TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
+    QTemporaryDir cartella;
+    const QString buona = cartella.filePath("p1.png");
+    const QString rotta = cartella.filePath("p2.png");
+    ASSERT_TRUE(salva_png(striscia({{20, 30}, {60, 20}}), buona));
+    QFile(rotta).open(QIODevice::WriteOnly); // empty: not an image
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(buona), a_json(rotta), a_json(buona)}}});
+
+    std::vector<bool> con_immagine;
+    const auto crea = [&]() -> std::unique_ptr<MotoreOcr> {
+        auto m = std::make_unique<MotoreFinto>();
+        m->con_immagine = &con_immagine;
+        m->risposte = {std::vector{riga_motore(12, 0, 150, 29, "CREMA VISO")},
+                       std::vector{riga_motore(12, 0, 150, 29, "CREMA VISO")}, std::nullopt};
+        return m;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PAG 1\nPAG 2\nPAG 3\n");
+    // The undecodable image went to the engine by its path.
+    EXPECT_EQ(con_immagine, (std::vector<bool>{true, false, true}));
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& pagine = esito->at("pagine");
+    ASSERT_EQ(pagine.size(), 3u);
+    EXPECT_EQ(pagine[0][0][6].dump(), R"([[20,50,"CREMA"],[60,80,"VISO"]])");
+    // Without a decoded image: the line, but no word positions.
+    EXPECT_EQ(pagine[1][0][4], "CREMA VISO");
+    EXPECT_TRUE(pagine[1][0][6].is_null());
+    // A failed engine call: no lines, and the run goes on.
+    EXPECT_EQ(pagine[2], Json::array());
+    EXPECT_FALSE(QFileInfo::exists(uscita + ".tmp"));
+}
+
+TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
+    QTemporaryDir cartella;
+    // A page of a ruled table: a cell whose code starts 4 pixels right of the cell's rule, and
+    // the same code on a page without rules.
+    cv::Mat senza(1250, 800, CV_8UC1, cv::Scalar(255));
+    const auto codice = [](cv::Mat& img) {
+        for (const auto& [x, w] : {std::pair{104, 14}, {122, 14}, {150, 14}, {168, 14}}) {
+            cv::rectangle(img, cv::Rect(x, 308, w, 22), cv::Scalar(0), cv::FILLED);
+        }
+    };
+    codice(senza);
+    cv::Mat con = senza.clone();
+    for (const int y : {300, 340}) {
+        cv::rectangle(con, cv::Rect(98, y, 500, 2), cv::Scalar(0), cv::FILLED);
+    }
+    for (const int x : {98, 300, 598}) {
+        cv::rectangle(con, cv::Rect(x, 300, 2, 42), cv::Scalar(0), cv::FILLED);
+    }
+    const QString immagini[] = {cartella.filePath("con.png"), cartella.filePath("senza.png")};
+    ASSERT_TRUE(salva_png(con, immagini[0]));
+    ASSERT_TRUE(salva_png(senza, immagini[1]));
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(immagini[0]), a_json(immagini[1])}}});
+
+    // The engine's box takes in the rule on the left, as Tesseract's does when it reads it.
+    std::vector<bool> con_immagine;
+    std::vector<cv::Mat> viste;
+    const auto crea = [&]() -> std::unique_ptr<MotoreOcr> {
+        auto m = std::make_unique<MotoreFinto>();
+        m->con_immagine = &con_immagine;
+        m->viste = &viste;
+        m->risposte = {std::vector{riga_motore(96, 304, 190, 334, "AB 25")},
+                       std::vector{riga_motore(96, 304, 190, 334, "AB 25")}};
+        return m;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(viste.size(), 2u);
+
+    // The ruled page reached the engine without its rules, the code untouched.
+    cv::Mat vista;
+    cv::cvtColor(viste[0], vista, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::norm(vista, senza, cv::NORM_INF), 0);
+    // The page without rules reached it exactly as decoded.
+    EXPECT_EQ(
+        cv::norm(viste[1], cv::imread(immagini[1].toStdString(), cv::IMREAD_COLOR), cv::NORM_INF),
+        0);
+    // The words are placed on the image the engine read: the rule is no part of the first.
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& pagine = esito->at("pagine");
+    EXPECT_EQ(pagine[0][0][6].dump(), R"([[104,136,"AB"],[150,182,"25"]])");
+    EXPECT_EQ(pagine[1][0][6], pagine[0][0][6]);
+}
+
+TEST(LavoratoreOcr, IngressoGuastoOMotoreAssenteNonLascianoUscita) {
+    QTemporaryDir cartella;
+    const QString uscita = cartella.filePath("out.json");
+    const auto motore = [] { return std::make_unique<MotoreFinto>(); };
+    struct Caso {
+        const char* nome;
+        QByteArray ingresso;
+        CreaMotoreOcr crea;
+    };
+    const Caso casi[] = {
+        {"non JSON", "{immagini", motore},
+        {"senza immagini", R"({"pagine": []})", motore},
+        {"percorso non testo", R"({"immagini": [3]})", motore},
+        {"nessun motore", R"({"immagini": []})", [] { return std::unique_ptr<MotoreOcr>(); }},
+    };
+    for (const Caso& c : casi) {
+        const QString ingresso = cartella.filePath("in.json");
+        QFile f(ingresso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.ingresso);
+        f.close();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lavoratore_ocr(ingresso, uscita, c.crea), 1) << c.nome;
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(QFileInfo::exists(uscita)) << c.nome;
+    }
+    EXPECT_EQ(lavoratore_ocr(cartella.filePath("manca.json"), uscita, motore), 1);
+    EXPECT_FALSE(QFileInfo::exists(uscita));
+}
+
+// The program itself as the OCR child, with Tesseract: a rendered text page and a blank one.
+TEST(LavoratoreOcrProgramma, RiconosceUnaPaginaRenderizzata) {
+    if (!ocr_installato()) {
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    }
+    QTemporaryDir cartella;
+    PdfDiProva pdf;
+    pdf.pagina(300, 80).testo(20, 40, "LISTINO PREZZI", 18, "Helvetica-Bold");
+    pdf.pagina(300, 80);
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    ASSERT_TRUE(doc);
+    QStringList immagini;
+    for (int n = 0; n < 2; ++n) {
+        QImage img = doc->pagina(n).renderizza({}, 200);
+        ASSERT_FALSE(img.isNull());
+        img.setDotsPerMeterX(7874); // 200 dpi, as the searchable copy keeps it
+        img.setDotsPerMeterY(7874);
+        immagini << cartella.filePath(QStringLiteral("p%1.png").arg(n + 1));
+        ASSERT_TRUE(img.save(immagini.back(), "PNG"));
+    }
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(immagini[0]), a_json(immagini[1])}}});
+
+    QProcess processo;
+    processo.setProcessEnvironment(ambiente_ocr());
+    const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    processo.start(comando.first(), comando.mid(1));
+    ASSERT_TRUE(processo.waitForFinished(120'000));
+    ASSERT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
+    EXPECT_EQ(processo.readAllStandardOutput(), "PAG 1\nPAG 2\n");
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& pagine = esito->at("pagine");
+    ASSERT_EQ(pagine.size(), 2u);
+    ASSERT_EQ(pagine[0].size(), 1u) << pagine.dump();
+    const Json& riga = pagine[0][0];
+    EXPECT_EQ(riga[4], "LISTINO PREZZI");
+    // The box lies around the text: 20 points from the left is about 56 pixels at 200 dpi.
+    EXPECT_NEAR(riga[0].get<double>(), 56, 10);
+    EXPECT_GT(riga[5].get<double>(), 0.5);
+    EXPECT_LE(riga[5].get<double>(), 1.0);
+    ASSERT_TRUE(riga[6].is_array());
+    ASSERT_EQ(riga[6].size(), 2u);
+    EXPECT_EQ(riga[6][0][2], "LISTINO");
+    EXPECT_LT(riga[6][0][1].get<int>(), riga[6][1][0].get<int>());
+    // A blank page: no lines, and still its progress line.
+    EXPECT_EQ(pagine[1], Json::array());
+    EXPECT_FALSE(QFileInfo::exists(uscita + ".tmp"));
+}

@@ -1,0 +1,396 @@
+#include "pdf/documento/impronta_file.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ricercabile_pdf.h"
+#include "supporto/pdf_di_prova.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A stand-in OCR child that hands every image the same records: the records' file, how often
+// it ran and what it received are in a folder of the test's own.
+class CacheDiProva {
+public:
+    CacheDiProva() {
+        ambiente.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
+        ambiente.ocr_installato = [] { return true; };
+        usa(QStringLiteral("righe"));
+        righe(Json::array());
+    }
+    // What the child does ("righe", "crash", "blocca", "muto", "rotto", "esce").
+    void usa(const QString& comportamento) {
+        const QString registro = file(QStringLiteral("registro.txt"));
+        const QString file_righe = file(QStringLiteral("righe.json"));
+        ambiente.comando = [=](const QString& in, const QString& out) {
+            return QStringList{
+                QStringLiteral(VELMORA_OCR_FINTO), comportamento, registro, file_righe, in, out};
+        };
+    }
+    void righe(const Json& record) { scrivi_json(file(QStringLiteral("righe.json")), record); }
+    QString file(const QString& nome) const { return cartella.filePath(nome); }
+    // The child's log: "chiamata N" per run and "W H DPI" per image.
+    QStringList registro() const {
+        QFile f(file(QStringLiteral("registro.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList chiamate() const { return registro().filter(QStringLiteral("chiamata")); }
+    QStringList voci_cache() const {
+        return QDir(ambiente.cartella_cache).entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir cartella;
+    AmbienteRicercabile ambiente;
+};
+
+// A scan: pages without text.
+QString scansione(const QString& percorso, int pagine, double lato = 72) {
+    PdfDiProva pdf;
+    for (int n = 0; n < pagine; ++n)
+        pdf.pagina(lato, lato).rettangolo(10, 10, 5, 5);
+    return pdf.salva(percorso);
+}
+
+Json record(double x0, double y0, double x1, double y1, const QString& testo, double punteggio,
+            const Json& posizioni = nullptr) {
+    return Json::array({x0, y0, x1, y1, a_json(testo), punteggio, posizioni});
+}
+
+std::vector<int64_t> da_uno_a(int n) {
+    std::vector<int64_t> v;
+    for (int i = 1; i <= n; ++i)
+        v.push_back(i);
+    return v;
+}
+
+std::unique_ptr<DocumentoPDF> apri(const QString& percorso) {
+    return DocumentoPDF::apri(percorso);
+}
+
+const ParolaPDF* parola(DocumentoPDF& doc, int pagina, const QString& testo) {
+    for (const ParolaPDF& p : doc.pagina(pagina).parole())
+        if (p.testo == testo)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(RicercabilePdf, PdfConTestoNonTocca) {
+    CacheDiProva prova;
+    PdfDiProva pdf;
+    pdf.pagina().testo(50, 100, QStringLiteral("Listino prezzi crema viso idratante 12,50"));
+    const QString percorso = pdf.salva(prova.file(QStringLiteral("testo.pdf")));
+    const CopiaRicercabilePDF c = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, true, prova.ambiente);
+    EXPECT_FALSE(c.percorso);
+    EXPECT_EQ(c.motivo, MOTIVO_OCR_TESTO_PRESENTE);
+    EXPECT_FALSE(QFileInfo::exists(prova.ambiente.cartella_cache));
+    EXPECT_TRUE(prova.chiamate().isEmpty());
+
+    // Without the OCR component nothing is tried.
+    prova.ambiente.ocr_installato = [] { return false; };
+    EXPECT_EQ(rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true,
+                                prova.ambiente)
+                  .motivo,
+              MOTIVO_OCR_NON_INSTALLATO);
+}
+
+TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
+    CacheDiProva prova;
+    prova.righe(Json::array({record(20, 40, 120, 60, QStringLiteral("ART001 Crema"), 0.9)}));
+    const QString percorso = scansione(prova.file(QStringLiteral("lunga.pdf")), 200);
+    std::vector<std::pair<int, int>> avanzamento;
+    const CopiaRicercabilePDF prima = rendi_ricercabile(
+        percorso, nullptr, [&](int a, int b) { avanzamento.emplace_back(a, b); }, TEMPO_MASSIMO_OCR,
+        MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(prima.percorso) << prima.motivo.toStdString();
+    EXPECT_EQ(QFileInfo(*prima.percorso).fileName(), impronta_file(percorso) + "_v8.pdf");
+    EXPECT_EQ(prima.info.pagine_ocr, 160);
+    EXPECT_EQ(prima.info.pagine_saltate, 40);
+    EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(160));
+    EXPECT_TRUE(prima.info.pagine_riparate.empty());
+    EXPECT_EQ(prima.info.versione_riparazione, 2);
+    EXPECT_FALSE(prima.info.da_cache);
+    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 160")});
+    ASSERT_EQ(avanzamento.size(), 160u);
+    EXPECT_EQ(avanzamento.front(), std::make_pair(1, 160));
+    EXPECT_EQ(avanzamento.back(), std::make_pair(160, 160));
+    // A 72-point page rendered at 200 dpi, the resolution kept in the image.
+    EXPECT_EQ(prova.registro().value(1), QStringLiteral("200 200 200"));
+
+    // The copy: every page of the source, the OCR text on the recognised ones only.
+    auto copia = apri(*prima.percorso);
+    ASSERT_EQ(copia->pagine(), 200);
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("ART001")));
+    EXPECT_TRUE(parola(*copia, 159, QStringLiteral("Crema")));
+    EXPECT_FALSE(parola(*copia, 160, QStringLiteral("Crema")));
+
+    // The meta file, keys in their order.
+    const std::optional<Json> meta = leggi_json(percorso_meta(*prima.percorso));
+    ASSERT_TRUE(meta);
+    std::vector<std::string> chiavi;
+    for (const auto& [k, v] : meta->items())
+        chiavi.push_back(k);
+    EXPECT_EQ(chiavi,
+              (std::vector<std::string>{"pagine_riparate", "pagine_solo_ocr",
+                                        "versione_riparazione", "pagine_saltate", "pagine_ocr"}));
+
+    // Again, and the same bytes under another name in another folder: the same entry, at once.
+    QDir().mkpath(prova.file(QStringLiteral("altrove")));
+    const QString altro = prova.file(QStringLiteral("altrove/copia di lunga.pdf"));
+    ASSERT_TRUE(QFile::copy(percorso, altro));
+    for (const QString& p : {percorso, altro}) {
+        const CopiaRicercabilePDF di_nuovo = rendi_ricercabile(
+            p, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false, prova.ambiente);
+        ASSERT_TRUE(di_nuovo.percorso);
+        EXPECT_EQ(*di_nuovo.percorso, *prima.percorso);
+        EXPECT_TRUE(di_nuovo.info.da_cache);
+        EXPECT_EQ(di_nuovo.info.secondi, 0.0);
+        EXPECT_EQ(di_nuovo.info.pagine_ocr, 160);
+        EXPECT_EQ(di_nuovo.info.pagine_saltate, 40);
+        EXPECT_EQ(di_nuovo.info.pagine_solo_ocr, da_uno_a(160));
+    }
+    EXPECT_EQ(prova.chiamate().size(), 1);
+
+    // An entry whose meta file lacks the repair version is brought up to date without a new
+    // recognition; the pages beyond the cap were never recognised, so they are not listed.
+    salva_meta(*prima.percorso, Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}});
+    const CopiaRicercabilePDF aggiornata = rendi_ricercabile(
+        percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(aggiornata.percorso);
+    EXPECT_TRUE(aggiornata.info.da_cache);
+    EXPECT_EQ(aggiornata.info.versione_riparazione, 2);
+    EXPECT_EQ(aggiornata.info.pagine_solo_ocr, da_uno_a(160));
+    const Json riscritto = leggi_meta(*prima.percorso);
+    EXPECT_EQ(riscritto.value("versione_riparazione", 0), 2);
+    EXPECT_EQ(riscritto.value("pagine_saltate", 0), 40);
+    EXPECT_EQ(riscritto["pagine_solo_ocr"].size(), 160u);
+    EXPECT_EQ(prova.chiamate().size(), 1);
+
+    // A higher cap finds the entry incomplete: the document is recognised again, whole.
+    const CopiaRicercabilePDF tutte =
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente);
+    ASSERT_TRUE(tutte.percorso);
+    EXPECT_EQ(*tutte.percorso, *prima.percorso);
+    EXPECT_FALSE(tutte.info.da_cache);
+    EXPECT_EQ(tutte.info.pagine_ocr, 200);
+    EXPECT_EQ(tutte.info.pagine_saltate, 0);
+    EXPECT_EQ(prova.chiamate().size(), 2);
+    EXPECT_EQ(prova.voci_cache(), (QStringList{QFileInfo(*prima.percorso).fileName(),
+                                               QFileInfo(*prima.percorso).fileName() + ".json"}));
+}
+
+TEST(RicercabilePdf, FigliCheFallisconoNonLascianoVoci) {
+    struct Caso {
+        const char* comportamento;
+        QString motivo; // the reason, or its beginning
+    };
+    const std::vector<Caso> casi = {
+        {"crash", MOTIVO_RICONOSCIMENTO_FALLITO}, {"muto", MOTIVO_RICONOSCIMENTO_FALLITO},
+        {"esce", MOTIVO_RICONOSCIMENTO_FALLITO},  {"blocca", MOTIVO_RICONOSCIMENTO_FALLITO},
+        {"rotto", PREFISSO_ERRORE_OCR},
+    };
+    for (const Caso& c : casi) {
+        CacheDiProva prova;
+        prova.usa(QString::fromLatin1(c.comportamento));
+        const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 2);
+        QElapsedTimer orologio;
+        orologio.start();
+        // Only the hanging child meets the time limit; the others end by themselves.
+        const bool blocca = QLatin1String(c.comportamento) == QLatin1String("blocca");
+        const std::chrono::milliseconds limite =
+            blocca ? std::chrono::milliseconds(3000) : TEMPO_MASSIMO_OCR;
+        const CopiaRicercabilePDF r =
+            rendi_ricercabile(percorso, nullptr, {}, limite, MAX_PAGINE_OCR, false, prova.ambiente);
+        EXPECT_FALSE(r.percorso) << c.comportamento;
+        EXPECT_TRUE(r.motivo.startsWith(c.motivo)) << c.comportamento << r.motivo.toStdString();
+        if (blocca)
+            EXPECT_LT(orologio.elapsed(), 15000);
+        else
+            EXPECT_EQ(prova.chiamate().size(), 1) << c.comportamento;
+        EXPECT_TRUE(prova.voci_cache().filter(QStringLiteral(".pdf")).isEmpty()) << c.comportamento;
+    }
+}
+
+TEST(RicercabilePdf, StratoDiTestoInvisibile) {
+    CacheDiProva prova;
+    const double s = SCALA_OCR;
+    prova.righe(Json::array({
+        record(100 * s, 100 * s, 200 * s, 112 * s, QStringLiteral("SOTTO soglia"), 0.34),
+        record(100 * s, 200 * s, 200 * s, 212 * s, QStringLiteral("SOPRA soglia"), 0.35),
+        record(100 * s, 300 * s, 300 * s, 312 * s, QStringLiteral("Prezzo 5€ ½kg"), 0.9),
+        // Word positions from the ink: the second word starts at 250 points.
+        record(100 * s, 400 * s, 300 * s, 412 * s, QStringLiteral("ALFA BETA"), 0.9,
+               Json::array({Json::array({100 * s, 130 * s, "ALFA"}),
+                            Json::array({250 * s, 280 * s, "BETA"})})),
+    }));
+    const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 1, 595);
+    const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
+    auto copia = apri(*r.percorso);
+    EXPECT_FALSE(parola(*copia, 0, QStringLiteral("SOTTO")));
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("SOPRA")));
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("5EUR")));
+    const ParolaPDF* beta = parola(*copia, 0, QStringLiteral("BETA"));
+    ASSERT_TRUE(beta);
+    EXPECT_NEAR(beta->x0, 250, 1.5);
+    EXPECT_NEAR(beta->x1, 280, 3);
+    EXPECT_GT(beta->y1, 400);
+    EXPECT_LT(beta->y0, 412);
+}
+
+TEST(RicercabilePdf, PaginaRuotataConRiquadroSpostato) {
+    CacheDiProva prova;
+    // Shown 842 wide and 595 high; its media box starts at (9, 9) rather than the origin.
+    PdfDiProva pdf;
+    pdf.pagina(595, 842, 90).rettangolo(10, 10, 5, 5);
+    // A page whose longer side exceeds 936 points is rendered 2,600 pixels long.
+    pdf.pagina(1300, 600).rettangolo(10, 10, 5, 5);
+    QByteArray byte = pdf.byte();
+    ASSERT_TRUE(byte.contains("/MediaBox [0 0 595 842]"));
+    byte.replace("/MediaBox [0 0 595 842]", "/MediaBox [9 9 604 851]");
+    const QString percorso = prova.file(QStringLiteral("ruotata.pdf"));
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(byte);
+    f.close();
+    const double s = SCALA_OCR;
+    prova.righe(
+        Json::array({record(600 * s, 100 * s, 700 * s, 120 * s, QStringLiteral("RUOTATA"), 0.9)}));
+    const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
+    EXPECT_EQ(prova.registro().mid(1),
+              (QStringList{QStringLiteral("2339 1653 200"), QStringLiteral("2600 1200 144")}));
+    auto copia = apri(*r.percorso);
+    EXPECT_NEAR(copia->pagina(0).larghezza(), 842, 0.01);
+    const ParolaPDF* p = parola(*copia, 0, QStringLiteral("RUOTATA"));
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->x0, 600, 1.5);
+    EXPECT_NEAR(p->x1, 700, 3);
+    EXPECT_GT(p->y1, 105);
+    EXPECT_LT(p->y0, 120);
+}
+
+TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {
+    CacheDiProva prova;
+    prova.righe(Json::array({record(20, 40, 220, 60, QStringLiteral("LETTO"), 0.9)}));
+    // Two pages whose prices print with symbol digits, and one without text.
+    PdfDiProva pdf;
+    for (int n = 0; n < 2; ++n)
+        pdf.pagina()
+            .testo(50, 100, QStringLiteral("Crema viso idratante ORIGINALE #$,&' pz"))
+            .testo(50, 120,
+                   QStringLiteral("Shampoo delicato per capelli normali e secchi, "
+                                  "confezione grande da banco"));
+    pdf.pagina().rettangolo(10, 10, 5, 5);
+    const QString percorso = pdf.salva(prova.file(QStringLiteral("rotto.pdf")));
+    std::vector<int> chieste;
+    prova.ambiente.ripara = [&](DocumentoPDF&, DocumentoPDF&, const std::vector<int>& pagine) {
+        chieste = pagine;
+        return std::vector<int>{1};
+    };
+    const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, true, prova.ambiente);
+    ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
+    EXPECT_EQ(chieste, (std::vector<int>{0, 1}));
+    EXPECT_EQ(r.info.pagine_riparate, std::vector<int64_t>{2});
+    EXPECT_EQ(r.info.pagine_solo_ocr, (std::vector<int64_t>{1, 3}));
+    auto copia = apri(*r.percorso);
+    ASSERT_EQ(copia->pagine(), 3);
+    // The broken page is its picture now, with the OCR text over it; the page without text
+    // keeps its content under the OCR text.
+    EXPECT_FALSE(parola(*copia, 0, QStringLiteral("ORIGINALE")));
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("LETTO")));
+    EXPECT_FALSE(copia->pagina(0).immagini().empty());
+    EXPECT_TRUE(parola(*copia, 2, QStringLiteral("LETTO")));
+    EXPECT_FALSE(copia->pagina(2).disegni().empty());
+}
+
+TEST(RicercabilePdf, CacheIncompleta) {
+    struct Caso {
+        Json meta;
+        int max_pagine;
+        bool incompleta;
+    };
+    const std::vector<Caso> casi = {
+        {Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}}, 160, false},
+        {Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}}, 200, true},
+        {Json{{"pagine_saltate", 0}, {"pagine_ocr", 10}}, 200, false},
+        {Json{{"pagine_saltate", "3"}, {"pagine_ocr", ""}}, 160, true},
+        {Json{{"pagine_saltate", 3}, {"pagine_ocr", nullptr}}, 160, true},
+        {Json{{"pagine_saltate", "molte"}, {"pagine_ocr", 1}}, 160, false},
+        {Json{{"pagine_ocr", 1}}, 160, false},
+        {Json::object(), 160, false},
+        {Json::array(), 160, false},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(cache_incompleta(c.meta, c.max_pagine), c.incompleta) << c.meta.dump();
+}
+
+TEST(RicercabilePdf, ParoleDistribuiteETestoSicuro) {
+    // "ab cdef": 7 units over 70 pixels at 2 pixels a point.
+    EXPECT_EQ(parole_da_voce(20, 0, 90, 10, QStringLiteral(" ab  cdef "), 2),
+              (std::vector<ParolaPosta>{{10, 20, QStringLiteral("ab")},
+                                        {25, 45, QStringLiteral("cdef")}}));
+    EXPECT_TRUE(parole_da_voce(0, 0, 50, 10, QStringLiteral("   "), 1).empty());
+    // A box narrower than one unit of text still gives every word, in order.
+    EXPECT_EQ(parole_da_voce(0, 0, 0, 10, QStringLiteral("a b"), 1).size(), 2u);
+
+    const std::vector<std::pair<QString, QString>> sicuri = {
+        {QStringLiteral("5€"), QStringLiteral("5EUR")},
+        {QStringLiteral("½kg àèé"), QStringLiteral("½kg àèé")},
+        {QStringLiteral("€ – ok"), QStringLiteral("EUR ? ok")},
+        {QStringLiteral("a😀b"), QStringLiteral("a?b")},
+    };
+    for (const auto& [dentro, fuori] : sicuri)
+        EXPECT_EQ(testo_sicuro(dentro), fuori) << dentro.toStdString();
+}
+
+TEST(RicercabilePdf, TestiInvisibiliDiUnaRiga) {
+    // 20 pixels high at scale 2: h 10, size 8, baseline 50 - 2.
+    RigaOcr riga{20, 80, 90, 100, QStringLiteral("ab cdef"), 0.5, std::nullopt};
+    const std::vector<TestoInvisibile> testi = testi_invisibili({riga}, 2);
+    ASSERT_EQ(testi.size(), 2u);
+    EXPECT_DOUBLE_EQ(testi[1].x, 25);
+    EXPECT_DOUBLE_EQ(testi[1].larghezza, 20);
+    EXPECT_DOUBLE_EQ(testi[1].y, 48);
+    EXPECT_DOUBLE_EQ(testi[1].size, 8);
+    // A very low line: height at least 2 points, size at least 3.
+    RigaOcr bassa{0, 10, 40, 11, QStringLiteral("x"), 0.9, std::nullopt};
+    const std::vector<TestoInvisibile> bassi = testi_invisibili({bassa}, 1);
+    ASSERT_EQ(bassi.size(), 1u);
+    EXPECT_DOUBLE_EQ(bassi[0].size, 3);
+    EXPECT_DOUBLE_EQ(bassi[0].y, 11 - 0.4);
+}
+
+TEST(RicercabilePdf, UscitaDelFiglioMalformata) {
+    const std::vector<Json> cattive = {
+        Json::array(),
+        Json{{"altro", 1}},
+        Json{{"pagine", Json::array({1})}},
+        Json{{"pagine", Json::array({Json::array({Json::array({1, 2, 3})})})}},
+        Json{{"pagine", Json::array({Json::array({Json::array({1, 2, 3, 4, 5, 0.9})})})}},
+        Json{{"pagine", Json::array({Json::array({Json::array(
+                            {1, 2, 3, 4, "x", 0.9, Json::array({Json::array({1, 2})})})})})}},
+    };
+    for (const Json& j : cattive)
+        EXPECT_THROW(pagine_da_uscita_ocr(j), std::exception) << j.dump();
+    const PagineOcr buone = pagine_da_uscita_ocr(Json{
+        {"pagine",
+         Json::array({Json::array(),
+                      Json::array({Json::array(
+                          {1, 2, 3, 4, "ab", 0.5, Json::array({Json::array({1, 3, "ab"})})})})})}});
+    ASSERT_EQ(buone.size(), 2u);
+    ASSERT_EQ(buone[1].size(), 1u);
+    EXPECT_EQ(buone[1][0].testo, QStringLiteral("ab"));
+    EXPECT_EQ(buone[1][0].posizioni->at(0), (PosizioneParolaOcr{1, 3, QStringLiteral("ab")}));
+}
