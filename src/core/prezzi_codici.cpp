@@ -37,6 +37,28 @@ bool e_segnaposto(QStringView testo) {
     return false;
 }
 
+// Leaves one decimal point in a number written with points and commas: the last of the two
+// kinds is the decimal mark, a kind written more than once groups thousands, a lone comma is
+// the decimal mark.
+void separatori_in_punto(QString& s) {
+    const qsizetype virgole = s.count(u',');
+    const qsizetype punti = s.count(u'.');
+    if (virgole > 0 && punti > 0) {
+        if (s.lastIndexOf(u',') > s.lastIndexOf(u'.')) {
+            s.remove(u'.');
+            s.replace(u',', u'.');
+        } else {
+            s.remove(u',');
+        }
+    } else if (punti > 1) {
+        s.remove(u'.');
+    } else if (virgole > 1) {
+        s.remove(u',');
+    } else if (virgole == 1) {
+        s.replace(u',', u'.');
+    }
+}
+
 // Digits, points and commas of a price once currency words, signs and white space are gone.
 std::optional<double> numero_da_testo_prezzo_t(QStringView testo) {
     QString s;
@@ -64,22 +86,7 @@ std::optional<double> numero_da_testo_prezzo_t(QStringView testo) {
             return std::nullopt;
         }
     }
-    const qsizetype virgole = s.count(u',');
-    const qsizetype punti = s.count(u'.');
-    if (virgole > 0 && punti > 0) {
-        if (s.lastIndexOf(u',') > s.lastIndexOf(u'.')) {
-            s.remove(u'.');
-            s.replace(u',', u'.');
-        } else {
-            s.remove(u',');
-        }
-    } else if (punti > 1) {
-        s.remove(u'.');
-    } else if (virgole > 1) {
-        s.remove(u',');
-    } else if (virgole == 1) {
-        s.replace(u',', u'.');
-    }
+    separatori_in_punto(s);
     // A text with two decimal points left ("1.234,56,7") does not read.
     return leggi_decimale(s);
 }
@@ -474,22 +481,7 @@ std::optional<double> numero_fattura(const Valore& valore) {
     if (t.isEmpty() || t == u"-" || t == u"--" || t == u"\u2014") {
         return std::nullopt;
     }
-    const qsizetype virgole = t.count(u',');
-    const qsizetype punti = t.count(u'.');
-    if (virgole > 0 && punti > 0) {
-        if (t.lastIndexOf(u',') > t.lastIndexOf(u'.')) {
-            t.remove(u'.');
-            t.replace(u',', u'.');
-        } else {
-            t.remove(u',');
-        }
-    } else if (punti > 1) {
-        t.remove(u'.');
-    } else if (virgole > 1) {
-        t.remove(u',');
-    } else if (virgole == 1) {
-        t.replace(u',', u'.');
-    }
+    separatori_in_punto(t);
     const std::optional<double> letto = leggi_decimale(t);
     if (!letto || !std::isfinite(*letto)) {
         return std::nullopt;

@@ -36,8 +36,10 @@ bool e_formato(const QString& s) {
     return RE_FORMATO_ANC().match(s).hasMatch();
 }
 
+} // namespace
+
 // Removes from both ends every blank and every character of `insieme`.
-QString rifila(const QString& s, QStringView insieme) {
+QString rifila_pdf(const QString& s, QStringView insieme) {
     qsizetype a = 0;
     qsizetype b = s.size();
     const auto via = [&](QChar c) { return c.isSpace() || insieme.contains(c); };
@@ -48,12 +50,10 @@ QString rifila(const QString& s, QStringView insieme) {
     return s.mid(a, b - a);
 }
 
-QStringList parole(const QString& s) {
-    static const RE spazi(QStringLiteral("\\s+"));
+QStringList parole_pdf(const QString& s) {
+    static const QRegularExpression spazi(QStringLiteral("\\s+"));
     return s.split(spazi, Qt::SkipEmptyParts);
 }
-
-} // namespace
 
 const QRegularExpression& RE_CODICE_MAIUSC_ANC() {
     return RE_SOLO_CODICE_PDF();
@@ -129,7 +129,7 @@ std::optional<CodiceENome> codice_in_testa(const QString& testo) {
     const QString t = testo.trimmed();
     if (t.size() < 6 || e_formato(t) || re_numero_percento().match(t).hasMatch() || e_codice(t))
         return std::nullopt;
-    const QStringList p = parole(t);
+    const QStringList p = parole_pdf(t);
     const QString& primo = p.front();
     if (e_formato(primo))
         return std::nullopt;
@@ -153,13 +153,13 @@ std::optional<CodiceENome> codice_in_testa(const QString& testo) {
 
 std::optional<CodiceENome> codice_in_coda(const QString& testo) {
     const QString t = testo.trimmed();
-    const QStringList p = parole(t);
+    const QStringList p = parole_pdf(t);
     if (p.size() < 2)
         return std::nullopt;
     const QString& ultimo = p.back();
     if (!e_codice(ultimo) || e_formato(ultimo) || e_formato(t))
         return std::nullopt;
-    const QString nome = rifila(t.left(t.lastIndexOf(ultimo)), u"-–—/|");
+    const QString nome = rifila_pdf(t.left(t.lastIndexOf(ultimo)), u"-–—/|");
     if (!resto_e_nome(nome))
         return std::nullopt;
     return CodiceENome{ultimo, nome};

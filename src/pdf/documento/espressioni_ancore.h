@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -51,6 +52,12 @@ const QRegularExpression& RE_PREZZO_UNITA_ANC();
 // Whole text, exact: a digit, then digits, ".", "-", white space, straight or curly double
 // quotes and apostrophes; what a barcode number printed in pieces reads as.
 const QRegularExpression& RE_SOLO_NUMERI_ANC();
+
+// The text without blanks and the characters of `insieme` at either end.
+QString rifila_pdf(const QString& s, QStringView insieme);
+
+// The words of a text, split on any run of blanks.
+QStringList parole_pdf(const QString& s);
 
 // A supplier code and the name it was stuck to.
 struct CodiceENome {

@@ -45,11 +45,6 @@ bool ha_apostrofo(const QString& s) {
     return s.contains(u'\'') || s.contains(u'’');
 }
 
-QStringList parole(const QString& s) {
-    static const RE spazi(QStringLiteral("\\s+"));
-    return s.split(spazi, Qt::SkipEmptyParts);
-}
-
 int peso_ventesimi(QChar c) {
     if (STRETTE.contains(c))
         return 11;
@@ -65,18 +60,6 @@ int64_t arrotonda_rapporto(int64_t a, int64_t b) {
     if (2 * r > b || (2 * r == b && q % 2 != 0))
         return q + 1;
     return q;
-}
-
-// Removes from both ends every blank and every character of `insieme`.
-QString rifila(const QString& s, QStringView insieme) {
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    const auto via = [&](QChar c) { return c.isSpace() || insieme.contains(c); };
-    while (a < b && via(s.at(a)))
-        ++a;
-    while (b > a && via(s.at(b - 1)))
-        --b;
-    return s.mid(a, b - a);
 }
 
 } // namespace
@@ -329,7 +312,7 @@ QString rimetti_apostrofo(const QString& prima, const QString& spaziato) {
     if (!ha_apostrofo(prima))
         return spaziato;
     static constexpr QStringView VOCALI = u"AEIOUÀÈÉÌÒÙaeiouàèéìòù";
-    const QStringList p = parole(spaziato);
+    const QStringList p = parole_pdf(spaziato);
     QStringList fuori;
     for (qsizetype i = 0; i < p.size(); ++i) {
         if (i + 1 < p.size() && PAROLE_ELISIONE().contains(p[i].toUpper()) &&
@@ -440,11 +423,11 @@ LessicoDocumento lessico_documento(const PagineOcr& pagine) {
     LessicoDocumento lessico;
     for (const std::vector<RigaOcr>& pagina : pagine)
         for (const RigaOcr& riga : pagina) {
-            const QStringList p = parole(riga.testo);
+            const QStringList p = parole_pdf(riga.testo);
             if (p.size() < 2)
                 continue;
             for (const QString& parola : p) {
-                const QString w = rifila(parola, u".,;:()[]'\"").toLower();
+                const QString w = rifila_pdf(parola, u".,;:()[]'\"").toLower();
                 if (w.size() >= 4 && w.size() <= 11 && tutte_latine(w))
                     ++lessico[w];
             }
@@ -548,7 +531,7 @@ int separa_parole_incollate(PagineOcr& pagine) {
     int divise = 0;
     for (std::vector<RigaOcr>& pagina : pagine)
         for (RigaOcr& riga : pagina) {
-            const QStringList p = parole(riga.testo);
+            const QStringList p = parole_pdf(riga.testo);
             if (std::none_of(p.begin(), p.end(), candidata))
                 continue;
             QStringList nuove;
