@@ -8,7 +8,6 @@
 #include "piattaforma/xlsx/libro.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -167,8 +166,7 @@ template <class F> auto senza_memoria(const QString& percorso, F&& lettura) {
     try {
         return lettura();
     } catch (const std::bad_alloc&) {
-        throw ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
-                             .arg(QFileInfo(percorso).fileName()));
+        throw errore_memoria_insufficiente(percorso);
     }
 }
 

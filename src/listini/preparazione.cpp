@@ -367,8 +367,7 @@ RisultatoPreparazione prepara_listino(const QString& percorso, const AnalizzaFog
         return prepara(percorso, analizza);
     } catch (const std::bad_alloc&) {
         // A file that needs more memory than there is fails alone: the program goes on.
-        throw ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
-                             .arg(QFileInfo(percorso).fileName()));
+        throw errore_memoria_insufficiente(percorso);
     } catch (const ErroreTroppoGrande& e) {
         troppo_grande(percorso, e);
     }

@@ -1,5 +1,7 @@
 #include "piattaforma/errori.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 
@@ -47,4 +49,9 @@ void solleva_errore_io(int codice, const QString& percorso) {
         throw ErrorePermessi(codice, testo);
     }
     throw ErroreIO(codice, testo);
+}
+
+ErroreFile errore_memoria_insufficiente(const QString& percorso) {
+    return ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
+                          .arg(QFileInfo(percorso).fileName()));
 }

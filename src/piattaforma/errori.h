@@ -33,6 +33,10 @@ public:
     using ErroreFile::ErroreFile;
 };
 
+// The error of a file whose reading needed more memory than there is: that file fails alone,
+// the program goes on.
+ErroreFile errore_memoria_insufficiente(const QString& percorso);
+
 // A failure of the operating system on a file or folder.
 class ErroreIO : public ErroreVelmora {
 public:
