@@ -5,6 +5,8 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(Threads REQUIRED)
+# OpenSSL's CMS layer opens the signed envelopes (.p7m) of electronic invoices.
+find_package(OpenSSL REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # ISA-L: the workbooks' deflate data, inflated and deflated several times faster than zlib.
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)

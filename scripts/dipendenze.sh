@@ -18,6 +18,8 @@ PACCHETTI=(
   tesseract-ocr
   # formati, testo e crittografia
   libzip-dev libisal-dev libpugixml-dev nlohmann-json3-dev libicu-dev libsodium-dev
+  # buste firmate CMS (.p7m) delle fatture elettroniche
+  libssl-dev
   # prove e misure
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth dbus-daemon
 )
