@@ -28,9 +28,9 @@ QByteArray codifica_dichiarata_xml(QByteArrayView testo) {
         return utf8;
     }
     i += 8;
-    while (i < dichiarazione.size() && (dichiarazione[i] == ' ' || dichiarazione[i] == '\t' ||
-                                        dichiarazione[i] == '\r' || dichiarazione[i] == '\n' ||
-                                        dichiarazione[i] == '=')) {
+    while (i < dichiarazione.size() &&
+           (dichiarazione[i] == ' ' || dichiarazione[i] == '\t' || dichiarazione[i] == '\r' ||
+            dichiarazione[i] == '\n' || dichiarazione[i] == '=')) {
         ++i;
     }
     if (i >= dichiarazione.size() || (dichiarazione[i] != '"' && dichiarazione[i] != '\'')) {

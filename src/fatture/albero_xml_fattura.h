@@ -43,8 +43,7 @@ pugi::xml_node discendente(pugi::xml_node elemento, std::string_view nome);
 
 // Calls visita(element, depth) for every element below `radice` (the root itself, depth 0,
 // included when it is an element), in document order, without recursion.
-template <class Visita>
-void visita_elementi(pugi::xml_node radice, Visita&& visita) {
+template <class Visita> void visita_elementi(pugi::xml_node radice, Visita&& visita) {
     pugi::xml_node n = radice;
     int profondita = 0;
     while (n) {

@@ -18,7 +18,8 @@
 namespace {
 
 const QString& messaggio_non_fatturapa() {
-    static const QString m = QStringLiteral("Questo XML non è una fattura elettronica (FatturaPA).");
+    static const QString m =
+        QStringLiteral("Questo XML non è una fattura elettronica (FatturaPA).");
     return m;
 }
 
@@ -82,8 +83,7 @@ FigliLineaXml figli_linea_xml(pugi::xml_node linea) {
 // Calls visita(element, body) for every element in document order; body is the index of the
 // invoice body the element lies in (-1 outside any). Both readings and the document data count
 // bodies the same way, so the indexes agree.
-template <class Visita>
-void visita_con_corpo_xml(pugi::xml_node radice, Visita&& visita) {
+template <class Visita> void visita_con_corpo_xml(pugi::xml_node radice, Visita&& visita) {
     // Open bodies as (depth, index); a body is closed once the walk is back at its depth.
     std::vector<std::pair<int, int>> aperti;
     int n_corpi = 0;
@@ -107,7 +107,8 @@ void cedente_xml(pugi::xml_node cedente, DocumentoFattura& doc) {
     QString nome = testo_discendente_xml(cedente, "Denominazione");
     if (nome.isEmpty()) {
         QStringList parti;
-        for (const std::string_view parte : {std::string_view("Nome"), std::string_view("Cognome")}) {
+        for (const std::string_view parte :
+             {std::string_view("Nome"), std::string_view("Cognome")}) {
             const QString t = testo_discendente_xml(cedente, parte);
             if (!t.isEmpty()) {
                 parti << t;
@@ -142,8 +143,8 @@ void scarta_xml(RigheXml& r, const QString& desc, const QString& fisso,
 // The error with which a reading is judged: how far its lines land from the declared total.
 double errore_lettura_xml(const RigheXml& r, const DocumentoFattura& doc) {
     const Riconciliazione ric =
-        riconcilia_totali(firma_movimento(unisci_righe_stesso_articolo(r.righe), doc.tipo_doc),
-                          doc, r.scarti_importi);
+        riconcilia_totali(firma_movimento(unisci_righe_stesso_articolo(r.righe), doc.tipo_doc), doc,
+                          r.scarti_importi);
     return ric.differenza ? std::fabs(*ric.differenza) : 0.0;
 }
 
