@@ -125,19 +125,118 @@ void cedente_xml(pugi::xml_node cedente, DocumentoFattura& doc) {
     }
 }
 
+// What one detail line says, read once for both readings: only the storni make them differ.
 struct LineaLettaXml {
+    int corpo = -1;
     QString tipo;
     QString desc;
     std::optional<double> qta;
     std::optional<double> pu;
     std::optional<double> tot;
+    CodiciLineaXml codici;
+    QString um;
+    QString iva;
+    bool nota = false;
+    bool spesa = false;
+    bool suffisso = false; // the description ends with a discount or gift suffix
+    bool sconto_merce = false;
 };
+
+std::vector<LineaLettaXml> linee_lette_xml(pugi::xml_node radice) {
+    std::vector<LineaLettaXml> linee;
+    visita_con_corpo_xml(radice, [&](pugi::xml_node ln, int corpo) {
+        if (locale(ln.name()) != "DettaglioLinee") {
+            return;
+        }
+        const FigliLineaXml f = figli_linea_xml(ln);
+        LineaLettaXml l;
+        l.corpo = corpo;
+        l.tipo = testo(f.tipo).toUpper();
+        l.desc = testo(f.descrizione);
+        l.qta = numero_xml(f.quantita);
+        l.tot = numero_xml(f.prezzo_totale);
+        l.pu = numero_xml(f.prezzo_unitario);
+        // An accessory expense is left out whatever it says.
+        if (l.tipo != u"AC") {
+            l.codici = codici_linea_xml(ln);
+            const bool ha_codice = !l.codici.sku.isEmpty() || !l.codici.barcode.isEmpty();
+            l.nota = e_nota_xml(l.desc, l.qta, l.pu, l.tot, ha_codice, testi_altri_xml(ln));
+            l.spesa = !l.nota && e_spesa_xml(l.desc);
+            l.suffisso = l.tipo == u"AB" && RE_SFX_DESC().match(l.desc).hasMatch();
+            l.sconto_merce = RE_SCONTO_MERCE().match(l.desc).hasMatch();
+            l.um = testo(f.unita_misura);
+            l.iva = formatta_iva(Valore(testo(f.aliquota)));
+            if (l.iva.isEmpty()) {
+                l.iva = testo(f.natura);
+            }
+        }
+        linee.push_back(std::move(l));
+    });
+    return linee;
+}
 
 void scarta_xml(RigheXml& r, const QString& desc, const QString& fisso,
                 std::optional<double> importo, const QString& motivo) {
     const QString t = desc.isEmpty() ? fisso : desc;
     r.scarti << t;
     r.scarti_importi.push_back(ImportoScartato{t, importo, motivo});
+}
+
+// The rules that keep or leave out each line, in the order they apply.
+RigheXml regole_righe_xml(const std::vector<LineaLettaXml>& linee, const QString& tipo_doc,
+                          bool storni_omaggio) {
+    RigheXml r;
+    const bool nota_credito = tipo_doc.trimmed().toUpper() == u"TD04";
+    for (const LineaLettaXml& l : linee) {
+        const bool storno = storni_omaggio && l.suffisso && l.tot && *l.tot < 0;
+        if (l.tipo == u"AC") {
+            scarta_xml(r, l.desc, QStringLiteral("spesa accessoria"), l.tot,
+                       QStringLiteral("spesa"));
+            continue;
+        }
+        if (l.tipo == u"AB" && !storno) {
+            scarta_xml(r, l.desc, QStringLiteral("abbuono"), l.tot, QStringLiteral("abbuono"));
+            continue;
+        }
+        if (l.nota) {
+            scarta_xml(r, l.desc, QStringLiteral("riga di commento"), l.tot,
+                       QStringLiteral("commento"));
+            continue;
+        }
+        if (l.spesa) {
+            scarta_xml(r, l.desc, QStringLiteral("spesa"), l.tot, QStringLiteral("spesa"));
+            continue;
+        }
+        std::optional<double> qta = l.qta;
+        if (storno) {
+            // A credit carries money only: the merge folds it into its goods.
+            qta.reset();
+        } else if (!l.codici.sku.isEmpty() || !l.codici.barcode.isEmpty()) {
+            qta = qta_se_manca(qta, l.pu, l.tot);
+        }
+        if ((!qta || *qta == 0) && !(l.tot && *l.tot < 0)) {
+            scarta_xml(r, l.desc, QStringLiteral("riga senza quantità"), l.tot,
+                       QStringLiteral("senza_quantita"));
+            continue;
+        }
+        // Goods returned within an invoice; a credit note's quantities keep their sign.
+        if (!nota_credito && l.tot && *l.tot < 0 && qta && *qta > 0) {
+            qta = -*qta;
+        }
+        RigaFattura riga = riga_fattura_vuota();
+        riga.sku = l.codici.sku;
+        riga.barcode = l.codici.barcode;
+        riga.desc = l.desc;
+        riga.qta = qta;
+        riga.um = l.um;
+        riga.prezzo_unitario = l.pu;
+        riga.totale = l.tot;
+        riga.iva = l.iva;
+        riga.omaggio = l.sconto_merce || l.tipo == u"SC" || (l.tot && *l.tot <= 0);
+        r.righe.push_back(std::move(riga));
+        r.corpi.push_back(l.corpo);
+    }
+    return r;
 }
 
 // The error with which a reading is judged: how far its lines land from the declared total.
@@ -157,7 +256,8 @@ LetturaXmlFattura lettura_da_dati_xml(const QByteArray& dati, const QString& per
     }
     const DocumentoFattura doc = meta_xml(*albero, &l.corpi);
 
-    RigheXml scelta = righe_xml(*albero, doc.tipo_doc, false);
+    const std::vector<LineaLettaXml> linee = linee_lette_xml(*albero);
+    RigheXml scelta = regole_righe_xml(linee, doc.tipo_doc, false);
     if (scelta.righe.empty()) {
         l.esito = errore_fattura(messaggio_senza_merce_xml(), percorso);
         return l;
@@ -174,7 +274,7 @@ LetturaXmlFattura lettura_da_dati_xml(const QByteArray& dati, const QString& per
             }
         }
         if (storni) {
-            RigheXml seconda = righe_xml(*albero, doc.tipo_doc, true);
+            RigheXml seconda = regole_righe_xml(linee, doc.tipo_doc, true);
             // Only a clearly better reading replaces the plain one.
             if (!seconda.righe.empty() && errore_lettura_xml(seconda, doc) + 0.50 < errore_prima) {
                 scelta = std::move(seconda);
@@ -298,72 +398,7 @@ DocumentoFattura meta_xml(pugi::xml_node radice, std::vector<CorpoFatturaXml>* c
 }
 
 RigheXml righe_xml(pugi::xml_node radice, const QString& tipo_doc, bool storni_omaggio) {
-    RigheXml r;
-    const bool nota_credito = tipo_doc.trimmed().toUpper() == u"TD04";
-    visita_con_corpo_xml(radice, [&](pugi::xml_node ln, int corpo) {
-        if (locale(ln.name()) != "DettaglioLinee") {
-            return;
-        }
-        const FigliLineaXml f = figli_linea_xml(ln);
-        const QString tipo = testo(f.tipo).toUpper();
-        const QString desc = testo(f.descrizione);
-        std::optional<double> qta = numero_xml(f.quantita);
-        const std::optional<double> tot = numero_xml(f.prezzo_totale);
-        const std::optional<double> pu = numero_xml(f.prezzo_unitario);
-        const CodiciLineaXml codici = codici_linea_xml(ln);
-        const bool ha_codice = !codici.sku.isEmpty() || !codici.barcode.isEmpty();
-        const bool storno = storni_omaggio && tipo == u"AB" && tot && *tot < 0 &&
-                            RE_SFX_DESC().match(desc).hasMatch();
-        if (tipo == u"AC") {
-            scarta_xml(r, desc, QStringLiteral("spesa accessoria"), tot, QStringLiteral("spesa"));
-            return;
-        }
-        if (tipo == u"AB" && !storno) {
-            scarta_xml(r, desc, QStringLiteral("abbuono"), tot, QStringLiteral("abbuono"));
-            return;
-        }
-        if (e_nota_xml(desc, qta, pu, tot, ha_codice, testi_altri_xml(ln))) {
-            scarta_xml(r, desc, QStringLiteral("riga di commento"), tot,
-                       QStringLiteral("commento"));
-            return;
-        }
-        if (e_spesa_xml(desc)) {
-            scarta_xml(r, desc, QStringLiteral("spesa"), tot, QStringLiteral("spesa"));
-            return;
-        }
-        if (storno) {
-            // A credit carries money only: the merge folds it into its goods.
-            qta.reset();
-        } else if (ha_codice) {
-            qta = qta_se_manca(qta, pu, tot);
-        }
-        if ((!qta || *qta == 0) && !(tot && *tot < 0)) {
-            scarta_xml(r, desc, QStringLiteral("riga senza quantità"), tot,
-                       QStringLiteral("senza_quantita"));
-            return;
-        }
-        // Goods returned within an invoice; a credit note's quantities keep their sign.
-        if (!nota_credito && tot && *tot < 0 && qta && *qta > 0) {
-            qta = -*qta;
-        }
-        RigaFattura riga = riga_fattura_vuota();
-        riga.sku = codici.sku;
-        riga.barcode = codici.barcode;
-        riga.desc = desc;
-        riga.qta = qta;
-        riga.um = testo(f.unita_misura);
-        riga.prezzo_unitario = pu;
-        riga.totale = tot;
-        riga.iva = formatta_iva(Valore(testo(f.aliquota)));
-        if (riga.iva.isEmpty()) {
-            riga.iva = testo(f.natura);
-        }
-        riga.omaggio =
-            RE_SCONTO_MERCE().match(desc).hasMatch() || tipo == u"SC" || (tot && *tot <= 0);
-        r.righe.push_back(std::move(riga));
-        r.corpi.push_back(corpo);
-    });
-    return r;
+    return regole_righe_xml(linee_lette_xml(radice), tipo_doc, storni_omaggio);
 }
 
 CodiciLineaXml codici_linea_xml(pugi::xml_node linea) {
