@@ -30,10 +30,10 @@ bool alfabeto_base64(char c) {
            c == '/' || c == '=';
 }
 
-struct LiberaCms {
+struct LiberaCmsBusta {
     void operator()(CMS_ContentInfo* c) const { CMS_ContentInfo_free(c); }
 };
-struct LiberaBio {
+struct LiberaBioBusta {
     void operator()(BIO* b) const { BIO_free(b); }
 };
 
@@ -44,12 +44,12 @@ std::optional<QByteArray> apri_busta_cms(const QByteArray& dati) {
         dati.size() > INT_MAX) {
         return std::nullopt;
     }
-    std::unique_ptr<BIO, LiberaBio> bio(
+    std::unique_ptr<BIO, LiberaBioBusta> bio(
         BIO_new_mem_buf(dati.constData(), static_cast<int>(dati.size())));
     if (!bio) {
         return std::nullopt;
     }
-    std::unique_ptr<CMS_ContentInfo, LiberaCms> cms(d2i_CMS_bio(bio.get(), nullptr));
+    std::unique_ptr<CMS_ContentInfo, LiberaCmsBusta> cms(d2i_CMS_bio(bio.get(), nullptr));
     // A failed parse leaves its reasons on this thread's error queue: nobody reads them.
     ERR_clear_error();
     if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {

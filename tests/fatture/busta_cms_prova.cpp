@@ -20,7 +20,7 @@ struct ChiaveCertificatoProva {
     }
 };
 
-void verifica_prova(bool ok, const char* cosa) {
+void verifica_busta_prova(bool ok, const char* cosa) {
     if (!ok) {
         throw std::runtime_error(cosa);
     }
@@ -31,7 +31,7 @@ const ChiaveCertificatoProva& firmatario_prova() {
     static const ChiaveCertificatoProva f = [] {
         ChiaveCertificatoProva c;
         c.chiave = EVP_EC_gen("P-256");
-        verifica_prova(c.chiave != nullptr, "chiave");
+        verifica_busta_prova(c.chiave != nullptr, "chiave");
         c.certificato = X509_new();
         X509_set_version(c.certificato, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(c.certificato), 1);
@@ -43,7 +43,7 @@ const ChiaveCertificatoProva& firmatario_prova() {
                                    0);
         X509_set_issuer_name(c.certificato, nome);
         X509_set_pubkey(c.certificato, c.chiave);
-        verifica_prova(X509_sign(c.certificato, c.chiave, EVP_sha256()) > 0, "certificato");
+        verifica_busta_prova(X509_sign(c.certificato, c.chiave, EVP_sha256()) > 0, "certificato");
         return c;
     }();
     return f;
@@ -73,7 +73,7 @@ ElementoDer leggi_der_prova(const QByteArray& d, qsizetype pos) {
     return e;
 }
 
-QByteArray intestazione_pezzo(qsizetype n) {
+QByteArray intestazione_pezzo_ber(qsizetype n) {
     QByteArray h("\x04", 1);
     if (n < 128) {
         h.append(static_cast<char>(n));
@@ -94,9 +94,9 @@ QByteArray busta_der(const QByteArray& contenuto) {
     std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
         CMS_sign(f.certificato, f.chiave, nullptr, ingresso.get(), CMS_BINARY),
         &CMS_ContentInfo_free);
-    verifica_prova(cms != nullptr, "firma");
+    verifica_busta_prova(cms != nullptr, "firma");
     std::unique_ptr<BIO, decltype(&BIO_free)> uscita(BIO_new(BIO_s_mem()), &BIO_free);
-    verifica_prova(i2d_CMS_bio(uscita.get(), cms.get()) == 1, "scrittura");
+    verifica_busta_prova(i2d_CMS_bio(uscita.get(), cms.get()) == 1, "scrittura");
     BUF_MEM* memoria = nullptr;
     BIO_get_mem_ptr(uscita.get(), &memoria);
     return QByteArray(memoria->data, static_cast<qsizetype>(memoria->length));
@@ -125,7 +125,7 @@ QByteArray busta_ber(const QByteArray& contenuto, int pezzo) {
     ber += QByteArray("\xA0\x80\x24\x80", 4);
     for (qsizetype i = 0; i < contenuto.size(); i += pezzo) {
         const QByteArray parte = contenuto.mid(i, pezzo);
-        ber += intestazione_pezzo(parte.size());
+        ber += intestazione_pezzo_ber(parte.size());
         ber += parte;
     }
     ber += fine_indefinita + fine_indefinita + fine_indefinita; // chunks, [0], encapContentInfo

@@ -15,53 +15,55 @@
 
 namespace {
 
-QString elemento(const char* nome, const QString& valore) {
+QString elemento_prova_xml(const char* nome, const QString& valore) {
     return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(nome), valore);
 }
 
 // One detail line; empty values leave their element out.
-QString linea(const QString& desc, const QString& qta, const QString& pu, const QString& tot,
-              const QString& altro = {}) {
+QString linea_prova_xml(const QString& desc, const QString& qta, const QString& pu,
+                        const QString& tot, const QString& altro = {}) {
     QString l = QStringLiteral("<DettaglioLinee><NumeroLinea>1</NumeroLinea>") + altro +
-                elemento("Descrizione", desc);
+                elemento_prova_xml("Descrizione", desc);
     if (!qta.isEmpty()) {
-        l += elemento("Quantita", qta) + elemento("UnitaMisura", "PZ");
+        l += elemento_prova_xml("Quantita", qta) + elemento_prova_xml("UnitaMisura", "PZ");
     }
     if (!pu.isEmpty()) {
-        l += elemento("PrezzoUnitario", pu);
+        l += elemento_prova_xml("PrezzoUnitario", pu);
     }
-    l += elemento("PrezzoTotale", tot) + elemento("AliquotaIVA", "22.00");
+    l += elemento_prova_xml("PrezzoTotale", tot) + elemento_prova_xml("AliquotaIVA", "22.00");
     return l + QStringLiteral("</DettaglioLinee>");
 }
 
-QString codice(const QString& tipo, const QString& valore) {
+QString codice_prova_xml(const QString& tipo, const QString& valore) {
     return QStringLiteral("<CodiceArticolo><CodiceTipo>%1</CodiceTipo><CodiceValore>%2"
                           "</CodiceValore></CodiceArticolo>")
         .arg(tipo, valore);
 }
 
-QString corpo(const QString& numero, const QString& data, const QString& linee,
-              const QString& imponibile = {}, const QString& tipo = QStringLiteral("TD01")) {
+QString corpo_prova_xml(const QString& numero, const QString& data, const QString& linee,
+                        const QString& imponibile = {},
+                        const QString& tipo = QStringLiteral("TD01")) {
     QString riepilogo;
     if (!imponibile.isEmpty()) {
         riepilogo = QStringLiteral("<DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA>") +
-                    elemento("ImponibileImporto", imponibile) + elemento("Imposta", "0.00") +
-                    QStringLiteral("</DatiRiepilogo>");
+                    elemento_prova_xml("ImponibileImporto", imponibile) +
+                    elemento_prova_xml("Imposta", "0.00") + QStringLiteral("</DatiRiepilogo>");
     }
     return QStringLiteral("<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>") +
-           elemento("TipoDocumento", tipo) + elemento("Data", data) + elemento("Numero", numero) +
-           elemento("ImportoTotaleDocumento", "122.00") +
+           elemento_prova_xml("TipoDocumento", tipo) + elemento_prova_xml("Data", data) +
+           elemento_prova_xml("Numero", numero) +
+           elemento_prova_xml("ImportoTotaleDocumento", "122.00") +
            QStringLiteral("</DatiGeneraliDocumento></DatiGenerali><DatiBeniServizi>") + linee +
            riepilogo + QStringLiteral("</DatiBeniServizi></FatturaElettronicaBody>");
 }
 
-const QString CEDENTE_PROVA = QStringLiteral(
+const QString CEDENTE_PROVA_XML = QStringLiteral(
     "<CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
     "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>Cosmetici "
     "Srl</Denominazione></Anagrafica></DatiAnagrafici></CedentePrestatore>");
 
-QString fattura(const QString& corpi, const QString& cedente = CEDENTE_PROVA,
-                const QString& codifica = QStringLiteral("UTF-8")) {
+QString fattura_prova_xml(const QString& corpi, const QString& cedente = CEDENTE_PROVA_XML,
+                          const QString& codifica = QStringLiteral("UTF-8")) {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n"
                           "<p:FatturaElettronica versione=\"FPR12\" "
                           "xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/"
@@ -74,12 +76,15 @@ QString fattura(const QString& corpi, const QString& cedente = CEDENTE_PROVA,
 // A plain invoice of three goods lines, one note and one transport expense.
 QByteArray fattura_semplice() {
     const QString linee =
-        linea("Crema viso 50ml", "10.00", "5.00", "50.00", codice("EAN", "8001234567890")) +
-        linea("Shampoo neutro", "4.00", "2.50", "10.00", codice("CODICE", "SH-01")) +
-        linea("Balsamo", "2.00", "20.00", "40.00", codice("INTERNO", "BA77")) +
-        linea("Rif. ordine 123 del 01/03", {}, {}, "0.00") +
-        linea("Spese di trasporto", "1.00", "12.00", "12.00", codice("CODICE", "TRASP"));
-    return fattura(corpo("FT-12", "2026-03-01", linee, "112.00")).toUtf8();
+        linea_prova_xml("Crema viso 50ml", "10.00", "5.00", "50.00",
+                        codice_prova_xml("EAN", "8001234567890")) +
+        linea_prova_xml("Shampoo neutro", "4.00", "2.50", "10.00",
+                        codice_prova_xml("CODICE", "SH-01")) +
+        linea_prova_xml("Balsamo", "2.00", "20.00", "40.00", codice_prova_xml("INTERNO", "BA77")) +
+        linea_prova_xml("Rif. ordine 123 del 01/03", {}, {}, "0.00") +
+        linea_prova_xml("Spese di trasporto", "1.00", "12.00", "12.00",
+                        codice_prova_xml("CODICE", "TRASP"));
+    return fattura_prova_xml(corpo_prova_xml("FT-12", "2026-03-01", linee, "112.00")).toUtf8();
 }
 
 class LettoreXml : public ::testing::Test {
@@ -213,51 +218,57 @@ TEST_F(LettoreXml, FileIllegibile) {
 }
 
 TEST_F(LettoreXml, CodificheComeUnParserConforme) {
-    const QString linee =
-        linea("Crema quantità doppia", "1.00", "5.00", "5.00", codice("CODICE", "CR1"));
+    const QString linee = linea_prova_xml("Crema quantità doppia", "1.00", "5.00", "5.00",
+                                          codice_prova_xml("CODICE", "CR1"));
     // Latin-1 bytes under a UTF-8 declaration: not UTF-8, so read as Latin-1, intact.
-    const QByteArray latino = fattura(corpo("1", "2026-01-02", linee)).toLatin1();
+    const QByteArray latino =
+        fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee)).toLatin1();
     EsitoFattura e = leggi(latino);
     ASSERT_TRUE(e.ok) << e.errore.toStdString();
     EXPECT_EQ(e.righe[0].desc, "Crema quantità doppia");
     // Windows-1252 declared and used.
-    const QString euro = linea("Crema € viso", "1.00", "5.00", "5.00", codice("CODICE", "CR1"));
+    const QString euro =
+        linea_prova_xml("Crema € viso", "1.00", "5.00", "5.00", codice_prova_xml("CODICE", "CR1"));
     QStringEncoder cp1252("windows-1252");
-    const QByteArray dichiarata =
-        cp1252.encode(fattura(corpo("1", "2026-01-02", euro), CEDENTE_PROVA, "windows-1252"));
+    const QByteArray dichiarata = cp1252.encode(fattura_prova_xml(
+        corpo_prova_xml("1", "2026-01-02", euro), CEDENTE_PROVA_XML, "windows-1252"));
     e = leggi(dichiarata);
     ASSERT_TRUE(e.ok) << e.errore.toStdString();
     EXPECT_EQ(e.righe[0].desc, "Crema € viso");
     // A byte-order mark and UTF-8.
-    e = leggi("\xEF\xBB\xBF" + fattura(corpo("1", "2026-01-02", linee)).toUtf8());
+    e = leggi("\xEF\xBB\xBF" +
+              fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee)).toUtf8());
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.righe[0].desc, "Crema quantità doppia");
 }
 
 TEST_F(LettoreXml, EntitaEAnnidamentoOstili) {
     // Only predefined entities and character references are expanded.
-    const QString linee = linea("Crema &amp; &#233;&#x20AC; &ignota;", "1.00", "5.00", "5.00",
-                                codice("CODICE", "CR1"));
-    EsitoFattura e = leggi(fattura(corpo("1", "2026-01-02", linee)).toUtf8());
+    const QString linee = linea_prova_xml("Crema &amp; &#233;&#x20AC; &ignota;", "1.00", "5.00",
+                                          "5.00", codice_prova_xml("CODICE", "CR1"));
+    EsitoFattura e = leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee)).toUtf8());
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.righe[0].desc, "Crema & é€ &ignota;");
     // Deep nesting neither overflows the stack nor stops the reading of the lines.
     const QString profondo =
         QStringLiteral("<a>").repeated(200000) + QStringLiteral("</a>").repeated(200000);
-    const QString annidata = linea("Crema", "1.00", "5.00", "5.00",
-                                   codice("CODICE", "CR1") + "<Altro>" + profondo + "</Altro>");
-    e = leggi(fattura(corpo("1", "2026-01-02", annidata)).toUtf8());
+    const QString annidata =
+        linea_prova_xml("Crema", "1.00", "5.00", "5.00",
+                        codice_prova_xml("CODICE", "CR1") + "<Altro>" + profondo + "</Altro>");
+    e = leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", annidata)).toUtf8());
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.righe.size(), 1u);
 }
 
 TEST_F(LettoreXml, DueCorpi) {
-    const QString primo =
-        corpo("A1", "2026-02-01", linea("Crema", "2.00", "5.00", "10.00", codice("SKU", "C1")));
-    const QString secondo =
-        corpo("A2", "2026-02-15", linea("Sapone", "3.00", "2.00", "6.00", codice("SKU", "S1")));
+    const QString primo = corpo_prova_xml(
+        "A1", "2026-02-01",
+        linea_prova_xml("Crema", "2.00", "5.00", "10.00", codice_prova_xml("SKU", "C1")));
+    const QString secondo = corpo_prova_xml(
+        "A2", "2026-02-15",
+        linea_prova_xml("Sapone", "3.00", "2.00", "6.00", codice_prova_xml("SKU", "S1")));
     const LetturaXmlFattura l =
-        lettura_fattura_xml(scrivi("due.xml", fattura(primo + secondo).toUtf8()));
+        lettura_fattura_xml(scrivi("due.xml", fattura_prova_xml(primo + secondo).toUtf8()));
     const EsitoFattura& e = l.esito;
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.numero, "A1");
@@ -275,10 +286,12 @@ TEST_F(LettoreXml, DueCorpi) {
 }
 
 TEST_F(LettoreXml, QuantitaDagliImporti) {
-    const QString linee = linea("Crema", {}, "2.50", "10.00", codice("SKU", "C1")) +
-                          linea("Sapone", {}, "100.00", "10.00", codice("SKU", "S1")) +
-                          linea("Tonico", "0", "3.00", "3.00", codice("SKU", "T1"));
-    const EsitoFattura e = leggi(fattura(corpo("1", "2026-01-02", linee)).toUtf8());
+    const QString linee =
+        linea_prova_xml("Crema", {}, "2.50", "10.00", codice_prova_xml("SKU", "C1")) +
+        linea_prova_xml("Sapone", {}, "100.00", "10.00", codice_prova_xml("SKU", "S1")) +
+        linea_prova_xml("Tonico", "0", "3.00", "3.00", codice_prova_xml("SKU", "T1"));
+    const EsitoFattura e =
+        leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee)).toUtf8());
     ASSERT_TRUE(e.ok);
     ASSERT_EQ(e.righe.size(), 1u);
     EXPECT_EQ(e.righe[0].qta, 4.0);
@@ -302,19 +315,26 @@ TEST_F(LettoreXml, CodiciDellaLinea) {
         QString barcode;
     };
     const Caso casi[] = {
-        {"EAN 8 poi EAN 13", codice("EAN", "12345670") + codice("EAN", "8001234567890"),
+        {"EAN 8 poi EAN 13",
+         codice_prova_xml("EAN", "12345670") + codice_prova_xml("EAN", "8001234567890"),
          "Crema viso", "", "8001234567890"},
-        {"EAN 13 poi EAN 8", codice("EAN13", "8001234567890") + codice("EAN8", "12345670"),
+        {"EAN 13 poi EAN 8",
+         codice_prova_xml("EAN13", "8001234567890") + codice_prova_xml("EAN8", "12345670"),
          "Crema viso", "", "8001234567890"},
-        {"INTERNO di 13 cifre", codice("INTERNO", "8001234567890"), "Crema viso", "",
+        {"INTERNO di 13 cifre", codice_prova_xml("INTERNO", "8001234567890"), "Crema viso", "",
          "8001234567890"},
-        {"INTERNO di 8 cifre", codice("INTERNO", "12345670"), "Crema viso", "12345670", ""},
-        {"tipo uguale al valore", codice("X9", "X9"), "Crema viso", "X9", ""},
-        {"seconda scelta", codice("MINSAN", "012345678") + codice("FORNITORE", "F-1"), "Crema viso",
-         "F-1", ""},
-        {"solo seconda scelta", codice("AIC", "012345678"), "Crema viso", "012345678", ""},
-        {"tipo qualsiasi", codice("ALTRO", "Z-3") + codice("SKU", "S-4"), "Crema viso", "Z-3", ""},
-        {"ignorati e vuoti", codice("ASIN", "B000") + codice("SKU", ""), "Crema viso", "Crema", ""},
+        {"INTERNO di 8 cifre", codice_prova_xml("INTERNO", "12345670"), "Crema viso", "12345670",
+         ""},
+        {"tipo uguale al valore", codice_prova_xml("X9", "X9"), "Crema viso", "X9", ""},
+        {"seconda scelta",
+         codice_prova_xml("MINSAN", "012345678") + codice_prova_xml("FORNITORE", "F-1"),
+         "Crema viso", "F-1", ""},
+        {"solo seconda scelta", codice_prova_xml("AIC", "012345678"), "Crema viso", "012345678",
+         ""},
+        {"tipo qualsiasi", codice_prova_xml("ALTRO", "Z-3") + codice_prova_xml("SKU", "S-4"),
+         "Crema viso", "Z-3", ""},
+        {"ignorati e vuoti", codice_prova_xml("ASIN", "B000") + codice_prova_xml("SKU", ""),
+         "Crema viso", "Crema", ""},
         {"dalla descrizione", "", "Crema viso", "Crema", ""},
         {"parola lunga", "", "Shampoo neutro", "", ""},
         {"parola di stop", "", "SPESE varie", "", ""},
@@ -328,9 +348,9 @@ TEST_F(LettoreXml, CodiciDellaLinea) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         pugi::xml_document doc;
-        const QByteArray xml =
-            ("<DettaglioLinee>" + c.codici + elemento("Descrizione", c.desc) + "</DettaglioLinee>")
-                .toUtf8();
+        const QByteArray xml = ("<DettaglioLinee>" + c.codici +
+                                elemento_prova_xml("Descrizione", c.desc) + "</DettaglioLinee>")
+                                   .toUtf8();
         ASSERT_TRUE(doc.load_buffer(xml.constData(), xml.size()));
         const CodiciLineaXml codici = codici_linea_xml(doc.first_child());
         EXPECT_EQ(codici.sku, c.sku);
@@ -339,10 +359,12 @@ TEST_F(LettoreXml, CodiciDellaLinea) {
 }
 
 TEST_F(LettoreXml, StorniOmaggioNellaSecondaLettura) {
-    const QString linee = linea("Crema viso", "10.00", "10.00", "100.00", codice("SKU", "C1")) +
-                          linea("Crema viso - STORNO OMAGGIO", {}, "-20.00", "-20.00",
-                                elemento("TipoCessionePrestazione", "AB"));
-    const EsitoFattura e = leggi(fattura(corpo("1", "2026-01-02", linee, "80.00")).toUtf8());
+    const QString linee =
+        linea_prova_xml("Crema viso", "10.00", "10.00", "100.00", codice_prova_xml("SKU", "C1")) +
+        linea_prova_xml("Crema viso - STORNO OMAGGIO", {}, "-20.00", "-20.00",
+                        elemento_prova_xml("TipoCessionePrestazione", "AB"));
+    const EsitoFattura e =
+        leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee, "80.00")).toUtf8());
     ASSERT_TRUE(e.ok);
     ASSERT_EQ(e.righe.size(), 1u);
     EXPECT_EQ(e.righe[0].qta, 10.0);
@@ -354,7 +376,8 @@ TEST_F(LettoreXml, StorniOmaggioNellaSecondaLettura) {
     EXPECT_TRUE(e.scarti.isEmpty());
 
     // When the first reading already agrees with the taxable amount the credit stays out.
-    const EsitoFattura torna = leggi(fattura(corpo("1", "2026-01-02", linee, "100.00")).toUtf8());
+    const EsitoFattura torna =
+        leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee, "100.00")).toUtf8());
     ASSERT_TRUE(torna.ok);
     EXPECT_EQ(torna.righe[0].totale, 100.0);
     EXPECT_EQ(torna.scarti, QStringList({"Crema viso - STORNO OMAGGIO"}));
@@ -362,15 +385,16 @@ TEST_F(LettoreXml, StorniOmaggioNellaSecondaLettura) {
 }
 
 TEST_F(LettoreXml, SoloServiziNonHaMerce) {
-    const QString linee =
-        linea("Canone mensile", "1.00", "30.00", "30.00",
-              elemento("TipoCessionePrestazione", "AC")) +
-        linea("Sconto - STORNO OMAGGIO", {}, "-5.00", "-5.00",
-              elemento("TipoCessionePrestazione", "AB")) +
-        linea("Contributo ambientale", "1.00", "2.00", "2.00", codice("SKU", "CA")) +
-        linea("Ns. doc. 55", {}, {}, "0.00");
+    const QString linee = linea_prova_xml("Canone mensile", "1.00", "30.00", "30.00",
+                                          elemento_prova_xml("TipoCessionePrestazione", "AC")) +
+                          linea_prova_xml("Sconto - STORNO OMAGGIO", {}, "-5.00", "-5.00",
+                                          elemento_prova_xml("TipoCessionePrestazione", "AB")) +
+                          linea_prova_xml("Contributo ambientale", "1.00", "2.00", "2.00",
+                                          codice_prova_xml("SKU", "CA")) +
+                          linea_prova_xml("Ns. doc. 55", {}, {}, "0.00");
     const LetturaXmlFattura l = lettura_fattura_xml(
-        scrivi("servizi.xml", fattura(corpo("9", "2026-01-02", linee, "100.00")).toUtf8()));
+        scrivi("servizi.xml",
+               fattura_prova_xml(corpo_prova_xml("9", "2026-01-02", linee, "100.00")).toUtf8()));
     EXPECT_FALSE(l.esito.ok);
     EXPECT_EQ(l.esito.errore, "Questa fattura elettronica non ha merce da caricare in magazzino "
                               "(solo servizi, utenze o commenti).");
@@ -381,15 +405,17 @@ TEST_F(LettoreXml, SoloServiziNonHaMerce) {
 }
 
 TEST_F(LettoreXml, SegnoIvaEFornitore) {
-    const QString linee = linea("Crema", "2.00", "5.00", "-10.00", codice("SKU", "C1")) +
-                          QStringLiteral("<DettaglioLinee>") + codice("SKU", "N1") +
-                          elemento("Descrizione", "Tonico") + elemento("Quantita", "1") +
-                          elemento("PrezzoTotale", "4.00") + elemento("AliquotaIVA", "0.00") +
-                          elemento("Natura", "N2.2") + QStringLiteral("</DettaglioLinee>");
+    const QString linee =
+        linea_prova_xml("Crema", "2.00", "5.00", "-10.00", codice_prova_xml("SKU", "C1")) +
+        QStringLiteral("<DettaglioLinee>") + codice_prova_xml("SKU", "N1") +
+        elemento_prova_xml("Descrizione", "Tonico") + elemento_prova_xml("Quantita", "1") +
+        elemento_prova_xml("PrezzoTotale", "4.00") + elemento_prova_xml("AliquotaIVA", "0.00") +
+        elemento_prova_xml("Natura", "N2.2") + QStringLiteral("</DettaglioLinee>");
     const QString solo_nome = QStringLiteral(
         "<CedentePrestatore><IdFiscaleIVA><IdCodice>IT999</IdCodice></IdFiscaleIVA>"
         "<Anagrafica><Nome>Mario</Nome><Cognome>Rossi</Cognome></Anagrafica></CedentePrestatore>");
-    EsitoFattura e = leggi(fattura(corpo("1", "2026-01-02", linee), solo_nome).toUtf8());
+    EsitoFattura e =
+        leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee), solo_nome).toUtf8());
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.fornitore, "Mario Rossi");
     // A negative amount in an invoice is goods going back.
@@ -397,7 +423,8 @@ TEST_F(LettoreXml, SegnoIvaEFornitore) {
     EXPECT_EQ(e.righe[0].qta, 2.0);
     EXPECT_EQ(e.righe[1].iva, "0%");
     // In a credit note the quantity keeps its sign: every line leaves the stock.
-    e = leggi(fattura(corpo("1", "2026-01-02", linee, {}, "td04 "), solo_nome).toUtf8());
+    e = leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee, {}, "td04 "), solo_nome)
+                  .toUtf8());
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.tipo_doc, "TD04");
     EXPECT_EQ(e.righe[0].tipo_movimento, "SALE");
@@ -405,7 +432,7 @@ TEST_F(LettoreXml, SegnoIvaEFornitore) {
 
     const QString senza_nome =
         QStringLiteral("<CedentePrestatore><IdCodice>01234567890</IdCodice></CedentePrestatore>");
-    e = leggi(fattura(corpo("1", "2026-01-02", linee), senza_nome).toUtf8());
+    e = leggi(fattura_prova_xml(corpo_prova_xml("1", "2026-01-02", linee), senza_nome).toUtf8());
     EXPECT_EQ(e.fornitore, "P.IVA 01234567890");
 }
 
