@@ -30,5 +30,8 @@ bool ha_fattura_elettronica(QByteArrayView dati);
 std::optional<QByteArrayView> taglio_xml_fattura(QByteArrayView dati);
 
 // The cut without the envelope's chunk headers (04 82 and two bytes, 04 81 and one byte) and
-// without control bytes other than tab, line feed and carriage return.
+// without control bytes other than tab, line feed and carriage return. Only for envelopes the
+// library cannot open: a chunk under 128 bytes has a two-byte header whose length byte stays
+// behind, and a header that splits the closing tag leaves no closing tag, so the cut runs into
+// the signature.
 QByteArray copia_pulita_xml(QByteArrayView taglio);

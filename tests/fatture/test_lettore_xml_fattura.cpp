@@ -87,6 +87,10 @@ QByteArray fattura_semplice() {
     return fattura_prova_xml(corpo_prova_xml("FT-12", "2026-03-01", linee, "112.00")).toUtf8();
 }
 
+const QByteArray FATTURA_MINIMA_XML =
+    "<p:FatturaElettronica xmlns:p=\"urn:fattura\"><FatturaElettronicaBody/>"
+    "</p:FatturaElettronica>";
+
 class LettoreXml : public ::testing::Test {
 protected:
     QTemporaryDir cartella;
@@ -187,8 +191,8 @@ TEST_F(LettoreXml, FileCheNonSonoFatture) {
     const QString non_fattura =
         QStringLiteral("Questo XML non è una fattura elettronica (FatturaPA).");
     const std::pair<const char*, QByteArray> casi[] = {
-        // Looks like Base64 but is under 200 characters: not decoded.
-        {"Base64 corto", base64_a_righe(QByteArray(140, 'x'))},
+        // A FatturaPA in Base64 under 200 characters: not taken for Base64.
+        {"Base64 corto", base64_a_righe(FATTURA_MINIMA_XML)},
         {"XML qualsiasi", "<?xml version=\"1.0\"?><ordine><riga/></ordine>"},
         {"vuoto", ""},
         {"due radici", fattura_semplice().replace("?>\n<p:", "?>\n<altro/><p:")},
@@ -208,6 +212,16 @@ TEST_F(LettoreXml, FileCheNonSonoFatture) {
     }
     // Comments and processing instructions outside the root are allowed.
     EXPECT_TRUE(leggi(fattura_semplice().replace("?>\n<p:", "?>\n<!-- firmata --><?pi x?><p:")).ok);
+}
+
+TEST(AlberoXml, Base64SoloDaDuecentoCaratteri) {
+    ASSERT_LT(FATTURA_MINIMA_XML.toBase64().size(), 200);
+    EXPECT_FALSE(xml_bytes_a_albero(base64_a_righe(FATTURA_MINIMA_XML)));
+    EXPECT_TRUE(xml_bytes_a_albero(FATTURA_MINIMA_XML));
+    // Padded past 200 characters the same text is decoded.
+    const QByteArray lunga = FATTURA_MINIMA_XML + QByteArray(120, ' ');
+    ASSERT_GE(lunga.toBase64().size(), 200);
+    EXPECT_TRUE(xml_bytes_a_albero(base64_a_righe(lunga, 20)));
 }
 
 TEST_F(LettoreXml, FileIllegibile) {
