@@ -3,12 +3,14 @@
 #include "catalogo/anagrafiche.h"
 #include "core/impostazioni.h"
 #include "core/prezzi_codici.h"
+#include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"
 #include "supporto/anagrafiche_prova.h"
 #include "supporto/porte_finte.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <map>
@@ -516,4 +518,35 @@ TEST_F(LogicaAnagraficaTest, RigaDiStatoEMessaggiPerModalita) {
     // Without columns nothing can be created.
     EXPECT_EQ(LogicaAnagrafica("Varianti").valida_e_salva(std::nullopt, {}),
               messaggio_dati_mancanti());
+}
+
+TEST_F(LogicaAnagraficaTest, UnSalvataggioRaggiungeIlListinoSenzaIlSegnoDiRigaNuova) {
+    const QString cassa = radice.filePath(QStringLiteral("Master/Cassa.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(radice.filePath(QStringLiteral("Master"))));
+    Libro wb = nuovo_libro({QStringLiteral("Prodotti")});
+    wb.foglio(0).imposta(1, 1, QStringLiteral("ID"));
+    wb.scrivi_su(cassa);
+
+    const LogicaAnagrafica cat("Categorie");
+    ASSERT_EQ(cat.valida_e_salva(std::nullopt, {{"ID", "be"}, {"Descrizione", "Bevande"}}),
+              std::nullopt);
+    auto righe_in_cassa = [&] {
+        const FogliCassa fogli = leggi_export_cassa(cassa);
+        const FoglioAnagrafica* f = fogli.trova("Categorie");
+        EXPECT_NE(f, nullptr);
+        EXPECT_FALSE(f == nullptr || f->colonne.contains(CHIAVE_RIGA_NUOVA));
+        QStringList righe;
+        for (const RigaAnagrafica& r : f != nullptr ? f->righe : std::vector<RigaAnagrafica>{}) {
+            righe << come_testo(valore_riga_colonna(r, "ID")) + "|" +
+                         come_testo(valore_riga_colonna(r, DA_ELIMINARE_PROVA));
+        }
+        return righe;
+    };
+    EXPECT_EQ(righe_in_cassa(), QStringList({"AN|", "C|", "X|Sì", "BE|"}));
+    // The mark stays in memory until the registries are read again.
+    EXPECT_EQ(valore_riga_colonna(ultima("Categorie"), CHIAVE_RIGA_NUOVA), Valore(true));
+
+    cat.elimina(cat.righe_da_indici(
+        {indice_di("Categorie", "ID", "BE"), indice_di("Categorie", "ID", "C")}));
+    EXPECT_EQ(righe_in_cassa(), QStringList({"AN|", "C|Sì", "X|Sì"}));
 }
