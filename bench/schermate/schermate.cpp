@@ -5,6 +5,7 @@
 // after its jobs and its fade have ended. Stand-in pages are not pictured: each page's issue
 // adds its key to PAGINE.
 
+#include "catalogo/anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
@@ -33,10 +34,70 @@ namespace {
 const QStringList PAGINE = {
     QStringLiteral("home"),        QStringLiteral("scelta"),  QStringLiteral("impostazioni"),
     QStringLiteral("sincronizza"), QStringLiteral("esporta"), QStringLiteral("guida"),
+    QStringLiteral("iva"),         QStringLiteral("clienti"),
 };
 
 bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 30000);
+}
+
+// A few registry rows on the template's titles, as a synchronised shop has them, so that the
+// registry pages are pictured with content. Kept in memory only.
+void anagrafiche_demo() {
+    modifica_anagrafiche([](Anagrafiche& a) {
+        auto aggiungi = [&a](const QString& foglio,
+                             std::initializer_list<std::vector<std::pair<QString, Valore>>> righe) {
+            std::vector<RigaAnagrafica>* dove = righe_foglio_modificabili(a, foglio);
+            if (dove == nullptr) {
+                return;
+            }
+            for (const auto& valori : righe) {
+                RigaAnagrafica r = riga_vuota(a, foglio);
+                for (const auto& [titolo, valore] : valori) {
+                    r.imposta(titolo, valore);
+                }
+                dove->push_back(std::move(r));
+            }
+        };
+        aggiungi(QStringLiteral("Aliquote IVA"),
+                 {{{"ID", "a22"}, {"Descrizione", "IVA ordinaria"}, {"Tasso %", 22}},
+                  {{"ID", "a10"}, {"Descrizione", "Ridotta"}, {"Tasso %", 10}},
+                  {{"ID", "a4"}, {"Descrizione", "Super ridotta"}, {"Tasso %", 4}},
+                  {{"ID", "a0"},
+                   {"Descrizione", "Esente art. 10"},
+                   {"Tasso %", 0},
+                   {"Natura Esenzione", "N_4"}}});
+        aggiungi(QStringLiteral("Categorie"), {{{"ID", "AN"}, {"Descrizione", "Alimentari"}},
+                                               {{"ID", "BE"}, {"Descrizione", "Bevande"}},
+                                               {{"ID", "CO"}, {"Descrizione", "Cosmesi"}}});
+        aggiungi(QStringLiteral("Reparti"),
+                 {{{"ID", "AN10"},
+                   {"Descrizione", "Alimentari 10%"},
+                   {"Aliquota IVA", "a10"},
+                   {"Colore Pulsante", "98c32c"}},
+                  {{"ID", "AN4"},
+                   {"Descrizione", "Pane 4%"},
+                   {"Aliquota IVA", "a4"},
+                   {"Colore Pulsante", "e0a030"}},
+                  {{"ID", "BE22"},
+                   {"Descrizione", "Bevande 22%"},
+                   {"Aliquota IVA", "a22"},
+                   {"Colore Pulsante", "3070c0"}},
+                  {{"ID", "CO22"}, {"Descrizione", "Cosmesi 22%"}, {"Aliquota IVA", "a22"}}});
+        aggiungi(QStringLiteral("Clienti"),
+                 {{{"ID", "c1"},
+                   {"Nome e Cognome", "Anna Bianchi"},
+                   {"Telefono", "333 123 4567"},
+                   {"Email", "anna@example.it"},
+                   {"Città", "Bologna"}},
+                  {{"ID", "c2"}, {"Nome e Cognome", "Marco Rossi"}, {"Città", "Modena"}}});
+        aggiungi(QStringLiteral("Aziende"), {{{"Denominazione", "Forno Verdi Srl"},
+                                              {"Partita IVA", "01234567890"},
+                                              {"Città", "Parma"}}});
+        if (a.sincronizzato_il.isEmpty()) {
+            a.sincronizzato_il = QStringLiteral("01/03/2026 10:30");
+        }
+    });
 }
 
 } // namespace
@@ -79,6 +140,7 @@ int main(int argc, char** argv) {
     attendi(
         [&] { return finestra.findChild<QTimer*>(QStringLiteral("prima_lettura")) == nullptr; });
 
+    anagrafiche_demo();
     int scritte = 0;
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);

@@ -5,6 +5,7 @@
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
+#include "ui/pagine/pagina_anagrafiche.h"
 #include "ui/pagine/scelta_uso.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
@@ -38,9 +39,9 @@ const std::vector<VoceRegistro>& pagine_di_avvio() {
 
 const std::vector<VoceRegistro>& pagine_del_registro() {
     static const std::vector<VoceRegistro> voci = {
-        segnaposto(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
+        pagina<PaginaMappatura>(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
         segnaposto(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
-        segnaposto(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
+        pagina<PaginaClienti>(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
         pagina<PaginaSincronizza>(QStringLiteral("sincronizza"),
                                   QStringLiteral("Sincronizza con Cassa in Cloud")),
         pagina<PaginaEsporta>(QStringLiteral("esporta"),
