@@ -27,29 +27,7 @@ void ProvaControlliCassa::usa_modalita(const QString& uso) {
 }
 
 void ProvaControlliCassa::scrivi_master(const std::vector<RigaValori>& righe) {
-    Libro wb = nuovo_libro(
-        {QStringLiteral("Aliquote IVA"), QStringLiteral("Prodotti"), QStringLiteral("Reparti")});
-    Foglio& iva = wb.foglio(0);
-    iva.imposta_riga(1, {Valore("ID"), Valore("Tasso %")});
-    iva.imposta_riga(2, {Valore("v22"), Valore(22)});
-    Foglio& rep = wb.foglio(2);
-    rep.imposta_riga(1, {Valore("ID"), Valore("Descrizione")});
-    rep.imposta_riga(2, {Valore("AN22"), Valore("Alimentari 22%")});
-    Foglio& p = wb.foglio(1);
-    RigaValori titoli;
-    for (int c = 1; c <= N_COLONNE_PRODOTTI; ++c) {
-        titoli.emplace_back(QStringLiteral("Colonna %1").arg(c));
-    }
-    p.imposta_riga(1, titoli);
-    std::vector<bool> testo(N_COLONNE_PRODOTTI, false);
-    for (const int c : COLONNE_TESTO_PRODOTTI) {
-        testo[static_cast<std::size_t>(c - 1)] = true;
-    }
-    int n = 2;
-    for (const RigaValori& r : righe) {
-        p.imposta_riga(n++, r, testo);
-    }
-    salva_libro(wb, master);
+    scrivi_libro_editor(master, righe, true);
 }
 
 EsitoComposto ProvaControlliCassa::controlla() {
