@@ -175,19 +175,24 @@ bool manca_controllo_cc(const SceltaProblemi& scelta) {
     return false;
 }
 
+// The products of the problems (of kind `tipo` when it is given), one per ID, in order.
+std::vector<const RecordProdotto*> recs_del_tipo_cc(const std::vector<ProblemaQualita>& problemi,
+                                                    const QString& tipo) {
+    std::vector<const RecordProdotto*> recs;
+    QSet<QString> visti;
+    for (const ProblemaQualita& p : problemi) {
+        if (p.rec == nullptr || (!tipo.isEmpty() && p.tipo != tipo) || visti.contains(p.rec->id)) {
+            continue;
+        }
+        visti.insert(p.rec->id);
+        recs.push_back(p.rec);
+    }
+    return recs;
+}
+
 // Without a selection the products of one kind; with one, those of every selected problem.
 std::vector<const RecordProdotto*> candidati_cc(const SceltaProblemi& scelta, const QString& tipo) {
-    const std::vector<ProblemaQualita> ambito = problemi_ambito(scelta);
-    if (scelta) {
-        return recs_unici(ambito);
-    }
-    std::vector<ProblemaQualita> del_tipo;
-    for (const ProblemaQualita& p : ambito) {
-        if (p.tipo == tipo) {
-            del_tipo.push_back(p);
-        }
-    }
-    return recs_unici(del_tipo);
+    return recs_del_tipo_cc(problemi_ambito(scelta), scelta ? QString() : tipo);
 }
 
 int rango_gravita_cc(const QString& g) {
@@ -198,6 +203,38 @@ int rango_gravita_cc(const QString& g) {
         return 1;
     }
     return g == GRAVITA_INFO ? 2 : 3;
+}
+
+// Positions of the problems in display order: severity (Errore, Avviso, Info), kind name, ID
+// by character code, equal keys in the order found. Severity and kind make few groups, so the
+// problems are first dealt into them and only the IDs of each group are sorted.
+std::vector<std::size_t> ordine_di_vista_cc(const std::vector<ProblemaQualita>& problemi) {
+    std::vector<QString> tipi;
+    for (const ProblemaQualita& p : problemi) {
+        if (std::find(tipi.begin(), tipi.end(), p.tipo) == tipi.end()) {
+            tipi.push_back(p.tipo);
+        }
+    }
+    std::vector<QString> per_nome = tipi;
+    std::sort(per_nome.begin(), per_nome.end());
+    const auto gruppo_di = [&](const ProblemaQualita& p) {
+        const auto tipo = static_cast<std::size_t>(
+            std::lower_bound(per_nome.begin(), per_nome.end(), p.tipo) - per_nome.begin());
+        return static_cast<std::size_t>(rango_gravita_cc(p.gravita)) * per_nome.size() + tipo;
+    };
+    std::vector<std::vector<std::size_t>> gruppi(4 * std::max<std::size_t>(per_nome.size(), 1));
+    for (std::size_t i = 0; i < problemi.size(); ++i) {
+        gruppi[gruppo_di(problemi[i])].push_back(i);
+    }
+    std::vector<std::size_t> ordine;
+    ordine.reserve(problemi.size());
+    for (std::vector<std::size_t>& g : gruppi) {
+        std::stable_sort(g.begin(), g.end(), [&](std::size_t a, std::size_t b) {
+            return problemi[a].id < problemi[b].id;
+        });
+        ordine.insert(ordine.end(), g.begin(), g.end());
+    }
+    return ordine;
 }
 
 } // namespace
@@ -217,31 +254,15 @@ ControlloListino leggi_e_controlla() {
 
 EsitoComposto componi_esito(ControlloListino corsa) {
     StatoControlli& stato = controlli_stato();
-    auto tenuta = std::make_shared<const ControlloListino>(std::move(corsa));
-    stato.problemi = tenuta->esito.problemi;
+    // The problems move into the state; the records they point into stay in the run, which the
+    // state keeps.
+    auto tenuta = std::make_shared<ControlloListino>(std::move(corsa));
+    stato.problemi = std::move(tenuta->esito.problemi);
+    tenuta->esito.problemi.clear();
     stato.visibili.clear();
     stato.corsa = tenuta;
     const std::vector<ProblemaQualita>& problemi = stato.problemi;
-
-    // The display order, once per run: a kind's problems keep it when filtered.
-    stato.ordinati.resize(problemi.size());
-    for (std::size_t i = 0; i < problemi.size(); ++i) {
-        stato.ordinati[i] = i;
-    }
-    std::stable_sort(stato.ordinati.begin(), stato.ordinati.end(),
-                     [&](std::size_t a, std::size_t b) {
-                         const ProblemaQualita& x = problemi[a];
-                         const ProblemaQualita& y = problemi[b];
-                         const int gx = rango_gravita_cc(x.gravita);
-                         const int gy = rango_gravita_cc(y.gravita);
-                         if (gx != gy) {
-                             return gx < gy;
-                         }
-                         if (x.tipo != y.tipo) {
-                             return x.tipo < y.tipo;
-                         }
-                         return x.id < y.id;
-                     });
+    stato.ordinati = ordine_di_vista_cc(problemi);
 
     QHash<QString, int> per_tipo;
     int errori = 0;
@@ -286,6 +307,10 @@ const std::vector<ProblemaQualita>& problemi_visibili(const QString& voce, const
     }
     const QString ago = cerca.trimmed().toLower();
     std::vector<ProblemaQualita> visibili;
+    visibili.reserve(tutti && ago.isEmpty() ? stato.ordinati.size() : 0);
+    // One buffer for the joined texts, reused from problem to problem.
+    QString pagliaio;
+    pagliaio.reserve(256);
     const QChar spazio(u' ');
     for (const std::size_t i : stato.ordinati) {
         const ProblemaQualita& p = stato.problemi[i];
@@ -293,9 +318,11 @@ const std::vector<ProblemaQualita>& problemi_visibili(const QString& voce, const
             continue;
         }
         if (!ago.isEmpty()) {
-            const QString pagliaio = (p.id + spazio + p.descrizione + spazio + p.dettaglio +
-                                      spazio + p.tipo + spazio + p.file)
-                                         .toLower();
+            pagliaio.resize(0);
+            pagliaio.append(p.id).append(spazio).append(p.descrizione).append(spazio);
+            pagliaio.append(p.dettaglio).append(spazio).append(p.tipo).append(spazio);
+            pagliaio.append(p.file);
+            pagliaio = std::move(pagliaio).toLower();
             if (!pagliaio.contains(ago)) {
                 continue;
             }
@@ -440,21 +467,12 @@ std::optional<QString> categoria_da_scrivere(const RecordProdotto& rec) {
     return attesa;
 }
 
-std::vector<ProblemaQualita> problemi_ambito(const SceltaProblemi& scelta) {
+const std::vector<ProblemaQualita>& problemi_ambito(const SceltaProblemi& scelta) {
     return scelta ? *scelta : controlli_stato().problemi;
 }
 
 std::vector<const RecordProdotto*> recs_unici(const std::vector<ProblemaQualita>& problemi) {
-    std::vector<const RecordProdotto*> recs;
-    QSet<QString> visti;
-    for (const ProblemaQualita& p : problemi) {
-        if (p.rec == nullptr || visti.contains(p.rec->id)) {
-            continue;
-        }
-        visti.insert(p.rec->id);
-        recs.push_back(p.rec);
-    }
-    return recs;
+    return recs_del_tipo_cc(problemi, QString());
 }
 
 // ---- Writers ----------------------------------------------------------------------------------

@@ -85,9 +85,10 @@ std::optional<std::pair<QString, QString>> testi_da_pulire(const RecordProdotto&
 // The category the department implies, when column 14 holds another one.
 std::optional<QString> categoria_da_scrivere(const RecordProdotto& rec);
 
-// The problems a fix works on: all of the last run without a selection, else exactly those.
+// The problems a fix works on: all of the last run without a selection, else exactly those
+// (a reference to the one or the other).
 using SceltaProblemi = std::optional<std::vector<ProblemaQualita>>;
-std::vector<ProblemaQualita> problemi_ambito(const SceltaProblemi& scelta = std::nullopt);
+const std::vector<ProblemaQualita>& problemi_ambito(const SceltaProblemi& scelta = std::nullopt);
 // The products of the problems, one per ID in order of first appearance (no record: skipped).
 std::vector<const RecordProdotto*> recs_unici(const std::vector<ProblemaQualita>& problemi);
 

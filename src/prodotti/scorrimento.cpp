@@ -300,7 +300,7 @@ InfoProdotto info_prodotto(const RecordProdotto& rec) {
 }
 
 std::vector<VoceCorrezione> voci_massive(const SceltaProblemi& scelta) {
-    const std::vector<ProblemaQualita> ambito = problemi_ambito(scelta);
+    const std::vector<ProblemaQualita>& ambito = problemi_ambito(scelta);
     std::vector<QSet<QString>> insiemi(ETICHETTE_MASSIVE().size());
     for (const ProblemaQualita& p : ambito) {
         if (p.rec == nullptr) {
@@ -330,7 +330,7 @@ std::vector<VoceCorrezione> voci_massive(const SceltaProblemi& scelta) {
 }
 
 std::vector<VoceCorrezione> voci_scorrimento(const SceltaProblemi& scelta) {
-    const std::vector<ProblemaQualita> ambito = problemi_ambito(scelta);
+    const std::vector<ProblemaQualita>& ambito = problemi_ambito(scelta);
     std::vector<VoceCorrezione> voci;
     for (const TipoScorrimento& tipo : TIPI_SCORRIMENTO()) {
         const auto n = schede_di_tipo_sc(tipo, ambito).size();
