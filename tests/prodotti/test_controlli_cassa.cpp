@@ -269,6 +269,13 @@ TEST_F(ControlliCassa, RigaCambiataFermaTutto) {
     EXPECT_EQ(leggi_file_test(master), prima);
     EXPECT_EQ(backup().size(), 1);
     EXPECT_TRUE(carica_registro_azioni().empty());
+    // Two problems of one product make one target.
+    std::vector<ProblemaQualita> due = del_tipo("Categoria incoerente");
+    due.push_back(del_tipo("Carattere non stampabile").front());
+    const std::vector<const RecordProdotto*> recs = recs_unici(due);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]->id, "P4");
+    EXPECT_EQ(recs[1]->id, "P5");
 }
 
 TEST_F(ControlliCassa, BackupFallitoOAccessoNegatoNonScrivono) {

@@ -254,6 +254,17 @@ TEST_F(Scorrimento, DecisioniScritteInUnaVolta) {
     EXPECT_EQ(azioni[0].voci.at(0).prima,
               (std::vector<std::pair<QString, Valore>>{{"13", Valore("ZZ9")}, {"14", Valore()}}));
     EXPECT_EQ(quanti_prodotti_regolari(master), 1);
+
+    // A department without a category changes column 13 only.
+    DecisioneScorrimento senza_categoria;
+    senza_categoria.op = "reparto";
+    senza_categoria.rec = reparto.rec;
+    senza_categoria.valore = Valore("ZZ1");
+    EXPECT_TRUE(applica_decisioni_scorrimento({senza_categoria}, false));
+    EXPECT_EQ(cella(8, COL_REPARTO), Valore("ZZ1"));
+    EXPECT_EQ(cella(8, COL_CATEGORIA), Valore("AN"));
+    EXPECT_EQ(carica_registro_azioni().at(0).voci.at(0).prima,
+              (std::vector<std::pair<QString, Valore>>{{"13", Valore("AN22")}}));
 }
 
 TEST_F(Scorrimento, SoloRegolariNienteScritto) {
