@@ -10,6 +10,7 @@
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "dialoghi_demo.h"
+#include "scorrimento_demo.h"
 #include "smart_demo.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
@@ -169,6 +170,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_dialoghi(&finestra, uscita, modo);
+    }
+    // The guided review of the quality check.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_scorrimento(&finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,11 +83,17 @@ std::optional<QString> descrizione_barcode_non_valido(const QString& codice);
 // The product's other valid barcodes, every slot but `slot_tolto`, as "barcode 2 (code)".
 QStringList barcode_rimasti(const RecordProdotto& rec, int slot_tolto);
 
+struct ControlloListino;
+
 // The state of the check page: the last run's findings and those its filter shows. Only the
-// interface thread touches it.
+// interface thread touches it. The findings point into the run's records, so the run itself is
+// kept here as long as its findings are.
 struct StatoControlli {
     std::vector<ProblemaQualita> problemi;
     std::vector<ProblemaQualita> visibili;
+    std::shared_ptr<const ControlloListino> corsa;
+    // Positions in `problemi` in display order (severity, kind, ID), worked out once per run.
+    std::vector<std::size_t> ordinati;
 };
 StatoControlli& controlli_stato();
 

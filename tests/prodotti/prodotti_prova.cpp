@@ -1,6 +1,8 @@
 #include "prodotti_prova.h"
 
 #include "core/layout_master.h"
+#include "core/salvataggi.h"
+#include "piattaforma/xlsx/libro.h"
 
 namespace {
 
@@ -50,4 +52,36 @@ RigaValori riga_editor(const QString& id, const QString& desc, const QString& re
     metti(col_tag(1), tag1);
     r[COL_PREZZO_BASE - 1] = prezzo;
     return r;
+}
+
+void scrivi_libro_editor(const QString& percorso, const std::vector<RigaValori>& righe,
+                         bool reparti) {
+    QStringList fogli{QStringLiteral("Aliquote IVA"), QStringLiteral("Prodotti")};
+    if (reparti) {
+        fogli << QStringLiteral("Reparti");
+    }
+    Libro wb = nuovo_libro(fogli);
+    Foglio& iva = wb.foglio(0);
+    iva.imposta_riga(1, {Valore("ID"), Valore("Tasso %")});
+    iva.imposta_riga(2, {Valore("v22"), Valore(22)});
+    if (reparti) {
+        Foglio& rep = wb.foglio(2);
+        rep.imposta_riga(1, {Valore("ID"), Valore("Descrizione")});
+        rep.imposta_riga(2, {Valore("AN22"), Valore("Alimentari 22%")});
+    }
+    Foglio& p = wb.foglio(1);
+    RigaValori titoli;
+    for (int c = 1; c <= N_COLONNE_PRODOTTI; ++c) {
+        titoli.emplace_back(QStringLiteral("Colonna %1").arg(c));
+    }
+    p.imposta_riga(1, titoli);
+    std::vector<bool> testo(N_COLONNE_PRODOTTI, false);
+    for (const int c : COLONNE_TESTO_PRODOTTI) {
+        testo[static_cast<std::size_t>(c - 1)] = true;
+    }
+    int n = 2;
+    for (const RigaValori& r : righe) {
+        p.imposta_riga(n++, r, testo);
+    }
+    salva_libro(wb, percorso);
 }

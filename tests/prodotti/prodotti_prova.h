@@ -15,3 +15,8 @@ Anagrafiche negozio_editor();
 RigaValori riga_editor(const QString& id, const QString& desc, const QString& reparto = {},
                        const QString& categoria = {}, const Valore& prezzo = Valore(),
                        const QString& tag1 = {});
+
+// Writes a workbook with a VAT sheet and `Prodotti` holding the rows from row 2 (codes as text
+// cells); with `reparti` a "Reparti" sheet follows `Prodotti`.
+void scrivi_libro_editor(const QString& percorso, const std::vector<RigaValori>& righe,
+                         bool reparti = false);

@@ -37,29 +37,6 @@ public:
     int cambiati = 0;
 };
 
-// A workbook with a VAT sheet and `Prodotti` holding the rows; codes as text cells.
-void scrivi_libro_editor(const QString& percorso, const std::vector<RigaValori>& righe) {
-    Libro wb = nuovo_libro({QStringLiteral("Aliquote IVA"), QStringLiteral("Prodotti")});
-    Foglio& iva = wb.foglio(0);
-    iva.imposta_riga(1, {Valore("ID"), Valore("Tasso %")});
-    iva.imposta_riga(2, {Valore("v22"), Valore(22)});
-    Foglio& p = wb.foglio(1);
-    RigaValori titoli;
-    for (int c = 1; c <= N_COLONNE_PRODOTTI; ++c) {
-        titoli.emplace_back(QStringLiteral("Colonna %1").arg(c));
-    }
-    p.imposta_riga(1, titoli);
-    std::vector<bool> testo(N_COLONNE_PRODOTTI, false);
-    for (const int c : COLONNE_TESTO_PRODOTTI) {
-        testo[static_cast<std::size_t>(c - 1)] = true;
-    }
-    int n = 2;
-    for (const RigaValori& r : righe) {
-        p.imposta_riga(n++, r, testo);
-    }
-    salva_libro(wb, percorso);
-}
-
 // What openpyxl reads back: the cells asked for (value, data type, number format) and the zip
 // entries whose bytes differ between the two workbooks.
 Json rilettura_openpyxl(const QString& percorso, const QString& originale,
