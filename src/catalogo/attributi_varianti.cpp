@@ -312,7 +312,8 @@ std::optional<QString> aggiungi_attributo(const QString& nome_digitato,
         return QStringLiteral("Scrivi almeno un valore, separato da | come 36|37|38.");
     }
     const auto a = anagrafiche();
-    if (const VistaAttributo* v = vista_per_nome(elenco_attributi(*a), nome)) {
+    const std::vector<VistaAttributo> elenco = elenco_attributi(*a);
+    if (const VistaAttributo* v = vista_per_nome(elenco, nome)) {
         if (v->origine == ORIGINE_IMPORTATO) {
             return QStringLiteral("%1 è già segnato come importato. Selezionalo e aggiungi un "
                                   "valore.")
