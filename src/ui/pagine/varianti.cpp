@@ -119,6 +119,7 @@ void ElencoValori::altra() {
         return;
     }
     aggiungi_riga();
+    righe.back().riga->show();
     righe.back().campo->setFocus();
 }
 
