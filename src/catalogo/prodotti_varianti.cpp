@@ -17,6 +17,9 @@
 #include <cmath>
 
 #include <set>
+#include <type_traits>
+
+static_assert(std::is_nothrow_move_constructible_v<ProdottoVarianti>);
 
 namespace {
 
@@ -110,16 +113,12 @@ int posizione_titolo(const QStringList& titoli, const std::optional<QString>& ti
 }
 
 // The first row from row 2 whose cell in `colonna`, as trimmed text, is `id`; 0 when none.
+// Only that column is read: the products' sheet may hold a hundred thousand rows of 50 cells.
 int riga_con_id(const Foglio& ws, int colonna, const QString& id) {
-    LettoreRighe righe = ws.righe();
-    while (righe.prossima()) {
-        if (righe.numero() < 2) {
-            continue;
-        }
-        const RigaValori& v = righe.valori();
-        const auto i = static_cast<std::size_t>(colonna - 1);
-        if (i < v.size() && testo_variante(v[i]) == id) {
-            return righe.numero();
+    const int ultima = ws.ultima_riga();
+    for (int r = 2; r <= ultima; ++r) {
+        if (testo_variante(ws.valore(r, colonna)) == id) {
+            return r;
         }
     }
     return 0;
