@@ -89,7 +89,7 @@ bool accoda_valori_nuovi(QStringList& lista, const QStringList& da_aggiungere) {
     return cambiato;
 }
 
-QStringList senza_ripetizioni(const QStringList& valori) {
+QStringList valori_senza_ripetizioni(const QStringList& valori) {
     QStringList pulita;
     accoda_valori_nuovi(pulita, valori);
     return pulita;
@@ -271,7 +271,7 @@ std::vector<VistaAttributo> elenco_attributi(const Anagrafiche& a) {
             continue;
         }
         elenco.push_back(VistaAttributo{nome, QStringLiteral("[%1]").arg(nome),
-                                        senza_ripetizioni(l.valori), origine_voce(l)});
+                                        valori_senza_ripetizioni(l.valori), origine_voce(l)});
     }
     return elenco;
 }

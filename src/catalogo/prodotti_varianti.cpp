@@ -31,7 +31,7 @@ const QString ERRORE_VARIANTE_ASSENTE =
     QStringLiteral("Non trovo questa variante. Riapri il prodotto.");
 
 // The title equal to `titolo`, else the first one beginning with it.
-std::optional<QString> titolo_o_inizio(const QStringList& colonne, const QString& titolo) {
+std::optional<QString> titolo_o_inizio_variante(const QStringList& colonne, const QString& titolo) {
     if (colonne.contains(titolo)) {
         return titolo;
     }
@@ -62,7 +62,7 @@ QString testo_variante(const Valore& v) {
     return come_testo(v).trimmed();
 }
 
-QString testo_in_riga(const RigaAnagrafica& r, const std::optional<QString>& titolo) {
+QString testo_in_riga_variante(const RigaAnagrafica& r, const std::optional<QString>& titolo) {
     if (!titolo) {
         return {};
     }
@@ -87,7 +87,7 @@ bool flag_ha_varianti(const Valore& v) {
 }
 
 // The 1-based column of the first title beginning with `inizio`, else `predefinita`.
-int colonna_prodotti(const QStringList& titoli, const QString& inizio, int predefinita) {
+int colonna_prodotti_varianti(const QStringList& titoli, const QString& inizio, int predefinita) {
     for (qsizetype i = 0; i < titoli.size(); ++i) {
         if (titoli[i].startsWith(inizio)) {
             return static_cast<int>(i) + 1;
@@ -108,13 +108,13 @@ QStringList titoli_foglio_variante(const Foglio& ws) {
     return titoli;
 }
 
-int posizione_titolo(const QStringList& titoli, const std::optional<QString>& titolo) {
+int posizione_titolo_variante(const QStringList& titoli, const std::optional<QString>& titolo) {
     return titolo ? static_cast<int>(titoli.indexOf(*titolo)) + 1 : 0;
 }
 
 // The first row from row 2 whose cell in `colonna`, as trimmed text, is `id`; 0 when none.
 // Only that column is read: the products' sheet may hold a hundred thousand rows of 50 cells.
-int riga_con_id(const Foglio& ws, int colonna, const QString& id) {
+int riga_variante_con_id(const Foglio& ws, int colonna, const QString& id) {
     const int ultima = ws.ultima_riga();
     for (int r = 2; r <= ultima; ++r) {
         if (testo_variante(ws.valore(r, colonna)) == id) {
@@ -140,7 +140,7 @@ std::optional<QString> colonna_scelta(const QStringList& colonne, const QString&
     return std::nullopt;
 }
 
-bool scelta_completa(const SceltaAttributi& scelte) {
+bool scelta_attributi_completa(const SceltaAttributi& scelte) {
     if (scelte.empty()) {
         return false;
     }
@@ -181,7 +181,7 @@ QString descrizione_variante(const QString& padre, const QStringList& combinazio
     return pezzi.join(QStringLiteral(" - "));
 }
 
-bool cella_piena(const Valore& v) {
+bool cella_piena_variante(const Valore& v) {
     return !v.vuoto() && !(v.e_testo() && v.testo().trimmed().isEmpty());
 }
 
@@ -194,16 +194,16 @@ void scrivi_combinazioni(Libro& wb, const QString& id_padre, const SceltaAttribu
         throw ErroreVelmora(QStringLiteral("Nel file mancano i fogli Prodotti o Varianti."));
     }
     const QStringList titoli_prodotti = titoli_foglio_variante(*prodotti);
-    const int col_ha = colonna_prodotti(titoli_prodotti, QStringLiteral("Ha Varianti"), 0);
+    const int col_ha = colonna_prodotti_varianti(titoli_prodotti, QStringLiteral("Ha Varianti"), 0);
     if (col_ha == 0) {
         throw ErroreVelmora(QStringLiteral("Nel foglio Prodotti non c'è la colonna Ha Varianti."));
     }
-    const int riga_padre = riga_con_id(*prodotti, 1, id_padre);
+    const int riga_padre = riga_variante_con_id(*prodotti, 1, id_padre);
     if (riga_padre == 0) {
         throw ErroreVelmora(ERRORE_PADRE_ASSENTE);
     }
     const int col_eliminato_padre =
-        colonna_prodotti(titoli_prodotti, QStringLiteral("Da Eliminare"), 50);
+        colonna_prodotti_varianti(titoli_prodotti, QStringLiteral("Da Eliminare"), 50);
     if (e_da_eliminare_valore(prodotti->valore(riga_padre, col_eliminato_padre))) {
         throw ErroreVelmora(ERRORE_PADRE_ASSENTE);
     }
@@ -229,17 +229,18 @@ void scrivi_combinazioni(Libro& wb, const QString& id_padre, const SceltaAttribu
         varianti->imposta(1, colonna, titolo);
         titoli.insert(prima, titolo);
     }
-    const int col_id = posizione_titolo(titoli, titolo_o_inizio(titoli, TITOLO_VARIANTE_ID));
+    const int col_id =
+        posizione_titolo_variante(titoli, titolo_o_inizio_variante(titoli, TITOLO_VARIANTE_ID));
     const int col_padre =
         titoli.contains(TITOLO_VARIANTE_PADRE) ? titoli.indexOf(TITOLO_VARIANTE_PADRE) + 1 : 0;
-    const int col_desc = posizione_titolo(titoli, titolo_descrizione_variante(titoli));
+    const int col_desc = posizione_titolo_variante(titoli, titolo_descrizione_variante(titoli));
     if (!titoli.contains(TITOLO_VARIANTE_ID) || col_padre == 0 || col_desc == 0) {
         throw ErroreVelmora(
             QStringLiteral("Il foglio Varianti non ha le colonne ID, Prodotto e Descrizione."));
     }
-    const int col_scontrino = posizione_titolo(
-        titoli, titolo_o_inizio(titoli, QStringLiteral("Descrizione sullo Scontrino")));
-    const int col_eliminare = posizione_titolo(titoli, colonna_da_eliminare(titoli));
+    const int col_scontrino = posizione_titolo_variante(
+        titoli, titolo_o_inizio_variante(titoli, QStringLiteral("Descrizione sullo Scontrino")));
+    const int col_eliminare = posizione_titolo_variante(titoli, colonna_da_eliminare(titoli));
     std::vector<int> col_attributi;
     for (const auto& [nome, valori] : scelte) {
         col_attributi.push_back(static_cast<int>(titoli.indexOf(QStringLiteral("[%1]").arg(nome))) +
@@ -261,7 +262,7 @@ void scrivi_combinazioni(Libro& wb, const QString& id_padre, const SceltaAttribu
             return colonna > 0 && i < v.size() ? v[i] : Valore();
         };
         for (std::size_t i = 0; i < v.size() && i < larghezza; ++i) {
-            if (cella_piena(v[i])) {
+            if (cella_piena_variante(v[i])) {
                 ultima_piena = righe.numero();
                 break;
             }
@@ -318,13 +319,15 @@ RigaVarianteLibro trova_variante_nel_libro(Libro& wb, const QString& id,
         throw ErroreVelmora(errore_colonne);
     }
     for (const QString& t : richieste) {
-        const auto trovato = t == QStringLiteral("Da Eliminare") ? colonna_da_eliminare(r.titoli)
-                                                                 : titolo_o_inizio(r.titoli, t);
+        const auto trovato = t == QStringLiteral("Da Eliminare")
+                                 ? colonna_da_eliminare(r.titoli)
+                                 : titolo_o_inizio_variante(r.titoli, t);
         if (!trovato) {
             throw ErroreVelmora(errore_colonne);
         }
     }
-    r.riga = riga_con_id(*r.foglio, static_cast<int>(r.titoli.indexOf(TITOLO_VARIANTE_ID)) + 1, id);
+    r.riga = riga_variante_con_id(*r.foglio,
+                                  static_cast<int>(r.titoli.indexOf(TITOLO_VARIANTE_ID)) + 1, id);
     if (r.riga == 0) {
         throw ErroreVelmora(ERRORE_VARIANTE_ASSENTE);
     }
@@ -385,11 +388,12 @@ std::vector<ProdottoVarianti> leggi_prodotti(const QString& percorso) {
                     for (const Valore& t : v) {
                         titoli << come_testo(t);
                     }
-                    col_ha = colonna_prodotti(titoli, QStringLiteral("Ha Varianti"), col_ha);
-                    col_prezzo =
-                        colonna_prodotti(titoli, QStringLiteral("Prezzo Base"), col_prezzo);
-                    col_eliminato =
-                        colonna_prodotti(titoli, QStringLiteral("Da Eliminare"), col_eliminato);
+                    col_ha =
+                        colonna_prodotti_varianti(titoli, QStringLiteral("Ha Varianti"), col_ha);
+                    col_prezzo = colonna_prodotti_varianti(titoli, QStringLiteral("Prezzo Base"),
+                                                           col_prezzo);
+                    col_eliminato = colonna_prodotti_varianti(
+                        titoli, QStringLiteral("Da Eliminare"), col_eliminato);
                     continue;
                 }
             }
@@ -429,7 +433,7 @@ std::vector<ProdottoVarianti> padri(const std::vector<ProdottoVarianti>& prodott
         for (const RigaAnagrafica& r : righe_foglio(a, FOGLIO_VARIANTI_PRODOTTI)) {
             const Valore* segno = eliminare ? r.trova(*eliminare) : nullptr;
             if (segno == nullptr || !e_da_eliminare_valore(*segno)) {
-                nominati.insert(testo_in_riga(r, TITOLO_VARIANTE_PADRE));
+                nominati.insert(testo_in_riga_variante(r, TITOLO_VARIANTE_PADRE));
             }
         }
     }
@@ -457,9 +461,9 @@ QHash<QString, std::vector<RigaVariante>> varianti_per_padre(const Anagrafiche& 
         colonne.contains(TITOLO_VARIANTE_ID) ? std::optional(TITOLO_VARIANTE_ID) : std::nullopt;
     const std::optional<QString> col_desc = titolo_descrizione_variante(colonne);
     const std::optional<QString> col_barcode =
-        titolo_o_inizio(colonne, QStringLiteral("Barcode Vendita 1"));
+        titolo_o_inizio_variante(colonne, QStringLiteral("Barcode Vendita 1"));
     const std::optional<QString> col_prezzo =
-        titolo_o_inizio(colonne, QStringLiteral("Prezzo Base"));
+        titolo_o_inizio_variante(colonne, QStringLiteral("Prezzo Base"));
     std::vector<std::pair<QString, QString>> attributi;
     for (const VistaAttributo& v : elenco_attributi(a)) {
         attributi.emplace_back(v.nome, v.colonna);
@@ -470,18 +474,18 @@ QHash<QString, std::vector<RigaVariante>> varianti_per_padre(const Anagrafiche& 
             continue;
         }
         RigaVariante riga;
-        riga.id = testo_in_riga(r, col_id);
-        riga.desc = testo_in_riga(r, col_desc);
-        riga.barcode = testo_in_riga(r, col_barcode);
+        riga.id = testo_in_riga_variante(r, col_id);
+        riga.desc = testo_in_riga_variante(r, col_desc);
+        riga.barcode = testo_in_riga_variante(r, col_barcode);
         if (col_prezzo) {
             if (const Valore* p = r.trova(*col_prezzo)) {
                 riga.prezzo = prezzo_variante_da_mostrare(*p);
             }
         }
         for (const auto& [nome, colonna] : attributi) {
-            riga.valori.insert(nome, testo_in_riga(r, colonna));
+            riga.valori.insert(nome, testo_in_riga_variante(r, colonna));
         }
-        mappa[testo_in_riga(r, TITOLO_VARIANTE_PADRE)].push_back(std::move(riga));
+        mappa[testo_in_riga_variante(r, TITOLO_VARIANTE_PADRE)].push_back(std::move(riga));
     }
     return mappa;
 }
@@ -526,12 +530,12 @@ std::vector<QStringList> combinazioni_mancanti(const QString& id_padre,
     for (const RigaAnagrafica& r : righe) {
         const Valore* segno = eliminare ? r.trova(*eliminare) : nullptr;
         if ((segno != nullptr && e_da_eliminare_valore(*segno)) ||
-            testo_in_riga(r, TITOLO_VARIANTE_PADRE) != padre) {
+            testo_in_riga_variante(r, TITOLO_VARIANTE_PADRE) != padre) {
             continue;
         }
         QStringList chiave;
         for (const auto& c : colonne_scelte) {
-            chiave << testo_in_riga(r, c);
+            chiave << testo_in_riga_variante(r, c);
         }
         presenti.insert(chiave);
     }
@@ -552,7 +556,7 @@ std::vector<QStringList> combinazioni_mancanti(const QString& id_padre,
 }
 
 std::pair<int, int> anteprima_generazione(const QString& id_padre, const SceltaAttributi& scelte) {
-    if (!scelta_completa(scelte)) {
+    if (!scelta_attributi_completa(scelte)) {
         return {0, 0};
     }
     int tutte = 1;
@@ -563,7 +567,7 @@ std::pair<int, int> anteprima_generazione(const QString& id_padre, const SceltaA
 }
 
 std::optional<QString> genera_varianti(const QString& id_padre, const SceltaAttributi& scelte) {
-    if (!scelta_completa(scelte)) {
+    if (!scelta_attributi_completa(scelte)) {
         return QStringLiteral("Scegli almeno un attributo e, per ciascuno, almeno un valore.");
     }
     const QString padre = id_padre.trimmed();
@@ -592,10 +596,10 @@ std::optional<QString> aggiorna_variante(const QString& id_variante, const QStri
         const RigaVarianteLibro r = trova_variante_nel_libro(
             wb, id, {QStringLiteral("Barcode Vendita 1"), QStringLiteral("Prezzo Base")},
             QStringLiteral("Il foglio Varianti non ha barcode o prezzo."));
-        const int col_barcode = posizione_titolo(
-            r.titoli, titolo_o_inizio(r.titoli, QStringLiteral("Barcode Vendita 1")));
-        const int col_prezzo =
-            posizione_titolo(r.titoli, titolo_o_inizio(r.titoli, QStringLiteral("Prezzo Base")));
+        const int col_barcode = posizione_titolo_variante(
+            r.titoli, titolo_o_inizio_variante(r.titoli, QStringLiteral("Barcode Vendita 1")));
+        const int col_prezzo = posizione_titolo_variante(
+            r.titoli, titolo_o_inizio_variante(r.titoli, QStringLiteral("Prezzo Base")));
         r.foglio->imposta_testo(r.riga, col_barcode, codice);
         ModificaStile testo;
         testo.formato_numero = FORMATO_TESTO;
@@ -614,7 +618,8 @@ std::optional<QString> segna_variante_da_eliminare(const QString& id_variante) {
             trova_variante_nel_libro(wb, id, {QStringLiteral("Da Eliminare")},
                                      QStringLiteral("Il foglio Varianti non ha la colonna Da "
                                                     "Eliminare."));
-        r.foglio->imposta(r.riga, posizione_titolo(r.titoli, colonna_da_eliminare(r.titoli)),
+        r.foglio->imposta(r.riga,
+                          posizione_titolo_variante(r.titoli, colonna_da_eliminare(r.titoli)),
                           VALORE_DA_ELIMINARE);
     });
 }

@@ -50,7 +50,7 @@ QHBoxLayout* riga_pulsanti_varianti(const std::vector<Pulsante*>& pulsanti) {
 }
 
 // The first selected source row of a table; nothing without a selection.
-std::optional<std::size_t> prima_scelta(const TabellaDati* tabella) {
+std::optional<std::size_t> prima_scelta_varianti(const TabellaDati* tabella) {
     const std::vector<int> scelte = tabella->righe_selezionate();
     if (scelte.empty()) {
         return std::nullopt;
@@ -289,7 +289,7 @@ void PannelloAttributi::nuovo() {
 }
 
 void PannelloAttributi::valore() {
-    const std::optional<std::size_t> scelta = prima_scelta(tabella);
+    const std::optional<std::size_t> scelta = prima_scelta_varianti(tabella);
     if (!scelta || *scelta >= static_cast<std::size_t>(nomi.size())) {
         info(this, QStringLiteral("Seleziona un attributo"),
              QStringLiteral("Clicca l'attributo a cui aggiungere un valore."));
@@ -520,7 +520,7 @@ void PannelloProdottiVarianti::genera() {
 }
 
 void PannelloProdottiVarianti::modifica() {
-    const std::optional<std::size_t> scelta = prima_scelta(tabella_varianti);
+    const std::optional<std::size_t> scelta = prima_scelta_varianti(tabella_varianti);
     if (!scelta || *scelta >= varianti_mostrate.size()) {
         info(this, QStringLiteral("Seleziona una variante"),
              QStringLiteral("Clicca la variante di cui compilare barcode o prezzo."));
@@ -545,7 +545,7 @@ void PannelloProdottiVarianti::modifica() {
 }
 
 void PannelloProdottiVarianti::elimina() {
-    const std::optional<std::size_t> scelta = prima_scelta(tabella_varianti);
+    const std::optional<std::size_t> scelta = prima_scelta_varianti(tabella_varianti);
     if (!scelta || *scelta >= varianti_mostrate.size()) {
         info(this, QStringLiteral("Seleziona una variante"),
              QStringLiteral("Clicca la variante da segnare."));
