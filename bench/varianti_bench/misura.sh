@@ -1,8 +1,8 @@
 #!/bin/sh
 # Generates a working workbook of N products (100,000 by default) in the service's layout
-# (../xlsx/genera_libro_servizio.py, with the template's titles) and, in one run, measures the variant products on it
-# (varianti_bench) beside the XLSX layer reading it (xlsx_bench leggi) and changing one cell of
-# it (xlsx_bench modifica), with the limits they are held to:
+# (../xlsx/genera_libro_servizio.py, with the template's titles) and, in one run, measures the
+# variant products on it (varianti_bench) beside the XLSX layer reading it (xlsx_bench leggi)
+# and changing one cell of it (xlsx_bench modifica), with the limits they are held to:
 #   lettura <= leggi, genera <= 1.2 x modifica, prezzo <= 1.2 x modifica.
 #   bench/varianti_bench/misura.sh BUILD_FOLDER [WORK_FOLDER] [N]
 set -eu
