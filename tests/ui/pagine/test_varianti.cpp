@@ -297,6 +297,34 @@ private slots:
         QCOMPARE(p->tabella_varianti->modello->columnCount(), 3);
     }
 
+    void barcode_e_prezzo() {
+        PannelloProdottiVarianti* p = pagina_->prodotti;
+        p->campo->setText(QStringLiteral("8001"));
+        QTest::mouseClick(p->btn_apri, Qt::LeftButton);
+        QVERIFY(p->aperto);
+        QCOMPARE(p->aperto->id, QStringLiteral("P1"));
+        scegli_riga(p->tabella_varianti, 0);
+        auto campi_visti = std::make_shared<QStringList>();
+        quando_modale([campi_visti](QWidget* modale) {
+            auto* dialogo = qobject_cast<DialogoModulo*>(modale);
+            QVERIFY(dialogo != nullptr);
+            QCOMPARE(dialogo->windowTitle(), QStringLiteral("Barcode e prezzo"));
+            const auto campi = dialogo->findChildren<CampoTesto*>();
+            QCOMPARE(campi.size(), 2);
+            *campi_visti << campi[0]->text() << campi[1]->text();
+            campi[0]->setText(QStringLiteral("0012345"));
+            campi[1]->setText(QStringLiteral("12,5"));
+            QTest::mouseClick(dialogo->btn_ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(p->btn_modifica, Qt::LeftButton);
+        QVERIFY(attendi_nessun_modale());
+        QCOMPARE(*campi_visti, QStringList({QString(), QString()}));
+        QCOMPARE(p->tabella_varianti->modello->index(0, 1).data().toString(),
+                 QStringLiteral("0012345"));
+        QCOMPARE(p->tabella_varianti->modello->index(0, 2).data().toString(),
+                 QStringLiteral("12,50"));
+    }
+
     void senza_scelta_i_messaggi() {
         PannelloProdottiVarianti* p = pagina_->prodotti;
         auto visto = std::make_shared<BoxVarianti>();
