@@ -17,6 +17,7 @@
 #include "ui/pagine/avvio.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/tema/gestore_tema.h"
+#include "varianti_demo.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -35,7 +36,7 @@ namespace {
 const QStringList PAGINE = {
     QStringLiteral("home"),        QStringLiteral("scelta"),  QStringLiteral("impostazioni"),
     QStringLiteral("sincronizza"), QStringLiteral("esporta"), QStringLiteral("guida"),
-    QStringLiteral("iva"),         QStringLiteral("clienti"),
+    QStringLiteral("iva"),         QStringLiteral("clienti"), QStringLiteral("varianti"),
 };
 
 bool attendi(const std::function<bool()>& condizione) {
@@ -165,6 +166,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_smart(finestra, uscita, modo);
+    }
+    // The variants page with demo products and variants.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_varianti(finestra, uscita, modo);
     }
     // The dialogs, each shown on the window with demo data.
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {

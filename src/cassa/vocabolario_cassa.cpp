@@ -2,6 +2,7 @@
 
 #include "core/prezzi_codici.h"
 #include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/testo/tabella_testo.h"
 
 #include <QRegularExpression>
 
@@ -33,16 +34,6 @@ int intero_scheda(const Json& v) {
         return ok ? limita(static_cast<long double>(n)) : 0;
     }
     return 0;
-}
-
-QString campo_csv(const QString& campo) {
-    if (!campo.contains(QLatin1Char(',')) && !campo.contains(QLatin1Char('"')) &&
-        !campo.contains(QLatin1Char('\n')) && !campo.contains(QLatin1Char('\r'))) {
-        return campo;
-    }
-    QString citato = campo;
-    citato.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + citato + QLatin1Char('"');
 }
 
 } // namespace
@@ -153,19 +144,9 @@ QStringList riga_movimento_csv(const QString& chiave, const QString& data, const
 
 QByteArray testo_csv_magazzino(const QStringList& intestazione,
                                const std::vector<QStringList>& righe) {
-    QString testo;
-    auto riga_csv = [&](const QStringList& campi) {
-        for (qsizetype i = 0; i < campi.size(); ++i) {
-            if (i > 0) {
-                testo += QLatin1Char(',');
-            }
-            testo += campo_csv(campi[i]);
-        }
-        testo += QLatin1Char('\n');
-    };
-    riga_csv(intestazione);
+    QString testo = linea_csv(intestazione);
     for (const QStringList& riga : righe) {
-        riga_csv(riga);
+        testo += linea_csv(riga);
     }
     return QByteArray("\xEF\xBB\xBF") + testo.toUtf8();
 }

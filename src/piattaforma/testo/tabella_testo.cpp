@@ -274,3 +274,25 @@ std::vector<QStringList> tabella_da_testo(QString testo) {
     }
     return righe;
 }
+
+QString campo_csv(const QString& campo) {
+    if (!campo.contains(QLatin1Char(',')) && !campo.contains(QLatin1Char('"')) &&
+        !campo.contains(QLatin1Char('\n')) && !campo.contains(QLatin1Char('\r'))) {
+        return campo;
+    }
+    QString citato = campo;
+    citato.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + citato + QLatin1Char('"');
+}
+
+QString linea_csv(const QStringList& campi) {
+    QString linea;
+    for (qsizetype i = 0; i < campi.size(); ++i) {
+        if (i > 0) {
+            linea += QLatin1Char(',');
+        }
+        linea += campo_csv(campi[i]);
+    }
+    linea += QLatin1Char('\n');
+    return linea;
+}

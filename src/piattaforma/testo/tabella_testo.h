@@ -16,6 +16,12 @@
 std::optional<std::vector<QStringList>> leggi_csv(QStringView testo, QChar separatore,
                                                   qsizetype limite_campo = 0);
 
+// One field of a comma-separated line as the service reads it: enclosed in double quotes only
+// when it holds a comma, a double quote or a line break, a double quote inside being doubled.
+QString campo_csv(const QString& campo);
+// The fields written that way, joined by commas, ended by one line feed.
+QString linea_csv(const QStringList& campi);
+
 // The longest field the separator guess reads before giving a candidate up.
 inline constexpr qsizetype LIMITE_CAMPO_PROVA = 131072;
 

@@ -3,6 +3,7 @@
 #include "aggiornamenti/controllo_aggiornamenti.h"
 #include "aggiornamenti/installazione.h"
 #include "cassa/fotografia.h"
+#include "catalogo/attributi_varianti.h"
 #include "catalogo/uso_cartella.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
@@ -138,6 +139,7 @@ std::optional<Interfaccia> avvia_interfaccia(int& argc, char** argv, const Opzio
 
     avvia();
     collega_fotografia_all_analisi();
+    collega_attributi_alla_sincronizzazione();
     collega_lettura_isolata();
 
     tema_da_config();

@@ -10,6 +10,7 @@
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
 #include "ui/pagine/smart.h"
+#include "ui/pagine/varianti.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
                                   QStringLiteral("Sincronizza con Cassa in Cloud")),
         pagina<PaginaEsporta>(QStringLiteral("esporta"),
                               QStringLiteral("Esporta per Cassa in Cloud")),
-        segnaposto(QStringLiteral("varianti"), QStringLiteral("Varianti")),
+        pagina<PaginaVarianti>(QStringLiteral("varianti"), QStringLiteral("Varianti")),
         segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
         segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
         segnaposto(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),

@@ -18,6 +18,21 @@ TEST(Csv, VirgoletteSeparatoriEACapo) {
     EXPECT_EQ(*leggi_csv(QStringLiteral("\"a\"b;c"), u';'), (Righe{{"ab", "c"}}));
 }
 
+TEST(Csv, ScritturaConVirgoletteSoloDoveServono) {
+    EXPECT_EQ(campo_csv("Cotone|lino"), "Cotone|lino");
+    EXPECT_EQ(campo_csv("Gusto, aroma"), "\"Gusto, aroma\"");
+    EXPECT_EQ(campo_csv("Menta \"forte\""), "\"Menta \"\"forte\"\"\"");
+    EXPECT_EQ(campo_csv("a\nb"), "\"a\nb\"");
+    EXPECT_EQ(campo_csv("a\rb"), "\"a\rb\"");
+    EXPECT_EQ(linea_csv({"999999", "Taglia", "S|M|L"}), "999999,Taglia,S|M|L\n");
+    EXPECT_EQ(linea_csv({}), "\n");
+    // What is written reads back the same.
+    const QStringList campi = {"x,y", "\"q\"", "a\nb", ""};
+    const auto letto = leggi_csv(linea_csv(campi), u',');
+    ASSERT_TRUE(letto);
+    EXPECT_EQ(letto->at(0), campi);
+}
+
 TEST(Csv, CampoOltreIlLimite) {
     QString lungo = QStringLiteral("\"") + QString(200, u'x') + QStringLiteral("\";1");
     EXPECT_FALSE(leggi_csv(lungo, u';', 100));
