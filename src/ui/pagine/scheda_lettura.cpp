@@ -18,7 +18,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -97,17 +97,24 @@ SchedaLettura::SchedaLettura(FinestraPrincipale* finestra_, const QString& titol
         aggiungi(::riga({new Etichetta(QStringLiteral("Trova i prodotti con"), {}, nullptr, false),
                          tipo, nullptr}));
     }
-    auto* modulo = new QFormLayout;
+    // The form: a label column, the controls beside their labels, the rest of the width free.
+    auto* modulo = new QGridLayout;
     modulo->setContentsMargins(0, 0, 0, 0);
-    modulo->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    modulo->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    modulo->setHorizontalSpacing(12);
+    modulo->setVerticalSpacing(8);
+    modulo->setColumnStretch(2, 1);
+    const auto aggiungi_riga = [modulo](const QString& etichetta, QWidget* campo) {
+        const int r = modulo->rowCount();
+        modulo->addWidget(new Etichetta(etichetta, {}, nullptr, false), r, 0, Qt::AlignVCenter);
+        modulo->addWidget(campo, r, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    };
     menu_foglio = new Tendina;
     menu_foglio->setMinimumWidth(280);
     menu_foglio->addItem(TRATTINO_LETTURA);
     riga = new QLineEdit(QStringLiteral("1"));
     riga->setMaximumWidth(60);
-    modulo->addRow(QStringLiteral("Foglio"), menu_foglio);
-    modulo->addRow(QStringLiteral("Titoli alla riga"), riga);
+    aggiungi_riga(QStringLiteral("Foglio"), menu_foglio);
+    aggiungi_riga(QStringLiteral("Titoli alla riga"), riga);
     const std::vector<std::pair<QString, QString>> campi =
         semplice ? std::vector<std::pair<QString, QString>>{{QStringLiteral("chiave"),
                                                              QStringLiteral("Colonna del codice")},
@@ -126,7 +133,7 @@ SchedaLettura::SchedaLettura(FinestraPrincipale* finestra_, const QString& titol
     for (const auto& [campo, etichetta] : campi) {
         QComboBox* m = menu_colonna_lettura();
         menu[campo] = m;
-        modulo->addRow(etichetta, m);
+        aggiungi_riga(etichetta, m);
     }
     aggiungi(modulo);
 

@@ -253,6 +253,65 @@ private slots:
         QVERIFY(!pagina_->btn_conferma->isVisible());
     }
 
+    void scheda_completa() {
+        // The full card of the new list and the update list, on its own.
+        auto* s = new SchedaLettura(amb_->finestra.get(), QStringLiteral("1. Listino"), false);
+        std::unique_ptr<SchedaLettura> tieni(s);
+        int dopo = 0;
+        s->dopo_lettura = [&dopo](const AnalisiLettura&) { ++dopo; };
+        QStringList etichette;
+        for (const Etichetta* e : s->findChildren<Etichetta*>()) {
+            etichette << e->text();
+        }
+        QVERIFY(etichette.contains(QStringLiteral("Tag 1")));
+        QCOMPARE(s->menu.size(), std::size_t{9});
+        const QString csv = scrivi_file_test(amb_->radice.filePath("completo.csv"),
+                                             "Descrizione;Prezzo;EAN;IVA\n"
+                                             "Olio extra vergine;9,90;8001234567897;22\n"
+                                             "Pasta di semola;1,20;8001234567880;4\n"
+                                             "Riso arborio;2,30;8001234567873;4\n"
+                                             "Sale fino;0,50;8001234567866;22\n");
+        s->scegli(csv);
+        QVERIFY(amb_->attendi_lavori());
+        QCOMPARE(dopo, 1);
+        QCOMPARE(s->indice("desc"), 0);
+        QCOMPARE(s->indice("prezzo"), 1);
+        QCOMPARE(s->indice("barcode"), 2);
+        QCOMPARE(s->indice("costo"), -1);
+        QCOMPARE(s->indice("chiave"), -1); // not a field of this card
+        // The VAT menu ends with the fixed rates (none in the registry: the usual five), which
+        // give no column.
+        const QStringList iva = voci_menu(s->menu.at("iva"));
+        QCOMPARE(iva.mid(iva.size() - 5),
+                 QStringList({"IVA fissa 0%", "IVA fissa 4%", "IVA fissa 5%", "IVA fissa 10%",
+                              "IVA fissa 22%"}));
+        scegli(s->menu.at("iva"), QStringLiteral("IVA fissa 22%"));
+        QCOMPARE(s->indice("iva"), -1);
+    }
+
+    void minsan_solo_con_impostazione() {
+        SchedaLettura* s = pagina_->scheda;
+        const int i = static_cast<int>(s->tipo->voci().indexOf(CHIAVE_MINSAN));
+        QVERIFY(!s->tipo->pulsanti.at(i)->isVisible());
+        aggiorna_config([](Config& c) { c["minsan_sempre"] = true; });
+        pagina_->su_apertura();
+        QVERIFY(s->tipo->pulsanti.at(i)->isVisible());
+        clicca(s->tipo, CHIAVE_MINSAN);
+        QCOMPARE(s->tipo->valore(), CHIAVE_MINSAN);
+        // No file read: no Minsan column, the page says so and stops.
+        QTest::mouseClick(pagina_->btn_elabora, Qt::LeftButton);
+        const auto avvisi = amb_->messaggi("showwarning");
+        QCOMPARE(avvisi.size(), std::size_t{1});
+        QVERIFY(avvisi[0].messaggio.startsWith(
+            QStringLiteral("Hai scelto di trovare i prodotti tramite il Codice Minsan")));
+        QVERIFY(!amb_->finestra->lavori->occupato());
+        // The setting switched off while Minsan is chosen: back to barcodes.
+        aggiorna_config([](Config& c) { c["minsan_sempre"] = false; });
+        pagina_->su_apertura();
+        QVERIFY(!s->tipo->pulsanti.at(i)->isVisible());
+        QCOMPARE(s->tipo->valore(), CHIAVE_BARCODE);
+    }
+
 private:
     std::unique_ptr<AmbientePagine> amb_;
     PaginaAggiornaPrezzi* pagina_ = nullptr;
