@@ -4,13 +4,12 @@
 #include "catalogo/reparti_iva.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
+#include "core/prezzo_vendita.h"
 #include "listini/profili_fornitori.h"
 #include "listini/righe_fornitore.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <cmath>
 
 namespace {
 
@@ -29,24 +28,16 @@ bool marchio_segnaposto(const QString& testo) {
 // or, as a margin, 100 or more.
 std::pair<std::optional<AvvisoStrumento>, std::optional<double>>
 leggi_moltiplicatore_scelte(const QString& testo, bool margine) {
-    const QString t = testo.trimmed();
-    if (t.isEmpty()) {
-        return {std::nullopt, std::nullopt};
+    const ValoreDigitato letto = leggi_moltiplicatore(testo);
+    if (!letto.ok()) {
+        return {attenzione_scelte(MSG_VALORE_PREZZO), std::nullopt};
     }
-    bool ok = false;
-    const double molt = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok || !std::isfinite(molt) || molt <= 0) {
-        return {attenzione_scelte(QStringLiteral(
-                    "Scrivi un numero maggiore di zero: per il moltiplicatore, es. 2; per il "
-                    "margine, es. 50 (il doppio del costo).")),
-                std::nullopt};
-    }
-    if (margine && molt >= 100) {
+    if (margine && letto.valore && *letto.valore >= 100) {
         return {attenzione_scelte(
                     QStringLiteral("Il margine deve essere tra 0 e 100, esclusi. Es. 50.")),
                 std::nullopt};
     }
-    return {std::nullopt, molt};
+    return {std::nullopt, letto.valore};
 }
 
 // The department checks shared by both tools; fills the department and the VAT map.
