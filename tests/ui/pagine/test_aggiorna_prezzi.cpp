@@ -166,6 +166,33 @@ private slots:
         QVERIFY(!amb_->finestra->lavori->occupato());
     }
 
+    void file_rotto_dopo_uno_buono() {
+        SchedaLettura* s = pagina_->scheda;
+        const QString csv = scrivi_file_test(amb_->radice.filePath("buono.csv"),
+                                             "EAN;Prezzo\n8001;10\n8002;2\n8003;4\n");
+        rilascia_file(s->zona, csv);
+        QVERIFY(amb_->attendi_lavori());
+        const QStringList voci = voci_menu(s->menu.at("prezzo"));
+        QCOMPARE(voci.size(), 3);
+        const QString rotto =
+            scrivi_file_test(amb_->radice.filePath("rotto.xlsx"), QByteArray(300, 'x'));
+        rilascia_file(s->zona, rotto);
+        QVERIFY(amb_->attendi_lavori());
+        // No file any more; the menus stay as they were.
+        QCOMPARE(s->lbl_file->text(), NESSUN_FILE_SCELTO);
+        QVERIFY(s->lettura.percorso.isEmpty());
+        QVERIFY(!s->lettura.ris);
+        QCOMPARE(voci_menu(s->menu.at("prezzo")), voci);
+        const auto errori = amb_->messaggi("showerror");
+        QCOMPARE(errori.size(), std::size_t{1});
+        QCOMPARE(errori[0].titolo, QStringLiteral("File non leggibile"));
+        // "Aggiorna i prezzi" now asks for the list.
+        QTest::mouseClick(pagina_->btn_elabora, Qt::LeftButton);
+        QVERIFY(amb_->messaggi("showwarning")
+                    .back()
+                    .messaggio.endsWith(QStringLiteral("il listino con i prezzi nuovi")));
+    }
+
     void aggiorna_togli_e_conferma() {
         const QString csv =
             scrivi_file_test(amb_->radice.filePath("prezzi.csv"), "EAN;Descrizione;Prezzo\n"
