@@ -14,7 +14,9 @@
 #include "smart_demo.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
+#include "ui/pagine/aggiorna_prezzi.h"
 #include "ui/pagine/avvio.h"
+#include "ui/pagine/scheda_lettura.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/tema/gestore_tema.h"
 #include "varianti_demo.h"
@@ -161,6 +163,42 @@ int main(int argc, char** argv) {
                 ++scritte;
             }
         }
+    }
+    // "Aggiorna prezzi": empty, then with a demo supplier list read.
+    const QString listino_prezzi =
+        QDir(demo.path()).filePath(QStringLiteral("Prezzi Corvessa.csv"));
+    {
+        QFile f(listino_prezzi);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("Codice articolo;Descrizione;EAN;Prezzo al pubblico\n"
+                    "CV100;Crema mani 75 ml;8001234567897;6,90\n"
+                    "CV101;Latte detergente 200 ml;8001234567880;9,50\n"
+                    "CV102;Tonico viso 200 ml;8001234567873;8,90\n");
+        }
+    }
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        auto* prezzi =
+            qobject_cast<PaginaAggiornaPrezzi*>(finestra.pagina(QStringLiteral("ops_b")));
+        if (prezzi == nullptr) {
+            break;
+        }
+        const auto fotografa = [&](const QString& nome) {
+            attendi([&] {
+                return !finestra.lavori->occupato() &&
+                       (finestra.dissolvenza == nullptr ||
+                        finestra.dissolvenza->state() == QAbstractAnimation::Stopped);
+            });
+            if (finestra.grab().save(
+                    QDir(uscita).filePath(nome + QLatin1Char('-') + modo + ".png"))) {
+                ++scritte;
+            }
+        };
+        finestra.vai(QStringLiteral("home"));
+        finestra.vai(QStringLiteral("ops_b"));
+        fotografa(QStringLiteral("ops_b"));
+        prezzi->scheda->scegli(listino_prezzi);
+        fotografa(QStringLiteral("ops_b_letto"));
     }
     // The smart import, step by step with demo data.
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {

@@ -60,20 +60,21 @@ struct ContestoPrezziBase {
     QStringList files;                       // the workbooks to update (listini_da_aggiornare)
 };
 
-// One changed price, in sheet order.
-struct VariazionePrezzo {
+// One changed price, in sheet order. (Named apart from the smart import's VariazionePrezzo:
+// both rooms are linked into one program, where two classes of one name would be one class.)
+struct VariazionePrezzoBase {
     QString codice;                // the product's code in the key column
     std::optional<QString> desc;   // its description, when it has one
     std::optional<Valore> attuale; // the current price cell, when not empty
     double nuovo = 0;              // the new price, rounded to the cent
     int riga = 0;                  // sheet row
-    friend bool operator==(const VariazionePrezzo&, const VariazionePrezzo&) = default;
+    friend bool operator==(const VariazionePrezzoBase&, const VariazionePrezzoBase&) = default;
 };
 
 struct RisultatoPrezziBase {
     int prezzi_aggiornati = 0;
     int invariati = 0; // products found whose price was already the same
-    std::vector<VariazionePrezzo> variazioni;
+    std::vector<VariazionePrezzoBase> variazioni;
     int n_mappa = 0;   // keys of the code map, variants included
     int n_trovati = 0; // distinct codes of the workbooks found in the map
     // Workbook → its trial copy (only workbooks with changes). Each copy carries the workbook's

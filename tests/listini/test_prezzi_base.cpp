@@ -115,11 +115,11 @@ TEST_F(PrezziBase, PrezziCambiatiNellaCopiaDiProva) {
     EXPECT_EQ(ris.invariati, 1); // 12.5 against "12,50"
     EXPECT_EQ(ris.n_trovati, 6);
     EXPECT_EQ(ris.n_mappa, 14);
-    const std::vector<VariazionePrezzo> attese{{"1070", "Crema", Valore(10), 11, 2},
-                                               {"333", "Olio", Valore(12.494), 12.49, 5},
-                                               {"444", std::nullopt, std::nullopt, 7, 6},
-                                               {"555", "Gel", Valore(1), 9.99, 7},
-                                               {"666", "Tonico", Valore("12,50"), 12.5, 8}};
+    const std::vector<VariazionePrezzoBase> attese{{"1070", "Crema", Valore(10), 11, 2},
+                                                   {"333", "Olio", Valore(12.494), 12.49, 5},
+                                                   {"444", std::nullopt, std::nullopt, 7, 6},
+                                                   {"555", "Gel", Valore(1), 9.99, 7},
+                                                   {"666", "Tonico", Valore("12,50"), 12.5, 8}};
     EXPECT_EQ(ris.variazioni, attese);
     ASSERT_EQ(ris.voci.size(), 5u);
     EXPECT_EQ(ris.voci[0].id, "P1");

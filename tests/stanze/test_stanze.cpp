@@ -63,6 +63,10 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         p[QStringLiteral("fatture")].insert(QStringLiteral("importazione"));
         // The stock save writes through the product editor's writer.
         p[QStringLiteral("fatture")].insert(QStringLiteral("prodotti"));
+        // The manual price tools count brands as the smart import does, so they sit beside the
+        // invoices, above it.
+        p[QStringLiteral("strumenti")] = p[QStringLiteral("importazione")];
+        p[QStringLiteral("strumenti")].insert(QStringLiteral("importazione"));
         // The interface may use every room of the logic.
         std::set<QString> logica;
         for (const auto& [stanza, _] : p) {

@@ -1,6 +1,7 @@
 #include "ui/pagine/registro.h"
 
 #include "ui/finestra_principale.h"
+#include "ui/pagine/aggiorna_prezzi.h"
 #include "ui/pagine/esporta.h"
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
@@ -69,7 +70,7 @@ const std::vector<VoceRegistro>& pagine_strumenti() {
         segnaposto(QStringLiteral("manuali"), QStringLiteral("Strumenti manuali")),
         segnaposto(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
         segnaposto(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
-        segnaposto(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),
+        pagina<PaginaAggiornaPrezzi>(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),
         segnaposto(QStringLiteral("ops_p"), TITOLO_PREZZI_MODALITA),
         segnaposto(QStringLiteral("prezzi_modalita"), TITOLO_PREZZI_MODALITA),
     };
