@@ -14,6 +14,7 @@
 #include "core/testo_fiscale.h"
 #include "listini/analisi_listino.h"
 #include "listini/codici_varianti.h"
+#include "listini/prezzi_base.h"
 #include "listini/profili_fornitori.h"
 #include "listini/punteggi_colonne.h"
 #include "listini/righe_fornitore.h"

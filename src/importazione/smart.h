@@ -195,4 +195,3 @@ RisultatoPrezziSmart lavoro_applica_prezzi_intelligente(const ContestoPrezziSmar
 QString fornitore_da_nome_file(const QString& nome_file, const AmbienteSmart& amb);
 QString fornitore_da_nome_file(const QString& nome_file);
 
-inline const QString CARTELLA_PROVE_PREZZI = QStringLiteral("Velmora_prezzi");
