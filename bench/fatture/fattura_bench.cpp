@@ -9,6 +9,7 @@
 // tree, counted after the timing).
 
 #include "bench/fatture/documenti_bench.h"
+#include "bench/fatture/fattura_bench_pdf.h"
 #include "fatture/albero_xml_fattura.h"
 #include "fatture/lettore_xml_fattura.h"
 #include "piattaforma/errori.h"
@@ -93,7 +94,12 @@ int misura_albero(const QString& percorso) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 2) {
-        return misura_lettura(QString::fromLocal8Bit(argv[1]));
+        const QString percorso = QString::fromLocal8Bit(argv[1]);
+        // A PDF prints its own line and time.
+        if (percorso.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            return fattura_bench_pdf(percorso);
+        }
+        return misura_lettura(percorso);
     }
     if (argc == 3 && std::strcmp(argv[1], "--albero") == 0) {
         return misura_albero(QString::fromLocal8Bit(argv[2]));

@@ -262,19 +262,23 @@ bool e_sku(QStringView tok) {
     return false;
 }
 
+QString senza_trattini_ai_bordi(const QString& testo) {
+    qsizetype inizio = 0;
+    qsizetype fine = testo.size();
+    auto di_bordo = [](QChar c) { return c == u' ' || c == u'-' || c == u'\u2013'; };
+    while (inizio < fine && di_bordo(testo[inizio])) {
+        ++inizio;
+    }
+    while (fine > inizio && di_bordo(testo[fine - 1])) {
+        --fine;
+    }
+    return testo.sliced(inizio, fine - inizio);
+}
+
 QString desc_base(const QString& desc) {
     QString d = desc.simplified();
     d.remove(RE_SFX_DESC());
-    qsizetype inizio = 0;
-    qsizetype fine = d.size();
-    auto di_bordo = [](QChar c) { return c == u' ' || c == u'-' || c == u'\u2013'; };
-    while (inizio < fine && di_bordo(d[inizio])) {
-        ++inizio;
-    }
-    while (fine > inizio && di_bordo(d[fine - 1])) {
-        --fine;
-    }
-    return d.sliced(inizio, fine - inizio);
+    return senza_trattini_ai_bordi(d);
 }
 
 QString chiave_riga(const QString& sku, const QString& barcode, const QString& desc) {

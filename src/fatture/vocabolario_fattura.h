@@ -133,6 +133,9 @@ bool e_um(QStringView tok);
 // plain word of 3 to 8 letters (Crema); not 12, ab, IVA22, 1/2 or a word of STOP_SKU_PDF.
 bool e_sku(QStringView tok);
 
+// The text without blanks, "-" and "–" at its ends.
+QString senza_trattini_ai_bordi(const QString& testo);
+
 // The description without the trailing discount or gift suffix ("Crema viso - SCONTO MERCE"
 // gives "Crema viso"), with white space runs single and blanks and dashes stripped from both
 // ends. A lone word such as "Omaggio" stays.

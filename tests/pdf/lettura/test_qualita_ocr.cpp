@@ -6,6 +6,7 @@
 #include "pdf/ocr/ricercabile_pdf.h"
 #include "supporto/ambiente_test.h"
 #include "supporto/pdf_di_prova.h"
+#include "supporto/scansione_di_prova.h"
 
 #include <gtest/gtest.h>
 
@@ -72,24 +73,10 @@ QByteArray listino_di_testo(const std::vector<RigaListino>& righe) {
     return pdf.byte();
 }
 
-// Every page rendered at 200 dpi and placed as a picture on a page of its own: a scan.
-QByteArray scansione_di(const QByteArray& testo) {
-    auto doc = DocumentoPDF::da_byte(testo);
-    PdfDiProva scan;
-    for (int n = 0; n < doc->pagine(); ++n) {
-        PaginaPDF& p = doc->pagina(n);
-        const QImage immagine =
-            p.renderizza(RettangoloPDF{}, 200).convertToFormat(QImage::Format_Grayscale8);
-        scan.pagina(p.larghezza(), p.altezza())
-            .immagine_pixel(0, 0, p.larghezza(), p.altezza(), immagine);
-    }
-    return scan.byte();
-}
-
 void scrivi_scansione(const QString& percorso, const QByteArray& testo) {
     QFile f(percorso);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_GT(f.write(scansione_di(testo)), 0);
+    ASSERT_GT(f.write(scansione_di_prova(testo)), 0);
 }
 
 // The reading cascade on a scan, its searchable copy cached in `cartella`.

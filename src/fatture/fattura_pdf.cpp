@@ -1,0 +1,738 @@
+#include "fatture/fattura_pdf.h"
+
+#include "catalogo/anagrafiche.h"
+#include "core/numeri.h"
+#include "core/prezzi_codici.h"
+#include "fatture/riconciliazione_fattura.h"
+#include "fatture/vocabolario_fattura.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/tabelle_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/pagine_ocr.h"
+#include "pdf/ocr/ricercabile_pdf.h"
+#include "piattaforma/errori.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr auto OPZIONI_FATTURA_PDF =
+    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+
+// How DocumentoPDF::apri ends its refusal of a file that needs a password to open.
+const QString FINE_PROTETTO_FATTURA_PDF = QStringLiteral("il documento è protetto da una password");
+
+bool combacia_fattura_pdf(const QRegularExpression& re, const QString& t) {
+    return re.match(t).hasMatch();
+}
+
+QString testo_linea_fattura_pdf(const LineaParole& linea) {
+    return tokens(linea).join(u' ');
+}
+
+double cima_linea_fattura_pdf(const LineaParole& linea) {
+    double y = linea.front().y0;
+    for (const ParolaPDF& p : linea) {
+        y = std::min(y, p.y0);
+    }
+    return y;
+}
+
+// The words of a line that are not blank.
+std::vector<const ParolaPDF*> parole_piene_fattura_pdf(const LineaParole& linea) {
+    std::vector<const ParolaPDF*> parole;
+    for (const ParolaPDF& p : linea) {
+        if (!p.testo.trimmed().isEmpty()) {
+            parole.push_back(&p);
+        }
+    }
+    return parole;
+}
+
+// A product line: its first token is a code and one of its tokens a unit.
+bool linea_prodotto_fattura_pdf(const QStringList& toks) {
+    return !toks.isEmpty() && e_sku(toks.first()) &&
+           std::any_of(toks.begin(), toks.end(), [](const QString& t) { return e_um(t); });
+}
+
+// A page's words, none when the library cannot give them.
+std::vector<ParolaPDF> parole_pagina_fattura_pdf(DocumentoPDF& doc, int n) {
+    try {
+        return doc.pagina(n).parole();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+const QRegularExpression& re_numero_testo_fattura_pdf() {
+    static const QRegularExpression re(
+        QStringLiteral(R"(\bfattura\s+(?:n[°º.]?\s*)?(\d[\w/.\-]{2,24}))"), OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_forma_societa_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(\bs\.?r\.?l\.?|\bs\.?p\.?a\.?|\bsas\b)"),
+                                       OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_sito_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(www\.([a-z0-9\-]+)\.(?:it|com|eu)\b)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression& re_undici_cifre_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(^\d{11}$)"));
+    return re;
+}
+
+// The number of the invoice: the word under a "Numero fattura" or "N. doc" label, else the
+// number after the word "fattura" near the start of the text.
+QString numero_da_pagina_fattura_pdf(const QString& testo, const std::vector<LineaParole>& linee) {
+    const size_t limite = std::min<size_t>(36, linee.size());
+    for (size_t li = 0; li < limite; ++li) {
+        const std::vector<const ParolaPDF*> parole = parole_piene_fattura_pdf(linee[li]);
+        const bool con_fattura = std::any_of(parole.begin(), parole.end(), [](const ParolaPDF* p) {
+            return p->testo.toLower() == u"fattura";
+        });
+        for (size_t k = 0; k < parole.size(); ++k) {
+            const QString w = parole[k]->testo.toLower();
+            const QString dopo = k + 1 < parole.size() ? parole[k + 1]->testo.toLower() : QString();
+            const bool etichetta = ((w == u"num." || w == u"n.") && dopo.startsWith(u"doc")) ||
+                                   (w == u"numero" && con_fattura && dopo != u"telefonico");
+            if (!etichetta) {
+                continue;
+            }
+            for (size_t lj = li + 1; lj < limite; ++lj) {
+                const ParolaPDF* vicino = token_vicino_x(linee[lj], parole[k]->x0);
+                if (!vicino) {
+                    break;
+                }
+                const QString v = vicino->testo.toLower();
+                if (v == u"del" || v == u"pagina" || v == u"elettronica" || v == u"numero" ||
+                    v == u"doc" || v == u"documento") {
+                    continue;
+                }
+                return vicino->testo;
+            }
+        }
+    }
+    const QRegularExpressionMatch m = re_numero_testo_fattura_pdf().match(testo.left(1800));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString data_da_match_fattura_pdf(const QRegularExpressionMatch& m) {
+    return data_ok(m.captured(1), m.captured(2), m.captured(3));
+}
+
+// The date of the invoice: under a "Data doc" label or the "del" of a "Numero fattura del"
+// line, else the first date near the start of the text that is not a law's date.
+QString data_da_pagina_fattura_pdf(const QString& testo, const std::vector<LineaParole>& linee) {
+    const size_t limite = std::min<size_t>(36, linee.size());
+    for (size_t li = 0; li < limite; ++li) {
+        const std::vector<const ParolaPDF*> parole = parole_piene_fattura_pdf(linee[li]);
+        auto ha = [&parole](const char16_t* parola) {
+            return std::any_of(parole.begin(), parole.end(), [parola](const ParolaPDF* p) {
+                return p->testo.toLower() == QStringView(parola);
+            });
+        };
+        const bool fattura_e_numero = ha(u"fattura") && ha(u"numero");
+        for (size_t k = 0; k < parole.size(); ++k) {
+            const QString w = parole[k]->testo.toLower();
+            const QString dopo = k + 1 < parole.size() ? parole[k + 1]->testo.toLower() : QString();
+            const bool etichetta =
+                (w == u"data" && dopo.startsWith(u"doc")) || (w == u"del" && fattura_e_numero);
+            if (!etichetta) {
+                continue;
+            }
+            if (li + 1 < linee.size()) {
+                if (const ParolaPDF* vicino = token_vicino_x(linee[li + 1], parole[k]->x0)) {
+                    auto it = RE_DATA().globalMatch(vicino->testo);
+                    while (it.hasNext()) {
+                        const QString d = data_da_match_fattura_pdf(it.next());
+                        if (!d.isEmpty()) {
+                            return d;
+                        }
+                    }
+                }
+            }
+            break; // only the first label of a line
+        }
+    }
+    const QString inizio = testo.left(1800);
+    auto it = RE_DATA().globalMatch(inizio);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype da = std::max<qsizetype>(0, m.capturedStart() - 8);
+        const QString prima = inizio.mid(da, m.capturedStart() - da).toLower();
+        if (prima.contains(u"d.l") || prima.contains(u"dl.") || prima.contains(u"legge") ||
+            prima.contains(u"art.") || prima.contains(u"ue ")) {
+            continue;
+        }
+        const QString d = data_da_match_fattura_pdf(m);
+        if (!d.isEmpty()) {
+            return d;
+        }
+    }
+    return {};
+}
+
+QString fornitore_da_pagina_fattura_pdf(const QString& testo,
+                                        const std::vector<LineaParole>& linee) {
+    const size_t limite = std::min<size_t>(18, linee.size());
+    for (size_t li = 0; li < limite; ++li) {
+        const std::vector<const ParolaPDF*> parole = parole_piene_fattura_pdf(linee[li]);
+        if (parole.empty() || parole.front()->x0 > 280) {
+            continue;
+        }
+        const QString t = testo_linea_fattura_pdf(linee[li]);
+        const QString basso = t.toLower();
+        bool escluso = false;
+        for (const char16_t* v :
+             {u"spett", u"destinazione", u"intestatario", u"codice univoco", u"partita iva",
+              u"banca", u"iban", u"unicredit", u"intesa", u"bonific"}) {
+            escluso = escluso || basso.contains(QStringView(v));
+        }
+        if (!escluso && combacia_fattura_pdf(re_forma_societa_fattura_pdf(), t)) {
+            return t.trimmed();
+        }
+    }
+    const QRegularExpressionMatch m = re_sito_fattura_pdf().match(testo.toLower());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString piva_da_pagina_fattura_pdf(const std::vector<LineaParole>& linee) {
+    const size_t limite = std::min<size_t>(22, linee.size());
+    for (size_t li = 0; li < limite; ++li) {
+        if (testo_linea_fattura_pdf(linee[li]).toLower().contains(u"cliente")) {
+            continue;
+        }
+        const std::vector<const ParolaPDF*> parole = parole_piene_fattura_pdf(linee[li]);
+        for (size_t k = 0; k < parole.size(); ++k) {
+            if (parole[k]->x0 > 270) {
+                continue;
+            }
+            QString senza = parole[k]->testo;
+            senza.remove(u' ');
+            const QRegularExpressionMatch m = RE_PIVA().match(senza);
+            if (m.hasMatch()) {
+                return QStringLiteral("IT") + m.captured(1);
+            }
+            if (parole[k]->testo.toUpper() == u"IT" && k + 1 < parole.size() &&
+                parole[k + 1]->x0 <= 280 &&
+                combacia_fattura_pdf(re_undici_cifre_fattura_pdf(), parole[k + 1]->testo)) {
+                return QStringLiteral("IT") + parole[k + 1]->testo;
+            }
+        }
+    }
+    return {};
+}
+
+std::optional<double> totale_da_testo_fattura_pdf(const QString& testo) {
+    const QString basso = testo.toLower();
+    for (const char16_t* chiave :
+         {u"totale documento", u"totale fattura", u"totale imponibile", u"netto merce"}) {
+        const qsizetype pos = basso.indexOf(QStringView(chiave));
+        if (pos < 0) {
+            continue;
+        }
+        auto it = RE_IMPORTO_PDF().globalMatch(basso.mid(pos, 80));
+        QString ultimo;
+        while (it.hasNext()) {
+            ultimo = it.next().captured(0);
+        }
+        if (!ultimo.isEmpty()) {
+            return numero_fattura(Valore(ultimo));
+        }
+    }
+    return std::nullopt;
+}
+
+// The searchable copy made with the program's defaults.
+CopiaRicercabilePDF ricercabile_predefinita_fattura_pdf(const QString& percorso,
+                                                        DocumentoPDF& doc) {
+    return rendi_ricercabile(percorso, &doc);
+}
+
+} // namespace
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
+                                          const AmbienteFatturaPdf& ambiente) {
+    LetturaFatturaPdf lettura;
+    auto fallita = [&lettura, &percorso](const QString& messaggio) {
+        lettura.errore = errore_fattura(messaggio, percorso);
+        return lettura;
+    };
+    if (!libreria_pdf()) {
+        return fallita(MSG_FATTURA_PDF_LIBRERIA);
+    }
+    std::unique_ptr<DocumentoPDF> doc;
+    try {
+        doc = DocumentoPDF::apri(percorso);
+    } catch (const ErroreFile& e) {
+        return fallita(e.testo().endsWith(FINE_PROTETTO_FATTURA_PDF) ? MSG_FATTURA_PDF_PASSWORD
+                                                                     : e.testo());
+    }
+    try {
+        if (!pdf_scansionato(*doc).empty()) {
+            const bool ocr = ambiente.ocr_installato ? ambiente.ocr_installato() : ocr_installato();
+            if (!ocr) {
+                fallita(MSG_FATTURA_PDF_SCANSIONE);
+                lettura.errore->serve_ocr = true;
+                return lettura;
+            }
+            try {
+                const CopiaRicercabilePDF copia =
+                    ambiente.rendi_ricercabile
+                        ? ambiente.rendi_ricercabile(percorso, *doc)
+                        : ricercabile_predefinita_fattura_pdf(percorso, *doc);
+                if (copia.percorso) {
+                    std::unique_ptr<DocumentoPDF> nuovo = DocumentoPDF::apri(*copia.percorso);
+                    doc = std::move(nuovo);
+                    lettura.con_ocr = true;
+                }
+            } catch (const std::exception&) {
+                // The first document stays in use.
+            }
+        }
+        RighePdfFattura walk = righe_pdf(*doc);
+        doc.reset();
+        if (!sembra_fattura_pdf(walk.testo, static_cast<int>(walk.righe.size()))) {
+            return fallita(MSG_FATTURA_PDF_NON_FATTURA);
+        }
+        if (walk.righe.empty()) {
+            return fallita(MSG_FATTURA_PDF_SENZA_RIGHE);
+        }
+        lettura.meta = meta_pdf(walk.testo, walk.linee_p1);
+        lettura.righe = std::move(walk.righe);
+        lettura.scarti = std::move(walk.scarti);
+    } catch (const std::exception& e) {
+        // A failure of the library that the page layer did not absorb: the file is unreadable.
+        return fallita(QStringLiteral("Impossibile aprire questo PDF.\n") +
+                       QString::fromUtf8(e.what()));
+    }
+    return lettura;
+}
+
+EsitoFattura leggi_fattura_pdf(const QString& percorso, const AmbienteFatturaPdf& ambiente) {
+    LetturaFatturaPdf lettura = leggi_righe_fattura_pdf(percorso, ambiente);
+    if (lettura.errore) {
+        return *lettura.errore;
+    }
+    QStringList avvisi;
+    if (lettura.con_ocr) {
+        avvisi << AVVISO_FATTURA_PDF_OCR;
+    }
+    return esito_fattura(lettura.righe, lettura.scarti, QStringLiteral("pdf_fattura"),
+                         QStringLiteral("pdf_tabella"), lettura.meta, percorso, avvisi);
+}
+
+// ---- Page walk ----------------------------------------------------------------------------------
+
+RighePdfFattura righe_pdf(DocumentoPDF& doc) {
+    RighePdfFattura esito;
+    std::vector<std::vector<LineaParole>> linee_pagine;
+    QStringList testi_pagine;
+    std::optional<MappaColonne> mappa;
+    for (int n = 0; n < doc.pagine(); ++n) {
+        std::vector<LineaParole> linee = linee_parole(parole_pagina_fattura_pdf(doc, n));
+        std::optional<size_t> precedente;
+        bool testata_vista = false;
+        bool salta = false;
+        QStringList testo_pagina;
+        for (size_t k = 0; k < linee.size(); ++k) {
+            const LineaParole& linea = linee[k];
+            const QStringList toks = tokens(linea);
+            if (salta) {
+                salta = false;
+                if (!toks.isEmpty()) {
+                    testo_pagina << toks.join(u' ');
+                }
+                continue;
+            }
+            if (toks.isEmpty()) {
+                continue;
+            }
+            const QString testo = toks.join(u' ');
+            testo_pagina << testo;
+            if (precedente && combacia_fattura_pdf(RE_CODICE_EAN_RIGA(), testo)) {
+                if (const QString b = barcode_da_testo(testo); !b.isEmpty()) {
+                    esito.righe[*precedente].barcode = b;
+                }
+                continue;
+            }
+            if (combacia_fattura_pdf(RE_FINE_TABELLA(), testo)) {
+                mappa.reset();
+                precedente.reset();
+                continue;
+            }
+            std::optional<MappaColonne> testata = testata_tabella(linea);
+            bool due_linee = false;
+            if (!testata && k + 1 < linee.size() &&
+                !linea_prodotto_fattura_pdf(tokens(linee[k + 1]))) {
+                const QString n_testo = norm_header(testo);
+                if (n_testo.contains(u"codice") || n_testo.contains(u"articolo") ||
+                    n_testo.contains(u"descriz") || n_testo.contains(u"quantit")) {
+                    LineaParole unite = linea;
+                    unite.insert(unite.end(), linee[k + 1].begin(), linee[k + 1].end());
+                    testata = testata_tabella(unite);
+                    due_linee = testata.has_value();
+                }
+            }
+            if (testata) {
+                mappa = std::move(testata);
+                testata_vista = true;
+                precedente.reset();
+                salta = due_linee;
+                if (accoda_riga(esito.righe, riga_pdf_fallback(toks))) {
+                    precedente = esito.righe.size() - 1;
+                }
+                continue;
+            }
+            if (!testata_vista && !mappa) {
+                continue;
+            }
+            std::optional<RigaFattura> riga;
+            if (mappa) {
+                const CelleLinea celle = celle_da_linea(linea, *mappa);
+                if (e_sku(celle.sku)) {
+                    riga = riga_da_celle(celle.sku, celle.desc, celle.dx);
+                    if (riga && !riga_prezzi_ok(riga)) {
+                        std::optional<RigaFattura> alternativa = riga_pdf_fallback(toks);
+                        if (riga_merce_ok(alternativa) && riga_prezzi_ok(alternativa)) {
+                            riga = std::move(alternativa);
+                        }
+                    }
+                } else if (precedente && e_continuazione(toks)) {
+                    esito.righe[*precedente].desc +=
+                        u' ' + (celle.desc.isEmpty() ? testo : celle.desc);
+                    continue;
+                }
+            }
+            if (!riga) {
+                riga = riga_pdf_fallback(toks);
+            }
+            if (accoda_riga(esito.righe, riga)) {
+                precedente = esito.righe.size() - 1;
+                continue;
+            }
+            if (precedente && e_continuazione(toks)) {
+                esito.righe[*precedente].desc += u' ' + testo;
+                continue;
+            }
+            if (toks.size() >= 4 && e_sku(toks.first())) {
+                esito.scarti << testo.left(80);
+            }
+        }
+        testi_pagine << testo_pagina.join(u'\n');
+        if (n == 0) {
+            esito.linee_p1 = linee;
+        }
+        linee_pagine.push_back(std::move(linee));
+    }
+    esito.testo = testi_pagine.join(u'\n');
+    std::vector<RigaFattura> da_tabelle = righe_da_tabelle_pdf(doc, linee_pagine);
+    if (!da_tabelle.empty()) {
+        esito.righe =
+            esito.righe.empty() ? std::move(da_tabelle) : integra_righe(esito.righe, da_tabelle);
+    }
+    return esito;
+}
+
+// ---- Detected tables ----------------------------------------------------------------------------
+
+std::optional<BandaTabellaPdf> y_tabella_prodotti(const std::vector<LineaParole>& linee,
+                                                  double altezza_pagina) {
+    std::optional<size_t> testata;
+    for (size_t i = 0; i < linee.size() && !testata; ++i) {
+        if (linee[i].empty()) {
+            continue;
+        }
+        const QString n = norm_header(testo_linea_fattura_pdf(linee[i]));
+        if ((n.contains(u"quantit") || n.contains(u"qta") || n.contains(u"q ta")) &&
+            (n.contains(u"codice") || n.contains(u"articolo") || n.contains(u"descriz"))) {
+            testata = i;
+        }
+    }
+    if (!testata) {
+        return std::nullopt;
+    }
+    BandaTabellaPdf banda;
+    banda.hy = cima_linea_fattura_pdf(linee[*testata]);
+    std::optional<double> fine;
+    for (size_t i = *testata + 1; i < linee.size(); ++i) {
+        if (!linee[i].empty() &&
+            combacia_fattura_pdf(RE_FINE_TABELLA(), testo_linea_fattura_pdf(linee[i]))) {
+            fine = cima_linea_fattura_pdf(linee[i]);
+            break;
+        }
+    }
+    banda.fy = (!fine || *fine - banda.hy <= 24) ? 0.88 * altezza_pagina : *fine;
+    return banda;
+}
+
+RettangoloPDF tabelle_clip(const PaginaPDF& pagina, double hy, double fy) {
+    return RettangoloPDF{0, std::max(0.0, hy - 4), pagina.larghezza(),
+                         std::min(pagina.altezza(), fy - 1)};
+}
+
+QString cella_txt(const QString& c) {
+    return c.simplified();
+}
+
+std::optional<std::map<QString, int>> mappa_colonne_matrice(const std::vector<QString>& riga) {
+    std::map<QString, int> mappa;
+    for (size_t i = 0; i < riga.size(); ++i) {
+        const QString ruolo = ruolo_header(cella_txt(riga[i]));
+        if (!ruolo.isEmpty() && !mappa.count(ruolo)) {
+            mappa[ruolo] = static_cast<int>(i);
+        }
+    }
+    if (!mappa.count(QStringLiteral("qta")) && !mappa.count(QStringLiteral("um"))) {
+        return std::nullopt;
+    }
+    return mappa;
+}
+
+std::optional<RigaFattura> riga_da_matrice(const std::vector<QString>& celle,
+                                           const std::map<QString, int>& cols) {
+    auto cella = [&](const QString& ruolo) -> QString {
+        const auto it = cols.find(ruolo);
+        if (it == cols.end() || it->second < 0 || static_cast<size_t>(it->second) >= celle.size()) {
+            return {};
+        }
+        return cella_txt(celle[static_cast<size_t>(it->second)]);
+    };
+    const QStringList parole_codice =
+        cella(QStringLiteral("codice")).split(u' ', Qt::SkipEmptyParts);
+    QString codice = parole_codice.value(0);
+    if (combacia_fattura_pdf(RE_RIGA_N(), codice) && parole_codice.size() > 1) {
+        codice = parole_codice[1];
+    }
+    if (!e_sku(codice)) {
+        for (const QString& c : celle) {
+            const QString primo = cella_txt(c).section(u' ', 0, 0);
+            if (e_sku(primo) && !combacia_fattura_pdf(RE_RIGA_N(), primo) &&
+                !combacia_fattura_pdf(RE_SKU_LET(), primo)) {
+                codice = primo;
+                break;
+            }
+        }
+    }
+    QString desc = cella(QStringLiteral("desc"));
+    if (desc.isEmpty()) {
+        std::set<int> assegnate;
+        for (const auto& [ruolo, i] : cols) {
+            assegnate.insert(i);
+        }
+        QStringList altre;
+        for (size_t i = 0; i < celle.size(); ++i) {
+            const QString t = cella_txt(celle[i]);
+            if (!assegnate.count(static_cast<int>(i)) && !t.isEmpty()) {
+                altre << t;
+            }
+        }
+        desc = altre.join(u' ');
+    }
+    ParoleColonne dx;
+    for (const QStringView ruolo : COLONNE_DX) {
+        const QStringList parole = cella(ruolo.toString()).split(u' ', Qt::SkipEmptyParts);
+        if (!parole.isEmpty()) {
+            dx[ruolo.toString()] = parole;
+        }
+    }
+    return riga_da_celle(codice, desc, dx);
+}
+
+std::vector<RigaFattura>
+righe_da_tabelle_pdf(DocumentoPDF& doc, const std::vector<std::vector<LineaParole>>& linee_pagine) {
+    std::vector<RigaFattura> righe;
+    for (int n = 0; n < doc.pagine() && static_cast<size_t>(n) < linee_pagine.size(); ++n) {
+        try {
+            PaginaPDF& pagina = doc.pagina(n);
+            const auto banda =
+                y_tabella_prodotti(linee_pagine[static_cast<size_t>(n)], pagina.altezza());
+            if (!banda) {
+                continue;
+            }
+            // The library's text method is never needed as a fallback here: our own detection
+            // accepts rows from text with columns from ruling lines on any page.
+            const std::vector<TabellaPdf>& tabelle = tabelle_pagina(
+                pagina, MetodoTabelle::RigheTesto, tabelle_clip(pagina, banda->hy, banda->fy));
+            for (const TabellaPdf& tabella : tabelle) {
+                if (tabella.righe.size() < 2) {
+                    continue;
+                }
+                const std::vector<std::vector<QString>> testi = testi_tabella(tabella);
+                std::optional<std::map<QString, int>> cols;
+                size_t inizio = 0;
+                for (size_t i = 0; i < testi.size() && i < 8 && !cols; ++i) {
+                    const auto m = mappa_colonne_matrice(testi[i]);
+                    if (m &&
+                        (m->count(QStringLiteral("codice")) || m->count(QStringLiteral("desc"))) &&
+                        (m->count(QStringLiteral("qta")) || m->count(QStringLiteral("um")))) {
+                        cols = m;
+                        inizio = i + 1;
+                    }
+                }
+                if (!cols) {
+                    continue;
+                }
+                for (size_t i = inizio; i < testi.size(); ++i) {
+                    QStringList pulite;
+                    for (const QString& c : testi[i]) {
+                        pulite << cella_txt(c);
+                    }
+                    const QString unito = pulite.join(u' ');
+                    if (combacia_fattura_pdf(RE_FINE_TABELLA(), unito)) {
+                        break;
+                    }
+                    if (unito.trimmed().isEmpty() || combacia_fattura_pdf(RE_NON_RIGA(), unito)) {
+                        continue;
+                    }
+                    accoda_riga(righe, riga_da_matrice(testi[i], *cols));
+                }
+            }
+        } catch (const std::exception&) {
+            // A page whose tables cannot be read gives none.
+        }
+    }
+    return righe;
+}
+
+std::vector<RigaFattura> integra_righe(const std::vector<RigaFattura>& primarie,
+                                       const std::vector<RigaFattura>& secondarie) {
+    std::vector<RigaFattura> righe = primarie;
+    std::set<QString> codici_visti;
+    std::map<QString, size_t> per_chiave;
+    for (size_t i = 0; i < primarie.size(); ++i) {
+        codici_visti.insert(piega_maiuscole(primarie[i].sku));
+        per_chiave.emplace(chiave_riga(primarie[i].sku, primarie[i].barcode, primarie[i].desc), i);
+    }
+    for (const RigaFattura& t : secondarie) {
+        const QString codice = piega_maiuscole(t.sku);
+        if (codici_visti.count(codice)) {
+            const auto it = per_chiave.find(chiave_riga(t.sku, t.barcode, t.desc));
+            if (it == per_chiave.end()) {
+                continue;
+            }
+            RigaFattura& w = righe[it->second];
+            if (t.desc.size() > w.desc.size()) {
+                w.desc = t.desc;
+            }
+            if (w.iva.isEmpty()) {
+                w.iva = t.iva;
+            }
+            if (w.um.isEmpty()) {
+                w.um = t.um;
+            }
+            if (w.barcode.isEmpty()) {
+                w.barcode = t.barcode;
+            }
+            if (!w.prezzo_unitario) {
+                w.prezzo_unitario = t.prezzo_unitario;
+            }
+            if (!w.totale) {
+                w.totale = t.totale;
+            }
+            continue;
+        }
+        const bool in_descrizione =
+            !codice.isEmpty() &&
+            std::any_of(righe.begin(), righe.begin() + static_cast<std::ptrdiff_t>(primarie.size()),
+                        [&codice](const RigaFattura& w) {
+                            return piega_maiuscole(w.desc).contains(codice);
+                        });
+        if (in_descrizione) {
+            continue;
+        }
+        righe.push_back(t);
+        codici_visti.insert(codice);
+    }
+    return righe;
+}
+
+// ---- Document data ------------------------------------------------------------------------------
+
+const ParolaPDF* token_vicino_x(const LineaParole& linea, double x) {
+    const ParolaPDF* migliore = nullptr;
+    double distanza = 0;
+    for (const ParolaPDF& p : linea) {
+        if (p.testo.trimmed().isEmpty()) {
+            continue;
+        }
+        const double d = std::abs(p.x0 - x);
+        if (!migliore || d < distanza) {
+            migliore = &p;
+            distanza = d;
+        }
+    }
+    return migliore && distanza <= 58 ? migliore : nullptr;
+}
+
+QString data_ok(const QString& g, const QString& mth, const QString& a) {
+    bool ok_g = false;
+    bool ok_m = false;
+    bool ok_a = false;
+    const int giorno = g.toInt(&ok_g);
+    const int mese = mth.toInt(&ok_m);
+    int anno = a.toInt(&ok_a);
+    if (!ok_g || !ok_m || !ok_a) {
+        return {};
+    }
+    if (a.size() == 2) {
+        anno += 2000;
+    }
+    if (anno < 2020 || anno > 2035 || mese < 1 || mese > 12 || giorno < 1 || giorno > 31) {
+        return {};
+    }
+    return QStringLiteral("%1-%2-%3")
+        .arg(anno, 4, 10, QLatin1Char('0'))
+        .arg(mese, 2, 10, QLatin1Char('0'))
+        .arg(giorno, 2, 10, QLatin1Char('0'));
+}
+
+std::vector<double> importi_documento_pdf(const QString& testo) {
+    const QStringList linee = testo.split(u'\n');
+    std::set<double> importi;
+    for (qsizetype i = 0; i < linee.size(); ++i) {
+        if (!combacia_fattura_pdf(RE_RIGA_TOTALI_PDF(), linee[i])) {
+            continue;
+        }
+        for (qsizetype j = i; j <= i + 1 && j < linee.size(); ++j) {
+            auto it = RE_IMPORTO_PDF().globalMatch(linee[j]);
+            while (it.hasNext()) {
+                const auto x = numero_fattura(Valore(it.next().captured(0)));
+                if (x && *x >= 1) {
+                    importi.insert(arrotonda_pari(*x, 2));
+                }
+            }
+        }
+    }
+    return std::vector<double>(importi.begin(), importi.end());
+}
+
+DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1) {
+    DocumentoFattura meta;
+    if (combacia_fattura_pdf(RE_NOTA_CREDITO(), testo.left(4500))) {
+        meta.tipo_doc = QStringLiteral("TD04");
+    }
+    meta.numero = numero_da_pagina_fattura_pdf(testo, linee_p1);
+    meta.data = data_da_pagina_fattura_pdf(testo, linee_p1);
+    meta.fornitore = fornitore_da_pagina_fattura_pdf(testo, linee_p1);
+    meta.piva = piva_da_pagina_fattura_pdf(linee_p1);
+    if (meta.fornitore.isEmpty() && !meta.piva.isEmpty()) {
+        meta.fornitore = QStringLiteral("P.IVA ") + meta.piva;
+    }
+    meta.totale = totale_da_testo_fattura_pdf(testo);
+    meta.importi_documento = importi_documento_pdf(testo);
+    return meta;
+}

@@ -1,0 +1,461 @@
+// A whole PDF invoice, on small PDFs written by the tests: the page walk with its column maps,
+// the detected tables joined to it, the document data, and the refusals (password, scan without
+// OCR, not an invoice). One test reads a scanned invoice through the real OCR child.
+
+#include "fatture/fattura_pdf.h"
+#include "pdf/documento/mupdf_supporto.h"
+#include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/ricercabile_pdf.h"
+#include "supporto/ambiente_test.h"
+#include "supporto/pdf_di_prova.h"
+#include "supporto/scansione_di_prova.h"
+#include "supporto/stampa_qt.h"
+
+#include <mupdf/pdf.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// The columns of the goods tables below.
+constexpr double X_CODICE = 40;
+constexpr double X_DESC = 100;
+constexpr double X_QTA = 250;
+constexpr double X_UM = 290;
+constexpr double X_PREZZO = 330;
+constexpr double X_IMPORTO = 440;
+constexpr double X_IVA = 520;
+
+struct RigaProvaPdf {
+    QString codice;
+    QString desc;
+    QString qta;
+    QString um;
+    QString prezzo;
+    QString importo;
+    QString iva;
+};
+
+void scrivi_riga_prova_pdf(PaginaDiProva& p, double y, const RigaProvaPdf& r) {
+    p.testo(X_CODICE, y, r.codice, 9).testo(X_DESC, y, r.desc, 9).testo(X_QTA + 2, y, r.qta, 9);
+    p.testo(X_UM + 2, y, r.um, 9).testo(X_PREZZO + 2, y, r.prezzo, 9);
+    p.testo(X_IMPORTO + 2, y, r.importo, 9).testo(X_IVA + 2, y, r.iva, 9);
+}
+
+void testata_una_linea_prova_pdf(PaginaDiProva& p, double y) {
+    p.testo(X_CODICE, y, "Codice", 9).testo(X_DESC, y, "Descrizione", 9);
+    p.testo(X_QTA, y, "Q.tà", 9).testo(X_UM, y, "U.M.", 9).testo(X_PREZZO, y, "Prezzo", 9);
+    p.testo(X_IMPORTO, y, "Importo", 9).testo(X_IVA, y, "IVA", 9);
+}
+
+// The document head of the invoices below: supplier, VAT number, number and date.
+void testa_prova_pdf(PaginaDiProva& p, const QString& titolo = QStringLiteral("FATTURA")) {
+    p.testo(40, 50, "ROSSI COSMETICI SRL", 12);
+    p.testo(40, 66, "Via Roma 1 Milano P.IVA IT01234567890", 9);
+    p.testo(40, 96, titolo, 14);
+    p.testo(300, 96, "Numero", 9).testo(345, 96, "fattura", 9).testo(400, 96, "del", 9);
+    p.testo(305, 110, "A/123", 9).testo(400, 110, "15/03/24", 9);
+}
+
+QString salva_prova_pdf(const QTemporaryDir& cartella, const QString& nome, const PdfDiProva& pdf) {
+    return pdf.salva(cartella.filePath(nome));
+}
+
+// The invoice of most tests: a header over two lines, two goods rows (the second with a
+// continuation and a barcode line under it), the end of the table and the totals.
+void scrivi_fattura_prova_pdf(PdfDiProva& pdf, const QString& titolo) {
+    PaginaDiProva& p = pdf.pagina();
+    testa_prova_pdf(p, titolo);
+    p.testo(X_CODICE, 150, "Codice", 9).testo(X_DESC, 150, "Descrizione", 9);
+    p.testo(X_QTA, 164, "Q.tà", 9).testo(X_UM, 164, "U.M.", 9).testo(X_PREZZO, 164, "Prezzo", 9);
+    p.testo(X_IMPORTO, 164, "Importo", 9).testo(X_IVA, 164, "IVA", 9);
+    scrivi_riga_prova_pdf(p, 184, {"AB123", "Crema viso", "12", "PZ", "12,50", "150,00", "22"});
+    scrivi_riga_prova_pdf(p, 198, {"CD456", "Shampoo delicato", "10", "PZ", "4,00", "40,00", "10"});
+    p.testo(X_DESC, 212, "alla lavanda bio", 9);
+    p.testo(X_DESC, 226, "Codice EAN 8001234567890", 9);
+    p.testo(X_CODICE, 260, "Totale merce 190,00", 9);
+    p.testo(X_CODICE, 280, "Totale documento 227,00", 9);
+}
+
+QByteArray fattura_prova_pdf(const QString& titolo = QStringLiteral("FATTURA")) {
+    PdfDiProva pdf;
+    scrivi_fattura_prova_pdf(pdf, titolo);
+    return pdf.byte();
+}
+
+AmbienteFatturaPdf senza_ocr_prova_pdf() {
+    AmbienteFatturaPdf a;
+    a.ocr_installato = [] { return false; };
+    return a;
+}
+
+TEST(FatturaPdf, LettaConLaTestataSuDueLinee) {
+    QTemporaryDir cartella;
+    const QString percorso =
+        scrivi_file_test(cartella.filePath("fattura.pdf"), fattura_prova_pdf());
+    const EsitoFattura e = leggi_fattura_pdf(percorso, senza_ocr_prova_pdf());
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    EXPECT_EQ(e.formato, QStringLiteral("pdf_fattura"));
+    EXPECT_EQ(e.metodo, QStringLiteral("pdf_tabella"));
+    EXPECT_EQ(e.origine, percorso);
+    // The second header line is no row; the continuation and the barcode line join CD456.
+    ASSERT_EQ(e.righe.size(), 2u);
+    EXPECT_EQ(e.righe[0].sku, QStringLiteral("AB123"));
+    EXPECT_EQ(e.righe[0].desc, QStringLiteral("Crema viso"));
+    EXPECT_EQ(e.righe[0].qta, 12);
+    EXPECT_EQ(e.righe[0].um, QStringLiteral("PZ"));
+    EXPECT_EQ(e.righe[0].prezzo_unitario, 12.5);
+    EXPECT_EQ(e.righe[0].totale, 150);
+    EXPECT_EQ(e.righe[0].iva, QStringLiteral("22%"));
+    EXPECT_EQ(e.righe[0].tipo_movimento, QStringLiteral("SUPPLY"));
+    EXPECT_EQ(e.righe[1].sku, QStringLiteral("CD456"));
+    EXPECT_EQ(e.righe[1].desc, QStringLiteral("Shampoo delicato alla lavanda bio"));
+    EXPECT_EQ(e.righe[1].barcode, QStringLiteral("8001234567890"));
+    EXPECT_EQ(e.righe[1].iva, QStringLiteral("10%"));
+    // The document data.
+    EXPECT_EQ(e.fornitore, QStringLiteral("ROSSI COSMETICI SRL"));
+    EXPECT_EQ(e.piva, QStringLiteral("IT01234567890"));
+    EXPECT_EQ(e.numero, QStringLiteral("A/123"));
+    EXPECT_EQ(e.data, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(e.tipo_doc, QString());
+    EXPECT_EQ(e.totale_documento, 227);
+    EXPECT_EQ(e.riconciliazione.stato, QStringLiteral("torna"));
+    EXPECT_EQ(e.riconciliazione.confronto, QStringLiteral("netto"));
+    EXPECT_TRUE(e.avvisi.isEmpty());
+}
+
+TEST(FatturaPdf, NotaDiCreditoTuttaInUscita) {
+    QTemporaryDir cartella;
+    const QString percorso = scrivi_file_test(cartella.filePath("nota.pdf"),
+                                              fattura_prova_pdf(QStringLiteral("NOTA DI CREDITO")));
+    const EsitoFattura e = leggi_fattura_pdf(percorso, senza_ocr_prova_pdf());
+    // "Fattura" stands in the "Numero fattura" label.
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    EXPECT_EQ(e.tipo_doc, QStringLiteral("TD04"));
+    EXPECT_EQ(e.tipo_movimento, QStringLiteral("SALE"));
+    ASSERT_EQ(e.righe.size(), 2u);
+    for (const RigaFattura& r : e.righe) {
+        EXPECT_EQ(r.tipo_movimento, QStringLiteral("SALE"));
+    }
+}
+
+// Page 1 with a one-line header and a row, page 2 without a header: the column map carries over,
+// unless page 1 ended its table. A partial header on page 2 is not joined with the product line
+// under it.
+TEST(FatturaPdf, SecondaPaginaSenzaTestata) {
+    for (const bool fine_tabella : {false, true}) {
+        PdfDiProva pdf;
+        PaginaDiProva& p1 = pdf.pagina();
+        testa_prova_pdf(p1);
+        testata_una_linea_prova_pdf(p1, 150);
+        scrivi_riga_prova_pdf(p1, 170, {"AB123", "Crema viso", "2", "PZ", "12,50", "25,00", "22"});
+        if (fine_tabella) {
+            p1.testo(X_CODICE, 200, "Totale merce 25,00", 9);
+        }
+        PaginaDiProva& p2 = pdf.pagina();
+        p2.testo(X_CODICE, 60, "Codice", 9).testo(X_DESC, 60, "Descrizione", 9);
+        p2.testo(X_QTA, 60, "Quantità", 9);
+        scrivi_riga_prova_pdf(p2, 80,
+                              {"CD456", "Prezzo speciale", "3", "PZ", "4,00", "12,00", "22"});
+        scrivi_riga_prova_pdf(p2, 94, {"EF789", "Balsamo", "1", "PZ", "6,00", "6,00", "22"});
+        QTemporaryDir cartella;
+        const QString percorso = salva_prova_pdf(cartella, "due_pagine.pdf", pdf);
+        const EsitoFattura e = leggi_fattura_pdf(percorso, senza_ocr_prova_pdf());
+        ASSERT_TRUE(e.ok) << e.errore.toStdString();
+        QStringList codici;
+        for (const RigaFattura& r : e.righe) {
+            codici << r.sku;
+        }
+        if (fine_tabella) {
+            EXPECT_EQ(codici, QStringList{"AB123"});
+        } else {
+            EXPECT_EQ(codici, (QStringList{"AB123", "CD456", "EF789"}));
+        }
+    }
+}
+
+// A ruled goods table: the walk and the detected table read the same rows, which are joined
+// without doubling any.
+TEST(FatturaPdf, TabellaRigataSenzaDoppioni) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    testa_prova_pdf(p);
+    const std::vector<double> colonne = {36, 96, 246, 286, 326, 436, 516, 560};
+    const double alto = 142;
+    const int righe = 4;
+    for (double x : colonne) {
+        p.linea(x, alto, x, alto + 14 * (righe + 1));
+    }
+    for (int i = 0; i <= righe + 1; ++i) {
+        p.linea(colonne.front(), alto + 14 * i, colonne.back(), alto + 14 * i);
+    }
+    testata_una_linea_prova_pdf(p, alto + 11);
+    const std::vector<RigaProvaPdf> voci = {
+        {"AB123", "Crema viso", "2", "PZ", "12,50", "25,00", "22"},
+        {"CD456", "Shampoo", "3", "PZ", "4,00", "12,00", "10"},
+        {"EF789", "Balsamo", "1", "PZ", "6,00", "6,00", "22"},
+        {"GH012", "Dentifricio", "4", "PZ", "2,00", "8,00", "22"}};
+    for (size_t i = 0; i < voci.size(); ++i) {
+        scrivi_riga_prova_pdf(p, alto + 14 * (i + 1) + 11, voci[i]);
+    }
+    p.testo(X_CODICE, 240, "Totale merce 51,00", 9);
+    QTemporaryDir cartella;
+    const QString percorso = salva_prova_pdf(cartella, "rigata.pdf", pdf);
+
+    auto doc = DocumentoPDF::apri(percorso);
+    const RighePdfFattura walk = righe_pdf(*doc);
+    const EsitoFattura e = leggi_fattura_pdf(percorso, senza_ocr_prova_pdf());
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    EXPECT_EQ(walk.righe.size(), 4u);
+    EXPECT_EQ(e.righe.size(), 4u);
+    // The detected table alone reads the same goods.
+    std::vector<std::vector<LineaParole>> linee_pagine = {linee_parole(doc->pagina(0).parole())};
+    const std::vector<RigaFattura> da_tabelle = righe_da_tabelle_pdf(*doc, linee_pagine);
+    ASSERT_EQ(da_tabelle.size(), 4u);
+    EXPECT_EQ(da_tabelle[2].sku, QStringLiteral("EF789"));
+    EXPECT_EQ(da_tabelle[2].totale, 6);
+}
+
+TEST(IntegraRighe, TabellaCompletaEAggiunge) {
+    RigaFattura walk;
+    walk.sku = "AB123";
+    walk.desc = "Crema";
+    walk.qta = 2;
+    walk.prezzo_unitario = 12.5;
+    walk.totale = 25;
+    RigaFattura tabella = walk;
+    tabella.sku = "ab123";
+    tabella.desc = "Crema viso idratante";
+    tabella.qta = 5; // never added
+    tabella.iva = "22%";
+    tabella.um = "PZ";
+    RigaFattura nuova;
+    nuova.sku = "CD456";
+    nuova.desc = "Shampoo";
+    nuova.qta = 1;
+    RigaFattura doppia = nuova;
+    doppia.desc = "Shampoo grande"; // its code was added by the row above: dropped
+    RigaFattura nella_desc;
+    nella_desc.sku = "XY9";
+    nella_desc.qta = 1;
+    RigaFattura walk_con_codice = walk;
+    walk_con_codice.sku = "ZZ1";
+    walk_con_codice.desc = "Kit con XY9 incluso";
+
+    const auto righe = integra_righe({walk, walk_con_codice}, {tabella, nuova, doppia, nella_desc});
+    ASSERT_EQ(righe.size(), 3u);
+    EXPECT_EQ(righe[0].desc, QStringLiteral("Crema viso idratante"));
+    EXPECT_EQ(righe[0].qta, 2);
+    EXPECT_EQ(righe[0].iva, QStringLiteral("22%"));
+    EXPECT_EQ(righe[0].um, QStringLiteral("PZ"));
+    EXPECT_EQ(righe[0].sku, QStringLiteral("AB123"));
+    EXPECT_EQ(righe[2].sku, QStringLiteral("CD456"));
+    EXPECT_EQ(righe[2].desc, QStringLiteral("Shampoo"));
+}
+
+// Word lines of page 1 from (x, y, text) words, for the document data.
+std::vector<LineaParole>
+linee_meta_prova(std::initializer_list<std::tuple<double, double, const char*>> parole) {
+    std::vector<ParolaPDF> tutte;
+    for (const auto& [x, y, t] : parole) {
+        ParolaPDF p;
+        p.x0 = x;
+        p.y0 = y;
+        p.x1 = x + 30;
+        p.y1 = y + 9;
+        p.testo = QString::fromUtf8(t);
+        tutte.push_back(p);
+    }
+    return linee_parole(tutte);
+}
+
+TEST(MetaPdf, NumeroSottoLEtichetta) {
+    // Within 58 points of "Numero": found; the nearest word "del" never is the number.
+    const auto vicino = linee_meta_prova(
+        {{300, 100, "Numero"}, {345, 100, "fattura"}, {420, 100, "Data"}, {350, 114, "123/B"}});
+    EXPECT_EQ(meta_pdf("", vicino).numero, QStringLiteral("123/B"));
+    const auto lontano =
+        linee_meta_prova({{300, 100, "Numero"}, {345, 100, "fattura"}, {370, 114, "123/B"}});
+    EXPECT_EQ(meta_pdf("", lontano).numero, QString());
+    const auto del = linee_meta_prova(
+        {{300, 100, "Numero"}, {345, 100, "fattura"}, {305, 114, "del"}, {400, 114, "77"}});
+    EXPECT_EQ(meta_pdf("", del).numero, QString());
+    // Else the number after the word "fattura" in the text.
+    EXPECT_EQ(meta_pdf("Fattura n. 2024/77 del 1/2/2024", {}).numero, QStringLiteral("2024/77"));
+}
+
+TEST(MetaPdf, DateTotaliEImporti) {
+    EXPECT_EQ(meta_pdf("Fattura del 15/03/24", {}).data, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(meta_pdf("Fattura del 15/03/2019", {}).data, QString());
+    EXPECT_EQ(meta_pdf("ai sensi dell'art. 15/03/2024 e del 01.02.2025", {}).data,
+              QStringLiteral("2025-02-01"));
+    EXPECT_EQ(data_ok("31", "2", "2035"), QStringLiteral("2035-02-31"));
+    EXPECT_EQ(data_ok("1", "13", "2024"), QString());
+
+    // The declared total is the last amount within 80 characters of "Totale documento".
+    const QString testo =
+        QStringLiteral("Imponibile IVA\n1.012,00 222,56\nSconto 0,50\nTotale documento 1.234,56");
+    const DocumentoFattura m = meta_pdf(testo, {});
+    EXPECT_EQ(m.totale, 1234.56);
+    EXPECT_EQ(m.importi_documento, (std::vector<double>{222.56, 1012, 1234.56}));
+    EXPECT_EQ(meta_pdf("nota di credito", {}).tipo_doc, QStringLiteral("TD04"));
+    // Without a company form, the web site's name; without a supplier, the VAT number.
+    EXPECT_EQ(meta_pdf("visita www.erbe-buone.it", {}).fornitore, QStringLiteral("erbe-buone"));
+    const auto piva =
+        linee_meta_prova({{40, 60, "P.IVA"}, {80, 60, "IT"}, {100, 60, "01234567890"}});
+    const DocumentoFattura con_piva = meta_pdf("", piva);
+    EXPECT_EQ(con_piva.piva, QStringLiteral("IT01234567890"));
+    EXPECT_EQ(con_piva.fornitore, QStringLiteral("P.IVA IT01234567890"));
+}
+
+TEST(FatturaPdf, NonFatturaENiente) {
+    QTemporaryDir cartella;
+    // A price list: "listino" at the start, no "fattura".
+    PdfDiProva listino;
+    PaginaDiProva& p = listino.pagina();
+    p.testo(40, 50, "LISTINO PREZZI 2026", 14);
+    testata_una_linea_prova_pdf(p, 100);
+    scrivi_riga_prova_pdf(p, 120, {"AB123", "Crema viso", "2", "PZ", "12,50", "25,00", "22"});
+    scrivi_riga_prova_pdf(p, 134, {"CD456", "Shampoo", "3", "PZ", "4,00", "12,00", "22"});
+    const EsitoFattura e =
+        leggi_fattura_pdf(salva_prova_pdf(cartella, "listino.pdf", listino), senza_ocr_prova_pdf());
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.errore, MSG_FATTURA_PDF_NON_FATTURA);
+    // An invoice without a goods table.
+    PdfDiProva vuota;
+    vuota.pagina().testo(40, 50, "FATTURA n. 12 - Quantità totale 3", 12);
+    const EsitoFattura senza =
+        leggi_fattura_pdf(salva_prova_pdf(cartella, "vuota.pdf", vuota), senza_ocr_prova_pdf());
+    EXPECT_EQ(senza.errore, MSG_FATTURA_PDF_SENZA_RIGHE);
+    // A file that is no PDF.
+    const QString rotto = scrivi_file_test(cartella.filePath("rotto.pdf"), "non sono un pdf");
+    const EsitoFattura guasto = leggi_fattura_pdf(rotto, senza_ocr_prova_pdf());
+    EXPECT_FALSE(guasto.ok);
+    EXPECT_TRUE(guasto.errore.startsWith(QStringLiteral("Impossibile aprire questo PDF.\n")))
+        << guasto.errore.toStdString();
+    EXPECT_EQ(guasto.origine, rotto);
+}
+
+// Saves the invoice encrypted by the PDF library: with a user password (needed to open), or
+// with only an owner password (printing and copying limits).
+QString cifrata_prova_pdf(const QTemporaryDir& cartella, const QString& nome, bool utente) {
+    auto doc = DocumentoPDF::da_byte(fattura_prova_pdf());
+    fz_context* ctx = doc->contesto();
+    pdf_document* pdf = pdf_document_from_fz_document(ctx, doc->documento_libreria());
+    pdf_write_options opzioni = pdf_default_write_options;
+    opzioni.do_encrypt = PDF_ENCRYPT_AES_128;
+    opzioni.permissions = PDF_PERM_PRINT;
+    std::strcpy(opzioni.opwd_utf8, "proprietario");
+    if (utente) {
+        std::strcpy(opzioni.upwd_utf8, "segreta");
+    }
+    const QString percorso = cartella.filePath(nome);
+    const QByteArray nome_file = QFile::encodeName(percorso);
+    chiama_mupdf(ctx, [&] { pdf_save_document(ctx, pdf, nome_file.constData(), &opzioni); });
+    return percorso;
+}
+
+TEST(FatturaPdf, PasswordPerAprireOSoloLimiti) {
+    QTemporaryDir cartella;
+    const EsitoFattura chiusa =
+        leggi_fattura_pdf(cifrata_prova_pdf(cartella, "utente.pdf", true), senza_ocr_prova_pdf());
+    EXPECT_FALSE(chiusa.ok);
+    EXPECT_EQ(chiusa.errore, QStringLiteral("Questo PDF è protetto da password."));
+    const EsitoFattura limiti =
+        leggi_fattura_pdf(cifrata_prova_pdf(cartella, "limiti.pdf", false), senza_ocr_prova_pdf());
+    ASSERT_TRUE(limiti.ok) << limiti.errore.toStdString();
+    EXPECT_EQ(limiti.righe.size(), 2u);
+}
+
+TEST(FatturaPdf, ScansioneSenzaOcrOSenzaCopia) {
+    QTemporaryDir cartella;
+    const QString percorso = scrivi_file_test(cartella.filePath("scansione.pdf"),
+                                              scansione_di_prova(fattura_prova_pdf()));
+    const EsitoFattura senza = leggi_fattura_pdf(percorso, senza_ocr_prova_pdf());
+    EXPECT_FALSE(senza.ok);
+    EXPECT_EQ(senza.errore, MSG_FATTURA_PDF_SCANSIONE);
+    EXPECT_EQ(senza.serve_ocr, true);
+
+    // OCR is there but makes no copy: the scan is read as it is and has no text.
+    AmbienteFatturaPdf ambiente;
+    ambiente.ocr_installato = [] { return true; };
+    int chiamate = 0;
+    ambiente.rendi_ricercabile = [&chiamate](const QString&, DocumentoPDF&) {
+        ++chiamate;
+        CopiaRicercabilePDF c;
+        c.motivo = QStringLiteral("il riconoscimento del testo non è riuscito");
+        return c;
+    };
+    const EsitoFattura senza_copia = leggi_fattura_pdf(percorso, ambiente);
+    EXPECT_EQ(chiamate, 1);
+    EXPECT_FALSE(senza_copia.ok);
+    EXPECT_EQ(senza_copia.errore, MSG_FATTURA_PDF_NON_FATTURA);
+    EXPECT_FALSE(senza_copia.serve_ocr.has_value());
+
+    // A copy that cannot be opened leaves the scan in use; a copy that opens is read.
+    ambiente.rendi_ricercabile = [&cartella](const QString&, DocumentoPDF&) {
+        CopiaRicercabilePDF c;
+        c.percorso = cartella.filePath("manca.pdf");
+        return c;
+    };
+    EXPECT_EQ(leggi_fattura_pdf(percorso, ambiente).errore, MSG_FATTURA_PDF_NON_FATTURA);
+    const QString testo = scrivi_file_test(cartella.filePath("testo.pdf"), fattura_prova_pdf());
+    ambiente.rendi_ricercabile = [testo](const QString&, DocumentoPDF&) {
+        CopiaRicercabilePDF c;
+        c.percorso = testo;
+        return c;
+    };
+    const EsitoFattura con_copia = leggi_fattura_pdf(percorso, ambiente);
+    ASSERT_TRUE(con_copia.ok) << con_copia.errore.toStdString();
+    EXPECT_EQ(con_copia.righe.size(), 2u);
+    EXPECT_EQ(con_copia.avvisi.value(0), AVVISO_FATTURA_PDF_OCR);
+    EXPECT_EQ(con_copia.origine, percorso);
+}
+
+// A one-page invoice rendered at 200 dpi, image only, read with the program itself as OCR child.
+TEST(FatturaPdf, ScansioneLettaDallOcrVero) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const QString percorso = scrivi_file_test(cartella.filePath("scansione.pdf"),
+                                              scansione_di_prova(fattura_prova_pdf()));
+    AmbienteFatturaPdf ambiente;
+    AmbienteRicercabile ricercabile;
+    ricercabile.cartella_cache = cartella.filePath(QStringLiteral("Velmora_ocr"));
+    ambiente.rendi_ricercabile = [ricercabile](const QString& p, DocumentoPDF& doc) {
+        return rendi_ricercabile(p, &doc, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false,
+                                 ricercabile);
+    };
+    const EsitoFattura e = leggi_fattura_pdf(percorso, ambiente);
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    EXPECT_EQ(e.avvisi.value(0), AVVISO_FATTURA_PDF_OCR);
+    std::map<QString, const RigaFattura*> per_codice;
+    for (const RigaFattura& r : e.righe) {
+        per_codice.emplace(r.sku, &r);
+    }
+    ASSERT_TRUE(per_codice.count(QStringLiteral("AB123")));
+    EXPECT_EQ(per_codice.at(QStringLiteral("AB123"))->qta, 12);
+    EXPECT_EQ(per_codice.at(QStringLiteral("AB123"))->totale, 150);
+    ASSERT_TRUE(per_codice.count(QStringLiteral("CD456")));
+    EXPECT_EQ(per_codice.at(QStringLiteral("CD456"))->totale, 40);
+}
+
+// A page whose words or drawings the library cannot give reads as empty; nothing raises.
+TEST(FatturaPdf, PaginaIlleggibileVuota) {
+    auto doc = DocumentoPDF::da_byte(fattura_prova_pdf());
+    doc->pagina(0).simula_guasto(EstrazionePDF::Parole);
+    doc->pagina(0).simula_guasto(EstrazionePDF::Disegni);
+    const RighePdfFattura walk = righe_pdf(*doc);
+    EXPECT_TRUE(walk.righe.empty());
+    EXPECT_TRUE(walk.testo.isEmpty());
+}
+
+} // namespace
