@@ -40,6 +40,15 @@ function(_velmora_donatore nome)
   target_precompile_headers(${nome} PRIVATE ${A_HEADER})
 endfunction()
 
+# In a batch every file but the first looks like a header to GCC, which then warns of a
+# GoogleTest fixture from an unnamed namespace used as a base of its tests: harmless, since the
+# fixture stays in its one file. The GoogleTest programs (and their header's donor) leave it out.
+function(_velmora_opzioni_gtest bersaglio)
+  if(VELMORA_UNITY)
+    target_compile_options(${bersaglio} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 if(VELMORA_PCH)
   _velmora_donatore(velmora_pch_logica LINK Qt6::Core
                     HEADER ${_velmora_pch_std} ${_velmora_pch_qt_core})
@@ -48,6 +57,7 @@ if(VELMORA_PCH)
   if(VELMORA_TEST)
     _velmora_donatore(velmora_pch_gtest LINK Qt6::Core GTest::gtest
                       HEADER ${_velmora_pch_std} ${_velmora_pch_qt_core} <gtest/gtest.h>)
+    _velmora_opzioni_gtest(velmora_pch_gtest)
   endif()
 endif()
 
@@ -97,8 +107,11 @@ function(velmora_compilazione_veloce)
       set_target_properties(${_b} PROPERTIES UNITY_BUILD ON
                                              UNITY_BUILD_BATCH_SIZE ${VELMORA_LOTTO_UNITY})
     endif()
+    _velmora_tipo_pch(${_b} _donatore)
+    if(_donatore STREQUAL "velmora_pch_gtest")
+      _velmora_opzioni_gtest(${_b})
+    endif()
     if(VELMORA_PCH)
-      _velmora_tipo_pch(${_b} _donatore)
       if(_donatore AND TARGET ${_donatore})
         target_precompile_headers(${_b} REUSE_FROM ${_donatore})
       endif()
