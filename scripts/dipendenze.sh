@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACCHETTI=(
   # compilazione
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format lld
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   # PDF (MuPDF e le librerie con cui si collega)

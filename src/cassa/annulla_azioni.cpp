@@ -4,6 +4,7 @@
 #include "catalogo/archivio_anagrafiche.h"
 #include "core/cartella_lavoro.h"
 #include "core/fogli_cassa.h"
+#include "core/layout_master.h"
 #include "core/prezzi_codici.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/xlsx/libro.h"
@@ -17,8 +18,6 @@
 #include <future>
 
 namespace {
-
-constexpr int COLONNA_DA_ELIMINARE = 50;
 
 const QString ERRORE_AZIONE_SPARITA = QStringLiteral("Questa azione non è più nel registro.");
 const QString ERRORE_LISTINO_MANCANTE = QStringLiteral("Cassa.xlsx non trovato.");
@@ -358,7 +357,7 @@ std::pair<int, std::optional<QString>> ripristina_sintesi(const SintesiModifiche
                 }
                 if (sintesi.sintesi == SINTESI_ELIMINATI) {
                     for (const int riga : *trovate) {
-                        ws.imposta(riga, COLONNA_DA_ELIMINARE, Valore());
+                        ws.imposta(riga, COL_DA_ELIMINARE, Valore());
                     }
                     continue;
                 }
@@ -392,7 +391,7 @@ std::pair<int, std::optional<QString>> ripristina_sintesi(const SintesiModifiche
                         scrivi_parti_testo(ws, riga, *extra, COLONNE_EXTRA_EXPORT);
                     }
                     if (scheda->x == 0) {
-                        ws.imposta(riga, COLONNA_DA_ELIMINARE, Valore());
+                        ws.imposta(riga, COL_DA_ELIMINARE, Valore());
                     }
                 }
             }

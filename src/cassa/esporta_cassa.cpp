@@ -29,7 +29,7 @@ const QString STATO_PREPARAZIONE = QStringLiteral("Preparazione del file in cors
 const QString ERRORE_PUNTO_DI_PARTENZA =
     QStringLiteral("Non sono riuscito a salvare il punto di partenza.");
 
-QString testo_errore(const std::exception& e) {
+QString testo_errore_esportazione(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
@@ -88,7 +88,7 @@ void errore_export(Contesto& ctx, const std::exception& e) {
         return;
     }
     ctx.stato(QStringLiteral("Errore durante l'esportazione."), STATO_ROSSO);
-    messagebox().showerror(TITOLO_ERRORE, testo_errore(e));
+    messagebox().showerror(TITOLO_ERRORE, testo_errore_esportazione(e));
 }
 
 // The snapshot written after a whole or per-tag export: a product whose winning row is marked
@@ -326,7 +326,7 @@ void allinea_fotografia_dopo_export(Contesto& ctx, bool anagrafiche_esportate,
     } catch (const std::exception& e) {
         ctx.stato(QStringLiteral("Non sono riuscito a leggere Cassa.xlsx per allineare."),
                   STATO_ROSSO);
-        messagebox().showerror(TITOLO_ERRORE, testo_errore(e));
+        messagebox().showerror(TITOLO_ERRORE, testo_errore_esportazione(e));
         return;
     }
     FotografiaCassa foto = fotografia_da_righe(righe, ORIGINE_LISTINO);
@@ -432,6 +432,6 @@ void segna_listino_gia_su_cassa(Contesto& ctx) {
         messagebox().showerror(TITOLO_ACCESSO_NEGATO, MESSAGGIO_PERMESSI());
     } catch (const std::exception& e) {
         ctx.stato(ERRORE_PUNTO_DI_PARTENZA, STATO_ROSSO);
-        messagebox().showerror(TITOLO_ERRORE, testo_errore(e));
+        messagebox().showerror(TITOLO_ERRORE, testo_errore_esportazione(e));
     }
 }

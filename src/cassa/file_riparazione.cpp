@@ -26,7 +26,7 @@ const QString TITOLO_RITORNO = QStringLiteral("Torna a un backup");
 const QString TITOLO_ANNULLAMENTO = QStringLiteral("Esporta annullamento");
 const QString FRASE_MAC = QStringLiteral("Accesso bloccato dal Mac o file aperto in Excel.");
 
-QString testo_errore(const std::exception& e) {
+QString testo_errore_riparazione(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
@@ -39,7 +39,7 @@ void errore_flusso(Contesto& ctx, const std::exception& e, const QString& stato_
         return;
     }
     ctx.stato(stato_errore, STATO_ROSSO);
-    messagebox().showerror(QStringLiteral("Errore"), testo_errore(e));
+    messagebox().showerror(QStringLiteral("Errore"), testo_errore_riparazione(e));
 }
 
 QStringList titoli_modello_prodotti() {
@@ -49,7 +49,7 @@ QStringList titoli_modello_prodotti() {
 }
 
 // Product rows with the marked ones, laid out under the template's titles when known.
-ProdottiExport leggi_righe(const QString& percorso, const QStringList& modello) {
+ProdottiExport leggi_righe_riparazione(const QString& percorso, const QStringList& modello) {
     return leggi_prodotti_export_cassa(percorso, OpzioniProdottiExport{.salta_eliminati = false,
                                                                        .proietta = true,
                                                                        .titoli_modello = modello});
@@ -145,8 +145,8 @@ std::optional<QString> esporta_ritorno_backup(Contesto& ctx, const QString& perc
     ProdottiExport backup;
     try {
         const QStringList modello = titoli_modello_prodotti();
-        cassa = leggi_righe(percorso_export, modello);
-        backup = leggi_righe(percorso_backup, modello);
+        cassa = leggi_righe_riparazione(percorso_export, modello);
+        backup = leggi_righe_riparazione(percorso_backup, modello);
         // Without the template's titles to line both files up, the backup's rows are laid
         // under the export's titles by name, so that each column means the same in both; a
         // column only titled another way ("Prezzo", "Prezzo Base") is the same column.
@@ -210,7 +210,7 @@ std::optional<QString> esporta_annullamento_operazione(Contesto& ctx, const QStr
     ctx.stato(QStringLiteral("Preparo l'annullamento di «%1»...").arg(t), STATO_ATTESA);
     ProdottiExport listino;
     try {
-        listino = leggi_righe(percorso_listino_lavoro(), titoli_modello_prodotti());
+        listino = leggi_righe_riparazione(percorso_listino_lavoro(), titoli_modello_prodotti());
     } catch (const std::exception& e) {
         errore_flusso(ctx, e, QStringLiteral("Non sono riuscito a leggere il listino."));
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "cassa/registro_azioni.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
+#include "core/layout_master.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "piattaforma/errori.h"
@@ -22,8 +23,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr int COLONNA_DA_ELIMINARE = 50;
 
 bool colonna_prezzo(int colonna) {
     return colonna == 22 || colonna == 23 || colonna == 24 || colonna == 40;
@@ -60,7 +59,7 @@ QString gruppo_scheda(const RigaValori& riga, const std::vector<int>& colonne) {
     return gruppo;
 }
 
-QString testo_membro(const Json& oggetto, const char* nome) {
+QString testo_membro_foto(const Json& oggetto, const char* nome) {
     const auto it = oggetto.find(nome);
     return it == oggetto.end() ? QString() : testo_di_json(*it);
 }
@@ -88,8 +87,8 @@ QStringList titoli_da_riga(const RigaValori& riga) {
 }
 
 bool riga_da_eliminare(const RigaValori& riga) {
-    return riga.size() >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
-           e_da_eliminare_valore(riga[COLONNA_DA_ELIMINARE - 1]);
+    return riga.size() >= static_cast<std::size_t>(COL_DA_ELIMINARE) &&
+           e_da_eliminare_valore(riga[COL_DA_ELIMINARE - 1]);
 }
 
 // ---- Reading product rows ----------------------------------------------------------------------
@@ -151,7 +150,7 @@ QStringList scorri_righe_prodotti(LettoreRighe righe, const OpzioniProdottiExpor
         riga.reserve(n);
         riga.assign(valori.begin(), valori.begin() + static_cast<std::ptrdiff_t>(fino));
         riga.resize(n);
-        if (opzioni.salta_eliminati && n >= static_cast<std::size_t>(COLONNA_DA_ELIMINARE) &&
+        if (opzioni.salta_eliminati && n >= static_cast<std::size_t>(COL_DA_ELIMINARE) &&
             riga_da_eliminare(riga)) {
             continue;
         }
@@ -315,9 +314,9 @@ std::optional<FotografiaCassa> fotografia_da_json(const Json& valore) {
         return std::nullopt;
     }
     FotografiaCassa foto;
-    foto.scattata_il = testo_membro(valore, "scattata_il");
-    foto.origine = testo_membro(valore, "origine");
-    foto.file_export = testo_membro(valore, "file_export");
+    foto.scattata_il = testo_membro_foto(valore, "scattata_il");
+    foto.origine = testo_membro_foto(valore, "origine");
+    foto.file_export = testo_membro_foto(valore, "file_export");
     foto.prodotti.reserve(prodotti->size());
     for (const auto& [id, scheda] : prodotti->items()) {
         if (std::optional<SchedaCassa> s = scheda_da_json(scheda)) {

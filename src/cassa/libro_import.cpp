@@ -3,6 +3,7 @@
 #include "catalogo/anagrafiche.h"
 #include "catalogo/archivio_anagrafiche.h"
 #include "core/fogli_cassa.h"
+#include "core/layout_master.h"
 #include "core/prezzi_codici.h"
 #include "core/salvataggi.h"
 #include "piattaforma/xlsx/libro.h"
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int COLONNA_DA_ELIMINARE = 50;
 
 bool valore_pieno(const Valore& v) {
     if (v.vuoto()) {
@@ -77,7 +76,7 @@ void scrivi_prodotti(Foglio& foglio, const QStringList& intestazione,
             const int colonna = static_cast<int>(i) + 1;
             const Valore nulla;
             const Valore& v = i < r.size() ? r[i] : nulla;
-            if (colonna == COLONNA_DA_ELIMINARE) {
+            if (colonna == COL_DA_ELIMINARE) {
                 const Valore segno = valore_da_eliminare_excel(e_da_eliminare_valore(v));
                 if (!segno.vuoto()) {
                     foglio.imposta(numero, colonna, segno);

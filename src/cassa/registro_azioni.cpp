@@ -21,7 +21,7 @@ namespace {
 
 const QString TITOLO_AVVISO = QStringLiteral("Registro delle azioni");
 
-QString testo_membro(const Json& oggetto, const char* nome) {
+QString testo_membro_registro(const Json& oggetto, const char* nome) {
     const auto it = oggetto.find(nome);
     if (it == oggetto.end()) {
         return {};
@@ -31,8 +31,8 @@ QString testo_membro(const Json& oggetto, const char* nome) {
 
 VoceAzione voce_da_json(const Json& j) {
     VoceAzione voce;
-    voce.id = testo_membro(j, "id");
-    voce.desc = testo_membro(j, "desc");
+    voce.id = testo_membro_registro(j, "id");
+    voce.desc = testo_membro_registro(j, "desc");
     if (const auto it = j.find("aggiunto"); it != j.end()) {
         voce.aggiunto = it->is_boolean() ? it->get<bool>() : json_vero(*it);
     }
@@ -204,11 +204,11 @@ std::optional<Azione> azione_da_json(const Json& valore) {
         return std::nullopt;
     }
     Azione a;
-    a.id = testo_membro(valore, "id");
-    a.quando = testo_membro(valore, "quando");
-    a.titolo = testo_membro(valore, "titolo");
-    a.dettaglio = testo_membro(valore, "dettaglio");
-    a.tipo = testo_membro(valore, "tipo");
+    a.id = testo_membro_registro(valore, "id");
+    a.quando = testo_membro_registro(valore, "quando");
+    a.titolo = testo_membro_registro(valore, "titolo");
+    a.dettaglio = testo_membro_registro(valore, "dettaglio");
+    a.tipo = testo_membro_registro(valore, "tipo");
     if (const auto it = valore.find("voci"); it != valore.end() && it->is_array()) {
         for (const Json& voce : *it) {
             if (voce.is_object()) {
@@ -220,9 +220,10 @@ std::optional<Azione> azione_da_json(const Json& valore) {
         std::vector<DettaglioOperazione> dettagli;
         for (const Json& d : *it) {
             if (d.is_object()) {
-                dettagli.push_back({testo_membro(d, "id"), testo_membro(d, "desc"),
-                                    testo_membro(d, "tipo"), testo_membro(d, "prima"),
-                                    testo_membro(d, "dopo")});
+                dettagli.push_back(
+                    {testo_membro_registro(d, "id"), testo_membro_registro(d, "desc"),
+                     testo_membro_registro(d, "tipo"), testo_membro_registro(d, "prima"),
+                     testo_membro_registro(d, "dopo")});
             }
         }
         a.dettagli = std::move(dettagli);
@@ -332,7 +333,7 @@ std::optional<QString> rimuovi_azione_registro(const QString& azione_id) {
     Json tenute = Json::array();
     bool tolta = false;
     for (const Json& voce : registro["azioni"]) {
-        if (voce.is_object() && testo_membro(voce, "id") == azione_id) {
+        if (voce.is_object() && testo_membro_registro(voce, "id") == azione_id) {
             tolta = true;
         } else {
             tenute.push_back(voce);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int COLONNA_DA_ELIMINARE = 50;
 constexpr std::size_t CAMPI_MOSTRATI = 8;
 
 const Valore& cella(const RigaValori& riga, int colonna) {
@@ -26,8 +25,8 @@ QString descrizione(const RigaValori& riga) {
 }
 
 RigaValori almeno_50(RigaValori riga) {
-    if (riga.size() < static_cast<std::size_t>(COLONNA_DA_ELIMINARE)) {
-        riga.resize(COLONNA_DA_ELIMINARE);
+    if (riga.size() < static_cast<std::size_t>(COL_DA_ELIMINARE)) {
+        riga.resize(COL_DA_ELIMINARE);
     }
     return riga;
 }
@@ -90,7 +89,7 @@ const std::vector<int> COLONNE_RITORNO = {
 std::vector<int> colonne_diverse(const RigaValori& a, const RigaValori& b) {
     std::vector<int> diverse;
     for (const int colonna : COLONNE_RITORNO) {
-        const bool diversa = colonna == COLONNA_DA_ELIMINARE
+        const bool diversa = colonna == COL_DA_ELIMINARE
                                  ? riga_da_eliminare(a) != riga_da_eliminare(b)
                                  : valore_confronto(a, colonna) != valore_confronto(b, colonna);
         if (diversa) {
@@ -128,15 +127,15 @@ VoceAzione voce_prodotto(const QString& id, const RigaValori& riga, bool aggiunt
 }
 
 QStringList intestazione_export(const QStringList& titoli) {
-    if (titoli.size() >= COLONNA_DA_ELIMINARE) {
+    if (titoli.size() >= COL_DA_ELIMINARE) {
         return titoli;
     }
     QStringList esteso = titoli;
     const QStringList predefiniti = intestazione_prodotti();
-    while (esteso.size() < predefiniti.size() && esteso.size() < COLONNA_DA_ELIMINARE) {
+    while (esteso.size() < predefiniti.size() && esteso.size() < COL_DA_ELIMINARE) {
         esteso << predefiniti[esteso.size()];
     }
-    while (esteso.size() < COLONNA_DA_ELIMINARE) {
+    while (esteso.size() < COL_DA_ELIMINARE) {
         esteso << QString();
     }
     return esteso;
@@ -155,7 +154,7 @@ RigheRiparazione confronta_per_ritorno(const std::vector<RigaValori>& righe_cass
                 continue;
             }
             RigaValori riga = almeno_50(voluta);
-            riga[COLONNA_DA_ELIMINARE - 1] = Valore();
+            riga[COL_DA_ELIMINARE - 1] = Valore();
             esito.dettagli.push_back({id, descrizione(voluta), DETTAGLIO_DA_REINSERIRE,
                                       QStringLiteral("non c'è su Cassa"),
                                       testo_campi(voluta, {2, 22})});
@@ -183,11 +182,11 @@ RigheRiparazione confronta_per_ritorno(const std::vector<RigaValori>& righe_cass
             continue;
         }
         RigaValori riga = almeno_50(attuale);
-        riga[COLONNA_DA_ELIMINARE - 1] = valore_da_eliminare_excel(true);
+        riga[COL_DA_ELIMINARE - 1] = valore_da_eliminare_excel(true);
         esito.dettagli.push_back({id, descrizione(attuale), DETTAGLIO_DA_ELIMINARE,
                                   QStringLiteral("presente su Cassa"),
                                   QStringLiteral("Da Eliminare")});
-        esito.voci.push_back(voce_prodotto(id, attuale, false, {COLONNA_DA_ELIMINARE}));
+        esito.voci.push_back(voce_prodotto(id, attuale, false, {COL_DA_ELIMINARE}));
         esito.righe.push_back(std::move(riga));
     }
     return esito;
@@ -255,11 +254,11 @@ RigheRiparazione righe_per_annullare(const Azione& azione,
         const QString desc = voce.desc.trimmed().isEmpty() ? descrizione(*attuale) : voce.desc;
         if (voce.aggiunto) {
             RigaValori riga = almeno_50(*attuale);
-            riga[COLONNA_DA_ELIMINARE - 1] = valore_da_eliminare_excel(true);
+            riga[COL_DA_ELIMINARE - 1] = valore_da_eliminare_excel(true);
             esito.dettagli.push_back({id, desc, DETTAGLIO_DA_ELIMINARE,
                                       QStringLiteral("prodotto aggiunto"),
                                       QStringLiteral("Da Eliminare")});
-            esito.voci.push_back(voce_prodotto(id, *attuale, false, {COLONNA_DA_ELIMINARE}));
+            esito.voci.push_back(voce_prodotto(id, *attuale, false, {COL_DA_ELIMINARE}));
             esito.righe.push_back(std::move(riga));
             continue;
         }

@@ -88,7 +88,7 @@ QStringList titoli_modello() {
     return titoli ? *titoli : QStringList{};
 }
 
-ProdottiExport leggi_righe(const QString& percorso, bool salta_eliminati, bool proietta) {
+ProdottiExport leggi_righe_export(const QString& percorso, bool salta_eliminati, bool proietta) {
     return leggi_prodotti_export_cassa(
         percorso,
         OpzioniProdottiExport{.salta_eliminati = salta_eliminati,
@@ -145,7 +145,7 @@ QString crea_listino_da_export_cassa(const QString& percorso, Contesto* ctx) {
         copia_sicura(percorso, destinazione);
     } catch (const std::exception&) {
         // The whole file could not be copied: build the workbook from its product rows.
-        const ProdottiExport prodotti = leggi_righe(percorso, true, true);
+        const ProdottiExport prodotti = leggi_righe_export(percorso, true, true);
         if (prodotti.righe.empty()) {
             return QStringLiteral(
                 "\n\nNel file non ho trovato prodotti: Cassa.xlsx è ancora vuoto. "
@@ -477,7 +477,7 @@ void verifica_sincronizzazione_da_export(Contesto& ctx, const QString& percorso_
         QStringLiteral("Accesso bloccato dal Mac."),
         QStringLiteral("Non sono riuscito a leggere l'export di Cassa in Cloud."), testo_errore};
     esegui_flusso(ctx, fine, [&] {
-        const ProdottiExport esterno = leggi_righe(percorso, false, true);
+        const ProdottiExport esterno = leggi_righe_export(percorso, false, true);
         const FotografiaCassa provvisoria =
             fotografia_da_righe(esterno.righe, ORIGINE_EXPORT, percorso);
         if (provvisoria.vuota()) {
@@ -488,7 +488,7 @@ void verifica_sincronizzazione_da_export(Contesto& ctx, const QString& percorso_
                                "ID.\nServe il file esportato da Cassa in Cloud."));
             return;
         }
-        const ProdottiExport locale = leggi_righe(percorso_listino_lavoro(), false, true);
+        const ProdottiExport locale = leggi_righe_export(percorso_listino_lavoro(), false, true);
         const ClassificazioneModifiche diff = classifica_modifiche_cassa(locale.righe, provvisoria);
         const std::size_t con_id = static_cast<std::size_t>(
             std::count_if(locale.righe.begin(), locale.righe.end(),
@@ -578,7 +578,7 @@ void copia_prodotti_da_cassa(Contesto& ctx, const QString& percorso_dato) {
     const FineConErrore fine{QStringLiteral("Accesso al file bloccato dal Mac."),
                              QStringLiteral("Errore durante la copia dei prodotti."), testo_errore};
     esegui_flusso(ctx, fine, [&] {
-        const ProdottiExport esterno = leggi_righe(percorso, true, true);
+        const ProdottiExport esterno = leggi_righe_export(percorso, true, true);
         if (esterno.titoli.isEmpty()) {
             messagebox().showwarning(QStringLiteral("File senza prodotti"),
                                      QStringLiteral("In questo file non c'è il foglio Prodotti."));

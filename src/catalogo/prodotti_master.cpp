@@ -1,5 +1,6 @@
 #include "catalogo/prodotti_master.h"
 
+#include "core/fogli_cassa.h"
 #include "core/layout_master.h"
 #include "core/porte.h"
 #include "core/prezzi_codici.h"
@@ -11,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString FOGLIO_PRODOTTI = QStringLiteral("Prodotti");
 
 bool riga_vuota(const RigaValori& valori) {
     return std::all_of(valori.begin(), valori.end(), [](const Valore& x) {

@@ -29,7 +29,7 @@
 namespace {
 
 // os.path.join's rule: one separator between the parts, none added after a trailing one.
-QString unisci(const QString& cartella, const QString& nome) {
+QString unisci_percorso(const QString& cartella, const QString& nome) {
     if (cartella.isEmpty()) {
         return nome;
     }
@@ -41,7 +41,7 @@ QString unisci(const QString& cartella, const QString& nome) {
 
 QString sotto_cartella(const QString& nome) {
     const QString radice = cartella_app();
-    return radice.isEmpty() ? QString() : unisci(radice, nome);
+    return radice.isEmpty() ? QString() : unisci_percorso(radice, nome);
 }
 
 bool e_file(const QString& percorso) {
@@ -98,7 +98,7 @@ void unisci_cartella(const QString& vecchia, const QString& nuova) {
     const QStringList voci =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& voce : voci) {
-        sposta(unisci(vecchia, voce), unisci(nuova, voce));
+        sposta(unisci_percorso(vecchia, voce), unisci_percorso(nuova, voce));
     }
     if (dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
             .isEmpty()) {
@@ -186,7 +186,7 @@ std::vector<VoceBackup> backup_in(const QString& cartella, const QStringList& pr
     const QStringList nomi = QDir(cartella).entryList(QDir::Files | QDir::Hidden);
     for (const QString& nome : nomi) {
         if (e_nome_backup(nome, prefissi)) {
-            voci.push_back(voce_backup(unisci(cartella, nome)));
+            voci.push_back(voce_backup(unisci_percorso(cartella, nome)));
         }
     }
     std::sort(voci.begin(), voci.end(), prima_di);
@@ -263,9 +263,10 @@ std::optional<qint64> numero_id_con_prefisso(const QString& id, const QString& p
 } // namespace
 
 QString nome_libero(const QString& cartella, const QString& base, const QString& estensione) {
-    QString percorso = unisci(cartella, base + estensione);
+    QString percorso = unisci_percorso(cartella, base + estensione);
     for (int n = 2; esiste_voce(percorso); ++n) {
-        percorso = unisci(cartella, base + QLatin1Char('_') + QString::number(n) + estensione);
+        percorso =
+            unisci_percorso(cartella, base + QLatin1Char('_') + QString::number(n) + estensione);
     }
     return percorso;
 }
@@ -304,13 +305,13 @@ QString percorso_listino_lavoro() {
     const QStringList nomi = nomi_file_listino();
     for (const QString& nome : nomi) {
         for (const QString& cartella : {master, radice}) {
-            const QString percorso = unisci(cartella, nome);
+            const QString percorso = unisci_percorso(cartella, nome);
             if (e_file(percorso)) {
                 return percorso;
             }
         }
     }
-    return unisci(master, nomi.first());
+    return unisci_percorso(master, nomi.first());
 }
 
 QString nome_listino() {
@@ -336,11 +337,11 @@ QString percorso_fotografia_cassa() {
     if (radice.isEmpty()) {
         return {};
     }
-    const QString in_master = unisci(cartella_file_master(), NOME_FOTOGRAFIA_CASSA);
+    const QString in_master = unisci_percorso(cartella_file_master(), NOME_FOTOGRAFIA_CASSA);
     if (QFileInfo::exists(in_master)) {
         return in_master;
     }
-    const QString in_radice = unisci(radice, NOME_FOTOGRAFIA_CASSA);
+    const QString in_radice = unisci_percorso(radice, NOME_FOTOGRAFIA_CASSA);
     if (QFileInfo::exists(in_radice)) {
         return in_radice;
     }
@@ -371,8 +372,8 @@ void migra_nome_file_cassa() {
         return;
     }
     for (const QString& cartella : {cartella_file_master(), radice}) {
-        const QString vecchio = unisci(cartella, NOME_FILE_CASSA_VECCHIO);
-        const QString nuovo = unisci(cartella, NOME_FILE_CASSA);
+        const QString vecchio = unisci_percorso(cartella, NOME_FILE_CASSA_VECCHIO);
+        const QString nuovo = unisci_percorso(cartella, NOME_FILE_CASSA);
         if (e_file(vecchio) && !esiste_voce(nuovo)) {
             sposta(vecchio, nuovo);
         }
@@ -395,15 +396,19 @@ void assicura_struttura_listino_generale() {
         // The moves below create what they need; a folder that cannot be made stays missing.
     }
     migra_nome_file_cassa();
-    sposta(unisci(radice, NOME_FILE_STANDALONE), unisci(master, NOME_FILE_STANDALONE));
-    sposta(unisci(radice, NOME_FILE_CASSA), unisci(master, NOME_FILE_CASSA));
-    if (!esiste_voce(unisci(master, NOME_FILE_CASSA))) {
-        sposta(unisci(radice, NOME_FILE_CASSA_VECCHIO), unisci(master, NOME_FILE_CASSA));
+    sposta(unisci_percorso(radice, NOME_FILE_STANDALONE),
+           unisci_percorso(master, NOME_FILE_STANDALONE));
+    sposta(unisci_percorso(radice, NOME_FILE_CASSA), unisci_percorso(master, NOME_FILE_CASSA));
+    if (!esiste_voce(unisci_percorso(master, NOME_FILE_CASSA))) {
+        sposta(unisci_percorso(radice, NOME_FILE_CASSA_VECCHIO),
+               unisci_percorso(master, NOME_FILE_CASSA));
     }
-    sposta(unisci(radice, NOME_FILE_CASSA_VECCHIO), unisci(master, NOME_FILE_CASSA_VECCHIO));
-    sposta(unisci(radice, NOME_FOTOGRAFIA_CASSA), unisci(master, NOME_FOTOGRAFIA_CASSA));
-    unisci_cartella(unisci(radice, CARTELLA_BACKUP_VECCHIA), backup);
-    unisci_cartella(unisci(radice, CARTELLA_ESPORTAZIONI_VECCHIA), esportazioni);
+    sposta(unisci_percorso(radice, NOME_FILE_CASSA_VECCHIO),
+           unisci_percorso(master, NOME_FILE_CASSA_VECCHIO));
+    sposta(unisci_percorso(radice, NOME_FOTOGRAFIA_CASSA),
+           unisci_percorso(master, NOME_FOTOGRAFIA_CASSA));
+    unisci_cartella(unisci_percorso(radice, CARTELLA_BACKUP_VECCHIA), backup);
+    unisci_cartella(unisci_percorso(radice, CARTELLA_ESPORTAZIONI_VECCHIA), esportazioni);
     migra_nome_file_cassa();
     if (config_testo(QStringLiteral("cartella_output")) != esportazioni) {
         modifica_config([&](Config& c) { c["cartella_output"] = a_json(esportazioni); });
@@ -502,7 +507,7 @@ QStringList elenco_backup_listino() {
         return {};
     }
     std::vector<VoceBackup> voci = backup_in(nuova, tutti_i_prefissi());
-    const QString vecchia = unisci(cartella_app(), CARTELLA_BACKUP_VECCHIA);
+    const QString vecchia = unisci_percorso(cartella_app(), CARTELLA_BACKUP_VECCHIA);
     if (QFileInfo(vecchia).isDir() && !stessa_voce(vecchia, nuova)) {
         QStringList visti;
         for (const VoceBackup& v : voci) {
@@ -606,7 +611,7 @@ std::optional<QString> crea_backup(const QString& percorso) {
             const QRegularExpressionMatch m = schema_copia_generica().match(mezzo);
             if (m.hasMatch()) {
                 const qint64 n = m.capturedLength(2) > 0 ? m.captured(2).left(15).toLongLong() : 1;
-                copie.push_back({unisci(cartella, nome), m.captured(1), n});
+                copie.push_back({unisci_percorso(cartella, nome), m.captured(1), n});
             }
         }
         std::sort(copie.begin(), copie.end(), [](const Copia& a, const Copia& b) {
@@ -762,7 +767,7 @@ QStringList file_excel_in_libreria(bool escludi_lavoro) {
             if (escludi_lavoro && e_file_cassa(nome)) {
                 continue;
             }
-            const QString percorso = unisci(cartella, nome);
+            const QString percorso = unisci_percorso(cartella, nome);
             const QString chiave = QFileInfo(percorso).absoluteFilePath();
             if (!visti.contains(chiave)) {
                 visti << chiave;

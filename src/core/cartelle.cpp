@@ -27,7 +27,7 @@ QString& cartella_dati_imposta() {
     return c;
 }
 
-QString unisci(const QString& a, const QString& b) {
+QString percorso_in(const QString& a, const QString& b) {
     return a + QLatin1Char('/') + b;
 }
 
@@ -66,15 +66,15 @@ QString cartella_programma() {
 QString cartella_dati_per(Sistema sistema, const QString& home, const QString& appdata) {
     switch (sistema) {
     case Sistema::MacOS:
-        return unisci(
-            unisci(unisci(home, QStringLiteral("Library")), QStringLiteral("Application Support")),
-            QStringLiteral("Velmora"));
+        return percorso_in(percorso_in(percorso_in(home, QStringLiteral("Library")),
+                                       QStringLiteral("Application Support")),
+                           QStringLiteral("Velmora"));
     case Sistema::Windows:
-        return unisci(appdata.isEmpty() ? home : appdata, QStringLiteral("Velmora"));
+        return percorso_in(appdata.isEmpty() ? home : appdata, QStringLiteral("Velmora"));
     case Sistema::Altro:
         break;
     }
-    return unisci(home, QStringLiteral(".velmora"));
+    return percorso_in(home, QStringLiteral(".velmora"));
 }
 
 void imposta_cartella_dati(const QString& percorso) {
@@ -98,20 +98,20 @@ QString cartella_dati() {
 }
 
 QString file_config() {
-    return unisci(cartella_dati(), CONFIG_FILE_NOME);
+    return percorso_in(cartella_dati(), CONFIG_FILE_NOME);
 }
 QString file_anagrafiche() {
-    return unisci(cartella_dati(), ANAGRAFICHE_FILE_NOME);
+    return percorso_in(cartella_dati(), ANAGRAFICHE_FILE_NOME);
 }
 QString cartella_backup_dati() {
-    return unisci(cartella_dati(), BACKUP_DIR_NOME);
+    return percorso_in(cartella_dati(), BACKUP_DIR_NOME);
 }
 
 QString risorsa(std::initializer_list<QString> parti) {
-    QString percorso =
-        unisci(unisci(cartella_programma(), QStringLiteral("ui")), QStringLiteral("risorse"));
+    QString percorso = percorso_in(percorso_in(cartella_programma(), QStringLiteral("ui")),
+                                   QStringLiteral("risorse"));
     for (const QString& p : parti) {
-        percorso = unisci(percorso, p);
+        percorso = percorso_in(percorso, p);
     }
     return percorso;
 }
@@ -131,17 +131,17 @@ QStringList comando_lavoratore(const QString& flag, const QStringList& argomenti
 
 void prepara_dati_da(const QString& accanto, const QString& dati) {
     crea_cartelle(dati);
-    const QString backup_dati = unisci(dati, BACKUP_DIR_NOME);
+    const QString backup_dati = percorso_in(dati, BACKUP_DIR_NOME);
     crea_cartelle(backup_dati);
     for (const QString& nome : {CONFIG_FILE_NOME, ANAGRAFICHE_FILE_NOME, MODELLI_PDF_NOME}) {
-        const QString destinazione = unisci(dati, nome);
-        const QFileInfo origine(unisci(accanto, nome));
+        const QString destinazione = percorso_in(dati, nome);
+        const QFileInfo origine(percorso_in(accanto, nome));
         if (!QFileInfo(destinazione).exists() && !QFileInfo(destinazione).isSymLink() &&
             origine.isFile()) {
             copia_con_attributi(origine.filePath(), destinazione);
         }
     }
-    const QString backup_accanto = unisci(accanto, BACKUP_DIR_NOME);
+    const QString backup_accanto = percorso_in(accanto, BACKUP_DIR_NOME);
     if (!QFileInfo(backup_accanto).isDir()) {
         return;
     }
@@ -151,7 +151,7 @@ void prepara_dati_da(const QString& accanto, const QString& dati) {
     while (it.hasNext()) {
         const QString percorso = it.next();
         const QFileInfo info = it.fileInfo();
-        const QString destinazione = unisci(backup_dati, radice.relativeFilePath(percorso));
+        const QString destinazione = percorso_in(backup_dati, radice.relativeFilePath(percorso));
         if (info.isDir()) {
             crea_cartelle(destinazione);
         } else if (info.isFile()) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QRegularExpression& spazi() {
+const QRegularExpression& spazi_fogli() {
     static const QRegularExpression re(QStringLiteral("\\s+"),
                                        QRegularExpression::UseUnicodePropertiesOption);
     return re;
@@ -51,7 +51,7 @@ std::optional<Valore> dal_foglio_versione(const FogliCassa& fogli, const QString
 QString chiave_colonna(const QString& nome) {
     QString t = nome;
     t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    t.replace(spazi(), QStringLiteral(" "));
+    t.replace(spazi_fogli(), QStringLiteral(" "));
     return t.trimmed().toLower();
 }
 

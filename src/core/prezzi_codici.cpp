@@ -179,7 +179,7 @@ const QRegularExpression& spazi_multipli() {
     return re;
 }
 
-const QRegularExpression& spazi() {
+const QRegularExpression& spazi_codici() {
     static const QRegularExpression re =
         compilata(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
     return re;
@@ -187,7 +187,7 @@ const QRegularExpression& spazi() {
 
 QString confrontabile(const QString& s) {
     QString t = s.toLower();
-    t.replace(spazi(), QStringLiteral(" "));
+    t.replace(spazi_codici(), QStringLiteral(" "));
     return t;
 }
 

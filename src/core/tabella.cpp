@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <new>
 
-namespace {
-
+// The two formats a table is read from; outside the unnamed namespace because the private
+// data of LibroTabelle keeps one.
 enum class FormatoLibro { Xls, Xlsx };
+
+namespace {
 
 FormatoLibro formato_del_file(const QString& percorso) {
     QByteArray inizio;

@@ -30,8 +30,8 @@ constexpr double TOLLERANZA_MOLTIPLICATORE = 0.06;
 // Share of the brand values that must be section titles for the brand column to be one.
 constexpr double QUOTA_SEZIONI = 0.6;
 
-const QString PREZZO = QStringLiteral("prezzo");
-const QString COSTO = QStringLiteral("costo");
+const QString RUOLO_PREZZO = QStringLiteral("prezzo");
+const QString RUOLO_COSTO = QStringLiteral("costo");
 const QString MARCHIO = QStringLiteral("marchio");
 const QString CATEGORIA = QStringLiteral("categoria");
 
@@ -48,7 +48,7 @@ ChiaveFoglio chiave_foglio(const QString& nome, const RisultatoRiconoscimento& r
     for (const QStringView campo : CAMPI_OBBLIGATORI_LISTINO) {
         // A cost stands in for the price: the multiplier turns it into one.
         if (r.colonne.contiene(campo.toString()) ||
-            (campo == PREZZO && r.colonne.contiene(COSTO))) {
+            (campo == RUOLO_PREZZO && r.colonne.contiene(RUOLO_COSTO))) {
             ++obbligatori;
         }
     }
@@ -62,7 +62,7 @@ ChiaveFoglio chiave_foglio(const QString& nome, const RisultatoRiconoscimento& r
     return {!foglio_vecchio(nome), obbligatori, nome_listino, r.avvisi.isEmpty(), somma, r.righe};
 }
 
-const QString& cella(const QStringList& riga, int i) {
+const QString& cella_analisi(const QStringList& riga, int i) {
     static const QString nessuna;
     return i >= 0 && i < riga.size() ? riga[i] : nessuna;
 }
@@ -81,7 +81,7 @@ bool contiene_lettera(const QString& testo) {
 // For lists whose public price is empty in the first rows and filled further down: the
 // untaken column with a sale-price title that holds the most prices over the whole sheet.
 void completa_prezzo_vendita(RisultatoRiconoscimento& r, const std::vector<QStringList>& righe) {
-    if (r.colonne.contiene(PREZZO)) {
+    if (r.colonne.contiene(RUOLO_PREZZO)) {
         return;
     }
     std::set<int> prese;
@@ -98,7 +98,7 @@ void completa_prezzo_vendita(RisultatoRiconoscimento& r, const std::vector<QStri
         }
         int conteggio = 0;
         for (const QStringList& riga : righe) {
-            const QString& c = cella(riga, i);
+            const QString& c = cella_analisi(riga, i);
             if (cella_vuota(Valore(c))) {
                 continue;
             }
@@ -118,7 +118,7 @@ void completa_prezzo_vendita(RisultatoRiconoscimento& r, const std::vector<QStri
     a.score = 0.9;
     a.livello = livello_sicurezza(0.9);
     a.titolo = r.titoli[migliore];
-    r.colonne.imposta(PREZZO, std::move(a));
+    r.colonne.imposta(RUOLO_PREZZO, std::move(a));
 }
 
 // Lists often have a column "Linea" that the recognition takes for the brand while it only
@@ -154,7 +154,7 @@ void marchio_che_ripete_le_sezioni(RisultatoRiconoscimento& r,
     QHash<QString, QString> normalizzati;
     std::vector<QString> valori;
     for (std::size_t k = 0; k < righe.size(); ++k) {
-        const QString& c = cella(righe[k], marchio->indice);
+        const QString& c = cella_analisi(righe[k], marchio->indice);
         if (motivi[k] || c.isEmpty()) {
             continue;
         }
@@ -200,8 +200,8 @@ QString testo_moltiplicatore(double m) {
 // Missing sale prices and the multiplier that would recover them from the costs.
 void conta_prezzi_mancanti(RisultatoRiconoscimento& r, const std::vector<QStringList>& righe,
                            const std::vector<std::optional<MotivoRiga>>& motivi) {
-    const int p = r.indice(PREZZO);
-    const int c = r.indice(COSTO);
+    const int p = r.indice(RUOLO_PREZZO);
+    const int c = r.indice(RUOLO_COSTO);
     if (p < 0 || c < 0) {
         return;
     }
@@ -211,12 +211,12 @@ void conta_prezzi_mancanti(RisultatoRiconoscimento& r, const std::vector<QString
         if (motivi[k]) {
             continue;
         }
-        const auto prezzo = numero(cella(righe[k], p));
+        const auto prezzo = numero(cella_analisi(righe[k], p));
         if (!prezzo) {
             ++mancanti;
             continue;
         }
-        const auto costo = numero(cella(righe[k], c));
+        const auto costo = numero(cella_analisi(righe[k], c));
         if (costo && *costo > 0) {
             rapporti.push_back(*prezzo / *costo);
         }
@@ -245,8 +245,8 @@ void passa_foglio_intero(RisultatoRiconoscimento& r, Tabella df) {
 
     ColonneRiconosciute colonne;
     colonne.desc = r.indice(QStringLiteral("desc"));
-    colonne.prezzo = r.indice(PREZZO);
-    colonne.costo = r.indice(COSTO);
+    colonne.prezzo = r.indice(RUOLO_PREZZO);
+    colonne.costo = r.indice(RUOLO_COSTO);
     colonne.barcode = r.indice(QStringLiteral("barcode"));
     colonne.codforn = r.indice(QStringLiteral("codforn"));
     const auto motivi =
@@ -383,7 +383,7 @@ QString nota_affidabilita(const Assegnazione& a) {
 }
 
 QString testo_esempio(const QString& campo, const QString& valore) {
-    if (campo == PREZZO || campo == COSTO) {
+    if (campo == RUOLO_PREZZO || campo == RUOLO_COSTO) {
         if (const auto n = prezzo_a_numero(Valore(valore))) {
             return formatta_cella(Valore(*n)) + QStringLiteral(" €");
         }
@@ -417,7 +417,7 @@ std::pair<QString, bool> descrivi_riconoscimento(const RisultatoRiconoscimento& 
         if (const Assegnazione* a = ris.colonne.trova(campo)) {
             righe << QStringLiteral("✔ %1: colonna %2 «%3»%4")
                          .arg(nome, indice_a_lettera(a->indice), a->titolo, nota_affidabilita(*a));
-            if (campo == PREZZO && !ris.alternative_prezzo.empty()) {
+            if (campo == RUOLO_PREZZO && !ris.alternative_prezzo.empty()) {
                 QStringList altre;
                 for (const auto& [indice, titolo] : ris.alternative_prezzo) {
                     altre << QStringLiteral("%1 «%2»").arg(indice_a_lettera(indice), titolo);
@@ -426,10 +426,10 @@ std::pair<QString, bool> descrivi_riconoscimento(const RisultatoRiconoscimento& 
             }
             continue;
         }
-        if (campo == COSTO) {
+        if (campo == RUOLO_COSTO) {
             continue;
         }
-        if (campo == PREZZO && ris.colonne.contiene(COSTO)) {
+        if (campo == RUOLO_PREZZO && ris.colonne.contiene(RUOLO_COSTO)) {
             righe << QStringLiteral("✖ Prezzo di vendita: non trovato, nel listino c'è solo il "
                                     "costo. In «Altre opzioni» scrivi di quanto moltiplicarlo.");
         } else if (campo == u"iva" && ris.iva_documento) {

@@ -18,7 +18,7 @@ namespace {
 constexpr int RIGHE_PER_ANALISI = 400;
 constexpr double QUOTA_CHIAVI_COMUNI = 0.3;
 
-struct Candidato {
+struct CandidatoFoglio {
     std::size_t indice = 0; // position among the tables
     AnalisiFoglio analisi;
 };
@@ -205,7 +205,7 @@ unisci_fogli_simili(std::vector<TabellaListino> tabelle, const AnalizzaFoglio& a
     if (!analizza || tabelle.size() < 2) {
         return {std::move(tabelle), std::nullopt};
     }
-    std::vector<Candidato> candidati;
+    std::vector<CandidatoFoglio> candidati;
     for (std::size_t i = 0; i < tabelle.size(); ++i) {
         if (auto a = analisi_candidato(tabelle[i], analizza)) {
             candidati.push_back({i, std::move(*a)});
@@ -264,7 +264,7 @@ unisci_fogli_simili(std::vector<TabellaListino> tabelle, const AnalizzaFoglio& a
             }
         }
     }
-    const Candidato& primo = candidati[scelto->front()];
+    const CandidatoFoglio& primo = candidati[scelto->front()];
     const TabellaListino& prima_tabella = tabelle[primo.indice];
     TabellaListino unito;
     unito.nome = QStringLiteral("Listino unito");

@@ -22,7 +22,7 @@
 namespace {
 
 // A value the user sees: not nothing and not the empty text.
-bool piena(const Valore& v) {
+bool cella_piena(const Valore& v) {
     return !v.vuoto() && !(v.e_testo() && v.testo().isEmpty());
 }
 
@@ -100,7 +100,7 @@ void togli_celle_coperte(TabellaListino& t, ContaCelle& conta) {
             conta.aggiungi(std::max(0, fine - u.colonna1 + 1));
             for (int c = u.colonna1; c <= fine; ++c) {
                 Valore& v = riga[static_cast<std::size_t>(c - 1)];
-                if ((r != u.riga1 || c != u.colonna1) && piena(v)) {
+                if ((r != u.riga1 || c != u.colonna1) && cella_piena(v)) {
                     v = Valore();
                     ++t.fantasmi;
                 }
@@ -179,7 +179,7 @@ std::vector<TabellaListino> tabelle_da_xls(const QString& percorso, ContaCelle c
             for (int c = 0; c < larghezza; ++c) {
                 const CellaXls& cella = f.cella(r, c);
                 riga[static_cast<std::size_t>(c)] = valore_xls(cella, libro.sistema_date);
-                if (formattato && piena(riga[static_cast<std::size_t>(c)])) {
+                if (formattato && cella_piena(riga[static_cast<std::size_t>(c)])) {
                     ++piene;
                     barrate += libro.cella_barrata(cella) ? 1 : 0;
                 }
@@ -271,7 +271,7 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
                 int piene = 0;
                 int barrate_piene = 0;
                 for (std::size_t c = 0; c < riga.size(); ++c) {
-                    if (piena(riga[c])) {
+                    if (cella_piena(riga[c])) {
                         ++piene;
                         barrate_piene += c < b.size() && b[c] ? 1 : 0;
                     }

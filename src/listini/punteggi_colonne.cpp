@@ -3,6 +3,7 @@
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
+#include "listini/schemi.h"
 #include "listini/vocabolario_listino.h"
 
 #include <QHash>
@@ -19,21 +20,11 @@ const QString FOGLIO_IVA = QStringLiteral("Aliquote IVA");
 
 constexpr auto ALIQUOTE_NOTE = std::to_array<QStringView>({u"0", u"4", u"5", u"10", u"22"});
 
-QRegularExpression schema(const QString& testo) {
-    QRegularExpression re(testo, QRegularExpression::UseUnicodePropertiesOption);
-    re.optimize();
-    return re;
-}
-
-bool lettera_titolo(QChar c) {
+bool lettera_di_titolo(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'\u00e0' && c <= u'\u00f9');
 }
 
-bool cifra(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool contiene_una(QStringView t, std::initializer_list<QStringView> parole) {
+bool contiene_una_parola(QStringView t, std::initializer_list<QStringView> parole) {
     return std::any_of(parole.begin(), parole.end(), [t](QStringView p) { return t.contains(p); });
 }
 
@@ -44,8 +35,8 @@ bool parola_intera(QStringView t, QStringView parola) {
     }
     for (qsizetype da = t.indexOf(parola); da >= 0; da = t.indexOf(parola, da + 1)) {
         const qsizetype fine = da + parola.size();
-        const bool prima = da > 0 && lettera_titolo(t[da - 1]);
-        const bool dopo = fine < t.size() && lettera_titolo(t[fine]);
+        const bool prima = da > 0 && lettera_di_titolo(t[da - 1]);
+        const bool dopo = fine < t.size() && lettera_di_titolo(t[fine]);
         if (!prima && !dopo) {
             return true;
         }
@@ -205,7 +196,7 @@ std::optional<double> numero(const QString& s) {
     return prezzo_a_numero(Valore(s));
 }
 
-const QString& cella(const QStringList& riga, int i) {
+const QString& cella_punteggi(const QStringList& riga, int i) {
     static const QString nessuna;
     return i >= 0 && i < riga.size() ? riga[i] : nessuna;
 }
@@ -329,8 +320,8 @@ double punteggio_titolo_normalizzato(const ContestoRiconoscimento& ctx, const QS
     const bool forte = (prezzo || costo) && NEG_PREZZO_FORTE.match(t).hasMatch();
     if ((prezzo || costo) && s > 0 &&
         (forte || (NEG_PREZZO_DEBOLE.match(t).hasMatch() &&
-                   !contiene_una(t, {u"prezz", u"price", u"costo", u"netto", u"cost", u"listino",
-                                     u"pvp"})))) {
+                   !contiene_una_parola(t, {u"prezz", u"price", u"costo", u"netto", u"cost",
+                                            u"listino", u"pvp"})))) {
         s *= 0.15;
     }
     if ((campo == u"barcode" || campo == u"codforn") && TITOLO_IMBALLO.match(t).hasMatch()) {
@@ -367,11 +358,13 @@ double punteggio_titolo_normalizzato(const ContestoRiconoscimento& ctx, const QS
             s = 0.0;
         }
     }
-    if (campo == u"marchio" && s > 0.6 && !contiene_una(t, {u"marchi", u"brand", u"marca"})) {
+    if (campo == u"marchio" && s > 0.6 &&
+        !contiene_una_parola(t, {u"marchi", u"brand", u"marca"})) {
         s = 0.6;
     }
     if (campo == u"codforn") {
-        if (contiene_una(t, {u"barre", u"ean", u"barcode", u"gtin", u"descr", u"iva", u"prezzo"})) {
+        if (contiene_una_parola(
+                t, {u"barre", u"ean", u"barcode", u"gtin", u"descr", u"iva", u"prezzo"})) {
             s = 0.0;
         } else if (parola_articolo(t)) {
             s *= 0.25;
@@ -379,7 +372,7 @@ double punteggio_titolo_normalizzato(const ContestoRiconoscimento& ctx, const QS
     }
     if (campo == u"desc") {
         if (!t.contains(u"descr") &&
-            (contiene_una(t, {u"codice", u"cod.", u"barre", u"ean"}) ||
+            (contiene_una_parola(t, {u"codice", u"cod.", u"barre", u"ean"}) ||
              una_parola_intera(t, {u"no", u"no.", u"n.", u"num", u"code", u"cod", u"sku"}))) {
             s *= 0.3;
         }
@@ -651,8 +644,8 @@ double corrispondenza_libreria(const QStringList& valori, const QSet<QString>& i
 bool e_prezzo_ivato_di(const std::vector<QStringList>& dati, int i_lordo, int i_netto) {
     std::vector<double> rapporti;
     for (const QStringList& r : dati) {
-        const auto lordo = numero(cella(r, i_lordo));
-        const auto netto = numero(cella(r, i_netto));
+        const auto lordo = numero(cella_punteggi(r, i_lordo));
+        const auto netto = numero(cella_punteggi(r, i_netto));
         if (lordo && netto && *lordo > 0 && *netto > 0) {
             rapporti.push_back(*lordo / *netto);
         }
@@ -679,9 +672,9 @@ bool e_prezzo_ivato_con_aliquota(const ContestoRiconoscimento& ctx,
     int righe = 0;
     int giuste = 0;
     for (const QStringList& r : dati) {
-        const auto lordo = numero(cella(r, i_lordo));
-        const auto netto = numero(cella(r, i_netto));
-        const auto aliquota = valore_iva_riconosciuto(ctx, cella(r, i_iva));
+        const auto lordo = numero(cella_punteggi(r, i_lordo));
+        const auto netto = numero(cella_punteggi(r, i_netto));
+        const auto aliquota = valore_iva_riconosciuto(ctx, cella_punteggi(r, i_iva));
         if (!lordo || !netto || *lordo == 0 || *netto == 0 || !aliquota) {
             continue;
         }

@@ -20,18 +20,18 @@ constexpr double SOGLIA_CANDIDATO = 0.45;
 constexpr double SOGLIA_DEBOLE = 0.25;
 constexpr double SOGLIA_CONFERMA = 0.2;
 
-const QString PREZZO = QStringLiteral("prezzo");
-const QString COSTO = QStringLiteral("costo");
+const QString RUOLO_PREZZO_RICONOSCIUTO = QStringLiteral("prezzo");
+const QString RUOLO_COSTO_RICONOSCIUTO = QStringLiteral("costo");
 const QString IVA = QStringLiteral("iva");
 const QString BARCODE = QStringLiteral("barcode");
 const QString DESC = QStringLiteral("desc");
 
-bool piena(const QString& c) {
+bool testo_pieno(const QString& c) {
     return !c.isEmpty();
 }
 
 int celle_piene(const QStringList& r) {
-    return static_cast<int>(std::count_if(r.begin(), r.end(), piena));
+    return static_cast<int>(std::count_if(r.begin(), r.end(), testo_pieno));
 }
 
 int percentuale(double quota) {
@@ -67,7 +67,7 @@ private:
     const std::vector<Riga>& righe_;
 };
 
-struct Candidato {
+struct CandidatoColonna {
     QString campo;
     int colonna;
     double score;
@@ -75,7 +75,7 @@ struct Candidato {
 
 // Highest score first; on equal scores the field whose key comes later alphabetically, then
 // the higher column.
-bool prima(const Candidato& a, const Candidato& b) {
+bool prima(const CandidatoColonna& a, const CandidatoColonna& b) {
     if (a.score != b.score) {
         return a.score > b.score;
     }
@@ -105,7 +105,7 @@ bool numero_o_codice(const QString& c) {
     return cifre >= 8;
 }
 
-bool senza_titolo(const QString& titolo) {
+bool titolo_assente(const QString& titolo) {
     const QString t = titolo.trimmed();
     return t.isEmpty() || titolo_segnaposto(norm_titolo(t));
 }
@@ -156,16 +156,16 @@ private:
         r_.colonne.imposta(campo, std::move(a));
     }
     // Price candidates, weak ones too when asked, in the order of the assignment.
-    std::vector<Candidato> candidati_prezzo(bool deboli) const {
-        std::vector<Candidato> c;
-        for (const Candidato& x : forti_) {
-            if (x.campo == PREZZO) {
+    std::vector<CandidatoColonna> candidati_prezzo(bool deboli) const {
+        std::vector<CandidatoColonna> c;
+        for (const CandidatoColonna& x : forti_) {
+            if (x.campo == RUOLO_PREZZO_RICONOSCIUTO) {
                 c.push_back(x);
             }
         }
         if (deboli) {
-            for (const Candidato& x : deboli_) {
-                if (x.campo == PREZZO) {
+            for (const CandidatoColonna& x : deboli_) {
+                if (x.campo == RUOLO_PREZZO_RICONOSCIUTO) {
                     c.push_back(x);
                 }
             }
@@ -199,8 +199,8 @@ private:
     std::vector<std::optional<StatisticheColonna>> statistiche_;
     std::vector<bool> valutata_;
     std::vector<Corrispondenze> corrispondenze_;
-    std::vector<Candidato> forti_;  // in the order of the assignment
-    std::vector<Candidato> deboli_; // in the order of the assignment
+    std::vector<CandidatoColonna> forti_;  // in the order of the assignment
+    std::vector<CandidatoColonna> deboli_; // in the order of the assignment
     RisultatoRiconoscimento r_;
 };
 
@@ -254,8 +254,8 @@ std::optional<RisultatoRiconoscimento> Analisi::esegui(const Sorgente<Riga>& src
     ripiego_debole();
     costo_da_listino();
     prezzo_ivato();
-    for (const Candidato& c : candidati_prezzo(false)) {
-        if (r_.alternative_prezzo.size() < 3 && c.colonna != colonna(PREZZO)) {
+    for (const CandidatoColonna& c : candidati_prezzo(false)) {
+        if (r_.alternative_prezzo.size() < 3 && c.colonna != colonna(RUOLO_PREZZO_RICONOSCIUTO)) {
             r_.alternative_prezzo.emplace_back(c.colonna, titolo(c.colonna));
         }
     }
@@ -265,14 +265,14 @@ std::optional<RisultatoRiconoscimento> Analisi::esegui(const Sorgente<Riga>& src
     const int piene = celle_piene(intestazione);
     const auto numeriche =
         std::count_if(intestazione.begin(), intestazione.end(),
-                      [](const QString& c) { return piena(c) && numero_o_codice(c); });
+                      [](const QString& c) { return testo_pieno(c) && numero_o_codice(c); });
     if (numeriche * 2 > piene) {
         r_.avvisi.append(QStringLiteral("Non vedo i titoli delle colonne: la prima riga sembra già "
                                         "un prodotto. Controlla le colonne scelte (modalità "
                                         "Manuale)."));
     }
     costo_ripetuto();
-    for (const Candidato& c : candidati_prezzo(false)) {
+    for (const CandidatoColonna& c : candidati_prezzo(false)) {
         r_.candidati_prezzo.push_back({c.colonna, titolo(c.colonna), c.score});
     }
     esempi();
@@ -300,7 +300,7 @@ void Analisi::statistiche() {
     for (int i = 0; i < larghezza; ++i) {
         QStringList valori;
         for (const QStringList& r : dati_) {
-            if (piena(r[i])) {
+            if (testo_pieno(r[i])) {
                 valori.append(r[i]);
             }
         }
@@ -340,7 +340,8 @@ void Analisi::candidati() {
             const QString chiave = campo.chiave.toString();
             double s = punteggio_campo(ctx_, campo.chiave, titolo(i), st).score;
             if (!gruppi_[i].isEmpty() &&
-                (chiave == PREZZO || chiave == COSTO || chiave == IVA || chiave == BARCODE)) {
+                (chiave == RUOLO_PREZZO_RICONOSCIUTO || chiave == RUOLO_COSTO_RICONOSCIUTO ||
+                 chiave == IVA || chiave == BARCODE)) {
                 const QString con_gruppo = gruppi_[i] + u' ' + titolo(i);
                 s = std::max(s, 0.95 * punteggio_campo(ctx_, campo.chiave, con_gruppo, st).score);
             }
@@ -360,7 +361,7 @@ void Analisi::candidati() {
 }
 
 void Analisi::assegna() {
-    for (const Candidato& c : forti_) {
+    for (const CandidatoColonna& c : forti_) {
         if (!r_.colonne.contiene(c.campo) && !usata(c.colonna)) {
             prendi(c.campo, c.colonna, c.score);
         }
@@ -368,12 +369,13 @@ void Analisi::assegna() {
 }
 
 void Analisi::ripiego_debole() {
-    for (const QString& campo : {DESC, PREZZO}) {
-        if (r_.colonne.contiene(campo) || (campo == PREZZO && r_.colonne.contiene(COSTO))) {
+    for (const QString& campo : {DESC, RUOLO_PREZZO_RICONOSCIUTO}) {
+        if (r_.colonne.contiene(campo) ||
+            (campo == RUOLO_PREZZO_RICONOSCIUTO && r_.colonne.contiene(RUOLO_COSTO_RICONOSCIUTO))) {
             continue;
         }
-        const Candidato* scelto = nullptr;
-        for (const Candidato& c : deboli_) {
+        const CandidatoColonna* scelto = nullptr;
+        for (const CandidatoColonna& c : deboli_) {
             if (c.campo != campo || usata(c.colonna)) {
                 continue;
             }
@@ -389,12 +391,13 @@ void Analisi::ripiego_debole() {
 }
 
 void Analisi::costo_da_listino() {
-    const int p = colonna(PREZZO);
-    if (r_.colonne.contiene(COSTO) || p < 0 || !titolo_prezzo_vendita(titolo(p))) {
+    const int p = colonna(RUOLO_PREZZO_RICONOSCIUTO);
+    if (r_.colonne.contiene(RUOLO_COSTO_RICONOSCIUTO) || p < 0 ||
+        !titolo_prezzo_vendita(titolo(p))) {
         return;
     }
-    std::vector<Candidato> listini;
-    for (const Candidato& c : candidati_prezzo(false)) {
+    std::vector<CandidatoColonna> listini;
+    for (const CandidatoColonna& c : candidati_prezzo(false)) {
         const QString t = titolo(c.colonna).toLower();
         if (c.colonna != p && !usata(c.colonna) && t.contains(u"listino") &&
             !listino_non_costo().match(t).hasMatch()) {
@@ -404,28 +407,29 @@ void Analisi::costo_da_listino() {
     if (listini.empty()) {
         return;
     }
-    const auto in_vigore = [&](const Candidato& c) {
+    const auto in_vigore = [&](const CandidatoColonna& c) {
         return titolo(c.colonna).toLower().contains(u"in vigore");
     };
-    std::stable_sort(listini.begin(), listini.end(), [&](const Candidato& a, const Candidato& b) {
-        if (in_vigore(a) != in_vigore(b)) {
-            return in_vigore(a);
-        }
-        if (a.score != b.score) {
-            return a.score > b.score;
-        }
-        return a.colonna < b.colonna;
-    });
-    prendi(COSTO, listini.front().colonna, std::min(listini.front().score, 0.7));
+    std::stable_sort(listini.begin(), listini.end(),
+                     [&](const CandidatoColonna& a, const CandidatoColonna& b) {
+                         if (in_vigore(a) != in_vigore(b)) {
+                             return in_vigore(a);
+                         }
+                         if (a.score != b.score) {
+                             return a.score > b.score;
+                         }
+                         return a.colonna < b.colonna;
+                     });
+    prendi(RUOLO_COSTO_RICONOSCIUTO, listini.front().colonna, std::min(listini.front().score, 0.7));
 }
 
 void Analisi::prezzo_ivato() {
-    const int p = colonna(PREZZO);
+    const int p = colonna(RUOLO_PREZZO_RICONOSCIUTO);
     if (p < 0) {
         return;
     }
     const int iva = colonna(IVA);
-    for (const Candidato& c : candidati_prezzo(true)) {
+    for (const CandidatoColonna& c : candidati_prezzo(true)) {
         const int i = c.colonna;
         if (i == p || usata(i)) {
             continue;
@@ -437,7 +441,7 @@ void Analisi::prezzo_ivato() {
             a.score = c.score;
             a.livello = livello_sicurezza(std::max(c.score, 0.6));
             a.titolo = titolo(i);
-            r_.colonne.imposta(PREZZO, std::move(a));
+            r_.colonne.imposta(RUOLO_PREZZO_RICONOSCIUTO, std::move(a));
             r_.note.append(QStringLiteral("Ho scelto «%1» perché è il prezzo con l'IVA già inclusa "
                                           "(l'altra colonna, «%2», ne è priva).")
                                .arg(titolo(i), titolo(p)));
@@ -447,7 +451,7 @@ void Analisi::prezzo_ivato() {
 }
 
 void Analisi::avvisi_prezzo_e_barcode() {
-    if (const Assegnazione* prezzo = r_.colonne.trova(PREZZO)) {
+    if (const Assegnazione* prezzo = r_.colonne.trova(RUOLO_PREZZO_RICONOSCIUTO)) {
         const QString t = norm_titolo(prezzo->titolo);
         if (titolo_prezzo_acquisto(t)) {
             r_.avvisi.append(QStringLiteral("La colonna del prezzo «%1» sembra un prezzo di "
@@ -471,13 +475,13 @@ void Analisi::avvisi_prezzo_e_barcode() {
 }
 
 void Analisi::costo_ripetuto() {
-    const Assegnazione* prezzo = r_.colonne.trova(PREZZO);
-    const Assegnazione* costo = r_.colonne.trova(COSTO);
+    const Assegnazione* prezzo = r_.colonne.trova(RUOLO_PREZZO_RICONOSCIUTO);
+    const Assegnazione* costo = r_.colonne.trova(RUOLO_COSTO_RICONOSCIUTO);
     if (prezzo && costo && costo_uguale_al_prezzo(dati_, prezzo->indice, costo->indice)) {
         r_.note.append(QStringLiteral("La colonna «%1» ha gli stessi numeri di «%2»: non è un "
                                       "costo, la ignoro.")
                            .arg(costo->titolo, prezzo->titolo));
-        r_.colonne.rimuovi(COSTO);
+        r_.colonne.rimuovi(RUOLO_COSTO_RICONOSCIUTO);
     }
 }
 
@@ -504,7 +508,7 @@ void Analisi::completamenti_descrizione() {
     for (int i = 0; i < static_cast<int>(r_.titoli.size()) && r_.suggerimenti_desc.size() < 2;
          ++i) {
         const auto& st = statistiche_[static_cast<std::size_t>(i)];
-        if (usata(i) || senza_titolo(titolo(i)) || !st || st->n < minimo) {
+        if (usata(i) || titolo_assente(titolo(i)) || !st || st->n < minimo) {
             continue;
         }
         const QString t = titolo(i).toLower();
@@ -516,8 +520,8 @@ void Analisi::completamenti_descrizione() {
 }
 
 void Analisi::scambio_prezzo_costo() {
-    Assegnazione* prezzo = r_.colonne.trova(PREZZO);
-    Assegnazione* costo = r_.colonne.trova(COSTO);
+    Assegnazione* prezzo = r_.colonne.trova(RUOLO_PREZZO_RICONOSCIUTO);
+    Assegnazione* costo = r_.colonne.trova(RUOLO_COSTO_RICONOSCIUTO);
     if (!prezzo || !costo) {
         return;
     }
@@ -531,8 +535,8 @@ void Analisi::scambio_prezzo_costo() {
     std::swap(*prezzo, *costo);
     // The examples follow their columns, so that the summary shows the price's own numbers.
     for (MappaOrdinata<QString>& esempio : r_.esempi) {
-        QString* p = esempio.trova(PREZZO);
-        QString* c = esempio.trova(COSTO);
+        QString* p = esempio.trova(RUOLO_PREZZO_RICONOSCIUTO);
+        QString* c = esempio.trova(RUOLO_COSTO_RICONOSCIUTO);
         if (p && c) {
             std::swap(*p, *c);
         }
@@ -546,7 +550,7 @@ void Analisi::note_finali() {
                     [](const QString& t) { return norm_titolo(t).contains(u"fuori prod"); })) {
         r_.note.append(QStringLiteral("Le righe segnate fuori produzione non vengono importate."));
     }
-    const Assegnazione* prezzo = r_.colonne.trova(PREZZO);
+    const Assegnazione* prezzo = r_.colonne.trova(RUOLO_PREZZO_RICONOSCIUTO);
     if (prezzo && r_.colonne.contiene(IVA) && !titolo_prezzo_senza_iva(prezzo->titolo) &&
         (titolo_prezzo_ivato(prezzo->titolo) || titolo_prezzo_vendita(prezzo->titolo))) {
         r_.note.append(

@@ -22,7 +22,7 @@ bool vuota(const QString& cella) {
     return cella_vuota(Valore(cella));
 }
 
-const QString& cella(const QStringList& riga, int i) {
+const QString& testo_cella(const QStringList& riga, int i) {
     static const QString nessuna;
     return i >= 0 && i < riga.size() ? riga[i] : nessuna;
 }
@@ -248,7 +248,7 @@ bool codice_semplice(QStringView s) {
     });
 }
 
-bool e_numero(const QString& s) {
+bool e_numero_riga(const QString& s) {
     return prezzo_a_numero(Valore(s)).has_value();
 }
 
@@ -266,10 +266,10 @@ bool riga_di_totale(const QStringList& r, const ColonneRiconosciute& c) {
             parola_fuori = parola_fuori || i != c.desc;
         }
     }
-    if (!una_parola || piene > 6 || cifre_ean(Valore(cella(r, c.barcode))).has_value()) {
+    if (!una_parola || piene > 6 || cifre_ean(Valore(testo_cella(r, c.barcode))).has_value()) {
         return false;
     }
-    const QString& descrizione = cella(r, c.desc);
+    const QString& descrizione = testo_cella(r, c.desc);
     if (parola_fuori && descrizione.trimmed().isEmpty()) {
         return true;
     }
@@ -277,7 +277,7 @@ bool riga_di_totale(const QStringList& r, const ColonneRiconosciute& c) {
         return false;
     }
     for (const int i : {c.barcode, c.codforn}) {
-        if (i >= 0 && codice_valido(Valore(cella(r, i)))) {
+        if (i >= 0 && codice_valido(Valore(testo_cella(r, i)))) {
             return false;
         }
     }
@@ -391,11 +391,11 @@ int indice_fuori_produzione(const QStringList& colonne) {
     return -1;
 }
 
-bool e_fuori_produzione(const QString& cella) {
-    if (vuota(cella)) {
+bool e_fuori_produzione(const QString& testo_cella) {
+    if (vuota(testo_cella)) {
         return false;
     }
-    const QString t = cella.trimmed().toLower();
+    const QString t = testo_cella.trimmed().toLower();
     return std::find(VALORI_FUORI_PRODUZIONE.begin(), VALORI_FUORI_PRODUZIONE.end(),
                      QStringView(t)) != VALORI_FUORI_PRODUZIONE.end();
 }
@@ -434,11 +434,11 @@ const QSet<QString>& PAROLE_TITOLO() {
     return insieme;
 }
 
-bool cella_da_titolo(const QString& cella, const TitoliNormalizzati& titoli) {
-    if (cella.trimmed().isEmpty() || e_numero(cella)) {
+bool cella_da_titolo(const QString& testo_cella, const TitoliNormalizzati& titoli) {
+    if (testo_cella.trimmed().isEmpty() || e_numero_riga(testo_cella)) {
         return false;
     }
-    const QString n = norm_titolo(cella);
+    const QString n = norm_titolo(testo_cella);
     if (n.isEmpty()) {
         return false;
     }
@@ -474,13 +474,13 @@ bool e_intestazione_ripetuta(const QStringList& celle, const TitoliNormalizzati&
                              const std::vector<int>& indici_barcode) {
     // The cheap tests first: a product row has a price or a barcode.
     for (const int i : indici_prezzo) {
-        const QString& c = cella(celle, i);
-        if (!c.isEmpty() && e_numero(c)) {
+        const QString& c = testo_cella(celle, i);
+        if (!c.isEmpty() && e_numero_riga(c)) {
             return false;
         }
     }
     for (const int i : indici_barcode) {
-        const QString& c = cella(celle, i);
+        const QString& c = testo_cella(celle, i);
         if (!c.isEmpty() && cifre_ean(Valore(c)).has_value()) {
             return false;
         }
@@ -512,14 +512,14 @@ bool e_intestazione_ripetuta(const QStringList& celle, const TitoliNormalizzati&
 bool riga_senza_forma_di_prodotto(const QStringList& celle, const std::vector<int>& indici_codice,
                                   const std::vector<int>& indici_prezzo) {
     for (const int i : indici_codice) {
-        const QString& c = cella(celle, i);
+        const QString& c = testo_cella(celle, i);
         if (!c.isEmpty() && !codice_semplice(c) && !cifre_ean(Valore(c)).has_value()) {
             return true;
         }
     }
     for (const int i : indici_prezzo) {
-        const QString& c = cella(celle, i);
-        if (!c.isEmpty() && !e_numero(c)) {
+        const QString& c = testo_cella(celle, i);
+        if (!c.isEmpty() && !e_numero_riga(c)) {
             return true;
         }
     }
@@ -574,11 +574,11 @@ std::vector<std::optional<MotivoRiga>> classifica_righe(const std::vector<QStrin
             motivi[n] = MotivoRiga::Intestazione;
         } else if (riga_di_totale(r, colonne)) {
             motivi[n] = MotivoRiga::Totale;
-        } else if (idx_fp >= 0 && e_fuori_produzione(cella(r, idx_fp))) {
+        } else if (idx_fp >= 0 && e_fuori_produzione(testo_cella(r, idx_fp))) {
             motivi[n] = MotivoRiga::FuoriProduzione;
         } else {
             const auto riempite = std::count_if(riconosciute.begin(), riconosciute.end(),
-                                                [&](int i) { return !vuota(cella(r, i)); });
+                                                [&](int i) { return !vuota(testo_cella(r, i)); });
             if (riempite == 0) {
                 motivi[n] = MotivoRiga::SenzaDati;
             } else if (riempite == 1) {

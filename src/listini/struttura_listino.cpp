@@ -1,6 +1,7 @@
 #include "listini/struttura_listino.h"
 
 #include "core/prezzi_codici.h"
+#include "listini/schemi.h"
 #include "listini/vocabolario_listino.h"
 #include "piattaforma/xlsx/unioni.h"
 
@@ -11,12 +12,6 @@
 #include <exception>
 
 namespace {
-
-QRegularExpression schema(const QString& testo) {
-    QRegularExpression re(testo, QRegularExpression::UseUnicodePropertiesOption);
-    re.optimize();
-    return re;
-}
 
 const QRegularExpression& aliquota_con_percento() {
     static const QRegularExpression re =
@@ -44,7 +39,7 @@ bool senza_titolo(const QString& titolo) {
     return titolo.trimmed().isEmpty() || titolo_segnaposto(norm_titolo(titolo));
 }
 
-bool e_numero(const QString& s) {
+bool e_numero_struttura(const QString& s) {
     return prezzo_a_numero(Valore(s)).has_value();
 }
 
@@ -126,7 +121,7 @@ QStringList titoli_di_gruppo(const std::vector<QStringList>& righe, int h, int l
     std::vector<int> etichette;
     for (int i = 0; i < larghezza && i < sopra.size(); ++i) {
         const QString c = sopra[i].trimmed();
-        if (!c.isEmpty() && !e_numero(c)) {
+        if (!c.isEmpty() && !e_numero_struttura(c)) {
             etichette.push_back(i);
         }
     }
@@ -158,7 +153,7 @@ std::map<int, int> eredita_titoli_spostati(QStringList& titoli,
                 continue;
             }
             ++piene[static_cast<std::size_t>(i)];
-            if (e_numero(r[i])) {
+            if (e_numero_struttura(r[i])) {
                 ++numeri[static_cast<std::size_t>(i)];
             }
         }

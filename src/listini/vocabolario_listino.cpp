@@ -2,15 +2,12 @@
 
 #include "core/prezzi_codici.h"
 #include "core/somiglianza.h"
+#include "listini/schemi.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
-
-QRegularExpression schema(const QString& testo) {
-    return QRegularExpression(testo, QRegularExpression::UseUnicodePropertiesOption);
-}
 
 // White space as a title split on blanks sees it.
 bool spazio(char16_t c) {

@@ -18,7 +18,8 @@ const QString FEED_VUOTO = QStringLiteral("Il prossimo export non porta modifich
 const QString FATTO = QStringLiteral("Fatto. Se in Esportazioni c'è già un file, rifai l'export: "
                                      "quello non si aggiorna da solo.");
 
-VoceAzione voce_prezzo(const QString& id, const Valore& prima, const QString& desc = {}) {
+VoceAzione voce_prezzo_feed_export(const QString& id, const Valore& prima,
+                                   const QString& desc = {}) {
     VoceAzione v;
     v.id = id;
     v.desc = desc;
@@ -68,9 +69,11 @@ TEST_F(Feed, SoloAnagraficheCambiate) {
 TEST_F(Feed, AzioniPrimaPoiGruppiSenzaIProdottiAnnotati) {
     ASSERT_TRUE(salva_fotografia_cassa({prodotto_scambio(1), prodotto_scambio(2)}));
     scrivi_listino({prodotto_scambio(1, 9.0), prodotto_scambio(2, 3.0), prodotto_scambio(3)});
-    ASSERT_TRUE(registra_azione(QStringLiteral("Listino Rossi"), {}, {voce_prezzo("1", 2.5)}));
+    ASSERT_TRUE(
+        registra_azione(QStringLiteral("Listino Rossi"), {}, {voce_prezzo_feed_export("1", 2.5)}));
     orologio.avanza_secondi(5);
-    ASSERT_TRUE(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("1", 4.0)}));
+    ASSERT_TRUE(
+        registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo_feed_export("1", 4.0)}));
 
     const FeedEsportazione feed = voci_da_esportare();
     ASSERT_EQ(feed.voci.size(), 4u);
@@ -145,7 +148,8 @@ TEST_F(Feed, IdIlleggibiliNonSonoNienteDaEsportare) {
         EXPECT_EQ(testo_feed_vuoto(feed), atteso);
     }
 
-    ASSERT_TRUE(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("S1", 2.5)}));
+    ASSERT_TRUE(
+        registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo_feed_export("S1", 2.5)}));
     const FeedEsportazione feed = voci_da_esportare();
     EXPECT_EQ(ids_voci(feed).size(), 1);
     EXPECT_EQ(testo_feed_vuoto(feed), atteso);
@@ -157,9 +161,11 @@ TEST_F(Feed, IdIlleggibiliNonSonoNienteDaEsportare) {
 
 TEST_F(Feed, AnnullaAzioneConConflittoEPoiSparita) {
     scrivi_listino({prodotto_scambio(1, 9.0)});
-    ASSERT_TRUE(registra_azione(QStringLiteral("Listino Rossi"), {}, {voce_prezzo("1", 2.5)}));
+    ASSERT_TRUE(
+        registra_azione(QStringLiteral("Listino Rossi"), {}, {voce_prezzo_feed_export("1", 2.5)}));
     orologio.avanza_secondi(5);
-    ASSERT_TRUE(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("1", 4.0)}));
+    ASSERT_TRUE(
+        registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo_feed_export("1", 4.0)}));
     const FeedEsportazione feed = voci_da_esportare();
     porte.messaggi().risposte = {true};
 
@@ -192,7 +198,7 @@ TEST_F(Feed, AnnullaAzioneConConflittoEPoiSparita) {
 }
 
 TEST_F(Feed, AnnullaErroriELogNonScritto) {
-    ASSERT_TRUE(registra_azione(QString(), {}, {voce_prezzo("1", 2.5)}));
+    ASSERT_TRUE(registra_azione(QString(), {}, {voce_prezzo_feed_export("1", 2.5)}));
     porte.messaggi().risposte = {true};
     EXPECT_FALSE(annulla_voce_feed(voci_da_esportare().voci[0], ctx));
     EXPECT_EQ(di("askyesno")[0].messaggio, QStringLiteral("Annullare «questa azione»?"));
@@ -244,7 +250,7 @@ TEST(LineeOperazione, DettagliOVoci) {
     Azione op;
     op.quando = QStringLiteral("not a time");
     op.dettaglio = QStringLiteral("  Listino Rossi ");
-    VoceAzione prezzo = voce_prezzo("12", Valore(12.5), "Penna");
+    VoceAzione prezzo = voce_prezzo_feed_export("12", Valore(12.5), "Penna");
     prezzo.imposta_prima(2, Valore());
     prezzo.prima.emplace_back(QStringLiteral("x"), Valore(3));
     prezzo.imposta_prima(29, Valore(QStringLiteral("8001234567890")));

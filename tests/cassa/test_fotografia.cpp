@@ -22,8 +22,9 @@
 namespace {
 
 // A product row of 50 cells with an ID, a description and a base price.
-RigaValori prodotto(const Valore& id, const QString& descrizione = QStringLiteral("Olio"),
-                    const Valore& prezzo = Valore(12.5)) {
+RigaValori prodotto_fotografia(const Valore& id,
+                               const QString& descrizione = QStringLiteral("Olio"),
+                               const Valore& prezzo = Valore(12.5)) {
     RigaValori r(50);
     r[0] = id;
     r[1] = descrizione;
@@ -31,7 +32,7 @@ RigaValori prodotto(const Valore& id, const QString& descrizione = QStringLitera
     return r;
 }
 
-RigaValori con(RigaValori r, int colonna, const Valore& v) {
+RigaValori con_fotografia(RigaValori r, int colonna, const Valore& v) {
     r[static_cast<std::size_t>(colonna - 1)] = v;
     return r;
 }
@@ -98,7 +99,8 @@ TEST(ValoreConfronto, RegolePerColonna) {
 }
 
 TEST(SchedaConfronto, GruppiECarattereSeparatore) {
-    RigaValori r = prodotto(Valore(1), QStringLiteral("Olio"), Valore(QStringLiteral("9,9")));
+    RigaValori r =
+        prodotto_fotografia(Valore(1), QStringLiteral("Olio"), Valore(QStringLiteral("9,9")));
     r[12] = QStringLiteral("AN22");      // department
     r[28] = Valore(8001234567890.0);     // barcode
     r[43] = QStringLiteral("Bio");       // tag 1
@@ -132,9 +134,10 @@ TEST(SchedaConfronto, GruppiECarattereSeparatore) {
 }
 
 TEST(RigheProdotto, IdEMarcaturaDiEliminazione) {
-    EXPECT_EQ(id_prodotto(prodotto(Valore(120.0))), QStringLiteral("120"));
-    EXPECT_EQ(id_prodotto(prodotto(Valore(QStringLiteral(" P-7 ")))), QStringLiteral("P-7"));
-    EXPECT_EQ(id_prodotto(prodotto(Valore())), QString());
+    EXPECT_EQ(id_prodotto(prodotto_fotografia(Valore(120.0))), QStringLiteral("120"));
+    EXPECT_EQ(id_prodotto(prodotto_fotografia(Valore(QStringLiteral(" P-7 ")))),
+              QStringLiteral("P-7"));
+    EXPECT_EQ(id_prodotto(prodotto_fotografia(Valore())), QString());
     EXPECT_EQ(id_prodotto(RigaValori{}), QString());
 
     const std::pair<Valore, bool> segni[] = {
@@ -148,7 +151,8 @@ TEST(RigheProdotto, IdEMarcaturaDiEliminazione) {
         {Valore(), false},
     };
     for (const auto& [segno, atteso] : segni) {
-        EXPECT_EQ(riga_da_eliminare(con(prodotto(Valore(1)), 50, segno)), atteso);
+        EXPECT_EQ(riga_da_eliminare(con_fotografia(prodotto_fotografia(Valore(1)), 50, segno)),
+                  atteso);
     }
     RigaValori corta(49);
     corta[0] = Valore(1);
@@ -156,18 +160,24 @@ TEST(RigheProdotto, IdEMarcaturaDiEliminazione) {
 }
 
 TEST(Classificazione, CasiDellaSincronizzazione) {
-    const RigaValori base = prodotto(Valore(1));
-    const RigaValori con_costo = con(prodotto(Valore(2)), 40, Valore(QStringLiteral("3.00")));
-    const RigaValori con_barcode = con(prodotto(Valore(3)), 29, Valore(8001234567890.0));
-    const RigaValori con_extra = con(prodotto(Valore(4)), 3, Valore(QStringLiteral("A")));
-    const RigaValori marcato = con(prodotto(Valore(5)), 50, Valore(QStringLiteral("sì")));
-    const RigaValori solo_prezzo = prodotto(Valore(6));
-    const RigaValori prezzo_ed_extra = prodotto(Valore(7));
-    const RigaValori da_marcare = prodotto(Valore(8));
-    const RigaValori descrizione = prodotto(Valore(9), QStringLiteral("Olio extra"));
-    const RigaValori sparito = prodotto(Valore(10));
-    const RigaValori sparito_marcato = con(prodotto(Valore(11)), 50, Valore(true));
-    const RigaValori vecchio = prodotto(Valore(12)); // card of an older version, without `e`
+    const RigaValori base = prodotto_fotografia(Valore(1));
+    const RigaValori con_costo =
+        con_fotografia(prodotto_fotografia(Valore(2)), 40, Valore(QStringLiteral("3.00")));
+    const RigaValori con_barcode =
+        con_fotografia(prodotto_fotografia(Valore(3)), 29, Valore(8001234567890.0));
+    const RigaValori con_extra =
+        con_fotografia(prodotto_fotografia(Valore(4)), 3, Valore(QStringLiteral("A")));
+    const RigaValori marcato =
+        con_fotografia(prodotto_fotografia(Valore(5)), 50, Valore(QStringLiteral("sì")));
+    const RigaValori solo_prezzo = prodotto_fotografia(Valore(6));
+    const RigaValori prezzo_ed_extra = prodotto_fotografia(Valore(7));
+    const RigaValori da_marcare = prodotto_fotografia(Valore(8));
+    const RigaValori descrizione = prodotto_fotografia(Valore(9), QStringLiteral("Olio extra"));
+    const RigaValori sparito = prodotto_fotografia(Valore(10));
+    const RigaValori sparito_marcato =
+        con_fotografia(prodotto_fotografia(Valore(11)), 50, Valore(true));
+    const RigaValori vecchio =
+        prodotto_fotografia(Valore(12)); // card of an older version, without `e`
 
     FotografiaCassa foto =
         foto_di({base, con_costo, con_barcode, con_extra, marcato, solo_prezzo, prezzo_ed_extra,
@@ -179,21 +189,26 @@ TEST(Classificazione, CasiDellaSincronizzazione) {
     }
 
     const std::vector<RigaValori> righe = {
-        con(base, 22, Valore(QStringLiteral("12,5"))),                   // unchanged
-        con(con(base, 25, Valore(QStringLiteral("Sì"))), 27, Valore(4)), // stock only: unchanged
-        con(con_costo, 40, Valore(3)),                                   // unchanged
-        con(con_barcode, 29, Valore(QStringLiteral("8001234567890.0"))), // unchanged
-        con(con_extra, 3, Valore(QStringLiteral("B"))),                  // aggiornati
-        con(marcato, 50, Valore(QStringLiteral("no"))),                  // mark removed: aggiornati
-        con(solo_prezzo, 22, Valore(13.0)),                              // prezzi
-        con(con(prezzo_ed_extra, 22, Valore(13.0)), 41, Valore(QStringLiteral("R2"))), // aggiornati
-        con(da_marcare, 50, Valore(1)),                                                // eliminati
-        prodotto(Valore(9), QStringLiteral("  Olio   extra ")),                        // unchanged
-        con(vecchio, 3, Valore(QStringLiteral("nuovo extra"))),        // unchanged (card without e)
-        prodotto(Valore(20)),                                          // nuovi
-        con(prodotto(Valore(21)), 50, Valore(QStringLiteral("SI"))),   // new and marked: eliminati
-        prodotto(Valore(), QStringLiteral("senza ID")),                // skipped
-        con(prodotto(Valore(6)), 2, Valore(QStringLiteral("Olio 2"))), // same ID again: aggiornati
+        con_fotografia(base, 22, Valore(QStringLiteral("12,5"))), // unchanged
+        con_fotografia(con_fotografia(base, 25, Valore(QStringLiteral("Sì"))), 27,
+                       Valore(4)),                // stock only: unchanged
+        con_fotografia(con_costo, 40, Valore(3)), // unchanged
+        con_fotografia(con_barcode, 29, Valore(QStringLiteral("8001234567890.0"))), // unchanged
+        con_fotografia(con_extra, 3, Valore(QStringLiteral("B"))),                  // aggiornati
+        con_fotografia(marcato, 50, Valore(QStringLiteral("no"))), // mark removed: aggiornati
+        con_fotografia(solo_prezzo, 22, Valore(13.0)),             // prezzi
+        con_fotografia(con_fotografia(prezzo_ed_extra, 22, Valore(13.0)), 41,
+                       Valore(QStringLiteral("R2"))),                      // aggiornati
+        con_fotografia(da_marcare, 50, Valore(1)),                         // eliminati
+        prodotto_fotografia(Valore(9), QStringLiteral("  Olio   extra ")), // unchanged
+        con_fotografia(vecchio, 3,
+                       Valore(QStringLiteral("nuovo extra"))), // unchanged (card without e)
+        prodotto_fotografia(Valore(20)),                       // nuovi
+        con_fotografia(prodotto_fotografia(Valore(21)), 50,
+                       Valore(QStringLiteral("SI"))),              // new and marked: eliminati
+        prodotto_fotografia(Valore(), QStringLiteral("senza ID")), // skipped
+        con_fotografia(prodotto_fotografia(Valore(6)), 2,
+                       Valore(QStringLiteral("Olio 2"))), // same ID again: aggiornati
     };
     const ClassificazioneModifiche diff = classifica_modifiche_cassa(righe, foto);
     EXPECT_EQ(ids(diff.nuovi), QStringList{"20"});
@@ -215,11 +230,11 @@ TEST(Classificazione, RiepilogoETempo) {
     EXPECT_EQ(testo_riepilogo_modifiche(diff),
               QStringLiteral("Rispetto all'ultimo caricamento in Cassa:\n\nNessuna modifica."));
 
-    diff.nuovi = {prodotto(Valore(1))};
-    diff.aggiornati = {prodotto(Valore(2)), prodotto(Valore(3))};
-    diff.eliminati = {prodotto(Valore(4))};
-    diff.righe = {prodotto(Valore(1)), prodotto(Valore(2)), prodotto(Valore(3)),
-                  prodotto(Valore(4))};
+    diff.nuovi = {prodotto_fotografia(Valore(1))};
+    diff.aggiornati = {prodotto_fotografia(Valore(2)), prodotto_fotografia(Valore(3))};
+    diff.eliminati = {prodotto_fotografia(Valore(4))};
+    diff.righe = {prodotto_fotografia(Valore(1)), prodotto_fotografia(Valore(2)),
+                  prodotto_fotografia(Valore(3)), prodotto_fotografia(Valore(4))};
     EXPECT_EQ(
         testo_riepilogo_modifiche(diff, QStringLiteral("01/10/2026 16:24")),
         QStringLiteral("Rispetto alla sincronizzazione del 01/10/2026 alle 16:24:\n\n"
@@ -268,11 +283,12 @@ TEST_F(FileFotografia, ScattaScriveCompattoESvuotaIlRegistro) {
     int notifiche = 0;
     const int k = SU_REGISTRO_CAMBIATO().aggiungi([&] { ++notifiche; });
 
-    RigaValori a = prodotto(Valore(1), QStringLiteral("Caffè"), Valore(2.5));
-    RigaValori b = prodotto(Valore(2), QStringLiteral("Tè"));
-    RigaValori a_dopo = con(a, 22, Valore(3));
-    const auto foto = salva_fotografia_cassa({a, b, prodotto(Valore()), a_dopo}, ORIGINE_EXPORT,
-                                             QStringLiteral("/scaricati/export 1.xlsx"));
+    RigaValori a = prodotto_fotografia(Valore(1), QStringLiteral("Caffè"), Valore(2.5));
+    RigaValori b = prodotto_fotografia(Valore(2), QStringLiteral("Tè"));
+    RigaValori a_dopo = con_fotografia(a, 22, Valore(3));
+    const auto foto =
+        salva_fotografia_cassa({a, b, prodotto_fotografia(Valore()), a_dopo}, ORIGINE_EXPORT,
+                               QStringLiteral("/scaricati/export 1.xlsx"));
     SU_REGISTRO_CAMBIATO().rimuovi(k);
 
     ASSERT_TRUE(foto);
@@ -299,20 +315,20 @@ TEST_F(FileFotografia, ScattaScriveCompattoESvuotaIlRegistro) {
 }
 
 TEST_F(FileFotografia, ScritturaFallitaLasciaTuttoComEra) {
-    ASSERT_TRUE(salva_fotografia_cassa({prodotto(Valore(1))}));
+    ASSERT_TRUE(salva_fotografia_cassa({prodotto_fotografia(Valore(1))}));
     const QByteArray prima = leggi_file_test(master(QStringLiteral("fotografia_cassa.json")));
     VoceAzione v;
     v.id = QStringLiteral("1");
     ASSERT_TRUE(registra_azione(QStringLiteral("Dopo"), {}, {v}));
 
     GuastoSimulato guasto(QStringLiteral("fotografia_cassa"), ENOSPC, {OperazioneFile::Scrittura});
-    EXPECT_FALSE(salva_fotografia_cassa({prodotto(Valore(2))}));
+    EXPECT_FALSE(salva_fotografia_cassa({prodotto_fotografia(Valore(2))}));
     EXPECT_EQ(leggi_file_test(master(QStringLiteral("fotografia_cassa.json"))), prima);
     EXPECT_FALSE(QFileInfo::exists(master(QStringLiteral("fotografia_cassa.json.tmp"))));
     EXPECT_EQ(carica_registro_azioni().size(), 1u);
 
     aggiorna_config([](Config& c) { c["cartella_master"] = ""; });
-    EXPECT_FALSE(salva_fotografia_cassa({prodotto(Valore(2))}));
+    EXPECT_FALSE(salva_fotografia_cassa({prodotto_fotografia(Valore(2))}));
     EXPECT_FALSE(carica_fotografia_cassa());
 }
 
@@ -353,7 +369,7 @@ TEST_F(FileFotografia, LetturaTollerante) {
     const auto vuota = carica_fotografia_cassa();
     ASSERT_TRUE(vuota);
     EXPECT_TRUE(vuota->vuota());
-    EXPECT_EQ(classifica_modifiche_cassa({prodotto(Valore(1))}, vuota).nuovi.size(), 1u);
+    EXPECT_EQ(classifica_modifiche_cassa({prodotto_fotografia(Valore(1))}, vuota).nuovi.size(), 1u);
 }
 
 // The snapshot file is read card by card: whatever it holds, the outcome is the one of the
@@ -444,13 +460,14 @@ TEST_F(LetturaProdotti, TitoliRigheVuoteEMarcate) {
     RigaValori titoli = testi(intestazione_prodotti());
     titoli.emplace_back(QString()); // trailing empty titles are dropped
     titoli.emplace_back(QStringLiteral("  "));
-    RigaValori lunga = prodotto(Valore(1));
+    RigaValori lunga = prodotto_fotografia(Valore(1));
     lunga.resize(52);
     lunga[51] = QStringLiteral("oltre i titoli");
     RigaValori vuota(50);
     vuota[1] = QStringLiteral("   ");
     vuota[10] = QString();
-    const RigaValori marcata = con(prodotto(Valore(2)), 50, Valore(QStringLiteral(" Sì ")));
+    const RigaValori marcata =
+        con_fotografia(prodotto_fotografia(Valore(2)), 50, Valore(QStringLiteral(" Sì ")));
     const RigaValori corta{Valore(3), Valore(QStringLiteral("Sale"))};
     const QString percorso = scrivi_libro(file("Cassa.xlsx"), {"Aliquote IVA", "Prodotti"},
                                           {titoli, lunga, vuota, marcata, corta});
@@ -472,7 +489,8 @@ TEST_F(LetturaProdotti, TitoliRigheVuoteEMarcate) {
     // Fewer than 50 titles: column 50 is cut away, so no row counts as marked.
     const QString stretto =
         scrivi_libro(file("Stretto.xlsx"), {"Prodotti"},
-                     {testi({"ID", "Descrizione"}), con(prodotto(Valore(4)), 50, Valore(true))});
+                     {testi({"ID", "Descrizione"}),
+                      con_fotografia(prodotto_fotografia(Valore(4)), 50, Valore(true))});
     const ProdottiExport pochi = leggi_prodotti_export_cassa(stretto);
     EXPECT_EQ(pochi.titoli, (QStringList{"ID", "Descrizione"}));
     ASSERT_EQ(pochi.righe.size(), 1u);
@@ -484,8 +502,8 @@ TEST_F(LetturaProdotti, ProiezioneSulModello) {
     // Same titles up to case and blanks: left as they are.
     QStringList simili = modello;
     simili[0] = QStringLiteral("  ") + simili[0].toUpper() + QStringLiteral(" ");
-    const QString percorso_simile =
-        scrivi_libro(file("Simile.xlsx"), {"Prodotti"}, {testi(simili), prodotto(Valore(1))});
+    const QString percorso_simile = scrivi_libro(file("Simile.xlsx"), {"Prodotti"},
+                                                 {testi(simili), prodotto_fotografia(Valore(1))});
     const ProdottiExport simile =
         leggi_prodotti_export_cassa(percorso_simile, {.titoli_modello = modello});
     EXPECT_EQ(simile.titoli, simili);
@@ -522,8 +540,8 @@ TEST_F(LetturaProdotti, PrezzoEPrezzoBaseSonoLaStessaColonna) {
     lavoro[21] = QStringLiteral("Prezzo");
     for (const auto& [modello, titoli] :
          {std::pair{servizio, lavoro}, std::pair{lavoro, servizio}}) {
-        const QString percorso =
-            scrivi_libro(file("Stesso.xlsx"), {"Prodotti"}, {testi(titoli), prodotto(Valore(1))});
+        const QString percorso = scrivi_libro(file("Stesso.xlsx"), {"Prodotti"},
+                                              {testi(titoli), prodotto_fotografia(Valore(1))});
         const ProdottiExport letti =
             leggi_prodotti_export_cassa(percorso, {.titoli_modello = modello});
         EXPECT_EQ(letti.titoli, titoli);
@@ -570,9 +588,11 @@ TEST_F(LetturaProdotti, LibroScrittoDaOpenpyxl) {
 }
 
 TEST_F(LetturaProdotti, CompletamentoDelleSchedeVecchie) {
-    const RigaValori fermo = con(prodotto(Valore(1)), 3, Valore(QStringLiteral("Scaffale")));
-    const RigaValori cambiato = prodotto(Valore(2));
-    const RigaValori marcato = con(prodotto(Valore(3)), 50, Valore(QStringLiteral("Sì")));
+    const RigaValori fermo =
+        con_fotografia(prodotto_fotografia(Valore(1)), 3, Valore(QStringLiteral("Scaffale")));
+    const RigaValori cambiato = prodotto_fotografia(Valore(2));
+    const RigaValori marcato =
+        con_fotografia(prodotto_fotografia(Valore(3)), 50, Valore(QStringLiteral("Sì")));
     const auto vecchia = [](const RigaValori& r) {
         Json j = scheda_a_json(scheda_confronto(r));
         j.erase("e");
@@ -596,8 +616,9 @@ TEST_F(LetturaProdotti, CompletamentoDelleSchedeVecchie) {
     // No working workbook yet.
     EXPECT_FALSE(completa_fotografia_campi_listino());
 
-    scrivi_libro(master(QStringLiteral("Cassa.xlsx")), {"Prodotti"},
-                 {testi(intestazione_prodotti()), fermo, con(cambiato, 22, Valore(20)), marcato});
+    scrivi_libro(
+        master(QStringLiteral("Cassa.xlsx")), {"Prodotti"},
+        {testi(intestazione_prodotti()), fermo, con_fotografia(cambiato, 22, Valore(20)), marcato});
     EXPECT_TRUE(completa_fotografia_campi_listino());
 
     foto["prodotti"]["1"]["e"] = a_json(*scheda_confronto(fermo).e);

@@ -16,7 +16,7 @@
 
 namespace {
 
-RigaValori prodotto(const Valore& id, int colonna = 0, const Valore& valore = {}) {
+RigaValori prodotto_libro_import(const Valore& id, int colonna = 0, const Valore& valore = {}) {
     RigaValori r(50);
     r[0] = id;
     r[1] = QStringLiteral("Prodotto");
@@ -29,7 +29,7 @@ RigaValori prodotto(const Valore& id, int colonna = 0, const Valore& valore = {}
 std::vector<RigaValori> prodotti(int quanti) {
     std::vector<RigaValori> righe;
     for (int i = 1; i <= quanti; ++i) {
-        righe.push_back(prodotto(Valore(i)));
+        righe.push_back(prodotto_libro_import(Valore(i)));
     }
     return righe;
 }
@@ -98,10 +98,14 @@ TEST_F(Export, PezziDiQuattromilaRighe) {
 TEST_F(Export, GruppiPerMarchio) {
     const int m = col_marchio();
     std::vector<RigaValori> righe = {
-        prodotto(1, m, QStringLiteral("beta")),   prodotto(2, m, QStringLiteral("-")),
-        prodotto(3, m, QStringLiteral(" Alfa ")), prodotto(4, m, Valore(0)),
-        prodotto(5, m, QStringLiteral("beta")),   prodotto(6),
-        prodotto(7, m, QStringLiteral("../x")),   RigaValori{Valore(8)},
+        prodotto_libro_import(1, m, QStringLiteral("beta")),
+        prodotto_libro_import(2, m, QStringLiteral("-")),
+        prodotto_libro_import(3, m, QStringLiteral(" Alfa ")),
+        prodotto_libro_import(4, m, Valore(0)),
+        prodotto_libro_import(5, m, QStringLiteral("beta")),
+        prodotto_libro_import(6),
+        prodotto_libro_import(7, m, QStringLiteral("../x")),
+        RigaValori{Valore(8)},
     };
     const auto file = spezza_righe_export(righe, MODO_SPEZZA_MARCHIO);
     EXPECT_EQ(nomi(file), (QStringList{"Listino_x.xlsx", "Listino_Alfa.xlsx", "Listino_beta.xlsx",
@@ -120,9 +124,9 @@ TEST_F(Export, GruppiPerMarchio) {
 TEST_F(Export, GruppiPerAltroTag) {
     aggiorna_config([](Config& c) { nomi_tag_attivi(c)["3"] = "Linea"; });
     const int t = col_tag(3);
-    std::vector<RigaValori> righe = {prodotto(1, t, QStringLiteral("Linea Verde")),
-                                     prodotto(2, col_marchio(), QStringLiteral("Bio")),
-                                     prodotto(3, t, QStringLiteral("nan"))};
+    std::vector<RigaValori> righe = {prodotto_libro_import(1, t, QStringLiteral("Linea Verde")),
+                                     prodotto_libro_import(2, col_marchio(), QStringLiteral("Bio")),
+                                     prodotto_libro_import(3, t, QStringLiteral("nan"))};
     const auto file = spezza_righe_export(righe, MODO_SPEZZA_MARCHIO, {}, QStringLiteral(" 3 "));
     EXPECT_EQ(nomi(file),
               (QStringList{"Listino_Linea_Verde.xlsx", "Listino_Senza_Tag_3_Linea.xlsx"}));
@@ -136,10 +140,11 @@ TEST_F(Export, GruppiPerAltroTag) {
 // Names that coincide without regard to case would replace each other in one folder.
 TEST_F(Export, NomiCheCoincidonoCondividonoIFile) {
     const int m = col_marchio();
-    std::vector<RigaValori> righe = {
-        prodotto(1, m, QStringLiteral("A-B")), prodotto(2, m, QStringLiteral("Bic")),
-        prodotto(3, m, QStringLiteral("A B")), prodotto(4, m, QStringLiteral("BIC")),
-        prodotto(5, m, QStringLiteral("A-B"))};
+    std::vector<RigaValori> righe = {prodotto_libro_import(1, m, QStringLiteral("A-B")),
+                                     prodotto_libro_import(2, m, QStringLiteral("Bic")),
+                                     prodotto_libro_import(3, m, QStringLiteral("A B")),
+                                     prodotto_libro_import(4, m, QStringLiteral("BIC")),
+                                     prodotto_libro_import(5, m, QStringLiteral("A-B"))};
     const auto file = spezza_righe_export(righe, MODO_SPEZZA_MARCHIO);
     EXPECT_EQ(nomi(file), (QStringList{"Listino_A_B.xlsx", "Listino_Bic.xlsx"}));
     ASSERT_EQ(quante(file), (std::vector<std::size_t>{3, 2}));
@@ -152,9 +157,9 @@ TEST_F(Export, NomiCheCoincidonoCondividonoIFile) {
     // A numbered piece meeting another group's name.
     std::vector<RigaValori> molte;
     for (int i = 0; i < 4001; ++i) {
-        molte.push_back(prodotto(i, m, QStringLiteral("A")));
+        molte.push_back(prodotto_libro_import(i, m, QStringLiteral("A")));
     }
-    molte.push_back(prodotto(9999, m, QStringLiteral("A 1")));
+    molte.push_back(prodotto_libro_import(9999, m, QStringLiteral("A 1")));
     EXPECT_EQ(nomi(spezza_righe_export(molte, MODO_SPEZZA_MARCHIO)),
               (QStringList{"Listino_A_1.xlsx", "Listino_A_2.xlsx", "Listino_A_1_2.xlsx"}));
 }
@@ -210,15 +215,15 @@ TEST_F(Export, AnagraficheDaEsportare) {
 
 TEST_F(Export, LibroLettoDaOpenpyxl) {
     const QStringList titoli = intestazione_prodotti();
-    RigaValori a = prodotto(Valore(1), 29, Valore(8001234567890.0));
+    RigaValori a = prodotto_libro_import(Valore(1), 29, Valore(8001234567890.0));
     a[29] = Valore(QStringLiteral("0012345678905"));
     a[41] = Valore(12.0);
     a[21] = Valore(2.5);
     a[49] = Valore(QStringLiteral(" true "));
-    RigaValori b = prodotto(Valore(2), 50, Valore(QStringLiteral("No")));
+    RigaValori b = prodotto_libro_import(Valore(2), 50, Valore(QStringLiteral("No")));
     b[42] = Valore(QStringLiteral("=SOMMA(A1)"));
     RigaValori corta{Valore(3), Valore(QStringLiteral("Corta"))};
-    RigaValori lunga = prodotto(Valore(4), 50, Valore(1));
+    RigaValori lunga = prodotto_libro_import(Valore(4), 50, Valore(1));
     lunga.emplace_back(QStringLiteral("oltre"));
     modifica_anagrafiche([](Anagrafiche& a) {
         a.fogli.imposta(QStringLiteral("Reparti"),

@@ -10,21 +10,22 @@
 
 namespace {
 
-RigaValori con(RigaValori r, int colonna, const Valore& v) {
+RigaValori con_ritorno_backup(RigaValori r, int colonna, const Valore& v) {
     r[static_cast<std::size_t>(colonna - 1)] = v;
     return r;
 }
 
-RigaValori prodotto(const QString& id, double prezzo = 2.5) {
+RigaValori prodotto_ritorno_backup(const QString& id, double prezzo = 2.5) {
     return prodotto_scambio(id, prezzo);
 }
 
-const QString CARTELLA_ORA = QStringLiteral("Export_2026-10-24_101500");
+const QString CARTELLA_ORA_RITORNO_BACKUP = QStringLiteral("Export_2026-10-24_101500");
 
 class Ritorno : public ScambioProva {
 protected:
     QString esportazione(const QString& nome) const {
-        return in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA + u'/' + nome);
+        return in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA_RITORNO_BACKUP + u'/' +
+                         nome);
     }
     // ID and column 50 of each product row of a written file, as openpyxl reads them, and the
     // base price.
@@ -51,13 +52,22 @@ using Dettaglio = DettaglioOperazione;
 
 TEST_F(Ritorno, ConfrontoPerTipo) {
     const std::vector<RigaValori> cassa = {
-        prodotto("A", 3.0),           prodotto("B"), con(prodotto("C"), 50, "Sì"),
-        con(prodotto("D"), 50, "SI"), prodotto("E"), prodotto("F"),
+        prodotto_ritorno_backup("A", 3.0),
+        prodotto_ritorno_backup("B"),
+        con_ritorno_backup(prodotto_ritorno_backup("C"), 50, "Sì"),
+        con_ritorno_backup(prodotto_ritorno_backup("D"), 50, "SI"),
+        prodotto_ritorno_backup("E"),
+        prodotto_ritorno_backup("F"),
     };
     const std::vector<RigaValori> backup = {
-        prodotto("A", 1.0),           con(prodotto("B"), 2, "Penna rossa"), prodotto("C"),
-        con(prodotto("G"), 50, "Sì"), con(prodotto("H"), 50, "No"),         prodotto("F"),
-        prodotto("A", 2.5), // the later row of an ID counts, where the first one stood
+        prodotto_ritorno_backup("A", 1.0),
+        con_ritorno_backup(prodotto_ritorno_backup("B"), 2, "Penna rossa"),
+        prodotto_ritorno_backup("C"),
+        con_ritorno_backup(prodotto_ritorno_backup("G"), 50, "Sì"),
+        con_ritorno_backup(prodotto_ritorno_backup("H"), 50, "No"),
+        prodotto_ritorno_backup("F"),
+        prodotto_ritorno_backup("A",
+                                2.5), // the later row of an ID counts, where the first one stood
     };
     const RigheRiparazione r = confronta_per_ritorno(cassa, backup);
 
@@ -100,7 +110,7 @@ TEST_F(Ritorno, ConfrontoPerTipo) {
 }
 
 TEST_F(Ritorno, CampiColonneEIntestazione) {
-    RigaValori riga = prodotto("A");
+    RigaValori riga = prodotto_ritorno_backup("A");
     std::vector<int> dieci(COLONNE_RITORNO.begin(), COLONNE_RITORNO.begin() + 10);
     EXPECT_EQ(testo_campi(riga, dieci),
               QStringLiteral("Descrizione Prodotto A, Reparto vuoto, Categoria vuoto, Barcode "
@@ -125,14 +135,15 @@ TEST_F(Ritorno, CampiColonneEIntestazione) {
 TEST_F(Ritorno, ScriveIlFileERegistraLOperazione) {
     const QString esportato = in_radice(QStringLiteral("export.xlsx"));
     const QString copia = in_radice(QStringLiteral("Backup/Cassa_2026-10-20_093000.xlsx"));
-    scrivi_libro_prodotti(esportato, {prodotto("1", 3.0), prodotto("2"), prodotto("3")});
-    scrivi_libro_prodotti(copia, {prodotto("1"), prodotto("3")});
+    scrivi_libro_prodotti(esportato, {prodotto_ritorno_backup("1", 3.0),
+                                      prodotto_ritorno_backup("2"), prodotto_ritorno_backup("3")});
+    scrivi_libro_prodotti(copia, {prodotto_ritorno_backup("1"), prodotto_ritorno_backup("3")});
     porte.messaggi().risposte = {true};
 
     const std::optional<QString> cartella = esporta_ritorno_backup(ctx, esportato, copia);
 
     ASSERT_TRUE(cartella);
-    EXPECT_EQ(*cartella, in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA));
+    EXPECT_EQ(*cartella, in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA_RITORNO_BACKUP));
     EXPECT_EQ(righe_scritte(esportazione("Ritorno_backup.xlsx")),
               (std::vector<std::tuple<Json, Json, Json>>{{"1", 2.5, nullptr}, {"2", 2.5, "Sì"}}));
     EXPECT_EQ(di("askyesno")[0].messaggio,
@@ -168,12 +179,12 @@ TEST_F(Ritorno, ScriveIlFileERegistraLOperazione) {
 TEST_F(Ritorno, GiaAllineatoOFileMancanti) {
     const QString esportato = in_radice(QStringLiteral("export.xlsx"));
     const QString copia = in_radice(QStringLiteral("Backup/Cassa_2026-10-20_093000.xlsx"));
-    scrivi_libro_prodotti(esportato, {prodotto("1")});
+    scrivi_libro_prodotti(esportato, {prodotto_ritorno_backup("1")});
     // The backup's columns in another order, with no template titles to line them up: its rows
     // are laid under the export's titles before comparing.
     QStringList titoli = intestazione_prodotti();
     titoli.swapItemsAt(1, 21);
-    RigaValori spostata = prodotto("1");
+    RigaValori spostata = prodotto_ritorno_backup("1");
     std::swap(spostata[1], spostata[21]);
     scrivi_libro_prodotti(copia, {spostata}, titoli);
 
@@ -183,7 +194,8 @@ TEST_F(Ritorno, GiaAllineatoOFileMancanti) {
     EXPECT_EQ(di("showinfo").back().messaggio,
               QStringLiteral("Cassa è già allineata al backup del 20 ott 2026, 09:30. Non c'è "
                              "niente da esportare."));
-    EXPECT_FALSE(QFileInfo::exists(in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA)));
+    EXPECT_FALSE(QFileInfo::exists(
+        in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA_RITORNO_BACKUP)));
     EXPECT_TRUE(carica_registro_operazioni().empty());
 
     EXPECT_FALSE(esporta_ritorno_backup(ctx, esportato, in_radice("Backup/sparito.xlsx")));
@@ -253,7 +265,8 @@ TEST_F(Ritorno, OltreQuattromilaRigheInPiuFile) {
 class Annullamento : public Ritorno {};
 
 TEST_F(Annullamento, AggiuntiUnoSparitoEPoiAnnullaLAnnullamento) {
-    scrivi_listino({prodotto("1"), prodotto("2"), prodotto("4", 3.0)});
+    scrivi_listino({prodotto_ritorno_backup("1"), prodotto_ritorno_backup("2"),
+                    prodotto_ritorno_backup("4", 3.0)});
     std::vector<VoceAzione> voci;
     for (const char* id : {"1", "2", "3"}) {
         VoceAzione v;
@@ -311,7 +324,7 @@ TEST_F(Annullamento, OperazioneSparitaNessunProdottoONo) {
     EXPECT_EQ(di("showinfo").back().messaggio,
               QStringLiteral("Questa operazione non è più tra le ultime 50."));
 
-    scrivi_listino({prodotto("1")});
+    scrivi_listino({prodotto_ritorno_backup("1")});
     VoceAzione v;
     v.id = QStringLiteral("9");
     v.aggiunto = true;
@@ -329,7 +342,8 @@ TEST_F(Annullamento, OperazioneSparitaNessunProdottoONo) {
     EXPECT_FALSE(esporta_annullamento_operazione(ctx, uno.azione->id));
     EXPECT_TRUE(di("askyesno").back().messaggio.contains("Il file contiene 1 prodotto. "));
     EXPECT_EQ(ctx.stati.back(), StatoScambio("Annullamento annullato.", STATO_TENUE));
-    EXPECT_FALSE(QFileInfo::exists(in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA)));
+    EXPECT_FALSE(QFileInfo::exists(
+        in_radice(QStringLiteral("Esportazioni/") + CARTELLA_ORA_RITORNO_BACKUP)));
 }
 
 } // namespace

@@ -49,8 +49,8 @@ QStringList titoli_prodotti(const QString& prezzo = QStringLiteral("Prezzo Base"
     return t;
 }
 
-RigaValori prodotto(const QString& id, const QString& desc, double prezzo,
-                    const Valore& barcode = Valore()) {
+RigaValori prodotto_sincronizzazione(const QString& id, const QString& desc, double prezzo,
+                                     const Valore& barcode = Valore()) {
     RigaValori r(50);
     r[0] = id;
     r[1] = desc;
@@ -66,9 +66,10 @@ RigaValori marcato(RigaValori r) {
 
 // A workbook in the service's layout: `Prodotti` with the titles and rows given (or none at
 // all when `titoli` is empty) and a "Reparti" sheet with the rows given.
-void scrivi_libro(const QString& percorso, const QStringList& titoli,
-                  const std::vector<RigaValori>& righe, const QStringList& reparti = {},
-                  const QStringList& altre_colonne = {}) {
+void scrivi_libro_sincronizzazione(const QString& percorso, const QStringList& titoli,
+                                   const std::vector<RigaValori>& righe,
+                                   const QStringList& reparti = {},
+                                   const QStringList& altre_colonne = {}) {
     QStringList fogli;
     if (!reparti.isEmpty()) {
         fogli << QStringLiteral("Reparti");
@@ -137,10 +138,11 @@ protected:
 };
 
 TEST_F(Sincronizzazione, LaPrimaVoltaLExportDiventaIlListino) {
-    scrivi_libro(export_file(), titoli_prodotti(),
-                 {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2),
-                  marcato(prodotto("3", "Vecchio", 1))},
-                 {"AN22", "C10"});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9),
+                                   prodotto_sincronizzazione("2", "Pasta", 1.2),
+                                   marcato(prodotto_sincronizzazione("3", "Vecchio", 1))},
+                                  {"AN22", "C10"});
     sincronizza_da_export(ctx, export_file());
 
     ASSERT_TRUE(QFileInfo(cassa()).isFile());
@@ -166,7 +168,7 @@ TEST_F(Sincronizzazione, LaPrimaVoltaLExportDiventaIlListino) {
 }
 
 TEST_F(Sincronizzazione, SoloAnagraficheONienteDiRiconoscibile) {
-    scrivi_libro(export_file(), {}, {}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(), {}, {}, {"AN22"});
     sincronizza_da_export(ctx, export_file());
     EXPECT_FALSE(QFileInfo(cassa()).exists());
     EXPECT_EQ(righe_foglio(*anagrafiche(), QStringLiteral("Reparti")).size(), 1u);
@@ -174,7 +176,7 @@ TEST_F(Sincronizzazione, SoloAnagraficheONienteDiRiconoscibile) {
               QStringLiteral("Aggiornato il tuo listino:\n\n1 reparti"));
 
     ripristina_anagrafiche();
-    scrivi_libro(export_file(QStringLiteral("altro.xlsx")), {}, {});
+    scrivi_libro_sincronizzazione(export_file(QStringLiteral("altro.xlsx")), {}, {});
     sincronizza_da_export(ctx, export_file(QStringLiteral("altro.xlsx")));
     EXPECT_EQ(ctx.stati.back(),
               std::make_pair(QStringLiteral("File non riconosciuto."), STATO_ROSSO));
@@ -185,7 +187,8 @@ TEST_F(Sincronizzazione, SoloAnagraficheONienteDiRiconoscibile) {
 
 TEST_F(Sincronizzazione, SenzaCartellaLeAnagraficheSiApplicanoComunque) {
     aggiorna_config([](Config& c) { c["cartella_master"] = ""; });
-    scrivi_libro(export_file(), titoli_prodotti(), {prodotto("1", "Olio", 2)}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 2)}, {"AN22"});
     sincronizza_da_export(ctx, export_file());
     EXPECT_EQ(righe_foglio(*anagrafiche(), QStringLiteral("Reparti")).size(), 1u);
     EXPECT_TRUE(messaggi("showinfo")
@@ -198,24 +201,27 @@ TEST_F(Sincronizzazione, SenzaCartellaLeAnagraficheSiApplicanoComunque) {
 TEST_F(Sincronizzazione, RiscritturaDeiProdotti) {
     // The workbook calls column 22 "Prezzo" and has a column of its own ("Nota interna");
     // it holds four products, one of which the export no longer has.
-    scrivi_libro(cassa(), titoli_prodotti(QStringLiteral("Prezzo")),
-                 {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2),
-                  prodotto("3", "Tolto", 3), prodotto("4", "Marcato", 4)},
-                 {}, {QStringLiteral("Nota interna")});
+    scrivi_libro_sincronizzazione(
+        cassa(), titoli_prodotti(QStringLiteral("Prezzo")),
+        {prodotto_sincronizzazione("1", "Olio", 9.9), prodotto_sincronizzazione("2", "Pasta", 1.2),
+         prodotto_sincronizzazione("3", "Tolto", 3), prodotto_sincronizzazione("4", "Marcato", 4)},
+        {}, {QStringLiteral("Nota interna")});
     {
         Libro wb = apri_libro(cassa());
         wb.cerca_foglio(QStringLiteral("Prodotti"))->imposta(2, 51, QStringLiteral("scaffale A"));
         wb.scrivi_su(cassa());
     }
     // A snapshot exists: the rewrite takes a new one and empties the log.
-    ASSERT_TRUE(salva_fotografia_cassa({prodotto("1", "Olio", 9.9)}));
+    ASSERT_TRUE(salva_fotografia_cassa({prodotto_sincronizzazione("1", "Olio", 9.9)}));
     VoceAzione voce;
     voce.id = QStringLiteral("1");
     ASSERT_TRUE(registra_azione(QStringLiteral("Prima"), {}, {voce}));
 
-    scrivi_libro(export_file(), titoli_prodotti(),
-                 {prodotto("1", "Olio", 10.5, Valore(8001234567890.0)), prodotto("2", "Pasta", 1.2),
-                  prodotto("5", "Nuovo", 7), marcato(prodotto("4", "Marcato", 4))});
+    scrivi_libro_sincronizzazione(
+        export_file(), titoli_prodotti(),
+        {prodotto_sincronizzazione("1", "Olio", 10.5, Valore(8001234567890.0)),
+         prodotto_sincronizzazione("2", "Pasta", 1.2), prodotto_sincronizzazione("5", "Nuovo", 7),
+         marcato(prodotto_sincronizzazione("4", "Marcato", 4))});
     const QString testo = sovrascrivi_prodotti_da_cassa(export_file());
     EXPECT_EQ(testo, QStringLiteral("\n\nHo reimpostato 1 prodotto come è in Cassa in Cloud. Ho "
                                     "aggiunto 1 prodotto che era solo in Cassa. Ho tolto 2 "
@@ -264,10 +270,11 @@ TEST_F(Sincronizzazione, RiscritturaInUnAltroOrdine) {
     // The export puts a new product first and the others in another order: every product
     // keeps the value of the workbook's own column that was on its old row, even when its
     // old row was written over before its turn came.
-    scrivi_libro(
-        cassa(), titoli_prodotti(),
-        {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2), prodotto("3", "Sale", 3)}, {},
-        {QStringLiteral("Nota interna")});
+    scrivi_libro_sincronizzazione(cassa(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9),
+                                   prodotto_sincronizzazione("2", "Pasta", 1.2),
+                                   prodotto_sincronizzazione("3", "Sale", 3)},
+                                  {}, {QStringLiteral("Nota interna")});
     {
         Libro wb = apri_libro(cassa());
         Foglio& ws = *wb.cerca_foglio(QStringLiteral("Prodotti"));
@@ -276,9 +283,11 @@ TEST_F(Sincronizzazione, RiscritturaInUnAltroOrdine) {
         ws.imposta(4, 51, QStringLiteral("C"));
         wb.scrivi_su(cassa());
     }
-    scrivi_libro(export_file(), titoli_prodotti(),
-                 {prodotto("5", "Nuovo", 7), prodotto("3", "Sale", 3), prodotto("1", "Olio", 9.9),
-                  prodotto("2", "Pasta grossa", 1.2)});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("5", "Nuovo", 7),
+                                   prodotto_sincronizzazione("3", "Sale", 3),
+                                   prodotto_sincronizzazione("1", "Olio", 9.9),
+                                   prodotto_sincronizzazione("2", "Pasta grossa", 1.2)});
     EXPECT_EQ(sovrascrivi_prodotti_da_cassa(export_file()),
               QStringLiteral("\n\nHo reimpostato 1 prodotto come è in Cassa in Cloud. Ho "
                              "aggiunto 1 prodotto che era solo in Cassa."));
@@ -298,26 +307,30 @@ TEST_F(Sincronizzazione, RiscritturaInUnAltroOrdine) {
 }
 
 TEST_F(Sincronizzazione, ExportSenzaProdottiNonTaccaIlListino) {
-    scrivi_libro(cassa(), titoli_prodotti(), {prodotto("1", "Olio", 9.9)});
+    scrivi_libro_sincronizzazione(cassa(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9)});
     const QByteArray prima = leggi_file_test(cassa());
-    scrivi_libro(export_file(), titoli_prodotti(), {});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(), {});
     EXPECT_EQ(sovrascrivi_prodotti_da_cassa(export_file()),
               QStringLiteral("\n\nIn questo export non ci sono prodotti: il listino non è stato "
                              "svuotato."));
-    scrivi_libro(export_file(QStringLiteral("reparti.xlsx")), {}, {}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(QStringLiteral("reparti.xlsx")), {}, {}, {"AN22"});
     EXPECT_EQ(sovrascrivi_prodotti_da_cassa(export_file(QStringLiteral("reparti.xlsx"))),
               QStringLiteral("\n\nIn questo export non c'è il foglio Prodotti."));
     EXPECT_EQ(leggi_file_test(cassa()), prima);
     // Without a snapshot none is taken.
-    scrivi_libro(export_file(), titoli_prodotti(), {prodotto("1", "Olio", 8)});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 8)});
     EXPECT_FALSE(sovrascrivi_prodotti_da_cassa(export_file()).contains(QStringLiteral("partenza")));
     EXPECT_FALSE(QFileInfo(percorso_fotografia_cassa()).exists());
 }
 
 TEST_F(Sincronizzazione, UnaCopiaDiSicurezzaMancataFermaTutto) {
-    scrivi_libro(cassa(), titoli_prodotti(), {prodotto("1", "Olio", 9.9)});
+    scrivi_libro_sincronizzazione(cassa(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9)});
     const QByteArray prima = leggi_file_test(cassa());
-    scrivi_libro(export_file(), titoli_prodotti(), {prodotto("1", "Olio", 1)}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 1)}, {"AN22"});
     {
         GuastoSimulato guasto(QStringLiteral("/Backup/"), ENOSPC,
                               {OperazioneFile::Apertura, OperazioneFile::Scrittura});
@@ -332,7 +345,8 @@ TEST_F(Sincronizzazione, UnaCopiaDiSicurezzaMancataFermaTutto) {
 }
 
 TEST_F(Sincronizzazione, AccessoNegatoAlFile) {
-    scrivi_libro(export_file(), titoli_prodotti(), {prodotto("1", "Olio", 1)}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 1)}, {"AN22"});
     GuastoSimulato guasto(QStringLiteral("export.xlsx"), EACCES, {OperazioneFile::Lettura});
     sincronizza_da_export(ctx, export_file());
     EXPECT_EQ(ctx.stati.back(),
@@ -345,7 +359,8 @@ TEST_F(Sincronizzazione, AccessoNegatoAlFile) {
 
 TEST_F(Sincronizzazione, ModificheNonEsportateChiedonoConferma) {
     modifica_anagrafiche([](Anagrafiche& a) { a.modificato = true; });
-    scrivi_libro(export_file(), titoli_prodotti(), {prodotto("1", "Olio", 1)}, {"AN22"});
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 1)}, {"AN22"});
     porte.messaggi().risposte = {false};
     sincronizza_da_export(ctx, export_file());
     EXPECT_EQ(messaggi("askyesno").size(), 1u);
@@ -354,12 +369,15 @@ TEST_F(Sincronizzazione, ModificheNonEsportateChiedonoConferma) {
 }
 
 TEST_F(Sincronizzazione, VerificaConfermataONo) {
-    scrivi_libro(
-        cassa(), titoli_prodotti(),
-        {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2), prodotto("9", "Solo qui", 1)});
-    ASSERT_TRUE(salva_fotografia_cassa({prodotto("7", "Vecchio", 1)}));
-    scrivi_libro(export_file(), titoli_prodotti(),
-                 {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.5), prodotto("3", "Là", 2)});
+    scrivi_libro_sincronizzazione(cassa(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9),
+                                   prodotto_sincronizzazione("2", "Pasta", 1.2),
+                                   prodotto_sincronizzazione("9", "Solo qui", 1)});
+    ASSERT_TRUE(salva_fotografia_cassa({prodotto_sincronizzazione("7", "Vecchio", 1)}));
+    scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(),
+                                  {prodotto_sincronizzazione("1", "Olio", 9.9),
+                                   prodotto_sincronizzazione("2", "Pasta", 1.5),
+                                   prodotto_sincronizzazione("3", "Là", 2)});
     const QByteArray foto_prima = leggi_file_test(percorso_fotografia_cassa());
 
     porte.messaggi().risposte = {false};
@@ -394,12 +412,15 @@ TEST_F(Sincronizzazione, VerificaConfermataONo) {
 }
 
 TEST_F(Sincronizzazione, CopiaDeiProdottiMancanti) {
-    scrivi_libro(
+    scrivi_libro_sincronizzazione(
         cassa(), titoli_prodotti(),
-        {prodotto("1", "Olio", 9.9, QStringLiteral("8001234567890")), prodotto("8", "Mio", 1)});
-    scrivi_libro(export_file(), titoli_prodotti(),
-                 {prodotto("1", "Olio", 9.9), prodotto("2", "Pasta", 1.2),
-                  prodotto("3", "Doppione", 2, Valore(8001234567890.0)), prodotto("", "Senza", 1)});
+        {prodotto_sincronizzazione("1", "Olio", 9.9, QStringLiteral("8001234567890")),
+         prodotto_sincronizzazione("8", "Mio", 1)});
+    scrivi_libro_sincronizzazione(
+        export_file(), titoli_prodotti(),
+        {prodotto_sincronizzazione("1", "Olio", 9.9), prodotto_sincronizzazione("2", "Pasta", 1.2),
+         prodotto_sincronizzazione("3", "Doppione", 2, Valore(8001234567890.0)),
+         prodotto_sincronizzazione("", "Senza", 1)});
     porte.messaggi().risposte = {true};
     copia_prodotti_da_cassa(ctx, export_file());
     ASSERT_EQ(messaggi("askyesno").size(), 1u);
@@ -432,7 +453,7 @@ TEST(LibreriaCassa, AccodaCreaUnLibroConIntestazioneECodiciComeTesto) {
     CartellaDatiTemporanea dati;
     QTemporaryDir cartella;
     const QString percorso = cartella.filePath(QStringLiteral("nuovo/altro.xlsx"));
-    RigaValori r = prodotto("A 1", "Olio", 9.9, Valore(8001234567890.0));
+    RigaValori r = prodotto_sincronizzazione("A 1", "Olio", 9.9, Valore(8001234567890.0));
     r[41] = Valore(1070);
     EXPECT_EQ(
         accoda_righe_prodotti(percorso, {QStringLiteral("ID"), QStringLiteral("Descrizione")}, {r}),
@@ -459,7 +480,7 @@ TEST(LibreriaCassa, AccodaCreaUnLibroConIntestazioneECodiciComeTesto) {
 TEST(LibreriaCassa, UnaRigaGiaUgualeNonVieneRiscritta) {
     Libro wb = nuovo_libro({QStringLiteral("Prodotti")});
     Foglio& ws = wb.foglio(0);
-    RigaValori r = prodotto("1", "Olio", 9.9, Valore(8001234567890.0));
+    RigaValori r = prodotto_sincronizzazione("1", "Olio", 9.9, Valore(8001234567890.0));
     EXPECT_TRUE(scrivi_valori_prodotto(ws, 2, r, 60));
     EXPECT_FALSE(scrivi_valori_prodotto(ws, 2, r, 60));
     // The same digits as a plain text cell, without the text format: written again.
@@ -481,8 +502,10 @@ TEST(LibreriaCassa, ConfrontoConLIndice) {
     indice.ids = {QStringLiteral("1")};
     indice.barcodes = {{QStringLiteral("8001234567890"), QStringLiteral("1")}};
     const auto esito = confronta_prodotti_cassa(
-        {prodotto("1", "Olio", 1), prodotto("2", "Doppio", 1, QStringLiteral("8001234567890")),
-         prodotto("", "Senza", 1), prodotto("3", "Nuovo", 1, QStringLiteral("8001234567883"))},
+        {prodotto_sincronizzazione("1", "Olio", 1),
+         prodotto_sincronizzazione("2", "Doppio", 1, QStringLiteral("8001234567890")),
+         prodotto_sincronizzazione("", "Senza", 1),
+         prodotto_sincronizzazione("3", "Nuovo", 1, QStringLiteral("8001234567883"))},
         indice);
     EXPECT_EQ(esito.gia.size(), 1u);
     ASSERT_EQ(esito.doppi_barcode.size(), 1u);

@@ -15,7 +15,7 @@
 
 namespace {
 
-RigaAnagrafica riga(std::initializer_list<std::pair<const char*, Valore>> celle) {
+RigaAnagrafica riga_controlli_listino(std::initializer_list<std::pair<const char*, Valore>> celle) {
     RigaAnagrafica r;
     for (const auto& [titolo, valore] : celle) {
         r.imposta(QString::fromUtf8(titolo), valore);
@@ -52,12 +52,14 @@ TEST_F(ControlliListino, RepartiAttiviDalleAnagraficheECategorieAttese) {
     FoglioAnagrafica reparti;
     reparti.colonne = {QStringLiteral("ID"), QStringLiteral("Descrizione"),
                        QStringLiteral("Da Eliminare")};
-    reparti.righe = {riga({{"ID", Valore("AN22")}, {"Descrizione", Valore("Alimentari")}}),
-                     riga({{"ID", Valore("BE10")}, {"Da Eliminare", Valore("Sì")}}),
-                     riga({{"Descrizione", Valore("senza codice")}}), riga({{"ID", Valore(7.0)}})};
+    reparti.righe = {
+        riga_controlli_listino({{"ID", Valore("AN22")}, {"Descrizione", Valore("Alimentari")}}),
+        riga_controlli_listino({{"ID", Valore("BE10")}, {"Da Eliminare", Valore("Sì")}}),
+        riga_controlli_listino({{"Descrizione", Valore("senza codice")}}),
+        riga_controlli_listino({{"ID", Valore(7.0)}})};
     FoglioAnagrafica categorie;
     categorie.colonne = {QStringLiteral("ID"), QStringLiteral("Descrizione")};
-    categorie.righe = {riga({{"ID", Valore("AN")}})};
+    categorie.righe = {riga_controlli_listino({{"ID", Valore("AN")}})};
     a.fogli.imposta(QStringLiteral("Reparti"), reparti);
     a.fogli.imposta(QStringLiteral("Categorie"), categorie);
     EXPECT_EQ(id_reparti_attivi(a), (QStringList{"AN22", "7"}));

@@ -21,7 +21,7 @@ FoglioAnagrafica foglio(const QStringList& colonne, const std::vector<std::vecto
     return f;
 }
 
-const QString DA_ELIMINARE = QStringLiteral("Da Eliminare (default: No)");
+const QString DA_ELIMINARE_REPARTI_IVA = QStringLiteral("Da Eliminare (default: No)");
 
 // A small shop: VAT rows 22 % (id v22), 10 % (v10), 4 % (v4, deleted); categories AN and C;
 // departments AN10, AN22, C10, and AN4 pointing to the 22 % row.
@@ -29,17 +29,18 @@ Anagrafiche negozio() {
     Anagrafiche a;
     a.fogli.imposta(
         "Aliquote IVA",
-        foglio({"ID", "Descrizione", "Tasso %", DA_ELIMINARE},
+        foglio({"ID", "Descrizione", "Tasso %", DA_ELIMINARE_REPARTI_IVA},
                {{"v22", "Ordinaria", 22}, {"v10", "Ridotta", 10.0}, {"v4", "Minima", "4", "Sì"}}));
     a.fogli.imposta("Categorie",
-                    foglio({"ID", "Descrizione", DA_ELIMINARE},
+                    foglio({"ID", "Descrizione", DA_ELIMINARE_REPARTI_IVA},
                            {{"AN", "Alimentari"}, {"C", "Cosmesi"}, {"X", "Vecchia", "1"}}));
-    a.fogli.imposta("Reparti", foglio({"ID", "Descrizione", "Aliquota IVA", DA_ELIMINARE},
-                                      {{"C10", "Cosmesi 10%", "v10"},
-                                       {"AN22", "Alimentari 22%", "v22"},
-                                       {"AN10", "Alimentari 10%", "v10"},
-                                       {"an5", "minuscolo"},
-                                       {"AN99", "Cancellato", "v22", "Sì"}}));
+    a.fogli.imposta("Reparti",
+                    foglio({"ID", "Descrizione", "Aliquota IVA", DA_ELIMINARE_REPARTI_IVA},
+                           {{"C10", "Cosmesi 10%", "v10"},
+                            {"AN22", "Alimentari 22%", "v22"},
+                            {"AN10", "Alimentari 10%", "v10"},
+                            {"an5", "minuscolo"},
+                            {"AN99", "Cancellato", "v22", "Sì"}}));
     return a;
 }
 
@@ -354,7 +355,7 @@ TEST(RepartiIva, NuovoRepartoDaCategoriaEIva) {
                               "Colore Pulsante",
                               "Tipo \"Bene\"",
                               "Tipo \"Servizio\"",
-                              DA_ELIMINARE};
+                              DA_ELIMINARE_REPARTI_IVA};
     a.fogli.imposta("Reparti", foglio(colonne, {{"AN10", "Alimentari 10%", "", "", "v10", "#FF0000",
                                                  false, true}}));
 
@@ -368,7 +369,7 @@ TEST(RepartiIva, NuovoRepartoDaCategoriaEIva) {
     EXPECT_EQ(*an22->trova("Colore Pulsante"), Valore("#FF0000"));
     EXPECT_EQ(*an22->trova("Tipo \"Bene\""), Valore(false));
     EXPECT_EQ(*an22->trova("Tipo \"Servizio\""), Valore(true));
-    EXPECT_TRUE(an22->trova(DA_ELIMINARE)->vuoto());
+    EXPECT_TRUE(an22->trova(DA_ELIMINARE_REPARTI_IVA)->vuoto());
 
     // No other rate of the category: goods, not service, no colour.
     const auto c22 = crea_reparto(a, "C", "22");

@@ -8,7 +8,8 @@
 
 namespace {
 
-RigaAnagrafica fornitore(const QString& id, const QString& nome, const QString& elimina = {}) {
+RigaAnagrafica fornitore_riga_prodotto(const QString& id, const QString& nome,
+                                       const QString& elimina = {}) {
     RigaAnagrafica r;
     r.imposta("ID", Valore(id));
     r.imposta("Nominativo", Valore(nome));
@@ -60,8 +61,9 @@ TEST(RigaProdotto, IdFornitoreDalNome) {
     Anagrafiche a;
     a.fogli.imposta("Fornitori",
                     FoglioAnagrafica{{"ID", "Nominativo", "Da Eliminare"},
-                                     {fornitore("F1", "Rossi  Srl", "Sì"),
-                                      fornitore("F2", " rossi srl "), fornitore("F3", "Bianchi")}});
+                                     {fornitore_riga_prodotto("F1", "Rossi  Srl", "Sì"),
+                                      fornitore_riga_prodotto("F2", " rossi srl "),
+                                      fornitore_riga_prodotto("F3", "Bianchi")}});
     pubblica_anagrafiche(a);
     EXPECT_EQ(id_fornitore_da_nome("ROSSI SRL"), "F2"); // the deleted row is skipped
     EXPECT_EQ(id_fornitore_da_nome("Bianchi"), "F3");

@@ -28,7 +28,7 @@ bool python(const QString& script, const QStringList& argomenti, QString* uscita
     return ok;
 }
 
-RigaAnagrafica riga(std::initializer_list<std::pair<QString, Valore>> voci) {
+RigaAnagrafica riga_libro_cassa(std::initializer_list<std::pair<QString, Valore>> voci) {
     RigaAnagrafica r;
     for (const auto& [k, v] : voci) {
         r.imposta(k, v);
@@ -75,10 +75,12 @@ TEST(LibroCassa, LetturaDiUnExport) {
     EXPECT_EQ(reparti.colonne, (QStringList{"ID", "", "Descrizione"}));
     ASSERT_EQ(reparti.righe.size(), 3u);
     EXPECT_EQ(reparti.righe[0],
-              riga({{"ID", "AN22"}, {"", Valore()}, {"Descrizione", "Alimentari"}}));
-    EXPECT_EQ(reparti.righe[1], riga({{"ID", Valore()}, {"", 7}, {"Descrizione", "Bevande"}}));
+              riga_libro_cassa({{"ID", "AN22"}, {"", Valore()}, {"Descrizione", "Alimentari"}}));
+    EXPECT_EQ(reparti.righe[1],
+              riga_libro_cassa({{"ID", Valore()}, {"", 7}, {"Descrizione", "Bevande"}}));
     // A row after a gap is read too.
-    EXPECT_EQ(reparti.righe[2], riga({{"ID", "BE10"}, {"", Valore()}, {"Descrizione", Valore()}}));
+    EXPECT_EQ(reparti.righe[2],
+              riga_libro_cassa({{"ID", "BE10"}, {"", Valore()}, {"Descrizione", Valore()}}));
 
     const FoglioAnagrafica& prodotti = *fogli.trova("Prodotti");
     EXPECT_EQ(prodotti.colonne, (QStringList{"ID", "Descrizione", "Prezzo"}));
@@ -107,15 +109,15 @@ TEST(LibroCassa, FoglioSostituitoAlSuoPosto) {
     wb.foglio(1).imposta(5, 5, Valore("resto"));
 
     const std::vector<RigaAnagrafica> righe = {
-        riga({{"Descrizione", "Alimentari"}, {"ID", "AN22"}, {"Altro", "ignorato"}}),
-        riga({{"ID", "=SOMMA(A1:A2)"}, {"Aliquota", 22}}),
-        riga({{"id", "minuscolo"}}),
-        riga({{"ID", "BE10"}}),
+        riga_libro_cassa({{"Descrizione", "Alimentari"}, {"ID", "AN22"}, {"Altro", "ignorato"}}),
+        riga_libro_cassa({{"ID", "=SOMMA(A1:A2)"}, {"Aliquota", 22}}),
+        riga_libro_cassa({{"id", "minuscolo"}}),
+        riga_libro_cassa({{"ID", "BE10"}}),
     };
     Foglio& nuovo =
         sostituisci_foglio_valori(wb, "Reparti", {"ID", "Descrizione", "Aliquota"}, righe);
     EXPECT_EQ(nuovo.nome(), QStringLiteral("Reparti"));
-    sostituisci_foglio_valori(wb, "Varianti", {}, {riga({{"ID", 1}})});
+    sostituisci_foglio_valori(wb, "Varianti", {}, {riga_libro_cassa({{"ID", 1}})});
     EXPECT_EQ(wb.nomi_fogli(), (QStringList{"Aliquote IVA", "Reparti", "Prodotti", "Varianti"}));
     salva_libro(wb, percorso);
 

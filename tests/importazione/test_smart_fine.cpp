@@ -28,7 +28,7 @@
 
 namespace {
 
-RigaAnagrafica riga(const QStringList& colonne, const std::vector<Valore>& valori) {
+RigaAnagrafica riga_smart_fine(const QStringList& colonne, const std::vector<Valore>& valori) {
     RigaAnagrafica r;
     for (int i = 0; i < colonne.size() && i < static_cast<int>(valori.size()); ++i) {
         r.imposta(colonne.at(i), valori[static_cast<std::size_t>(i)]);
@@ -40,12 +40,14 @@ RigaAnagrafica riga(const QStringList& colonne, const std::vector<Valore>& valor
 Anagrafiche negozio() {
     Anagrafiche a;
     const QStringList iva = {"ID", "Descrizione", "Tasso %"};
-    a.fogli.imposta("Aliquote IVA", FoglioAnagrafica{iva, {riga(iva, {"v22", "Ordinaria", 22})}});
+    a.fogli.imposta("Aliquote IVA",
+                    FoglioAnagrafica{iva, {riga_smart_fine(iva, {"v22", "Ordinaria", 22})}});
     const QStringList cat = {"ID", "Descrizione"};
-    a.fogli.imposta("Categorie", FoglioAnagrafica{cat, {riga(cat, {"AN", "Alimentari"})}});
+    a.fogli.imposta("Categorie",
+                    FoglioAnagrafica{cat, {riga_smart_fine(cat, {"AN", "Alimentari"})}});
     const QStringList rep = {"ID", "Descrizione", "Aliquota IVA"};
-    a.fogli.imposta("Reparti",
-                    FoglioAnagrafica{rep, {riga(rep, {"AN22", "Alimentari 22%", "v22"})}});
+    a.fogli.imposta("Reparti", FoglioAnagrafica{
+                                   rep, {riga_smart_fine(rep, {"AN22", "Alimentari 22%", "v22"})}});
     return a;
 }
 
@@ -55,7 +57,7 @@ public:
     int cambiati = 0;
 };
 
-NuovoProdottoSmart nuovo(int idx, const QString& reparto = {}) {
+NuovoProdottoSmart nuovo_smart_fine(int idx, const QString& reparto = {}) {
     NuovoProdottoSmart p;
     p.idx = idx;
     p.desc = QStringLiteral("Crema %1").arg(idx);
@@ -144,7 +146,7 @@ protected:
 
 TEST_F(SmartFine, NuoviAggiuntiConBackupRegistroEFornitore) {
     scrivi_master(master, {{"Verdalio 1", "Vecchio", Valore(2.0), ean("800111111111"), {}, {}}});
-    prendi({nuovo(1), nuovo(2), nuovo(3)});
+    prendi({nuovo_smart_fine(1), nuovo_smart_fine(2), nuovo_smart_fine(3)});
 
     const auto esito = inserisci(scelte());
     ASSERT_TRUE(esito);
@@ -181,14 +183,14 @@ TEST_F(SmartFine, NuoviAggiuntiConBackupRegistroEFornitore) {
     };
     EXPECT_EQ(noti(), 1);
     orologio.avanza_secondi(1);
-    prendi({nuovo(4)});
+    prendi({nuovo_smart_fine(4)});
     ASSERT_TRUE(inserisci(scelte()));
     EXPECT_EQ(noti(), 1);
     EXPECT_EQ(carica_registro_azioni()[0].titolo, "Aggiunto 1 prodotto");
 }
 
 TEST_F(SmartFine, PrimiNuoviCreanoIlListino) {
-    prendi({nuovo(1)});
+    prendi({nuovo_smart_fine(1)});
     const auto esito = inserisci(scelte());
     ASSERT_TRUE(esito);
     EXPECT_EQ(*esito, (EsitoFineSmart{"1 prodotti aggiunti in Cassa.xlsx.", STATO_VERDE, true}));
@@ -198,7 +200,7 @@ TEST_F(SmartFine, PrimiNuoviCreanoIlListino) {
 }
 
 TEST_F(SmartFine, ListinoNuovoComparsoNelFrattempoNonSostituito) {
-    prendi({nuovo(1)});
+    prendi({nuovo_smart_fine(1)});
     const auto esito = inserisci(scelte(), [&] { scrivi_master(master, {}); });
     ASSERT_TRUE(esito);
     EXPECT_EQ(*esito, (EsitoFineSmart{"", STATO_TENUE, false}));
@@ -211,7 +213,7 @@ TEST_F(SmartFine, ListinoNuovoComparsoNelFrattempoNonSostituito) {
 TEST_F(SmartFine, BackupDelListinoNuovoFallito) {
     // A file where the Backup folder should be: the workbook stands, the status says so.
     scrivi_file_test(radice.filePath(QStringLiteral("Backup")), "x");
-    prendi({nuovo(1)});
+    prendi({nuovo_smart_fine(1)});
     const auto esito = inserisci(scelte());
     ASSERT_TRUE(esito);
     EXPECT_TRUE(esito->ok);
@@ -225,7 +227,7 @@ TEST_F(SmartFine, BackupFallitoFermaPrimaDellaCopia) {
     scrivi_master(master, {});
     const QByteArray prima = leggi_file_test(master);
     scrivi_file_test(radice.filePath(QStringLiteral("Backup")), "x");
-    prendi({nuovo(1)});
+    prendi({nuovo_smart_fine(1)});
     const auto esito = inserisci(scelte());
     ASSERT_TRUE(esito);
     EXPECT_EQ(*esito, (EsitoFineSmart{"Errore tecnico.", STATO_ROSSO, false}));
@@ -238,7 +240,7 @@ TEST_F(SmartFine, BackupFallitoFermaPrimaDellaCopia) {
 TEST_F(SmartFine, RepartoDelFileMancanteNonCopiaNulla) {
     scrivi_master(master, {});
     const QByteArray prima = leggi_file_test(master);
-    prendi({nuovo(1, "ZZ22")}, {}, true);
+    prendi({nuovo_smart_fine(1, "ZZ22")}, {}, true);
     const auto esito = inserisci(scelte(QStringLiteral("Nel file")));
     ASSERT_TRUE(esito);
     EXPECT_EQ(*esito, (EsitoFineSmart{"", STATO_TENUE, false}));
@@ -248,7 +250,7 @@ TEST_F(SmartFine, RepartoDelFileMancanteNonCopiaNulla) {
 }
 
 TEST_F(SmartFine, NessunoDaInserireConIMarchiScelti) {
-    prendi({nuovo(1)});
+    prendi({nuovo_smart_fine(1)});
     s.marchi_scelti = QSet<QString>{QStringLiteral("altro")};
     EXPECT_FALSE(s.prepara_nuovi(scelte(), {}));
     EXPECT_EQ(porte.messaggi().eventi.back().messaggio,

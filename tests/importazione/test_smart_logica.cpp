@@ -15,8 +15,9 @@ namespace {
 
 const QString BASSA = QStringLiteral("bassa");
 
-NuovoProdottoSmart nuovo(int idx, const QString& desc, std::optional<double> prezzo_file = 5.0,
-                         std::optional<double> costo = std::nullopt) {
+NuovoProdottoSmart nuovo_smart_logica(int idx, const QString& desc,
+                                      std::optional<double> prezzo_file = 5.0,
+                                      std::optional<double> costo = std::nullopt) {
     NuovoProdottoSmart p;
     p.idx = idx;
     p.desc = desc;
@@ -93,7 +94,8 @@ TEST(ConteggiMarchi, FormaPiuFrequentePerChiave) {
 }
 
 TEST(ConteggiMarchi, SuiRecordDelleImportazioni) {
-    std::vector<NuovoProdottoSmart> prodotti = {nuovo(1, "a"), nuovo(2, "b")};
+    std::vector<NuovoProdottoSmart> prodotti = {nuovo_smart_logica(1, "a"),
+                                                nuovo_smart_logica(2, "b")};
     prodotti[0].marchio = QStringLiteral("Acme");
     std::vector<ProdottoPDF> pdf(1);
     pdf[0].marchio = QStringLiteral("Bio");
@@ -194,8 +196,9 @@ TEST_F(Smart, NomiDubbiSegnanoSoloIlProdottoDellaChiave) {
     s.ricorda_nomi_dubbi(esito);
     EXPECT_EQ(s.nomi_dubbi, (std::set<ChiaveNomeDubbio>{{"barcode", ean}, {"codice", "B2"}}));
 
-    std::vector<NuovoProdottoSmart> nuovi = {nuovo(1, "Crma"), nuovo(2, "Altro"), nuovo(3, "Sier"),
-                                             nuovo(4, "Con barcode")};
+    std::vector<NuovoProdottoSmart> nuovi = {
+        nuovo_smart_logica(1, "Crma"), nuovo_smart_logica(2, "Altro"),
+        nuovo_smart_logica(3, "Sier"), nuovo_smart_logica(4, "Con barcode")};
     nuovi[0].barcode = ean;
     // Same supplier code as the doubtful one, but another barcode: keyed by barcode, untouched.
     nuovi[1].sku = QStringLiteral("A1");
@@ -252,7 +255,7 @@ TEST_F(Smart, PresaDellAnalisiAzzeraSceltePassiEPrezzi) {
     s.molt_testo = QStringLiteral("3");
     s.arrotondamento = QStringLiteral(",5");
     s.passo = QStringLiteral("fine");
-    AnalisiSmart dati = analisi({nuovo(1, "solo costo", std::nullopt, 2.0)});
+    AnalisiSmart dati = analisi({nuovo_smart_logica(1, "solo costo", std::nullopt, 2.0)});
     dati.molt = 2.0;
     prendi(dati);
     EXPECT_FALSE(s.marchi_scelti.has_value());
@@ -322,7 +325,7 @@ TEST_F(Smart, PassiEPulsanti) {
                         false));
 
     // Both steps.
-    prendi(analisi({nuovo(1, "a")}, {variazione("1", 10, 11)}));
+    prendi(analisi({nuovo_smart_logica(1, "a")}, {variazione("1", 10, 11)}));
     EXPECT_EQ(s.passi, (QStringList{"nuovi", "prezzi"}));
     EXPECT_EQ(s.indice_passo(), -1);
     s.mostra_passo(s.passi.first());
@@ -341,7 +344,7 @@ TEST_F(Smart, PassiEPulsanti) {
     EXPECT_EQ(s.testo_fine(), std::pair(QStringLiteral("Importazione completata."), false));
 
     // Only new products.
-    prendi(analisi({nuovo(1, "a")}));
+    prendi(analisi({nuovo_smart_logica(1, "a")}));
     s.mostra_passo(QStringLiteral("nuovi"));
     EXPECT_EQ(s.testo_conferma(5), "Conferma e inserisci  ·  5 prodotti");
     EXPECT_EQ(s.testo_salta(), "Non inserire i nuovi");
@@ -370,8 +373,9 @@ TEST_F(Smart, TestoFineSecondoLaModalita) {
 // ---- Tag 1 choice and filters --------------------------------------------------------------
 
 TEST_F(Smart, SceltaMarchiEFiltri) {
-    std::vector<NuovoProdottoSmart> nuovi = {nuovo(1, "a"), nuovo(2, "b", std::nullopt),
-                                             nuovo(3, "c"), nuovo(4, "d")};
+    std::vector<NuovoProdottoSmart> nuovi = {
+        nuovo_smart_logica(1, "a"), nuovo_smart_logica(2, "b", std::nullopt),
+        nuovo_smart_logica(3, "c"), nuovo_smart_logica(4, "d")};
     nuovi[0].marchio = QStringLiteral("Acme");
     nuovi[1].marchio = QStringLiteral("ACME");
     nuovi[2].marchio = QStringLiteral("Bio");
@@ -423,7 +427,7 @@ TEST_F(Smart, ProdottiPerMarchiNelPassoPrezzi) {
     const std::vector<NuovoProdottoSmart> r = s.prodotti_per_marchi();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[1].marchio, "Bio");
-    prendi(analisi({nuovo(1, "a")}, {variazione("1", 10, 11, "Acme")}));
+    prendi(analisi({nuovo_smart_logica(1, "a")}, {variazione("1", 10, 11, "Acme")}));
     s.mostra_passo(QStringLiteral("prezzi"));
     EXPECT_EQ(s.prodotti_per_marchi().size(), 1u);
     EXPECT_EQ(s.prodotti_per_marchi()[0].desc, "a");
@@ -434,9 +438,9 @@ TEST_F(Smart, ProdottiPerMarchiNelPassoPrezzi) {
 TEST_F(Smart, TabellaNuoviOltreLeOttocentoRighe) {
     std::vector<NuovoProdottoSmart> nuovi;
     for (int i = 1; i <= 801; ++i) {
-        nuovi.push_back(nuovo(i * 2, QStringLiteral("P%1").arg(i)));
+        nuovi.push_back(nuovo_smart_logica(i * 2, QStringLiteral("P%1").arg(i)));
     }
-    nuovi.push_back(nuovo(5000, "senza prezzo", std::nullopt));
+    nuovi.push_back(nuovo_smart_logica(5000, "senza prezzo", std::nullopt));
     nuovi[3].credibilita = BASSA;
     nuovi[3].iva = QStringLiteral("22");
     nuovi[3].marchio = QStringLiteral("Acme");
@@ -471,7 +475,9 @@ TEST_F(Smart, CorrezioneDiUnNuovoProdotto) {
     const QString ean1 = con_cifra_controllo("800123456789");
     const QString ean2 = con_cifra_controllo("800123456790");
     const QString ean3 = con_cifra_controllo("800123456791");
-    std::vector<NuovoProdottoSmart> nuovi = {nuovo(1, "Crema"), nuovo(2, "Siero"), nuovo(3, "  ")};
+    std::vector<NuovoProdottoSmart> nuovi = {nuovo_smart_logica(1, "Crema"),
+                                             nuovo_smart_logica(2, "Siero"),
+                                             nuovo_smart_logica(3, "  ")};
     nuovi[0].barcode = ean1;
     nuovi[1].barcode = ean2;
     nuovi[2].barcode = ean3;
@@ -533,13 +539,13 @@ TEST_F(Smart, CorrezioneDiUnNuovoProdotto) {
 }
 
 TEST_F(Smart, AliquoteDeiProdottiDaInserire) {
-    std::vector<NuovoProdottoSmart> nuovi = {nuovo(1, "a"),
-                                             nuovo(2, "b"),
-                                             nuovo(3, "c"),
-                                             nuovo(4, "d"),
-                                             nuovo(5, "e"),
-                                             nuovo(6, "f"),
-                                             nuovo(7, "g", std::nullopt)};
+    std::vector<NuovoProdottoSmart> nuovi = {nuovo_smart_logica(1, "a"),
+                                             nuovo_smart_logica(2, "b"),
+                                             nuovo_smart_logica(3, "c"),
+                                             nuovo_smart_logica(4, "d"),
+                                             nuovo_smart_logica(5, "e"),
+                                             nuovo_smart_logica(6, "f"),
+                                             nuovo_smart_logica(7, "g", std::nullopt)};
     nuovi[0].iva = QStringLiteral("22%");
     nuovi[1].iva = QStringLiteral("N2");
     nuovi[2].iva = QStringLiteral("4");
@@ -554,8 +560,9 @@ TEST_F(Smart, AliquoteDeiProdottiDaInserire) {
 }
 
 TEST_F(Smart, VariantiNeiNomiENote) {
-    std::vector<NuovoProdottoSmart> nuovi = {nuovo(1, "Crema 50 ml"), nuovo(2, "Crema 100 ml"),
-                                             nuovo(3, "Gel")};
+    std::vector<NuovoProdottoSmart> nuovi = {nuovo_smart_logica(1, "Crema 50 ml"),
+                                             nuovo_smart_logica(2, "Crema 100 ml"),
+                                             nuovo_smart_logica(3, "Gel")};
     nuovi[0].desc_base = QStringLiteral("Crema");
     nuovi[0].valori_varianti = {"50 ml"};
     nuovi[1].desc_base = QStringLiteral("Crema");
@@ -650,10 +657,11 @@ TEST_F(Smart, NotaPrezziSoloUgualiEOltreOttocento) {
 // ---- Sale prices from cost -----------------------------------------------------------------
 
 TEST_F(Smart, DomandaSulMoltiplicatoreEAccettazione) {
-    std::vector<NuovoProdottoSmart> nuovi = {
-        nuovo(1, "Ha prezzo", 7.0, 3.0), nuovo(2, "Crema mani", std::nullopt, 2.5),
-        nuovo(3, "Siero", std::nullopt, 4.0), nuovo(4, "Gel", std::nullopt, 1.2),
-        nuovo(5, "Niente", std::nullopt)};
+    std::vector<NuovoProdottoSmart> nuovi = {nuovo_smart_logica(1, "Ha prezzo", 7.0, 3.0),
+                                             nuovo_smart_logica(2, "Crema mani", std::nullopt, 2.5),
+                                             nuovo_smart_logica(3, "Siero", std::nullopt, 4.0),
+                                             nuovo_smart_logica(4, "Gel", std::nullopt, 1.2),
+                                             nuovo_smart_logica(5, "Niente", std::nullopt)};
     AnalisiSmart dati = analisi(nuovi);
     EXPECT_EQ(LogicaSmart().testo_domanda_moltiplicatore(), std::nullopt);
 
@@ -681,7 +689,7 @@ TEST_F(Smart, DomandaSulMoltiplicatoreEAccettazione) {
     EXPECT_EQ(s.nuovi_visibili().size(), 4u);
 
     // One product, a multiplier shown with its decimals, and a first product without a name.
-    dati.nuovi_prodotti = {nuovo(1, "", std::nullopt, 2.0)};
+    dati.nuovi_prodotti = {nuovo_smart_logica(1, "", std::nullopt, 2.0)};
     dati.molt = 2.5;
     prendi(dati);
     EXPECT_EQ(s.testo_domanda_moltiplicatore(),
@@ -725,7 +733,7 @@ TEST_F(Smart, PrezzoCalcolato) {
         s.molt_testo = c.valore;
         s.arrotondamento = c.passo;
         s.arrotondamento_modo = c.direzione;
-        const NuovoProdottoSmart p = nuovo(1, "x", c.prezzo_file, c.costo);
+        const NuovoProdottoSmart p = nuovo_smart_logica(1, "x", c.prezzo_file, c.costo);
         const std::optional<double> r = s.prezzo_calcolato(p);
         ASSERT_EQ(r.has_value(), c.atteso.has_value())
             << c.valore.toStdString() << " " << c.modo.toStdString();
@@ -742,7 +750,8 @@ TEST_F(Smart, PrezzoCalcolato) {
 }
 
 TEST_F(Smart, PrezzoAManoResisteAlValore) {
-    prendi(analisi({nuovo(1, "a", std::nullopt, 2.0), nuovo(2, "b", std::nullopt, 3.0)}));
+    prendi(analisi({nuovo_smart_logica(1, "a", std::nullopt, 2.0),
+                    nuovo_smart_logica(2, "b", std::nullopt, 3.0)}));
     s.molt_testo = QStringLiteral("2");
     s.applica_prezzi_fallback();
     ASSERT_FALSE(s.correggi_nuovo(1, {"a", "", "", "7,5", "", ""}));

@@ -11,7 +11,7 @@
 
 namespace {
 
-RigaAnagrafica riga(const QStringList& colonne, const std::vector<Valore>& valori) {
+RigaAnagrafica riga_smart_nuovi(const QStringList& colonne, const std::vector<Valore>& valori) {
     RigaAnagrafica r;
     for (int i = 0; i < colonne.size() && i < static_cast<int>(valori.size()); ++i) {
         r.imposta(colonne.at(i), valori[static_cast<std::size_t>(i)]);
@@ -22,13 +22,13 @@ RigaAnagrafica riga(const QStringList& colonne, const std::vector<Valore>& valor
 FoglioAnagrafica foglio(const QStringList& colonne, const std::vector<std::vector<Valore>>& righe) {
     FoglioAnagrafica f{colonne, {}};
     for (const auto& valori : righe) {
-        f.righe.push_back(riga(colonne, valori));
+        f.righe.push_back(riga_smart_nuovi(colonne, valori));
     }
     return f;
 }
 
 // VAT rows 22 and 10; categories AN and C; departments AN22 (the only one at 22), AN10, C10.
-Anagrafiche negozio() {
+Anagrafiche negozio_smart_nuovi() {
     Anagrafiche a;
     a.fogli.imposta("Aliquote IVA", foglio({"ID", "Descrizione", "Tasso %"},
                                            {{"v22", "Ordinaria", 22}, {"v10", "Ridotta", 10}}));
@@ -41,7 +41,8 @@ Anagrafiche negozio() {
     return a;
 }
 
-NuovoProdottoSmart nuovo(int idx, const QString& iva, std::optional<double> prezzo = 2.5) {
+NuovoProdottoSmart nuovo_smart_nuovi(int idx, const QString& iva,
+                                     std::optional<double> prezzo = 2.5) {
     NuovoProdottoSmart p;
     p.idx = idx;
     p.desc = QStringLiteral("Prodotto %1").arg(idx);
@@ -61,7 +62,7 @@ class SmartNuovi : public ::testing::Test {
 protected:
     void SetUp() override {
         ripristina_stato_condiviso();
-        pubblica_anagrafiche(negozio());
+        pubblica_anagrafiche(negozio_smart_nuovi());
     }
     void TearDown() override {
         ripristina_anagrafiche();
@@ -110,7 +111,7 @@ TEST_F(SmartNuovi, PrefissoSoloConGestioneId) {
 TEST_F(SmartNuovi, ModiDaColonneEAliquote) {
     // Rates 10 and 22, no department column: the department starts from the file (one menu per
     // rate); nothing else comes from the file.
-    prendi({nuovo(1, "10%"), nuovo(2, "22"), nuovo(3, "22%")});
+    prendi({nuovo_smart_nuovi(1, "10%"), nuovo_smart_nuovi(2, "22"), nuovo_smart_nuovi(3, "22%")});
     EXPECT_TRUE(s.iva_diverse());
     EXPECT_EQ(s.modi_iniziali(),
               (ModiCampi{{"reparto", NEL_FILE}, {"categoria", PER_TUTTI}, {"marchio", PER_TUTTI}}));
@@ -120,20 +121,20 @@ TEST_F(SmartNuovi, ModiDaColonneEAliquote) {
     EXPECT_FALSE(s.usa_mappa_iva(PER_TUTTI));
 
     // Every product at 22: "Nel file" stays available but the panel starts with one for all.
-    prendi({nuovo(1, "22"), nuovo(2, "22%")});
+    prendi({nuovo_smart_nuovi(1, "22"), nuovo_smart_nuovi(2, "22%")});
     EXPECT_FALSE(s.iva_diverse());
     EXPECT_EQ(s.modi_iniziali().at("reparto"), PER_TUTTI);
     EXPECT_TRUE(s.modi_bloccati().at("reparto").isEmpty());
 
     // One visible product without a rate: the department cannot come from the file.
-    prendi({nuovo(1, "22"), nuovo(2, "")});
+    prendi({nuovo_smart_nuovi(1, "22"), nuovo_smart_nuovi(2, "")});
     EXPECT_EQ(s.modi_bloccati().at("reparto"), QStringList{NEL_FILE});
 
     // A department, category and brand column: everything from the file, nothing blocked.
     AnalisiSmart completa;
     completa.ok = true;
     completa.modo = QStringLiteral("nuovo");
-    completa.nuovi_prodotti = {nuovo(1, "")};
+    completa.nuovi_prodotti = {nuovo_smart_nuovi(1, "")};
     completa.ha_reparto = completa.ha_categoria = completa.ha_marchio = true;
     ASSERT_TRUE(s.applica_analisi(completa));
     EXPECT_EQ(s.modi_iniziali(),
@@ -201,7 +202,7 @@ TEST_F(SmartNuovi, ControlliInOrdine) {
          },
          "Scegli il " + tag + " da dare ai prodotti nuovi, oppure «Imposta per ogni prodotto»."},
     };
-    prendi({nuovo(1, "10"), nuovo(2, "22")});
+    prendi({nuovo_smart_nuovi(1, "10"), nuovo_smart_nuovi(2, "22")});
     const std::vector<NuovoProdottoSmart> prodotti = s.a.nuovi_prodotti;
     for (std::size_t i = 0; i < casi.size(); ++i) {
         porte.messaggi().eventi.clear();
@@ -222,7 +223,7 @@ TEST_F(SmartNuovi, ControlliInOrdine) {
               "Scrivi il prefisso degli ID, oppure scegli «Come fornitore».");
 
     // Neither a department column nor any VAT.
-    prendi({nuovo(1, "")}, false);
+    prendi({nuovo_smart_nuovi(1, "")}, false);
     c = scelte_buone();
     c.modo_r = NEL_FILE;
     EXPECT_FALSE(s.impostazioni_nuovi(c, s.a.nuovi_prodotti));
@@ -232,7 +233,7 @@ TEST_F(SmartNuovi, ControlliInOrdine) {
 }
 
 TEST_F(SmartNuovi, ImpostazioniRiuscite) {
-    prendi({nuovo(1, "22")});
+    prendi({nuovo_smart_nuovi(1, "22")});
     ScelteNuovi c = scelte_buone();
     c.modo_m = NEL_FILE; // no brand column: one value for all
     const auto imp = s.impostazioni_nuovi(c, s.a.nuovi_prodotti);
@@ -249,7 +250,8 @@ TEST_F(SmartNuovi, ImpostazioniRiuscite) {
 }
 
 TEST_F(SmartNuovi, ProdottiSenzaIvaSottoLaMappa) {
-    prendi({nuovo(1, "22"), nuovo(2, ""), nuovo(3, "10"), nuovo(4, ""), nuovo(5, "22")});
+    prendi({nuovo_smart_nuovi(1, "22"), nuovo_smart_nuovi(2, ""), nuovo_smart_nuovi(3, "10"),
+            nuovo_smart_nuovi(4, ""), nuovo_smart_nuovi(5, "22")});
     ScelteNuovi c = scelte_buone();
     c.modo_r = NEL_FILE;
     c.mappa_iva = {{"10", "AN10"}, {"22", "AN22"}};
@@ -268,7 +270,7 @@ TEST_F(SmartNuovi, ProdottiSenzaIvaSottoLaMappa) {
 }
 
 TEST_F(SmartNuovi, SchedePerProdotto) {
-    prendi({nuovo(1, "22", 2.5), nuovo(2, "10", std::nullopt)});
+    prendi({nuovo_smart_nuovi(1, "22", 2.5), nuovo_smart_nuovi(2, "10", std::nullopt)});
     ScelteNuovi c = scelte_buone();
     c.modo_r = PER_PRODOTTO;
     c.modo_c = PER_PRODOTTO;

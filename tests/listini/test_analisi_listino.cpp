@@ -240,8 +240,9 @@ TEST(MoltiplicatoreDaRapporti, CandidatiEArrotondamento) {
 
 namespace {
 
-Assegnazione colonna(int indice, const QString& titolo, const QString& livello = "alta",
-                     std::optional<int> conferma = std::nullopt) {
+Assegnazione colonna_analisi_listino(int indice, const QString& titolo,
+                                     const QString& livello = "alta",
+                                     std::optional<int> conferma = std::nullopt) {
     Assegnazione a;
     a.indice = indice;
     a.score = 0.9;
@@ -263,11 +264,11 @@ TEST_F(Riepilogo, RigheDeiCampiAvvisiNoteEdEsempi) {
     r.foglio = "Listino";
     r.riga = 4;
     r.righe = 250;
-    r.colonne.imposta("desc", colonna(0, "Descrizione"));
-    r.colonne.imposta("prezzo", colonna(27, "Prezzo"));
-    r.colonne.imposta("barcode", colonna(2, "EAN", "alta", 85));
-    r.colonne.imposta("codforn", colonna(1, "Cod.", LIVELLO_DA_PROFILO, 90));
-    r.colonne.imposta("reparto", colonna(25, "Rep", "bassa"));
+    r.colonne.imposta("desc", colonna_analisi_listino(0, "Descrizione"));
+    r.colonne.imposta("prezzo", colonna_analisi_listino(27, "Prezzo"));
+    r.colonne.imposta("barcode", colonna_analisi_listino(2, "EAN", "alta", 85));
+    r.colonne.imposta("codforn", colonna_analisi_listino(1, "Cod.", LIVELLO_DA_PROFILO, 90));
+    r.colonne.imposta("reparto", colonna_analisi_listino(25, "Rep", "bassa"));
     r.alternative_prezzo = {{3, "Prezzo 2"}, {26, "P. lordo"}};
     r.iva_documento = "22";
     r.avvisi = {"Attenzione uno."};
@@ -309,7 +310,7 @@ TEST_F(Riepilogo, SoloIlCostoUnProdottoEMarchioConNome) {
     r.foglio = "Foglio1";
     r.righe = 1;
     r.righe_esatte = true;
-    r.colonne.imposta("costo", colonna(1, "Costo"));
+    r.colonne.imposta("costo", colonna_analisi_listino(1, "Costo"));
     const auto [testo, tutto_bene] = descrivi_riconoscimento(r);
     EXPECT_EQ(testo.toStdString(),
               "Ho letto il foglio «Foglio1»: 1 prodotto.\n"
@@ -325,8 +326,8 @@ TEST_F(Riepilogo, SoloIlCostoUnProdottoEMarchioConNome) {
               "– Categoria: non trovato");
     EXPECT_FALSE(tutto_bene);
 
-    r.colonne.imposta("desc", colonna(0, "Nome"));
-    r.colonne.imposta("prezzo", colonna(2, "Prezzo"));
+    r.colonne.imposta("desc", colonna_analisi_listino(0, "Nome"));
+    r.colonne.imposta("prezzo", colonna_analisi_listino(2, "Prezzo"));
     r.righe = 3;
     const auto [testo_ok, ok] = descrivi_riconoscimento(r);
     EXPECT_TRUE(testo_ok.startsWith("Ho letto il foglio «Foglio1»: 3 prodotti.\n✔ Descrizione"));
@@ -335,12 +336,12 @@ TEST_F(Riepilogo, SoloIlCostoUnProdottoEMarchioConNome) {
 }
 
 TEST(NotaAffidabilita, DaProfiloLibreriaBassa) {
-    EXPECT_EQ(nota_affidabilita(colonna(0, "EAN", LIVELLO_DA_PROFILO, 85)),
+    EXPECT_EQ(nota_affidabilita(colonna_analisi_listino(0, "EAN", LIVELLO_DA_PROFILO, 85)),
               "  (ricordata dalle impostazioni del fornitore)");
-    EXPECT_EQ(nota_affidabilita(colonna(0, "EAN", "bassa", 85)),
+    EXPECT_EQ(nota_affidabilita(colonna_analisi_listino(0, "EAN", "bassa", 85)),
               "  (il 85% è già nella tua libreria)");
-    EXPECT_EQ(nota_affidabilita(colonna(0, "EAN", "bassa")), "  – da controllare");
-    EXPECT_EQ(nota_affidabilita(colonna(0, "EAN", "media")), "");
+    EXPECT_EQ(nota_affidabilita(colonna_analisi_listino(0, "EAN", "bassa")), "  – da controllare");
+    EXPECT_EQ(nota_affidabilita(colonna_analisi_listino(0, "EAN", "media")), "");
 }
 
 TEST(TestoEsempio, PrezziIvaEAltro) {

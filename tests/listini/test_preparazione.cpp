@@ -14,7 +14,7 @@
 
 namespace {
 
-QString errore_di(const QString& percorso) {
+QString errore_di_preparazione(const QString& percorso) {
     try {
         prepara_listino(percorso);
     } catch (const ErroreFile& e) {
@@ -85,7 +85,7 @@ TEST(PreparaListino, FileCheNonSiLeggono) {
     };
     for (const auto& [percorso, atteso] : casi) {
         SCOPED_TRACE(percorso.toStdString());
-        QString e = errore_di(percorso);
+        QString e = errore_di_preparazione(percorso);
         if (atteso.isEmpty()) {
             EXPECT_TRUE(e.startsWith(QStringLiteral("Il file .xls non si apre (")) &&
                         e.endsWith(QStringLiteral("). Aprilo in Excel e salvalo come .xlsx.")))
@@ -100,7 +100,7 @@ TEST(PreparaListino, FileCheNonSiLeggono) {
         z.aggiungi("xl/workbook.bin", "x");
         z.chiudi();
     }
-    EXPECT_EQ(errore_di(xlsb),
+    EXPECT_EQ(errore_di_preparazione(xlsb),
               QStringLiteral("Questo formato di foglio di calcolo (Excel binario .xlsb) "
                              "non si legge: aprilo e salvalo come .xlsx."));
 }

@@ -29,7 +29,7 @@ QString scrivi_listino(const QString& percorso, const Righe& righe) {
     return percorso;
 }
 
-struct Prodotto {
+struct ProdottoPrezziBase {
     int riga;
     QString id;
     QString desc;
@@ -39,13 +39,14 @@ struct Prodotto {
 
 // A working workbook: titles in row 1 up to column 50, the products at their rows (barcodes
 // as text cells, so leading zeros stay).
-QString scrivi_master(const QString& percorso, const std::vector<Prodotto>& prodotti) {
+QString scrivi_master_prezzi_base(const QString& percorso,
+                                  const std::vector<ProdottoPrezziBase>& prodotti) {
     Libro wb = nuovo_libro({"Prodotti"});
     Foglio& ws = wb.foglio(0);
     for (int c = 1; c <= 50; ++c) {
         ws.imposta(1, c, Valore(QStringLiteral("Colonna %1").arg(c)));
     }
-    for (const Prodotto& p : prodotti) {
+    for (const ProdottoPrezziBase& p : prodotti) {
         ws.imposta(p.riga, 1, Valore(p.id));
         ws.imposta(p.riga, 2, Valore(p.desc));
         ws.imposta_testo(p.riga, 29, p.barcode);
@@ -87,7 +88,7 @@ TEST_F(PrezziBase, MappaDeiCodiciConVariantiEUltimaRiga) {
 }
 
 TEST_F(PrezziBase, PrezziCambiatiNellaCopiaDiProva) {
-    const QString master = scrivi_master(
+    const QString master = scrivi_master_prezzi_base(
         cartella.file("Cassa.xlsx"), {{2, "P1", "Crema", "1070", Valore(10)},
                                       // row 3 stays empty: the next product keeps its own sheet row
                                       {4, "P2", "Siero", "0002080", Valore(12.5)},
@@ -144,7 +145,7 @@ TEST_F(PrezziBase, PrezziCambiatiNellaCopiaDiProva) {
     // The copy belongs to the workbook as the job read it: once the workbook changes, the
     // confirmation refuses it.
     EXPECT_TRUE(copia_di_prova_attuale(copia));
-    scrivi_master(master, {{2, "P1", "Crema cambiata", "1070", Valore(10)}});
+    scrivi_master_prezzi_base(master, {{2, "P1", "Crema cambiata", "1070", Valore(10)}});
     EXPECT_FALSE(copia_di_prova_attuale(copia));
     EXPECT_FALSE(conferma_copia_di_prova(copia));
 }

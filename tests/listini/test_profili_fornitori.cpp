@@ -18,7 +18,7 @@ protected:
     }
 };
 
-Assegnazione colonna(int indice, const QString& titolo, double score = 0.8) {
+Assegnazione colonna_profili_fornitori(int indice, const QString& titolo, double score = 0.8) {
     Assegnazione a;
     a.indice = indice;
     a.score = score;
@@ -114,11 +114,11 @@ TEST_F(Profili, ElencoFornitoriPrefissoEGestioneId) {
 TEST(ApplicaProfilo, IlModelloSpostaIlPrezzoETogliIlCosto) {
     RisultatoRiconoscimento r;
     r.titoli = {"Codice", "Descrizione", "P.  pubblico ", "Prezzo netto", "Minsan"};
-    r.colonne.imposta("codforn", colonna(0, "Codice"));
-    r.colonne.imposta("desc", colonna(1, "Descrizione"));
-    r.colonne.imposta("costo", colonna(2, "P.  pubblico "));
-    r.colonne.imposta("prezzo", colonna(3, "Prezzo netto"));
-    r.colonne.imposta("minsan", colonna(4, "Minsan"));
+    r.colonne.imposta("codforn", colonna_profili_fornitori(0, "Codice"));
+    r.colonne.imposta("desc", colonna_profili_fornitori(1, "Descrizione"));
+    r.colonne.imposta("costo", colonna_profili_fornitori(2, "P.  pubblico "));
+    r.colonne.imposta("prezzo", colonna_profili_fornitori(3, "Prezzo netto"));
+    r.colonne.imposta("minsan", colonna_profili_fornitori(4, "Minsan"));
 
     ProfiloFornitore p;
     p.nome = "Erbe";

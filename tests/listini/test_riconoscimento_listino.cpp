@@ -8,7 +8,7 @@ namespace {
 
 const ContestoRiconoscimento VUOTO;
 
-QString ean(const QString& dodici) {
+QString ean_riconoscimento_listino(const QString& dodici) {
     int somma = 0;
     for (int i = 0; i < 12; ++i) {
         somma += (dodici[i].unicode() - u'0') * (i % 2 ? 3 : 1);
@@ -41,8 +41,8 @@ TEST(AnalizzaFoglioListino, TitoliComuniSottoLogoEIndirizzo) {
     };
     for (int i = 0; i < 8; ++i) {
         righe.push_back({QStringLiteral("PR%1").arg(100 + i), NOMI[i],
-                         ean(QStringLiteral("80012345%1").arg(1000 + i)), prezzo(3.5 + i * 1.37),
-                         i % 3 ? "22" : "10"});
+                         ean_riconoscimento_listino(QStringLiteral("80012345%1").arg(1000 + i)),
+                         prezzo(3.5 + i * 1.37), i % 3 ? "22" : "10"});
     }
     righe.push_back({"nan", "nan", "nan", "nan", "nan"});
     const auto r = analizza(righe);
@@ -220,7 +220,8 @@ TEST(AnalizzaFoglioListino, MinsanConLaSuaNota) {
 TEST(AnalizzaFoglioListino, SenzaTitoliAvviso) {
     std::vector<QStringList> righe;
     for (int i = 0; i < 6; ++i) {
-        righe.push_back({ean(QStringLiteral("80012345%1").arg(2000 + i)), NOMI[i], prezzo(3 + i)});
+        righe.push_back({ean_riconoscimento_listino(QStringLiteral("80012345%1").arg(2000 + i)),
+                         NOMI[i], prezzo(3 + i)});
     }
     const auto r = analizza(righe);
     ASSERT_TRUE(r);
@@ -232,7 +233,7 @@ TEST(AnalizzaFoglioListino, SenzaTitoliAvviso) {
 
 TEST(AnalizzaFoglioListino, AvvisiSuPrezzoEBarcode) {
     const auto righe = con_colonne({"Descrizione", "Barcode", "Prezzo imponibile"}, [](int i) {
-        QString codice = ean(QStringLiteral("80012345%1").arg(3000 + i));
+        QString codice = ean_riconoscimento_listino(QStringLiteral("80012345%1").arg(3000 + i));
         if (i < 4) {
             codice[12] = QChar(u'0' + (codice[12].unicode() - u'0' + 1) % 10);
         }
@@ -342,10 +343,10 @@ std::vector<QStringList> senza_numeri() {
     std::vector<QStringList> righe = {
         {"Codice", "Descrizione", "Formato", "Prezzo", "Costo netto"}};
     for (int i = 0; i < 8; ++i) {
-        righe.push_back(
-            {QStringLiteral("AR%1").arg(100 + i), NOMI[i], "50 ml",
-             ean(QStringLiteral("80012345%1").arg(1000 + i)) + " 22% " + prezzo(3.5 + i),
-             "su richiesta"});
+        righe.push_back({QStringLiteral("AR%1").arg(100 + i), NOMI[i], "50 ml",
+                         ean_riconoscimento_listino(QStringLiteral("80012345%1").arg(1000 + i)) +
+                             " 22% " + prezzo(3.5 + i),
+                         "su richiesta"});
     }
     return righe;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-RettangoloPDF rettangolo(const fz_rect& r) {
+RettangoloPDF rettangolo_carattere(const fz_rect& r) {
     return {r.x0, r.y0, r.x1, r.y1};
 }
 
@@ -96,7 +96,7 @@ std::vector<LineaCaratteriPDF> caratteri_pagina(PaginaPDF& pagina) {
                 if (!l->first_char)
                     continue;
                 LineaCaratteriPDF riga;
-                riga.bbox = rettangolo(l->bbox);
+                riga.bbox = rettangolo_carattere(l->bbox);
                 riga.dir = {l->dir.x, l->dir.y};
                 int span = -1;
                 fz_font* font = nullptr;
@@ -117,7 +117,7 @@ std::vector<LineaCaratteriPDF> caratteri_pagina(PaginaPDF& pagina) {
                     c.font = nome;
                     c.size = ch->size;
                     c.origine = {ch->origin.x, ch->origin.y};
-                    c.bbox = rettangolo(fz_rect_from_quad(ch->quad));
+                    c.bbox = rettangolo_carattere(fz_rect_from_quad(ch->quad));
                     c.span = span;
                     riga.caratteri.push_back(std::move(c));
                 }

@@ -14,6 +14,9 @@
 #include <map>
 #include <optional>
 
+// Longest name a product keeps.
+inline constexpr int MAX_DESC_PDF = 180;
+
 // A price: optional "P.P.", optional euro sign, 1-4 digits, point or comma, 2 digits (group 1),
 // optional euro sign. Not bound to word edges.
 const QRegularExpression& RE_PREZZO_PDF();

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int MAX_DESC = 180;
 // The font sizes of a product name.
 constexpr double DIMENSIONE_NOME_MIN = 11.5;
 constexpr double DIMENSIONE_NOME_MAX = 18;
@@ -89,7 +88,7 @@ void emetti(std::vector<ProdottoPDF>& prodotti, const Pagina& pg, const RigaTest
     if (desc.size() < 3)
         return;
     ProdottoPDF p;
-    p.desc = primi_caratteri_pdf(desc, MAX_DESC);
+    p.desc = primi_caratteri_pdf(desc, MAX_DESC_PDF);
     p.prezzo = prezzo;
     p.barcode = barcode;
     p.formato = formato;

@@ -29,7 +29,7 @@ const QRegularExpression& re_intestazione_composta() {
     return re;
 }
 
-qsizetype conta_parole(const QString& testo) {
+qsizetype conta_parole_ancora(const QString& testo) {
     qsizetype n = 0;
     bool dentro = false;
     for (const QChar c : testo) {
@@ -111,7 +111,7 @@ void statistiche_pagina(std::span<const CellaPaginaPDF> celle, TipiCelle& tipi, 
     QStringList ordine;
     for (size_t i = 0; i < celle.size(); ++i) {
         const TipoCellaPDF& t = tipi[i];
-        if (!t.testo.isEmpty() && t.testo.size() <= 28 && conta_parole(t.testo) <= 3) {
+        if (!t.testo.isEmpty() && t.testo.size() <= 28 && conta_parole_ancora(t.testo) <= 3) {
             const QString chiave = t.testo.toLower();
             if (++conteggi[chiave] == 1)
                 ordine << chiave;
@@ -531,7 +531,7 @@ void nome_colore_con_sezione(std::vector<RecordProdottoPDF>& prodotti) {
         ProdottoPDF& p = r.prodotto;
         const QString nome = p.desc.simplified();
         const QString sezione = p.sezione.value_or(QString()).simplified();
-        if (!e_colore(nome) || sezione.isEmpty() || conta_parole(sezione) > 3 ||
+        if (!e_colore(nome) || sezione.isEmpty() || conta_parole_ancora(sezione) > 3 ||
             nome.contains(sezione, Qt::CaseInsensitive))
             continue;
         p.desc = tronca(sezione + u' ' + iniziale_maiuscola(nome));
@@ -540,7 +540,7 @@ void nome_colore_con_sezione(std::vector<RecordProdottoPDF>& prodotti) {
 
 void collega_varianti(std::vector<RecordProdottoPDF>& prodotti, double h) {
     auto breve = [](const QString& nome) {
-        return !nome.isEmpty() && nome.size() <= 28 && conta_parole(nome) <= 3;
+        return !nome.isEmpty() && nome.size() <= 28 && conta_parole_ancora(nome) <= 3;
     };
     std::vector<bool> distingui_formato(prodotti.size(), false);
     size_t i = 0;
@@ -575,7 +575,7 @@ void collega_varianti(std::vector<RecordProdottoPDF>& prodotti, double h) {
         } else {
             for (size_t k = i + 1; k < fine; ++k) {
                 ProdottoPDF& m = prodotti[k].prodotto;
-                if (conta_parole(m.desc) >= 3 && lettere(m.desc) >= 10)
+                if (conta_parole_ancora(m.desc) >= 3 && lettere(m.desc) >= 10)
                     continue;
                 const QString& formato_base = base.prodotto.formato;
                 if (!formato_base.isEmpty() && !m.formato.isEmpty() &&
@@ -617,7 +617,7 @@ void disambigua_nomi(LetturaAncorePDF& lettura) {
             const QString sezione = p->sezione.value_or(QString()).trimmed();
             if (sezione.isEmpty())
                 continue;
-            if (conta_parole(sezione) == 1 && sezione.size() <= 4)
+            if (conta_parole_ancora(sezione) == 1 && sezione.size() <= 4)
                 continue;
             if (parole_nome(p->desc).contains(parole_nome(sezione)))
                 continue;

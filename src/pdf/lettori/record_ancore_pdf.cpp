@@ -67,7 +67,7 @@ QStringList parole(const QString& testo) {
     return testo.split(re_spazi(), Qt::SkipEmptyParts);
 }
 
-int lettere(const QString& testo) {
+int lettere_record(const QString& testo) {
     int n = 0;
     for (const QChar c : testo)
         if (lettera_pdf(c))
@@ -79,7 +79,7 @@ bool ha_cifra(const QString& testo) {
     return std::ranges::any_of(testo, [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-bool solo_cifre(const QString& testo) {
+bool solo_cifre_record(const QString& testo) {
     return !testo.isEmpty() &&
            std::ranges::all_of(testo, [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -113,9 +113,9 @@ void taglia(QString& testo, const QRegularExpressionMatch& m, int gruppo = 0) {
 }
 
 bool sembra_codice(const QString& r) {
-    if (lettere(r) >= 12)
+    if (lettere_record(r) >= 12)
         return false;
-    if (corrisponde_tutto(RE_CODICE_ANC(), r) && ha_cifra(r) && !solo_cifre(r))
+    if (corrisponde_tutto(RE_CODICE_ANC(), r) && ha_cifra(r) && !solo_cifre_record(r))
         return true;
     return corrisponde_tutto(RE_CODICE_MAIUSC_ANC(), r) &&
            !re_cifra_e_lettere().match(r).hasMatch();
@@ -298,7 +298,7 @@ TipoCellaPDF tipo_cella(const QString& testo) {
         tipo.codici << r;
     else if (RE_ETICHETTA_ANC().match(r).hasMatch() && parole(r).size() <= 8)
         tipo.etichetta = r;
-    else if (lettere(r) >= 3)
+    else if (lettere_record(r) >= 3)
         tipo.testo = r;
     return tipo;
 }
@@ -437,7 +437,7 @@ void accosta_titolo_sopra(IndiciCellePDF& record, std::span<const size_t> colonn
         if (!e_testo(i))
             continue;
         const CellaPaginaPDF& c = celle[i];
-        if (parole(c.testo).size() >= 3 && lettere(c.testo) >= 10)
+        if (parole(c.testo).size() >= 3 && lettere_record(c.testo) >= 10)
             return;
         if (!cima || c.y0 < celle[*cima].y0)
             cima = i;
@@ -657,7 +657,7 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
             for (const size_t i : sopra) {
                 const CellaPaginaPDF& c = celle[i];
                 if (tipo_di(c.testo).etichetta.isEmpty() && std::abs(c.y - *y_testata) > 0.6 * h &&
-                    lettere(c.testo) >= 3)
+                    lettere_record(c.testo) >= 3)
                     pezzi << c.testo;
             }
             sezione = pezzi.join(u' ');
@@ -838,7 +838,7 @@ std::optional<RecordProdottoPDF> prodotto_dal_record(IndiciCellePDF record, cons
         testi = tutti_testi;
     IndiciCellePDF usate;
     QString nome = titolo_del_record(testi, cella_codice, celle, ctx.spans, formati, usate);
-    if (lettere(nome) < 3)
+    if (lettere_record(nome) < 3)
         nome.clear();
 
     RecordProdottoPDF risultato;

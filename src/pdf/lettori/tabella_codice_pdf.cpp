@@ -15,7 +15,6 @@ namespace {
 using RE = QRegularExpression;
 
 constexpr double SENZA_FINE = std::numeric_limits<double>::infinity();
-constexpr int MAX_DESC = 180;
 
 const QString MOTIVO_SCARTO = QStringLiteral("riga della tabella senza nome o senza prezzo");
 
@@ -154,7 +153,7 @@ QString testo_banda(const std::vector<const RigaTestoPDF*>& riga, const Banda& b
     return testi.join(QLatin1Char(' ')).trimmed();
 }
 
-QString cifre_di(const QString& testo) {
+QString cifre_codice(const QString& testo) {
     QString cifre;
     for (const QChar c : testo)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -210,7 +209,7 @@ bool pagina_con_intestazione(PaginaPDF& pagina) {
            (colonne.count(C::Barcode) || colonne.count(C::Formato));
 }
 
-struct StatoLettura {
+struct StatoCodice {
     std::optional<IntestazioneTabellaCodicePDF> intestazione;
     QString sezione;
     std::vector<ProdottoPDF> prodotti;
@@ -218,7 +217,7 @@ struct StatoLettura {
 };
 
 void leggi_pagina(const std::vector<RigaTestoPDF>& linee, bool propria, int numero,
-                  StatoLettura& stato) {
+                  StatoCodice& stato) {
     const IntestazioneTabellaCodicePDF& h = *stato.intestazione;
     const Bande bande = bande_da_intestazione(h);
 
@@ -274,7 +273,7 @@ void leggi_pagina(const std::vector<RigaTestoPDF>& linee, bool propria, int nume
                 if (const auto p = prezzo_da_linea(l->t))
                     prezzo = p;
             if (barcode.isEmpty() && bande.barcode && bande.barcode->contiene(l->x)) {
-                const QString cifre = cifre_di(l->t);
+                const QString cifre = cifre_codice(l->t);
                 if (ean_valido(cifre))
                     barcode = cifre;
             }
@@ -292,7 +291,7 @@ void leggi_pagina(const std::vector<RigaTestoPDF>& linee, bool propria, int nume
             desc += QLatin1Char(' ') + formato;
 
         ProdottoPDF p;
-        p.desc = primi_caratteri_pdf(desc.simplified(), MAX_DESC);
+        p.desc = primi_caratteri_pdf(desc.simplified(), MAX_DESC_PDF);
         p.prezzo = prezzo;
         p.barcode = barcode;
         p.codforn = codice;
@@ -352,7 +351,7 @@ intestazione_tabella_codice_pdf(const std::vector<RigaTestoPDF>& linee) {
 
 std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
 prodotti_da_tabella_codice_pdf(DocumentoPDF& documento) {
-    StatoLettura stato;
+    StatoCodice stato;
     for (int n = 0; n < documento.pagine(); ++n) {
         PaginaPDF& pagina = documento.pagina(n);
         // Before the first header a page without one gives nothing: its sorted lines are not

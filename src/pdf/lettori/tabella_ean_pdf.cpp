@@ -1,6 +1,7 @@
 #include "pdf/lettori/tabella_ean_pdf.h"
 
 #include "core/prezzi_codici.h"
+#include "pdf/documento/pdf_base.h"
 #include "pdf/lettori/listini_codici_pdf.h"
 
 #include <QRegularExpression>
@@ -14,13 +15,11 @@ namespace {
 
 using RE = QRegularExpression;
 
-constexpr int MAX_DESC = 180;
-
-enum Colonna { Codice, Articolo, Botanico, Qualita, Quantita, Prezzo, Ean, N_COLONNE };
+enum ColonnaEan { Codice, Articolo, Botanico, Qualita, Quantita, Prezzo, Ean, N_COLONNE_EAN };
 
 // The header word that anchors each column, matched whole and with its case.
-const std::array<QString, N_COLONNE>& parole_intestazione() {
-    static const std::array<QString, N_COLONNE> p = {
+const std::array<QString, N_COLONNE_EAN>& parole_intestazione() {
+    static const std::array<QString, N_COLONNE_EAN> p = {
         QStringLiteral("aziendale"), QStringLiteral("Articolo"),  QStringLiteral("botanico"),
         QStringLiteral(u"Qualità"),  QStringLiteral(u"Quantità"), QStringLiteral("pubblico"),
         QStringLiteral("EAN")};
@@ -48,18 +47,18 @@ bool lettera_o_cifra(const QString& testo) {
 }
 
 struct ColonnaTabella {
-    Colonna colonna;
+    ColonnaEan colonna;
     double da = 0;
     double a = 0;
 };
 
 void leggi_pagina(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF>& prodotti) {
     const std::vector<ParolaPDF>& parole = pagina.parole();
-    std::array<const ParolaPDF*, N_COLONNE> intestazione{};
+    std::array<const ParolaPDF*, N_COLONNE_EAN> intestazione{};
     for (const ParolaPDF& p : parole) {
         if (p.y0 >= 130)
             continue;
-        for (int c = 0; c < N_COLONNE; ++c)
+        for (int c = 0; c < N_COLONNE_EAN; ++c)
             if (!intestazione[c] && p.testo == parole_intestazione()[c])
                 intestazione[c] = &p;
     }
@@ -71,9 +70,9 @@ void leggi_pagina(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF>& prodo
 
     // Each column runs halfway to its neighbours' header words.
     std::vector<ColonnaTabella> colonne;
-    for (int c = 0; c < N_COLONNE; ++c)
+    for (int c = 0; c < N_COLONNE_EAN; ++c)
         if (intestazione[c])
-            colonne.push_back({static_cast<Colonna>(c), intestazione[c]->x0, 0});
+            colonne.push_back({static_cast<ColonnaEan>(c), intestazione[c]->x0, 0});
     std::stable_sort(colonne.begin(), colonne.end(),
                      [](const ColonnaTabella& a, const ColonnaTabella& b) { return a.da < b.da; });
     std::vector<double> bordi;
@@ -92,14 +91,14 @@ void leggi_pagina(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF>& prodo
     for (std::vector<ParolaPDF>& riga : raggruppa_y_pdf(std::move(dati), 2.4)) {
         std::stable_sort(riga.begin(), riga.end(),
                          [](const ParolaPDF& a, const ParolaPDF& b) { return a.x0 < b.x0; });
-        std::array<std::vector<const ParolaPDF*>, N_COLONNE> celle;
+        std::array<std::vector<const ParolaPDF*>, N_COLONNE_EAN> celle;
         for (const ParolaPDF& p : riga)
             for (const ColonnaTabella& c : colonne)
                 if (p.x0 >= c.da && p.x0 < c.a) {
                     celle[c.colonna].push_back(&p);
                     break;
                 }
-        const auto testo = [&](Colonna c) {
+        const auto testo = [&](ColonnaEan c) {
             QStringList t;
             for (const ParolaPDF* p : celle[c])
                 t << p->testo;
@@ -143,7 +142,7 @@ void leggi_pagina(PaginaPDF& pagina, int numero, std::vector<ProdottoPDF>& prodo
                 cifre += p->testo;
 
         ProdottoPDF prodotto;
-        prodotto.desc = primi_caratteri_pdf(nome.join(QLatin1Char(' ')), MAX_DESC);
+        prodotto.desc = primi_caratteri_pdf(nome.join(QLatin1Char(' ')), MAX_DESC_PDF);
         prodotto.prezzo = prezzo;
         prodotto.barcode = ean13_da_pezzi(cifre);
         prodotto.codforn = codice;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int MAX_DESC = 180;
-
 using ChiaveRiga = std::tuple<QString, QString, double, QString>;
 
 struct Intestazione {
@@ -32,14 +30,14 @@ struct Stato {
     std::vector<CoppiaTesti> scarti;
 };
 
-QString cella(const std::vector<QString>& riga, int indice) {
+QString cella_intestata(const std::vector<QString>& riga, int indice) {
     if (indice < 0 || static_cast<size_t>(indice) >= riga.size())
         return {};
     return riga[static_cast<size_t>(indice)];
 }
 
 QString prima_cella(const std::vector<QString>& riga, const std::vector<int>& colonne) {
-    return colonne.empty() ? QString() : cella(riga, colonne.front());
+    return colonne.empty() ? QString() : cella_intestata(riga, colonne.front());
 }
 
 // A totals row: a cell starting with "totale" beside a "descrizione" cell.
@@ -80,12 +78,12 @@ void leggi_riga(Stato& s, const MappaIntestazionePDF& m, const std::vector<QStri
         std::count_if(riga.begin(), riga.end(), [](const QString& c) { return !c.isEmpty(); });
     if (piene < 2)
         return;
-    const QString desc = cella(riga, m.desc);
+    const QString desc = cella_intestata(riga, m.desc);
     if (desc.size() < 2 || std::none_of(desc.begin(), desc.end(), lettera_pdf))
         return;
     std::optional<double> prezzo;
     for (int c : m.prezzi) {
-        const std::optional<double> v = prezzo_cella_pdf(cella(riga, c));
+        const std::optional<double> v = prezzo_cella_pdf(cella_intestata(riga, c));
         if (v && *v > 0) {
             prezzo = v;
             break;
@@ -98,7 +96,7 @@ void leggi_riga(Stato& s, const MappaIntestazionePDF& m, const std::vector<QStri
     }
     QString codforn;
     for (int c : m.cod) {
-        const Valore v(cella(riga, c));
+        const Valore v(cella_intestata(riga, c));
         const QString codice = pulisci_codice(v);
         if (!codice.isEmpty() && codice_valido(v)) {
             codforn = codice;
@@ -107,18 +105,19 @@ void leggi_riga(Stato& s, const MappaIntestazionePDF& m, const std::vector<QStri
     }
     QString barcode;
     for (int c : m.ean) {
-        barcode = ean_da_testo(cella(riga, c));
+        barcode = ean_da_testo(cella_intestata(riga, c));
         if (!barcode.isEmpty())
             break;
     }
-    const QString iva = m.iva.empty() ? QString() : normalizza_iva(Valore(cella(riga, m.iva[0])));
+    const QString iva =
+        m.iva.empty() ? QString() : normalizza_iva(Valore(cella_intestata(riga, m.iva[0])));
     const bool senza_codici = codforn.isEmpty() && barcode.isEmpty();
     ChiaveRiga chiave{codforn, barcode, arrotonda_pari(*prezzo, 2),
                       senza_codici ? piega_maiuscole(desc) : QString()};
     if (!s.viste.insert(std::move(chiave)).second)
         return;
     ProdottoPDF p;
-    p.desc = primi_caratteri_pdf(desc, MAX_DESC);
+    p.desc = primi_caratteri_pdf(desc, MAX_DESC_PDF);
     p.prezzo = prezzo;
     p.barcode = barcode;
     p.codforn = codforn;
@@ -127,7 +126,7 @@ void leggi_riga(Stato& s, const MappaIntestazionePDF& m, const std::vector<QStri
     p.pagina = pagina;
     p.iva = iva;
     p.sicurezza = senza_codici ? QStringLiteral("media") : QStringLiteral("alta");
-    p.prezzi = prezzi_riga_pdf(m, [&riga](int c) { return cella(riga, c); });
+    p.prezzi = prezzi_riga_pdf(m, [&riga](int c) { return cella_intestata(riga, c); });
     s.prodotti.push_back(std::move(p));
 }
 

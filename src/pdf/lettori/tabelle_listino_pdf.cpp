@@ -3,6 +3,7 @@
 #include "core/prezzi_codici.h"
 #include "listini/riconoscimento_listino.h"
 #include "pdf/documento/barcode_disegnati.h"
+#include "pdf/documento/pdf_base.h"
 #include "pdf/documento/pdf_geometria.h"
 
 #include <QSet>
@@ -13,8 +14,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int MAX_DESC = 180;
 
 QString cella(const QStringList& riga, int indice) {
     if (indice < 0 || indice >= riga.size())
@@ -96,7 +95,7 @@ void leggi_tabella(const TabellaPdf& tabella, int pagina, const DatiMaster* libr
             continue;
         }
         ProdottoPDF p;
-        p.desc = primi_caratteri_pdf(nome, MAX_DESC);
+        p.desc = primi_caratteri_pdf(nome, MAX_DESC_PDF);
         p.prezzo = prezzo;
         p.barcode = codice_cella(riga, i_barcode);
         p.codforn = codice_cella(riga, i_codforn);

@@ -14,7 +14,7 @@ namespace {
 
 using RE = QRegularExpression;
 
-bool trova(const RE& re, const QString& testo) {
+bool trova_titolo(const RE& re, const QString& testo) {
     return re.match(testo).hasMatch();
 }
 
@@ -22,11 +22,11 @@ qsizetype spazi(const QString& t) {
     return t.count(u' ');
 }
 
-bool tutto_maiuscolo(const QString& t) {
+bool titolo_maiuscolo(const QString& t) {
     return t.toUpper() == t && t.toLower() != t;
 }
 
-int conta_lettere(const QString& t) {
+int conta_lettere_titolo(const QString& t) {
     int n = 0;
     for (QChar c : t)
         if (lettera_pdf(c))
@@ -50,12 +50,12 @@ bool inizia_con_puntino(const QString& t) {
 }
 
 bool non_titolo(const QString& t) {
-    return trova(TESTI_NON_TITOLO(), senza_attacco_elenco(t));
+    return trova_titolo(TESTI_NON_TITOLO(), senza_attacco_elenco(t));
 }
 
 bool percentuale(const QString& t) {
     static const RE re = crea_espressione_pdf(QStringLiteral("\\d\\s*%"));
-    return trova(re, t);
+    return trova_titolo(re, t);
 }
 
 bool ha_prezzo(const QString& t) {
@@ -151,9 +151,10 @@ QString pulisci_candidato(const QString& grezzo) {
     QString t = senza_attacco_elenco(grezzo.simplified());
     t.remove(e_iniziale);
     t = togli_dicitura_titolo_pdf(t);
-    if (t.isEmpty() || trova(RE_ETICHETTA_SPURIA_PDF(), t) || trova(TESTI_NON_TITOLO(), t) ||
-        trova(TESTI_CORPO_SCHEDA(), t) || sembra_frase_pdf(t) || trova(percento_iniziale, t) ||
-        t.contains(u'<') || t.contains(u'>') || trova(contiene, t) || solo_dimensioni_scheda_pdf(t))
+    if (t.isEmpty() || trova_titolo(RE_ETICHETTA_SPURIA_PDF(), t) ||
+        trova_titolo(TESTI_NON_TITOLO(), t) || trova_titolo(TESTI_CORPO_SCHEDA(), t) ||
+        sembra_frase_pdf(t) || trova_titolo(percento_iniziale, t) || t.contains(u'<') ||
+        t.contains(u'>') || trova_titolo(contiene, t) || solo_dimensioni_scheda_pdf(t))
         return {};
     return t;
 }
@@ -199,7 +200,7 @@ bool testo_di_scheda_non_nome_pdf(const QString& testo) {
     static const QStringList finali = {"ante", "anti", "ente", "enti", "ivo", "iva", "ivi", "ive",
                                        "oso",  "osa",  "osi",  "ose",  "ica", "ico", "ici", "iche"};
     const QString t = testo.simplified();
-    if (t.isEmpty() || t.startsWith(u'&') || trova(inizio, t))
+    if (t.isEmpty() || t.startsWith(u'&') || trova_titolo(inizio, t))
         return true;
     const qsizetype n = spazi(t);
     if (n >= 8 || (t.contains(u'.') && n >= 3))
@@ -230,7 +231,7 @@ bool coda_di_frase_pdf(const RigaTestoPDF& riga, const LineePaginaPDF& linee) {
         if (su > 0 && su <= limite && std::abs(l.x - riga.x) <= 40 && (!sopra || l.y > sopra->y))
             sopra = &l;
     }
-    return sopra && trova(fine, sopra->t);
+    return sopra && trova_titolo(fine, sopra->t);
 }
 
 bool sottotitolo_scheda_pdf(const QString& testo) {
@@ -241,17 +242,17 @@ bool sottotitolo_scheda_pdf(const QString& testo) {
         QStringLiteral(u"^(?:(?:l'|l’|un'|un’|con |per |il |la |le |i |gli )[\\p{L}\\p{N}]|"
                        u"(?:olio|spray|crema|kit|acqua|diffusore|candela|body|contiene)\\b)"));
     QString t = testo.simplified();
-    if (trova(continua, t))
+    if (trova_titolo(continua, t))
         return true;
     t.remove(e_commerciale);
     if (t.isEmpty() || sembra_frase_pdf(t) || nome_botanico_pdf(t) ||
-        trova(TESTI_NON_TITOLO(), t) || testo_di_scheda_non_nome_pdf(t))
+        trova_titolo(TESTI_NON_TITOLO(), t) || testo_di_scheda_non_nome_pdf(t))
         return false;
-    if (trova(RE_DICITURA_TITOLO_PDF(), QStringLiteral(" ") + t))
+    if (trova_titolo(RE_DICITURA_TITOLO_PDF(), QStringLiteral(" ") + t))
         return false;
     if (spazi(t) > 5)
         return false;
-    return !trova(non_seconda, t);
+    return !trova_titolo(non_seconda, t);
 }
 
 bool solo_dimensioni_scheda_pdf(const QString& testo) {
@@ -259,7 +260,7 @@ bool solo_dimensioni_scheda_pdf(const QString& testo) {
     static const RE parole = crea_espressione_pdf(
         QStringLiteral(u"\\b(?:serbatoio|dimensioni|diametro|altezza|capacità)\\b"));
     QString t = testo.simplified();
-    if (!trova(RE_DIMENSIONI_SCHEDA_PDF(), t))
+    if (!trova_titolo(RE_DIMENSIONI_SCHEDA_PDF(), t))
         return false;
     // The measure words go before the runs of measure letters, which would otherwise cut them
     // ("dimensioni" losing its "m") and leave them standing as words.
@@ -335,7 +336,7 @@ LineePaginaPDF senza_titoli_di_sezione(const LineePaginaPDF& grandi, const Linee
     if (ripetute.empty())
         return grandi;
     auto intestazione = [](const RigaTestoPDF& l) {
-        return tutto_maiuscolo(l.t) && l.t.contains(u' ');
+        return titolo_maiuscolo(l.t) && l.t.contains(u' ');
     };
     const bool tutte_intestazioni = std::all_of(ripetute.begin(), ripetute.end(), intestazione);
     double misura_nome = 0;
@@ -386,7 +387,7 @@ QString nome_dal_corpo_pdf(const LineePaginaPDF& sopra) {
     dall_alto(nome);
     const QString testo = unisci(nome);
     if (composizione_non_nome_pdf(testo) || testo_di_scheda_non_nome_pdf(testo) ||
-        conta_lettere(testo) < 3)
+        conta_lettere_titolo(testo) < 3)
         return {};
     return testo;
 }
@@ -412,9 +413,9 @@ QString etichetta_sopra_codice_pdf(const ProdottoPDF& prodotto, const LineePagin
             precedente = l.y;
             continue;
         }
-        if (trova(TESTI_SALTATI_PDF(), l.t) || trova(TESTI_NON_TITOLO(), l.t) ||
-            trova(TESTI_CORPO_SCHEDA(), l.t) || ha_prezzo(l.t) || ha_codice(l.t) ||
-            solo_codice_pdf(l.t) || trova(fine, l.t))
+        if (trova_titolo(TESTI_SALTATI_PDF(), l.t) || trova_titolo(TESTI_NON_TITOLO(), l.t) ||
+            trova_titolo(TESTI_CORPO_SCHEDA(), l.t) || ha_prezzo(l.t) || ha_codice(l.t) ||
+            solo_codice_pdf(l.t) || trova_titolo(fine, l.t))
             break;
         prese.prepend(l.t);
         precedente = l.y;
@@ -436,13 +437,14 @@ QString combina_etichetta_titolo_pdf(const QString& etichetta_grezza,
         return etichetta;
     if (etichetta.isEmpty())
         return titolo;
-    if (trova(millimetri, etichetta) || titolo.contains(etichetta, Qt::CaseInsensitive))
+    if (trova_titolo(millimetri, etichetta) || titolo.contains(etichetta, Qt::CaseInsensitive))
         return titolo;
-    if (sembra_frase_pdf(titolo) || trova(TESTI_NON_TITOLO(), titolo) || inizia_con_puntino(titolo))
+    if (sembra_frase_pdf(titolo) || trova_titolo(TESTI_NON_TITOLO(), titolo) ||
+        inizia_con_puntino(titolo))
         return etichetta;
     if (etichetta.contains(titolo, Qt::CaseInsensitive))
-        return trova(RE_FORMATO_PDF(), etichetta) ? etichetta : titolo;
-    if (trova(RE_DIMENSIONI_SCHEDA_PDF(), etichetta))
+        return trova_titolo(RE_FORMATO_PDF(), etichetta) ? etichetta : titolo;
+    if (trova_titolo(RE_DIMENSIONI_SCHEDA_PDF(), etichetta))
         return titolo;
     const auto r_etichetta = radici(etichetta);
     const auto r_titolo = radici(titolo);
@@ -541,9 +543,9 @@ CandidatiTitoloPDF candidati_titolo_pdf(const ProdottoPDF& prodotto, const Linee
         if (l.size < 8.5 || (!grandi.empty() && l.size >= soglia) || l.t.size() < 3 ||
             l.t.size() > 52 || n > 6)
             continue;
-        if ((l.t.size() > 40 || n > 5) && trova(articolo_lungo, l.t))
+        if ((l.t.size() > 40 || n > 5) && trova_titolo(articolo_lungo, l.t))
             continue;
-        if (l.t.endsWith(u'.') || trova(contiene, l.t) || inizia_con_puntino(l.t) ||
+        if (l.t.endsWith(u'.') || trova_titolo(contiene, l.t) || inizia_con_puntino(l.t) ||
             percentuale(l.t) || sembra_frase_pdf(l.t) || non_titolo(l.t) || nome_botanico_pdf(l.t))
             continue;
         if (vicina(l, false))
@@ -554,7 +556,7 @@ CandidatiTitoloPDF candidati_titolo_pdf(const ProdottoPDF& prodotto, const Linee
     if (grandi.empty())
         grandi = piccole;
     auto maiuscole_con_spazio = [](const RigaTestoPDF& l) {
-        return tutto_maiuscolo(l.t) && l.t.contains(u' ');
+        return titolo_maiuscolo(l.t) && l.t.contains(u' ');
     };
     if (!grandi.empty()) {
         if (std::any_of(grandi.begin(), grandi.end(),
@@ -599,7 +601,7 @@ CandidatiTitoloPDF candidati_titolo_pdf(const ProdottoPDF& prodotto, const Linee
         for (const auto& g : gruppo)
             misura_gruppo = std::max(misura_gruppo, g.size);
         if (std::all_of(gruppo.begin(), gruppo.end(),
-                        [&](const RigaTestoPDF& g) { return trova(continuazione, g.t); })) {
+                        [&](const RigaTestoPDF& g) { return trova_titolo(continuazione, g.t); })) {
             const double cima = gruppo.front().y;
             const double centro = centro_medio(gruppo);
             LineePaginaPDF prima;
@@ -756,7 +758,7 @@ QString titolo_per_prodotto_pdf(const ProdottoPDF& prodotto, const LineePaginaPD
                 (!r_titolo.empty() && condividono_radici(r_titolo, radici(etichetta),
                                                          static_cast<double>(r_titolo.size()))))
                 nome = etichetta;
-            else if (trova(RE_DIMENSIONI_SCHEDA_PDF(), etichetta))
+            else if (trova_titolo(RE_DIMENSIONI_SCHEDA_PDF(), etichetta))
                 nome = titolo;
             else
                 nome = etichetta + u' ' + titolo;

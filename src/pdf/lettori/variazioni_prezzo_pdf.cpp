@@ -3,6 +3,7 @@
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "pdf/documento/espressioni_pdf.h"
+#include "pdf/documento/pdf_base.h"
 #include "pdf/documento/righe_pdf.h"
 
 #include <QRegularExpression>
@@ -16,7 +17,6 @@ namespace {
 
 using RE = QRegularExpression;
 
-constexpr int MAX_DESC = 180;
 constexpr double PASSO_PREDEFINITO = 14.0;
 const RE& re_prezzo_vecchio() {
     static const RE re =
@@ -153,14 +153,14 @@ QString iniziali_maiuscole(const QString& testo) {
 
 using ChiaveVariazione = std::tuple<QString, QString, double>;
 
-struct StatoLettura {
+struct StatoVariazioni {
     QString marchio;
     std::set<ChiaveVariazione> viste;
     std::vector<ProdottoPDF> prodotti;
     std::vector<CoppiaTesti> scarti;
 };
 
-void prodotto_da_riga(StatoLettura& s, const RigaVariazione& riga, const QString& desc,
+void prodotto_da_riga(StatoVariazioni& s, const RigaVariazione& riga, const QString& desc,
                       int pagina) {
     if (desc.size() < 2)
         return;
@@ -175,7 +175,7 @@ void prodotto_da_riga(StatoLettura& s, const RigaVariazione& riga, const QString
     if (!s.viste.insert(chiave).second)
         return;
     ProdottoPDF p;
-    p.desc = primi_caratteri_pdf(desc, MAX_DESC);
+    p.desc = primi_caratteri_pdf(desc, MAX_DESC_PDF);
     p.prezzo = nuovo;
     p.marchio = s.marchio;
     p.pagina = pagina;
@@ -198,7 +198,7 @@ void prodotto_da_riga(StatoLettura& s, const RigaVariazione& riga, const QString
     s.prodotti.push_back(std::move(p));
 }
 
-void leggi_pagina(StatoLettura& s, PaginaPDF& pagina) {
+void leggi_pagina(StatoVariazioni& s, PaginaPDF& pagina) {
     std::vector<RigaVariazione> righe;
     for (const std::vector<ParolaPDF>& parole : righe_da_parole_pdf(pagina.parole()))
         righe.push_back(riga_variazione(parole));
@@ -260,7 +260,7 @@ bool pdf_di_variazioni_prezzo(DocumentoPDF& documento) {
 
 std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
 prodotti_da_variazioni_prezzo_pdf(DocumentoPDF& documento) {
-    StatoLettura s;
+    StatoVariazioni s;
     for (int n = 0; n < documento.pagine(); ++n)
         leggi_pagina(s, documento.pagina(n));
     return {std::move(s.prodotti), std::move(s.scarti)};

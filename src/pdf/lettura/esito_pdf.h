@@ -9,15 +9,13 @@
 // The stage shows and asks nothing and never fails for content; it runs on the reading's thread.
 
 #include "pdf/documento/pagina_pdf.h"
+#include "pdf/documento/pdf_base.h"
 #include "pdf/documento/risultato_pdf.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <vector>
-
-// Longest name a product keeps.
-inline constexpr int MAX_DESC_PDF = 180;
 
 // At least 12 products, at least 8 with a barcode, and those at least 60% of all.
 bool lettura_pdf_basta(const std::vector<ProdottoPDF>& prodotti);

@@ -29,11 +29,11 @@ std::uint32_t u32(const QByteArray& b, qsizetype i) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-[[noreturn]] void danneggiato() {
+} // namespace
+
+[[noreturn]] void file_xls_danneggiato() {
     throw ErroreFile(QStringLiteral("il file è troncato o danneggiato"));
 }
-
-} // namespace
 
 bool FileComposto::ha_firma(const QByteArray& dati) {
     return dati.size() >= 8 &&
@@ -45,13 +45,13 @@ FileComposto::FileComposto(QByteArray dati) : dati_(std::move(dati)) {
         throw ErroreFile(QStringLiteral("non è un file Excel 97-2003"));
     }
     if (dati_.size() < DIM_INTESTAZIONE) {
-        danneggiato();
+        file_xls_danneggiato();
     }
     const std::uint16_t versione = u16(dati_, 0x1A);
     const std::uint16_t esp_settore = u16(dati_, 0x1E);
     const std::uint16_t esp_mini = u16(dati_, 0x20);
     if ((esp_settore != 9 && esp_settore != 12) || esp_mini < 2 || esp_mini >= esp_settore) {
-        danneggiato();
+        file_xls_danneggiato();
     }
     dim_settore_ = 1u << esp_settore;
     dim_mini_settore_ = 1u << esp_mini;
@@ -69,7 +69,7 @@ FileComposto::FileComposto(QByteArray dati) : dati_(std::move(dati)) {
             return;
         }
         if (s >= settori_nel_file_ || settori_fat.size() >= settori_nel_file_) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         settori_fat.push_back(s);
     };
@@ -81,12 +81,12 @@ FileComposto::FileComposto(QByteArray dati) : dati_(std::move(dati)) {
     const std::uint32_t per_settore = dim_settore_ / 4;
     while (difat < ULTIMO_SETTORE_VALIDO) {
         if (difat >= settori_nel_file_ || visti_difat[difat]) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         visti_difat[difat] = true;
         const qsizetype inizio = (static_cast<qsizetype>(difat) + 1) * dim_settore_;
         if (inizio + dim_settore_ > dati_.size()) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         for (std::uint32_t i = 0; i + 1 < per_settore; ++i) {
             aggiungi(u32(dati_, inizio + 4 * i));
@@ -94,7 +94,7 @@ FileComposto::FileComposto(QByteArray dati) : dati_(std::move(dati)) {
         difat = u32(dati_, inizio + 4 * (per_settore - 1));
     }
     if (settori_fat.empty()) {
-        danneggiato();
+        file_xls_danneggiato();
     }
 
     fat_.reserve(settori_fat.size() * per_settore);
@@ -123,7 +123,7 @@ FileComposto::FileComposto(QByteArray dati) : dati_(std::move(dati)) {
         voci_.push_back(std::move(voce));
     }
     if (voci_.empty() || voci_.front().tipo != TIPO_RADICE) {
-        danneggiato();
+        file_xls_danneggiato();
     }
 
     const std::uint32_t primo_mini_fat = u32(dati_, 0x3C);
@@ -142,7 +142,7 @@ QByteArray FileComposto::leggi_catena(std::uint32_t primo,
     if (dimensione) {
         // The chain can never hold more than the file; a larger size is a lie.
         if (*dimensione > static_cast<std::uint64_t>(dati_.size())) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         if (const auto vista = catena_contigua(primo, *dimensione)) {
             return *vista;
@@ -156,7 +156,7 @@ QByteArray FileComposto::leggi_catena(std::uint32_t primo,
             break;
         }
         if (s >= settori_nel_file_ || s >= fat_.size() || visti[s]) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         visti[s] = true;
         const qsizetype inizio = (static_cast<qsizetype>(s) + 1) * dim_settore_;
@@ -166,7 +166,7 @@ QByteArray FileComposto::leggi_catena(std::uint32_t primo,
                 quanti, *dimensione - static_cast<std::uint64_t>(esito.size())));
         }
         if (dati_.size() - inizio < quanti) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         esito.append(dati_.constData() + inizio, quanti);
         s = fat_[s];
@@ -204,14 +204,14 @@ QByteArray FileComposto::leggi_catena_mini(std::uint32_t primo, std::uint64_t di
     std::uint32_t s = primo;
     while (static_cast<std::uint64_t>(esito.size()) < dimensione) {
         if (s >= mini_fat_.size() || visti[s]) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         visti[s] = true;
         const qsizetype inizio = static_cast<qsizetype>(s) * dim_mini_settore_;
         const qsizetype quanti = static_cast<qsizetype>(std::min<std::uint64_t>(
             dim_mini_settore_, dimensione - static_cast<std::uint64_t>(esito.size())));
         if (inizio + quanti > mini.size()) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         esito.append(mini.constData() + inizio, quanti);
         s = mini_fat_[s];

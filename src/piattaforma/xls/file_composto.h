@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 
+// Throws the ErroreFile of a truncated or damaged legacy file.
+[[noreturn]] void file_xls_danneggiato();
+
 // Reader of the compound-file container in which legacy Office documents keep their
 // streams. Everything it reads comes from untrusted files: every offset, size and
 // sector chain is checked against the file before use, and chains that loop back on

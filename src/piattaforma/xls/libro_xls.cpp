@@ -46,10 +46,6 @@ constexpr std::uint16_t BOF_FOGLIO = 0x0010;
 constexpr int MAX_COLONNE = 256;
 constexpr std::uint32_t RIGA_NASCOSTA = 0x20;
 
-[[noreturn]] void danneggiato() {
-    throw ErroreFile(QStringLiteral("il file è troncato o danneggiato"));
-}
-
 std::uint16_t u16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
@@ -104,7 +100,7 @@ public:
         r.lunghezza = u16(p + 2);
         r.inizio = pos_;
         if (pos_ + 4 + r.lunghezza > flusso_.size()) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         r.dati = p + 4;
         pos_ += 4 + r.lunghezza;
@@ -190,7 +186,7 @@ public:
     }
     void salta(qsizetype quanti) {
         if (quanti < 0) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         richiedi(quanti);
         pos_ += quanti;
@@ -216,7 +212,7 @@ public:
             const qsizetype disponibili = (fine - pos_) / (doppi ? 2 : 1);
             const qsizetype presi = std::min(quanti, disponibili);
             if (presi <= 0) {
-                danneggiato();
+                file_xls_danneggiato();
             }
             const qsizetype gia = s.size();
             s.resize(gia + presi);
@@ -258,7 +254,7 @@ public:
 private:
     void richiedi(qsizetype quanti) const {
         if (quanti > n_ - pos_) {
-            danneggiato();
+            file_xls_danneggiato();
         }
     }
 
@@ -311,7 +307,7 @@ public:
                 continue; // charts, macro sheets and code modules hold no table
             }
             if (f.posizione >= static_cast<std::uint32_t>(flusso_.size())) {
-                danneggiato();
+                file_xls_danneggiato();
             }
             FoglioXls foglio;
             foglio.nome = f.nome;
@@ -546,7 +542,7 @@ private:
         LettoreRecord lettore(flusso_, posizione);
         const auto bof = lettore.prossimo();
         if (!bof || bof->tipo != R_BOF || bof->lunghezza < 4) {
-            danneggiato();
+            file_xls_danneggiato();
         }
         if (u16(bof->dati + 2) != BOF_FOGLIO) {
             return false;
@@ -598,7 +594,7 @@ private:
                 if (l.basta(10)) {
                     const std::uint32_t indice = u32(r->dati + 6);
                     if (indice >= sst_.size()) {
-                        danneggiato();
+                        file_xls_danneggiato();
                     }
                     testo(foglio, u16(r->dati), u16(r->dati + 2), u16(r->dati + 4), sst_[indice]);
                 }

@@ -26,7 +26,7 @@ namespace xlsx_interno {
 
 namespace {
 
-std::string minuscolo(std::string s) {
+std::string minuscolo_nome(std::string s) {
     for (char& c : s) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -98,7 +98,7 @@ void ArchivioZip::apri(zip_source_t* sorgente) {
         const char* nome = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         std::string s = nome ? nome : "";
         nomi_.push_back(s);
-        indice_minuscolo_.emplace(minuscolo(s), i);
+        indice_minuscolo_.emplace(minuscolo_nome(s), i);
     }
 }
 
@@ -109,7 +109,7 @@ ArchivioZip::~ArchivioZip() {
 }
 
 std::string ArchivioZip::trova(const std::string& nome) const {
-    auto it = indice_minuscolo_.find(minuscolo(nome));
+    auto it = indice_minuscolo_.find(minuscolo_nome(nome));
     if (it == indice_minuscolo_.end()) {
         return {};
     }
@@ -117,7 +117,7 @@ std::string ArchivioZip::trova(const std::string& nome) const {
 }
 
 std::int64_t ArchivioZip::indice(const std::string& nome_esatto) const {
-    auto it = indice_minuscolo_.find(minuscolo(nome_esatto));
+    auto it = indice_minuscolo_.find(minuscolo_nome(nome_esatto));
     return it == indice_minuscolo_.end() ? -1 : it->second;
 }
 

@@ -632,7 +632,7 @@ void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti
     }
 }
 
-bool comincia_con(const char* p, const char* fine, std::string_view s) {
+bool comincia_con_testo(const char* p, const char* fine, std::string_view s) {
     return static_cast<std::size_t>(fine - p) >= s.size() &&
            std::memcmp(p, s.data(), s.size()) == 0;
 }
@@ -691,14 +691,15 @@ void StringheCondivise::carica(std::string xml) {
                 inizio_si = utf8.size();
                 // Nearly every item is one plain run: read it without the general scanner.
                 if (in_fonetica == 0) {
-                    std::size_t salto = comincia_con(p, fine, "<t>")                          ? 3
-                                        : comincia_con(p, fine, "<t xml:space=\"preserve\">") ? 24
-                                                                                              : 0;
+                    std::size_t salto = comincia_con_testo(p, fine, "<t>") ? 3
+                                        : comincia_con_testo(p, fine, "<t xml:space=\"preserve\">")
+                                            ? 24
+                                            : 0;
                     if (salto > 0) {
                         const char* testo = p + salto;
                         const char* lt = static_cast<const char*>(
                             std::memchr(testo, '<', static_cast<std::size_t>(fine - testo)));
-                        if (lt && comincia_con(lt, fine, "</t></si>")) {
+                        if (lt && comincia_con_testo(lt, fine, "</t></si>")) {
                             decodifica_testo(
                                 std::string_view(testo, static_cast<std::size_t>(lt - testo)),
                                 utf8);

@@ -33,3 +33,11 @@ template <class F> auto protetto(QWidget* finestra, F azione) {
         guardia(finestra, [&] { azione(std::forward<decltype(argomenti)>(argomenti)...); });
     };
 }
+
+// A click handler that runs `azione` inside the guard; a button's `checked` flag is not passed
+// on.
+template <class F> auto al_clic(QWidget* finestra, F azione) {
+    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)]() mutable {
+        guardia(finestra, azione);
+    };
+}

@@ -44,13 +44,6 @@ const QStringList PAGINE_STANDALONE = {QStringLiteral("iva"), QStringLiteral("ta
 
 namespace {
 
-// A click handler that runs inside the guard (a button's `checked` flag is not passed on).
-template <class F> auto al_clic(QWidget* finestra, F azione) {
-    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)]() mutable {
-        guardia(finestra, azione);
-    };
-}
-
 const QString SALUTO = QStringLiteral("Cosa vuoi fare?");
 const QString SOTTOTITOLO =
     QStringLiteral("Gestisci listini da migliaia di prodotti in modo semplice ed efficiente.");

@@ -32,13 +32,6 @@ const QStringList FONT = {QStringLiteral("Piccolo"), QStringLiteral("Medio"),
 
 namespace {
 
-// A click handler that runs inside the guard (a button's `checked` flag is not passed on).
-template <class F> auto al_clic(QWidget* finestra, F azione) {
-    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)]() mutable {
-        guardia(finestra, azione);
-    };
-}
-
 const QStringList OFF_ON = {QStringLiteral("Off"), QStringLiteral("On")};
 const QString NESSUN_BACKUP = QStringLiteral("Nessun backup");
 constexpr int LARGHEZZA_ETICHETTA = 220;

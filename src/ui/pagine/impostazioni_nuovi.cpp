@@ -45,7 +45,7 @@ QWidget* riga_nascondibile(std::initializer_list<ElementoRiga> elementi) {
 }
 
 // A label of a row: body text that does not wrap.
-Etichetta* voce(const QString& testo) {
+Etichetta* voce_modulo(const QString& testo) {
     return new Etichetta(testo, {}, nullptr, false);
 }
 
@@ -93,11 +93,11 @@ SchedaImpostazioniNuovi::SchedaImpostazioniNuovi(LogicaSmart& logica, PaginaNuov
     chk_prezzo->setChecked(true);
     chk_barcode = new QCheckBox(QStringLiteral("Senza barcode"));
     chk_iva = new QCheckBox(QStringLiteral("Senza IVA"));
-    aggiungi(
-        riga({voce(QStringLiteral("Non aggiungere")), chk_prezzo, chk_barcode, chk_iva, nullptr}));
+    aggiungi(riga({voce_modulo(QStringLiteral("Non aggiungere")), chk_prezzo, chk_barcode, chk_iva,
+                   nullptr}));
 
     // 3. Tag 1 values left out.
-    titolo_esclusione = voce(QStringLiteral("Escludi ") + tag);
+    titolo_esclusione = voce_modulo(QStringLiteral("Escludi ") + tag);
     lbl_esclusi = secondaria(QStringLiteral("Nessuno"));
     btn_scegli_esclusi = new Pulsante(QStringLiteral("Scegli…"));
     btn_nessuno = new Pulsante(QStringLiteral("Nessuno"), QStringLiteral("testo"));
@@ -118,7 +118,7 @@ SchedaImpostazioniNuovi::SchedaImpostazioniNuovi(LogicaSmart& logica, PaginaNuov
     menu_fornitore->setEditable(true);
     menu_fornitore->setInsertPolicy(QComboBox::NoInsert);
     menu_fornitore->setMinimumWidth(280);
-    aggiungi(riga({voce(QStringLiteral("Fornitore")), menu_fornitore, nullptr}));
+    aggiungi(riga({voce_modulo(QStringLiteral("Fornitore")), menu_fornitore, nullptr}));
 
     // 8. ID prefix.
     seg_prefisso = new ControlloSegmentato({PREFISSO_COME_FORNITORE, PREFISSO_SCRIVILO});
@@ -126,16 +126,17 @@ SchedaImpostazioniNuovi::SchedaImpostazioniNuovi(LogicaSmart& logica, PaginaNuov
     campo_prefisso = new QLineEdit;
     campo_prefisso->setPlaceholderText(QStringLiteral("es. BL"));
     campo_prefisso->setMaximumWidth(160);
-    riga_prefisso = aggiungi(riga_nascondibile({voce(QStringLiteral("Prefisso ID")), seg_prefisso,
-                                                lbl_prefisso, campo_prefisso, nullptr}));
+    riga_prefisso =
+        aggiungi(riga_nascondibile({voce_modulo(QStringLiteral("Prefisso ID")), seg_prefisso,
+                                    lbl_prefisso, campo_prefisso, nullptr}));
 
     // 9-10. Department and the VAT-to-department map.
     seg_reparto = new ControlloSegmentato(MODI_IDENT());
     menu_reparto = combo();
     lbl_reparto_file = secondaria(QStringLiteral("Prendo il reparto dal file."));
     lbl_reparto_assente = secondaria(QStringLiteral("Nel file non c'è Reparto né IVA."));
-    aggiungi(riga({voce(QStringLiteral("Reparto")), seg_reparto, menu_reparto, lbl_reparto_file,
-                   lbl_reparto_assente, nullptr}));
+    aggiungi(riga({voce_modulo(QStringLiteral("Reparto")), seg_reparto, menu_reparto,
+                   lbl_reparto_file, lbl_reparto_assente, nullptr}));
     box_iva = aggiungi(new QWidget);
     griglia_iva = new QGridLayout(box_iva);
     griglia_iva->setContentsMargins(0, 0, 0, 0);
@@ -149,16 +150,16 @@ SchedaImpostazioniNuovi::SchedaImpostazioniNuovi(LogicaSmart& logica, PaginaNuov
     menu_categoria = combo();
     lbl_categoria_file = secondaria(QStringLiteral("Prendo la categoria dal file."));
     lbl_categoria_assente = secondaria(QStringLiteral("Nel file non c'è la categoria."));
-    aggiungi(riga({voce(QStringLiteral("Categoria")), seg_categoria, menu_categoria,
+    aggiungi(riga({voce_modulo(QStringLiteral("Categoria")), seg_categoria, menu_categoria,
                    lbl_categoria_file, lbl_categoria_assente, nullptr}));
 
     // 12-13. Tag 1 and which of its values to import.
-    titolo_marchio = voce(tag);
+    titolo_marchio = voce_modulo(tag);
     seg_marchio = new ControlloSegmentato(MODI_IDENT());
     menu_marchio = combo();
     lbl_marchio_file = secondaria({});
     aggiungi(riga({titolo_marchio, seg_marchio, menu_marchio, lbl_marchio_file, nullptr}));
-    titolo_scelta = voce(QStringLiteral("Quali ") + tag + QStringLiteral(" importare"));
+    titolo_scelta = voce_modulo(QStringLiteral("Quali ") + tag + QStringLiteral(" importare"));
     lbl_scelti = secondaria(QStringLiteral("Tutti"));
     btn_scegli_marchi = new Pulsante(QStringLiteral("Scegli…"));
     btn_tutti = new Pulsante(QStringLiteral("Tutti"), QStringLiteral("testo"));
@@ -182,15 +183,15 @@ SchedaImpostazioniNuovi::SchedaImpostazioniNuovi(LogicaSmart& logica, PaginaNuov
     campo_molt = new QLineEdit;
     campo_molt->setPlaceholderText(QStringLiteral("es. 2"));
     campo_molt->setMaximumWidth(100);
-    altre_opzioni->aggiungi(riga({voce(QStringLiteral("Calcolo")), seg_calcolo,
-                                  voce(QStringLiteral("Valore")), campo_molt, nullptr}));
+    altre_opzioni->aggiungi(riga({voce_modulo(QStringLiteral("Calcolo")), seg_calcolo,
+                                  voce_modulo(QStringLiteral("Valore")), campo_molt, nullptr}));
     seg_arrotondamento = new ControlloSegmentato(
         {QStringLiteral("Nessuno"), QStringLiteral(",5"), QStringLiteral(",10")});
     seg_direzione =
         new ControlloSegmentato({QStringLiteral("Variabile"), QStringLiteral("Per eccesso")});
     seg_direzione->setEnabled(false);
-    altre_opzioni->aggiungi(
-        riga({voce(QStringLiteral("Arrotondamento")), seg_arrotondamento, seg_direzione, nullptr}));
+    altre_opzioni->aggiungi(riga({voce_modulo(QStringLiteral("Arrotondamento")), seg_arrotondamento,
+                                  seg_direzione, nullptr}));
     esempio = secondaria({}, true);
     altre_opzioni->aggiungi(esempio);
 
@@ -466,7 +467,7 @@ void SchedaImpostazioniNuovi::riempi_mappa(bool riproponi) {
     std::vector<Etichetta*> etichette;
     int larghezza = 0;
     for (const QString& iva : aliquote) {
-        auto* e = voce(QStringLiteral("IVA %1%").arg(iva));
+        auto* e = voce_modulo(QStringLiteral("IVA %1%").arg(iva));
         e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         e->ensurePolished();
         larghezza = std::max(larghezza, e->fontMetrics().horizontalAdvance(e->text()));

@@ -17,13 +17,6 @@
 
 namespace {
 
-// A click handler that runs inside the guard (a button's `checked` flag is not passed on).
-template <class F> auto al_clic(QWidget* finestra, F azione) {
-    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)]() mutable {
-        guardia(finestra, azione);
-    };
-}
-
 constexpr int LARGHEZZA_COLONNA = 720;
 
 // One step: a column without margins, its items 16 px apart, closed by a stretch (added by

@@ -33,13 +33,6 @@
 
 namespace {
 
-// A slot without arguments that runs `azione` inside the exception guard.
-std::function<void()> in_guardia(QWidget* finestra, std::function<void()> azione) {
-    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)] {
-        guardia(finestra, azione);
-    };
-}
-
 const QString HOME = QStringLiteral("home");
 const QString NUOVI = QStringLiteral("nuovi");
 const QString PREZZI = QStringLiteral("prezzi");
@@ -208,13 +201,12 @@ void PaginaSmart::costruisci() {
     connect(zona, &ZonaTrascina::rifiutato, this, [this](const QString& messaggio) {
         finestra->notifica(messaggio, QStringLiteral("avviso"));
     });
-    connect(btn_conferma, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { conferma(); }));
-    connect(btn_salta, &QPushButton::clicked, this, in_guardia(finestra, [this] { salta(); }));
+    connect(btn_conferma, &QPushButton::clicked, this, al_clic(finestra, [this] { conferma(); }));
+    connect(btn_salta, &QPushButton::clicked, this, al_clic(finestra, [this] { salta(); }));
     connect(btn_esporta, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { finestra->vai(QStringLiteral("esporta")); }));
+            al_clic(finestra, [this] { finestra->vai(QStringLiteral("esporta")); }));
     connect(btn_inizio, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { finestra->vai(HOME); }));
+            al_clic(finestra, [this] { finestra->vai(HOME); }));
 }
 
 // ---- Opening and leaving -----------------------------------------------------------------------

@@ -27,15 +27,8 @@
 
 namespace {
 
-// A slot without arguments that runs `azione` inside the exception guard.
-std::function<void()> in_guardia(QWidget* finestra, std::function<void()> azione) {
-    return [finestra = QPointer<QWidget>(finestra), azione = std::move(azione)] {
-        guardia(finestra, azione);
-    };
-}
-
-const QString NUOVI = QStringLiteral("nuovi");
-const QString PREZZI = QStringLiteral("prezzi");
+const QString SCHEDA_NUOVI = QStringLiteral("nuovi");
+const QString SCHEDA_PREZZI = QStringLiteral("prezzi");
 const QString TENUE = QStringLiteral("tenue");
 const QString ARANCIO = QStringLiteral("arancio");
 const QString UNA_RIGA = QStringLiteral("Scegli una sola riga, oppure fai doppio clic.");
@@ -64,47 +57,45 @@ void PaginaSmart::collega_tabelle() {
         connect(s.cerca, &QLineEdit::textChanged, this,
                 protetto(finestra, [this, t, quale](const QString& testo) {
                     t->cerca(testo);
-                    quale == NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
+                    quale == SCHEDA_NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
                 }));
         connect(s.seleziona, &QPushButton::clicked, this,
-                in_guardia(finestra, [this, quale] { _modalita_selezione(quale, std::nullopt); }));
-        connect(s.tutto, &QPushButton::clicked, this, in_guardia(finestra, [t] {
-                    t->modello->imposta_tutte(true, t->righe_visibili());
-                }));
-        connect(s.deseleziona, &QPushButton::clicked, this, in_guardia(finestra, [t] {
-                    t->modello->imposta_tutte(false, t->righe_visibili());
-                }));
-        connect(t, &TabellaDati::selezione_cambiata, this, in_guardia(finestra, [this, quale] {
-                    quale == NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
+                al_clic(finestra, [this, quale] { _modalita_selezione(quale, std::nullopt); }));
+        connect(s.tutto, &QPushButton::clicked, this,
+                al_clic(finestra, [t] { t->modello->imposta_tutte(true, t->righe_visibili()); }));
+        connect(s.deseleziona, &QPushButton::clicked, this,
+                al_clic(finestra, [t] { t->modello->imposta_tutte(false, t->righe_visibili()); }));
+        connect(t, &TabellaDati::selezione_cambiata, this, al_clic(finestra, [this, quale] {
+                    quale == SCHEDA_NUOVI ? _abilita_modifica_nuovi() : _abilita_modifica_prezzi();
                 }));
     };
-    collega(nuovi->strumenti, nuovi->tabella, NUOVI);
-    collega(prezzi->strumenti, prezzi->tabella, PREZZI);
+    collega(nuovi->strumenti, nuovi->tabella, SCHEDA_NUOVI);
+    collega(prezzi->strumenti, prezzi->tabella, SCHEDA_PREZZI);
 
     connect(nuovi->tabella->modello, &ModelloTabella::spunte_cambiate, this,
-            in_guardia(finestra, [this] { _spunte_nuovi(); }));
+            al_clic(finestra, [this] { _spunte_nuovi(); }));
     connect(prezzi->tabella->modello, &ModelloTabella::spunte_cambiate, this,
-            in_guardia(finestra, [this] { _spunte_prezzi(); }));
+            al_clic(finestra, [this] { _spunte_prezzi(); }));
     connect(nuovi->strumenti.modifica, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { modifica_nuovo(); }));
+            al_clic(finestra, [this] { modifica_nuovo(); }));
     connect(prezzi->strumenti.modifica, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { modifica_prezzo(); }));
+            al_clic(finestra, [this] { modifica_prezzo(); }));
     connect(nuovi->tabella, &TabellaDati::riga_attivata, this,
             protetto(finestra, [this](int r) { modifica_nuovo(r); }));
     connect(prezzi->tabella, &TabellaDati::riga_attivata, this,
             protetto(finestra, [this](int r) { modifica_prezzo(r); }));
     connect(nuovi->strumenti.non_caricare, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { tieni_fuori_nuovi(); }));
+            al_clic(finestra, [this] { tieni_fuori_nuovi(); }));
     connect(prezzi->strumenti.non_caricare, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { tieni_fuori_prezzi(); }));
+            al_clic(finestra, [this] { tieni_fuori_prezzi(); }));
     connect(nuovi->strumenti.rimetti, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { rimetti_nuovi(); }));
+            al_clic(finestra, [this] { rimetti_nuovi(); }));
     connect(prezzi->strumenti.rimetti, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { rimetti_prezzi(); }));
+            al_clic(finestra, [this] { rimetti_prezzi(); }));
     connect(prezzi->btn_scegli, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { scegli_marchi(); }));
+            al_clic(finestra, [this] { scegli_marchi(); }));
     connect(prezzi->btn_tutti, &QPushButton::clicked, this,
-            in_guardia(finestra, [this] { azzera_marchi(); }));
+            al_clic(finestra, [this] { azzera_marchi(); }));
     connect(prezzi->calcolo, &ControlloSegmentato::cambiato, this,
             protetto(finestra, [this](int, const QString&) { _cambio_uguali(); }));
     connect(prezzi->valore, &QLineEdit::textChanged, this,
@@ -114,18 +105,18 @@ void PaginaSmart::collega_tabelle() {
 // ---- Selection mode ----------------------------------------------------------------------------
 
 void PaginaSmart::_modalita_selezione(const QString& quale, std::optional<bool> aperta) {
-    bool& flag = quale == NUOVI ? _selezione_nuovi : _selezione_prezzi;
+    bool& flag = quale == SCHEDA_NUOVI ? _selezione_nuovi : _selezione_prezzi;
     flag = aperta.value_or(!flag);
-    const StrumentiTabella& s = quale == NUOVI ? nuovi->strumenti : prezzi->strumenti;
-    TabellaDati* t = quale == NUOVI ? nuovi->tabella : prezzi->tabella;
+    const StrumentiTabella& s = quale == SCHEDA_NUOVI ? nuovi->strumenti : prezzi->strumenti;
+    TabellaDati* t = quale == SCHEDA_NUOVI ? nuovi->tabella : prezzi->tabella;
     s.seleziona->setText(flag ? QStringLiteral("Fine selezione") : QStringLiteral("Seleziona"));
     s.chiavi->setVisible(flag);
     t->mostra_spunte(flag);
 }
 
 void PaginaSmart::_chiudi_selezione() {
-    _modalita_selezione(NUOVI, false);
-    _modalita_selezione(PREZZI, false);
+    _modalita_selezione(SCHEDA_NUOVI, false);
+    _modalita_selezione(SCHEDA_PREZZI, false);
 }
 
 // ---- New products ------------------------------------------------------------------------------
@@ -142,7 +133,7 @@ QSet<int> PaginaSmart::esclusi_nuovi() const {
 }
 
 void PaginaSmart::rifai_tabella_nuovi() {
-    if (logica.passo != NUOVI) {
+    if (logica.passo != SCHEDA_NUOVI) {
         return;
     }
     ModelloTabella* m = nuovi->tabella->modello;
@@ -329,15 +320,15 @@ QSet<int> PaginaSmart::esclusi_prezzi() const {
 }
 
 void PaginaSmart::rifai_tabelle() {
-    if (logica.passo == NUOVI) {
+    if (logica.passo == SCHEDA_NUOVI) {
         rifai_tabella_nuovi();
-    } else if (logica.passo == PREZZI) {
+    } else if (logica.passo == SCHEDA_PREZZI) {
         rifai_tabella_prezzi();
     }
 }
 
 void PaginaSmart::rifai_tabella_prezzi() {
-    if (logica.passo != PREZZI) {
+    if (logica.passo != SCHEDA_PREZZI) {
         return;
     }
     TabellaPrezzi t = logica.tabella_prezzi();

@@ -31,7 +31,7 @@ BarcodePosizionato barcode(const QString& codice, double x, double y, double lar
     return b;
 }
 
-QStringList codici(const std::vector<ProdottoPDF>& prodotti) {
+QStringList codici_pdf_geometria(const std::vector<ProdottoPDF>& prodotti) {
     QStringList out;
     for (const ProdottoPDF& p : prodotti)
         out << p.barcode;
@@ -124,20 +124,20 @@ TEST(GeometriaPdf, BarcodeAiProdottiPerBandaEDistanza) {
     // Centred at 90, 300, 500, given in another order.
     assegna_barcode_disegnati(
         prodotti, {barcode("C", 470, 120), barcode("A", 60, 120), barcode("B", 270, 120)});
-    EXPECT_EQ(codici(prodotti), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(codici_pdf_geometria(prodotti), (QStringList{"A", "B", "C"}));
 
     // A product with a barcode keeps it; its column's barcode goes to nobody else in the row.
     std::vector<ProdottoPDF> con_uno = {prodotto(40, 100, 140), prodotto(230, 100, 330)};
     con_uno[0].barcode = "GIA";
     assegna_barcode_disegnati(con_uno, {barcode("A", 60, 120), barcode("B", 270, 120)});
-    EXPECT_EQ(codici(con_uno), (QStringList{"GIA", "B"}));
+    EXPECT_EQ(codici_pdf_geometria(con_uno), (QStringList{"GIA", "B"}));
 
     // A single free barcode outside every band goes to the first product visited that lacks
     // one: the top one, then the leftmost.
     std::vector<ProdottoPDF> sparsi = {prodotto(300, 400), prodotto(40, 100, 140),
                                        prodotto(230, 100, 330)};
     assegna_barcode_disegnati(sparsi, {barcode("X", 1000, 800)});
-    EXPECT_EQ(codici(sparsi), (QStringList{"", "X", ""}));
+    EXPECT_EQ(codici_pdf_geometria(sparsi), (QStringList{"", "X", ""}));
 }
 
 TEST(GeometriaPdf, BarcodeMoltoSopraIlProdottoPesaDiPiu) {
@@ -156,14 +156,14 @@ TEST(GeometriaPdf, BarcodeAlleSchede) {
     std::vector<ProdottoPDF> schede = {prodotto(50, 100, 150, 9), prodotto(230, 100, 330, 9)};
     const std::vector<BarcodePosizionato> disegnati = {barcode("8001234567897", 170, 95, 30)};
     assegna_barcode_schede(schede, disegnati, std::vector<RigaTestoPDF>{});
-    EXPECT_EQ(codici(schede), (QStringList{"8001234567897", ""}));
+    EXPECT_EQ(codici_pdf_geometria(schede), (QStringList{"8001234567897", ""}));
 
     // The page's lines that start where a card starts widen its block: a barcode 30 points
     // right of card 2 goes to card 1 once a line under card 1 reaches to 355.
     const std::vector<BarcodePosizionato> a_destra = {barcode("8001234567897", 360, 95, 30)};
     std::vector<ProdottoPDF> senza_righe = {prodotto(50, 100, 150, 9), prodotto(230, 100, 330, 9)};
     assegna_barcode_schede(senza_righe, a_destra, std::vector<RigaTestoPDF>{});
-    EXPECT_EQ(codici(senza_righe), (QStringList{"", "8001234567897"}));
+    EXPECT_EQ(codici_pdf_geometria(senza_righe), (QStringList{"", "8001234567897"}));
     std::vector<ProdottoPDF> con_righe = {prodotto(50, 100, 150, 9), prodotto(230, 100, 330, 9)};
     RigaTestoPDF riga;
     riga.x = 54;
@@ -174,10 +174,10 @@ TEST(GeometriaPdf, BarcodeAlleSchede) {
     altrove.x = 57;
     altrove.x2 = 500;
     assegna_barcode_schede(con_righe, a_destra, std::vector<RigaTestoPDF>{altrove});
-    EXPECT_EQ(codici(con_righe), (QStringList{"", "8001234567897"}));
+    EXPECT_EQ(codici_pdf_geometria(con_righe), (QStringList{"", "8001234567897"}));
     con_righe[1].barcode.clear();
     assegna_barcode_schede(con_righe, a_destra, std::vector<RigaTestoPDF>{riga});
-    EXPECT_EQ(codici(con_righe), (QStringList{"8001234567897", ""}));
+    EXPECT_EQ(codici_pdf_geometria(con_righe), (QStringList{"8001234567897", ""}));
 
     // 65 points below the bottom of the card's line: never.
     std::vector<ProdottoPDF> lontana = {prodotto(50, 100, 150, 9)};
@@ -194,7 +194,7 @@ TEST(GeometriaPdf, BarcodeAlleSchede) {
     letta[0].barcode = "8001234567897";
     assegna_barcode_schede(letta, std::vector{barcode("8001234567897", 60, 215)},
                            std::vector<RigaTestoPDF>{});
-    EXPECT_EQ(codici(letta), (QStringList{"8001234567897", ""}));
+    EXPECT_EQ(codici_pdf_geometria(letta), (QStringList{"8001234567897", ""}));
 }
 
 TEST(GeometriaPdf, CodiceAFineRiga) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-ParolaPDF parola(double x0, double centro, const QString& testo, double altezza = 8) {
+ParolaPDF parola_righe_pdf(double x0, double centro, const QString& testo, double altezza = 8) {
     ParolaPDF p;
     p.x0 = x0;
     p.x1 = x0 + 20;
@@ -70,16 +70,18 @@ RigaVisivaPDF riga(double y, const QString& testo) {
 } // namespace
 
 TEST(RigheDaParole, LaMediaCorrenteDecideLaRiga) {
-    const auto una = righe_da_parole_pdf(std::vector{parola(10, 100, "a"), parola(20, 103, "b"),
-                                                     parola(30, 103, "c"), parola(40, 103, "d"),
-                                                     parola(50, 104.5, "e")},
-                                         3);
+    const auto una = righe_da_parole_pdf(
+        std::vector{parola_righe_pdf(10, 100, "a"), parola_righe_pdf(20, 103, "b"),
+                    parola_righe_pdf(30, 103, "c"), parola_righe_pdf(40, 103, "d"),
+                    parola_righe_pdf(50, 104.5, "e")},
+        3);
     ASSERT_EQ(una.size(), 1u);
     EXPECT_EQ(testi(una[0]), QStringList({"a", "b", "c", "d", "e"}));
 
     // 102.8 joins 100 (mean 101.4); 105.5 is 4.1 from that mean and opens a new row.
-    const auto due = righe_da_parole_pdf(
-        std::vector{parola(10, 105.5, "z"), parola(10, 100, "x"), parola(20, 102.8, "y")});
+    const auto due = righe_da_parole_pdf(std::vector{parola_righe_pdf(10, 105.5, "z"),
+                                                     parola_righe_pdf(10, 100, "x"),
+                                                     parola_righe_pdf(20, 102.8, "y")});
     ASSERT_EQ(due.size(), 2u);
     EXPECT_EQ(testi(due[0]), QStringList({"x", "y"}));
     EXPECT_EQ(testi(due[1]), QStringList({"z"}));
@@ -87,8 +89,9 @@ TEST(RigheDaParole, LaMediaCorrenteDecideLaRiga) {
 
 TEST(RigheDaParole, ParoleVuoteEscluseEOrdineDaSinistra) {
     const auto righe = righe_da_parole_pdf(
-        std::vector{parola(90, 50, "destra"), parola(40, 50, "  "), parola(10, 51, "sinistra"),
-                    parola(50, 50, "centro"), parola(10, 200, "\t")},
+        std::vector{parola_righe_pdf(90, 50, "destra"), parola_righe_pdf(40, 50, "  "),
+                    parola_righe_pdf(10, 51, "sinistra"), parola_righe_pdf(50, 50, "centro"),
+                    parola_righe_pdf(10, 200, "\t")},
         2);
     ASSERT_EQ(righe.size(), 1u);
     EXPECT_EQ(testi(righe[0]), QStringList({"sinistra", "centro", "destra"}));

@@ -17,14 +17,14 @@ std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
-QStringList testi(PaginaPDF& pagina) {
+QStringList testi_scrittura_pdf(PaginaPDF& pagina) {
     QStringList t;
     for (const ParolaPDF& p : pagina.parole())
         t << p.testo;
     return t;
 }
 
-const ParolaPDF* parola(PaginaPDF& pagina, const QString& testo) {
+const ParolaPDF* parola_scrittura_pdf(PaginaPDF& pagina, const QString& testo) {
     for (const ParolaPDF& p : pagina.parole())
         if (p.testo == testo)
             return &p;
@@ -57,8 +57,8 @@ TEST(ScritturaPdf, TestoInvisibileSiLeggeAlSuoPostoENonSiVede) {
     // Read back from the saved bytes, as the next reader will.
     auto riletto = DocumentoPDF::da_byte(byte_pdf(*doc));
     PaginaPDF& p = riletto->pagina(0);
-    EXPECT_EQ(testi(p), (QStringList{"Visibile", "a(b)\\c", "5?"}));
-    const ParolaPDF* w = parola(p, "a(b)\\c");
+    EXPECT_EQ(testi_scrittura_pdf(p), (QStringList{"Visibile", "a(b)\\c", "5?"}));
+    const ParolaPDF* w = parola_scrittura_pdf(p, "a(b)\\c");
     ASSERT_TRUE(w);
     // Stretched from its origin over the asked width; the baseline inside the box.
     EXPECT_NEAR(w->x0, 300, 1.5);
@@ -66,7 +66,7 @@ TEST(ScritturaPdf, TestoInvisibileSiLeggeAlSuoPostoENonSiVede) {
     EXPECT_LT(w->y0, 400);
     EXPECT_GT(w->y1, 400);
     // Natural width when none is asked.
-    const ParolaPDF* n = parola(p, "5?");
+    const ParolaPDF* n = parola_scrittura_pdf(p, "5?");
     ASSERT_TRUE(n);
     EXPECT_NEAR(n->x1 - n->x0, larghezza_helvetica(*riletto, "5?", 10), 0.5);
     // Nothing of it is painted.
@@ -82,7 +82,7 @@ TEST(ScritturaPdf, TestoInvisibileSuPaginaRuotataStaDrittoDoveChiesto) {
     ASSERT_DOUBLE_EQ(shown.larghezza(), 842);
     scrivi_testo_invisibile(*doc, 0, {{500, 300, QStringLiteral("Dritto"), 10, 60}});
     PaginaPDF& p = doc->pagina(0);
-    const ParolaPDF* w = parola(p, "Dritto");
+    const ParolaPDF* w = parola_scrittura_pdf(p, "Dritto");
     ASSERT_TRUE(w);
     EXPECT_NEAR(w->x0, 500, 1.5);
     EXPECT_NEAR(w->x1, 560, 1.5);
@@ -97,7 +97,7 @@ TEST(ScritturaPdf, TestoInvisibileNonRisenteDelloStatoGraficoDellaPagina) {
     pdf.pagina().grezzo("2 0 0 2 0 0 cm 1 g");
     auto doc = apri(pdf);
     scrivi_testo_invisibile(*doc, 0, {{100, 200, QStringLiteral("Posto"), 10, 40}});
-    const ParolaPDF* w = parola(doc->pagina(0), "Posto");
+    const ParolaPDF* w = parola_scrittura_pdf(doc->pagina(0), "Posto");
     ASSERT_TRUE(w);
     EXPECT_NEAR(w->x0, 100, 1.5);
     EXPECT_NEAR(w->x1, 140, 1.5);
@@ -142,12 +142,12 @@ TEST(ScritturaPdf, CopiaDiUnaPaginaConTestoMisureERotazione) {
     auto copia = copia_pagina_pdf(*doc, 1);
     ASSERT_EQ(copia->pagine(), 1);
     PaginaPDF& p = copia->pagina(0);
-    EXPECT_EQ(testi(p), QStringList{"Due"});
+    EXPECT_EQ(testi_scrittura_pdf(p), QStringList{"Due"});
     EXPECT_DOUBLE_EQ(p.larghezza(), 300);
     EXPECT_DOUBLE_EQ(p.altezza(), 400);
     // The source is left as it was.
     EXPECT_EQ(doc->pagine(), 3);
-    EXPECT_EQ(testi(doc->pagina(2)), QStringList{"Tre"});
+    EXPECT_EQ(testi_scrittura_pdf(doc->pagina(2)), QStringList{"Tre"});
 }
 
 TEST(ScritturaPdf, EliminaEInserisciPagineDaUnAltroDocumentoESalva) {
@@ -161,14 +161,14 @@ TEST(ScritturaPdf, EliminaEInserisciPagineDaUnAltroDocumentoESalva) {
     auto doc = apri(a);
     auto altro = apri(b);
     PaginaPDF& letta_prima = doc->pagina(1);
-    EXPECT_EQ(testi(letta_prima), QStringList{"Due"});
+    EXPECT_EQ(testi_scrittura_pdf(letta_prima), QStringList{"Due"});
 
     elimina_pagina_pdf(*doc, 1);
     ASSERT_EQ(doc->pagine(), 2);
     inserisci_pagina_pdf(*doc, 1, *altro, 1);
     ASSERT_EQ(doc->pagine(), 3);
     // The page objects are read again after the change.
-    EXPECT_EQ(testi(doc->pagina(1)), QStringList{"Nuova"});
+    EXPECT_EQ(testi_scrittura_pdf(doc->pagina(1)), QStringList{"Nuova"});
     EXPECT_EQ(doc->pagina(1).immagini().size(), 1u);
     inserisci_pagina_pdf(*doc, doc->pagine(), *altro, 0);
 
@@ -180,7 +180,7 @@ TEST(ScritturaPdf, EliminaEInserisciPagineDaUnAltroDocumentoESalva) {
     ASSERT_EQ(salvato->pagine(), 4);
     QStringList ordine;
     for (int i = 0; i < salvato->pagine(); ++i)
-        ordine << testi(salvato->pagina(i)).join(' ');
+        ordine << testi_scrittura_pdf(salvato->pagina(i)).join(' ');
     EXPECT_EQ(ordine, (QStringList{"Uno", "Nuova", "Tre", "Altro"}));
     EXPECT_DOUBLE_EQ(salvato->pagina(1).larghezza(), 300);
 }

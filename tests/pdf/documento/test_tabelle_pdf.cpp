@@ -34,7 +34,8 @@ void verticale(ContenutoTabelle& c, double x, double ya, double yb) {
 }
 
 // A full grid of stroked lines.
-void griglia(ContenutoTabelle& c, const std::vector<double>& xs, const std::vector<double>& ys) {
+void griglia_tabelle_pdf(ContenutoTabelle& c, const std::vector<double>& xs,
+                         const std::vector<double>& ys) {
     for (double y : ys) {
         orizzontale(c, y, xs.front(), xs.back());
     }
@@ -45,8 +46,8 @@ void griglia(ContenutoTabelle& c, const std::vector<double>& xs, const std::vect
 
 // Fills a grid's cells with texts, each 4 points right of the cell's left side and 5 below its top
 // (lines of a text go 11 points apart).
-void riempi(ContenutoTabelle& c, const std::vector<double>& xs, const std::vector<double>& ys,
-            const Testi& testi) {
+void riempi_tabelle_pdf(ContenutoTabelle& c, const std::vector<double>& xs,
+                        const std::vector<double>& ys, const Testi& testi) {
     for (std::size_t r = 0; r < testi.size(); ++r) {
         for (std::size_t k = 0; k < testi[r].size(); ++k) {
             const QStringList linee = testi[r][k].split(QLatin1Char('\n'));
@@ -57,9 +58,9 @@ void riempi(ContenutoTabelle& c, const std::vector<double>& xs, const std::vecto
     }
 }
 
-const std::vector<double> XS = {50, 150, 300, 400};
+const std::vector<double> XS_TABELLE_PDF = {50, 150, 300, 400};
 const std::vector<double> YS = {100, 120, 150, 170};
-const Testi LISTINO = {
+const Testi LISTINO_TABELLE_PDF = {
     {"Codice", "Descrizione", "Prezzo"},
     {"A1", "Crema viso\nidratante", "12,50"},
     {"B22", "Olio", ""},
@@ -67,15 +68,15 @@ const Testi LISTINO = {
 
 TEST(TabelleLinee, GrigliaCompletaDaLinee) {
     ContenutoTabelle c;
-    griglia(c, XS, YS);
-    riempi(c, XS, YS, LISTINO);
+    griglia_tabelle_pdf(c, XS_TABELLE_PDF, YS);
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
     scrivi(c, 50, 60, "Listino 2024");
     scrivi(c, 50, 200, "Note a margine");
 
     const auto tabelle = trova_tabelle(c, MetodoTabelle::Linee);
     ASSERT_EQ(tabelle.size(), 1u);
     EXPECT_EQ(tabelle[0].metodo, MetodoTabelle::Linee);
-    EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO);
+    EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO_TABELLE_PDF);
     EXPECT_EQ(tabelle[0].colonne(), 3);
     EXPECT_EQ(tabelle[0].riquadro, (RettangoloPDF{50, 100, 400, 170}));
     // An empty cell is present (empty), not missing.
@@ -114,8 +115,9 @@ TEST(TabelleLinee, ModiDiDisegnareLaGriglia) {
         {"celle come rettangoli tracciati",
          [](ContenutoTabelle& c) {
              for (std::size_t r = 0; r + 1 < YS.size(); ++r) {
-                 for (std::size_t k = 0; k + 1 < XS.size(); ++k) {
-                     c.rettangoli.push_back({XS[k], YS[r], XS[k + 1], YS[r + 1], true, true});
+                 for (std::size_t k = 0; k + 1 < XS_TABELLE_PDF.size(); ++k) {
+                     c.rettangoli.push_back(
+                         {XS_TABELLE_PDF[k], YS[r], XS_TABELLE_PDF[k + 1], YS[r + 1], true, true});
                  }
              }
          }},
@@ -124,10 +126,10 @@ TEST(TabelleLinee, ModiDiDisegnareLaGriglia) {
         SCOPED_TRACE(caso.nome);
         ContenutoTabelle c;
         caso.disegna(c);
-        riempi(c, XS, YS, LISTINO);
+        riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
         const auto tabelle = trova_tabelle(c, MetodoTabelle::Linee);
         ASSERT_EQ(tabelle.size(), 1u);
-        EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO);
+        EXPECT_EQ(testi_tabella(tabelle[0]), LISTINO_TABELLE_PDF);
     }
 }
 
@@ -137,8 +139,8 @@ TEST(TabelleLinee, CoordinateRovinateNonContano) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     ContenutoTabelle c;
-    griglia(c, XS, YS);
-    riempi(c, XS, YS, LISTINO);
+    griglia_tabelle_pdf(c, XS_TABELLE_PDF, YS);
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
     for (int i = 0; i < 50; ++i) {
         c.parole.push_back({nan, 100, 120, 110, "rotta", 0, 0, 0});
         c.parole.push_back({60, 105.0 + i, 1e300, 115, "enorme", 0, 0, 0});
@@ -150,7 +152,7 @@ TEST(TabelleLinee, CoordinateRovinateNonContano) {
         SCOPED_TRACE(nome_metodo(m).toStdString());
         const auto tabelle = trova_tabelle(c, m);
         ASSERT_EQ(tabelle.size(), 1u);
-        EXPECT_EQ(testi_tabella(tabelle[0]).front(), LISTINO.front());
+        EXPECT_EQ(testi_tabella(tabelle[0]).front(), LISTINO_TABELLE_PDF.front());
     }
 }
 
@@ -165,7 +167,8 @@ TEST(TabelleLinee, CellaUnitaLasciaMancantiLeColonneCheCopre) {
     verticale(c, 400, 100, 170);
     scrivi(c, 54, 105, "Codice");
     scrivi(c, 200, 105, "Articolo");
-    riempi(c, XS, {100, 120, 150}, {{}, {"A1", "Crema", "12,50"}, {"B2", "Olio", "3,00"}});
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, {100, 120, 150},
+                       {{}, {"A1", "Crema", "12,50"}, {"B2", "Olio", "3,00"}});
 
     const auto tabelle = trova_tabelle(c, MetodoTabelle::Linee);
     ASSERT_EQ(tabelle.size(), 1u);
@@ -189,13 +192,14 @@ TEST(TabelleLinee, NonSonoTabelle) {
              scrivi(c, 50, 112, "per tutto il 2024 salvo");
              scrivi(c, 50, 124, "esaurimento scorte");
          }},
-        {"griglia senza testo", [](ContenutoTabelle& c) { griglia(c, XS, YS); }},
+        {"griglia senza testo",
+         [](ContenutoTabelle& c) { griglia_tabelle_pdf(c, XS_TABELLE_PDF, YS); }},
         {"solo regole orizzontali",
          [](ContenutoTabelle& c) {
              for (double y : YS) {
                  orizzontale(c, y, 50, 400);
              }
-             riempi(c, XS, YS, LISTINO);
+             riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
          }},
         {"codice a barre disegnato in una cornice",
          [](ContenutoTabelle& c) {
@@ -220,14 +224,14 @@ TEST(TabelleLinee, DueTabelleInOrdineDiLetturaEClip) {
     ContenutoTabelle c;
     // The lower table is drawn first.
     const std::vector<double> ys2 = {400, 420, 440};
-    griglia(c, XS, ys2);
-    riempi(c, XS, ys2, {{"Cod", "Nome", "Euro"}, {"Z9", "Sale", "1,00"}});
-    griglia(c, XS, YS);
-    riempi(c, XS, YS, LISTINO);
+    griglia_tabelle_pdf(c, XS_TABELLE_PDF, ys2);
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, ys2, {{"Cod", "Nome", "Euro"}, {"Z9", "Sale", "1,00"}});
+    griglia_tabelle_pdf(c, XS_TABELLE_PDF, YS);
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
 
     const auto tutte = trova_tabelle(c, MetodoTabelle::Linee);
     ASSERT_EQ(tutte.size(), 2u);
-    EXPECT_EQ(testi_tabella(tutte[0]), LISTINO);
+    EXPECT_EQ(testi_tabella(tutte[0]), LISTINO_TABELLE_PDF);
     EXPECT_EQ(testi_tabella(tutte[1])[1], (std::vector<QString>{"Z9", "Sale", "1,00"}));
 
     // A clip around the lower table keeps only it, for every method that finds it.
@@ -282,7 +286,7 @@ TEST(TabelleRigheTesto, SenzaRegoleVerticaliNienteTabelle) {
     for (double y : YS) {
         orizzontale(c, y, 50, 400);
     }
-    riempi(c, XS, YS, LISTINO);
+    riempi_tabelle_pdf(c, XS_TABELLE_PDF, YS, LISTINO_TABELLE_PDF);
     // Two rules in the margins run past every row, but one wide column is no table.
     verticale(c, 20, 50, 300);
     verticale(c, 450, 50, 300);
@@ -416,7 +420,7 @@ TEST(TabelleLinee, GrandeGriglia) {
         ys.push_back(20 + 16.0 * r);
     }
     ContenutoTabelle c;
-    griglia(c, xs, ys);
+    griglia_tabelle_pdf(c, xs, ys);
     Testi testi;
     for (int r = 0; r < 150; ++r) {
         std::vector<QString> riga;
@@ -425,7 +429,7 @@ TEST(TabelleLinee, GrandeGriglia) {
         }
         testi.push_back(riga);
     }
-    riempi(c, xs, ys, testi);
+    riempi_tabelle_pdf(c, xs, ys, testi);
     const auto tabelle = trova_tabelle(c, MetodoTabelle::Linee);
     ASSERT_EQ(tabelle.size(), 1u);
     EXPECT_EQ(testi_tabella(tabelle[0]), testi);

@@ -7,7 +7,8 @@
 
 namespace {
 
-ParolaPDF parola(double x0, double x1, double centro, const QString& testo, double altezza = 8) {
+ParolaPDF parola_colonne_pdf(double x0, double x1, double centro, const QString& testo,
+                             double altezza = 8) {
     ParolaPDF p;
     p.x0 = x0;
     p.x1 = x1;
@@ -17,7 +18,7 @@ ParolaPDF parola(double x0, double x1, double centro, const QString& testo, doub
     return p;
 }
 
-RigaVisivaPDF riga(double y, std::vector<ParolaPDF> parole) {
+RigaVisivaPDF riga_colonne_pdf(double y, std::vector<ParolaPDF> parole) {
     RigaVisivaPDF r;
     r.y = y;
     QStringList testi;
@@ -35,7 +36,7 @@ QStringList testi(const std::vector<CellaParolePDF>& celle) {
     return out;
 }
 
-CellaParolePDF cella(double x0, double x1, const QString& testo) {
+CellaParolePDF cella_colonne_pdf(double x0, double x1, const QString& testo) {
     CellaParolePDF c;
     c.x0 = x0;
     c.x1 = x1;
@@ -56,8 +57,9 @@ TEST(ColonnePDF, TipoParola) {
 
 TEST(ColonnePDF, MisureDallaMedianaDelleAltezze) {
     const std::vector<RigaVisivaPDF> righe = {
-        riga(100, {parola(0, 10, 100, "a", 8), parola(20, 30, 100, "b", 12)}),
-        riga(120, {parola(0, 10, 120, "c", 10)})};
+        riga_colonne_pdf(100, {parola_colonne_pdf(0, 10, 100, "a", 8),
+                               parola_colonne_pdf(20, 30, 100, "b", 12)}),
+        riga_colonne_pdf(120, {parola_colonne_pdf(0, 10, 120, "c", 10)})};
     const MisureCellePDF m = misure_celle_pdf(righe);
     EXPECT_DOUBLE_EQ(m.altezza_testo, 10);
     EXPECT_DOUBLE_EQ(m.distanza_celle, 5.5);
@@ -65,15 +67,15 @@ TEST(ColonnePDF, MisureDallaMedianaDelleAltezze) {
     EXPECT_DOUBLE_EQ(vuote.altezza_testo, 10);
     EXPECT_DOUBLE_EQ(vuote.distanza_celle, 5.5);
     const MisureCellePDF piccole =
-        misure_celle_pdf(std::vector{riga(0, {parola(0, 1, 0, "x", 4)})});
+        misure_celle_pdf(std::vector{riga_colonne_pdf(0, {parola_colonne_pdf(0, 1, 0, "x", 4)})});
     EXPECT_DOUBLE_EQ(piccole.distanza_celle, 4.5);
 }
 
 TEST(ColonnePDF, GruppiUnisconoLeParoleVicineEAndataACapo) {
     // Two lines of one label and a cell far away; the label reads line by line.
     const std::vector<ParolaPDF> parole = {
-        parola(100, 130, 110, "articolo"), parola(100, 128, 100, "Codice"),
-        parola(300, 330, 100, "Prezzo"), parola(133, 150, 100, "int.")};
+        parola_colonne_pdf(100, 130, 110, "articolo"), parola_colonne_pdf(100, 128, 100, "Codice"),
+        parola_colonne_pdf(300, 330, 100, "Prezzo"), parola_colonne_pdf(133, 150, 100, "int.")};
     const auto celle = gruppi_x_pdf(parole, 5.5);
     EXPECT_EQ(testi(celle), (QStringList{"Codice int. articolo", "Prezzo"}));
     EXPECT_DOUBLE_EQ(celle[0].x0, 100);
@@ -82,29 +84,30 @@ TEST(ColonnePDF, GruppiUnisconoLeParoleVicineEAndataACapo) {
 
 TEST(ColonnePDF, ModoDatiSeparaNomeEPrezzo) {
     // Text height 10: cut at gaps of 3 points or more, the cell gap is 5.5.
-    const auto celle =
-        gruppi_x_pdf(std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 100, "12,50")}, 5.5,
-                     10.0, ModoCellePDF::Dati);
+    const auto celle = gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 40, 100, "Crema"),
+                                                parola_colonne_pdf(44, 60, 100, "12,50")},
+                                    5.5, 10.0, ModoCellePDF::Dati);
     EXPECT_EQ(testi(celle), (QStringList{"Crema", "12,50"}));
     // The currency sign takes the kind of the number after it.
-    EXPECT_EQ(
-        testi(gruppi_x_pdf(std::vector{parola(10, 16, 100, "€"), parola(20, 40, 100, "12,50")}, 5.5,
-                           10.0, ModoCellePDF::Dati)),
-        QStringList{"€ 12,50"});
+    EXPECT_EQ(testi(gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 16, 100, "€"),
+                                             parola_colonne_pdf(20, 40, 100, "12,50")},
+                                 5.5, 10.0, ModoCellePDF::Dati)),
+              QStringList{"€ 12,50"});
     // A gap below the threshold, or no mode, keeps the cell whole.
-    EXPECT_EQ(
-        testi(gruppi_x_pdf(std::vector{parola(10, 40, 100, "Crema"), parola(42, 60, 100, "12,50")},
-                           5.5, 10.0, ModoCellePDF::Dati)),
-        QStringList{"Crema 12,50"});
-    EXPECT_EQ(testi(gruppi_x_pdf(
-                  std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 100, "12,50")}, 5.5)),
+    EXPECT_EQ(testi(gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 40, 100, "Crema"),
+                                             parola_colonne_pdf(42, 60, 100, "12,50")},
+                                 5.5, 10.0, ModoCellePDF::Dati)),
+              QStringList{"Crema 12,50"});
+    EXPECT_EQ(testi(gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 40, 100, "Crema"),
+                                             parola_colonne_pdf(44, 60, 100, "12,50")},
+                                 5.5)),
               QStringList{"Crema 12,50"});
     // Words on several lines stay together.
-    EXPECT_EQ(dividi_gruppo_pdf(
-                  gruppi_x_pdf(
-                      std::vector{parola(10, 40, 100, "Crema"), parola(44, 60, 106, "12,50")}, 5.5)
-                      .front(),
-                  3, ModoCellePDF::Dati)
+    EXPECT_EQ(dividi_gruppo_pdf(gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 40, 100, "Crema"),
+                                                         parola_colonne_pdf(44, 60, 106, "12,50")},
+                                             5.5)
+                                    .front(),
+                                3, ModoCellePDF::Dati)
                   .size(),
               1u);
 }
@@ -112,16 +115,18 @@ TEST(ColonnePDF, ModoDatiSeparaNomeEPrezzo) {
 TEST(ColonnePDF, ModoDatiSeparaINumeriAccostati) {
     // A spreadsheet printed with narrow columns: EAN, VAT rate and price closer than the cell
     // gap (5.5), the price 2.6 points after the rate. Each is its own value.
-    const std::vector<ParolaPDF> stampa = {parola(304.1, 387.2, 100, "8003477127821"),
-                                           parola(393.2, 415.5, 100, "22%"),
-                                           parola(418.1, 440.5, 100, "5,68")};
+    const std::vector<ParolaPDF> stampa = {parola_colonne_pdf(304.1, 387.2, 100, "8003477127821"),
+                                           parola_colonne_pdf(393.2, 415.5, 100, "22%"),
+                                           parola_colonne_pdf(418.1, 440.5, 100, "5,68")};
     EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4, 11.65, ModoCellePDF::Dati)),
               (QStringList{"8003477127821", "22%", "5,68"}));
     // Kept whole: a detached decimal, numbers a blank apart, and any cell outside data rows.
     const std::vector<std::pair<std::vector<ParolaPDF>, QString>> interi = {
-        {{parola(10, 20, 100, "12"), parola(24, 34, 100, ",50")}, "12 ,50"},
-        {{parola(10, 18, 100, "1"), parola(20, 40, 100, "250,00")}, "1 250,00"},
-        {{parola(10, 16, 100, "€"), parola(20, 40, 100, "12,50")}, "€ 12,50"}};
+        {{parola_colonne_pdf(10, 20, 100, "12"), parola_colonne_pdf(24, 34, 100, ",50")}, "12 ,50"},
+        {{parola_colonne_pdf(10, 18, 100, "1"), parola_colonne_pdf(20, 40, 100, "250,00")},
+         "1 250,00"},
+        {{parola_colonne_pdf(10, 16, 100, "€"), parola_colonne_pdf(20, 40, 100, "12,50")},
+         "€ 12,50"}};
     for (const auto& [parole, testo] : interi)
         EXPECT_EQ(testi(gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati)), QStringList{testo});
     EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4)), QStringList{"8003477127821 22% 5,68"});
@@ -132,15 +137,17 @@ TEST(ColonnePDF, CelleDiUnaRigaComeIGruppiSenzaParole) {
     // grouping, whatever the words' order, lines and kinds.
     const std::vector<std::vector<ParolaPDF>> righe = {
         // In x order, a name, a sign with its price and a rate glued to the price.
-        {parola(10, 40, 100, "Crema"), parola(42, 60, 100, "viso"), parola(80, 86, 100, "€"),
-         parola(88, 110, 100, "12,50"), parola(200, 222, 100, "22%"),
-         parola(224, 246, 100, "5,68")},
+        {parola_colonne_pdf(10, 40, 100, "Crema"), parola_colonne_pdf(42, 60, 100, "viso"),
+         parola_colonne_pdf(80, 86, 100, "€"), parola_colonne_pdf(88, 110, 100, "12,50"),
+         parola_colonne_pdf(200, 222, 100, "22%"), parola_colonne_pdf(224, 246, 100, "5,68")},
         // Out of x order, one word on the line band below the others and blank words.
-        {parola(300, 330, 100, "9,90"), parola(10, 40, 104, "Latte"), parola(44, 70, 98, "corpo"),
-         parola(72, 80, 100, "  "), parola(150, 170, 100, "L1")},
+        {parola_colonne_pdf(300, 330, 100, "9,90"), parola_colonne_pdf(10, 40, 104, "Latte"),
+         parola_colonne_pdf(44, 70, 98, "corpo"), parola_colonne_pdf(72, 80, 100, "  "),
+         parola_colonne_pdf(150, 170, 100, "L1")},
         // A word reaching back over an earlier cell; a single word; no words.
-        {parola(10, 30, 100, "A"), parola(60, 90, 100, "B"), parola(25, 58, 100, "ponte")},
-        {parola(10, 30, 100, "solo")},
+        {parola_colonne_pdf(10, 30, 100, "A"), parola_colonne_pdf(60, 90, 100, "B"),
+         parola_colonne_pdf(25, 58, 100, "ponte")},
+        {parola_colonne_pdf(10, 30, 100, "solo")},
         {}};
     for (const std::vector<ParolaPDF>& parole : righe) {
         const auto piene = gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati);
@@ -159,10 +166,11 @@ TEST(ColonnePDF, CelleDiUnaRigaComeIGruppiSenzaParole) {
 }
 
 TEST(ColonnePDF, ModoTestataSeparaRuoliDiversi) {
-    const auto celle =
-        gruppi_x_pdf(std::vector{parola(10, 60, 100, "Descrizione"), parola(64, 90, 100, "Prezzo"),
-                                 parola(92, 100, 100, "al"), parola(102, 130, 100, "pubblico")},
-                     5.5, 10.0, ModoCellePDF::Testata);
+    const auto celle = gruppi_x_pdf(std::vector{parola_colonne_pdf(10, 60, 100, "Descrizione"),
+                                                parola_colonne_pdf(64, 90, 100, "Prezzo"),
+                                                parola_colonne_pdf(92, 100, 100, "al"),
+                                                parola_colonne_pdf(102, 130, 100, "pubblico")},
+                                    5.5, 10.0, ModoCellePDF::Testata);
     EXPECT_EQ(testi(celle), (QStringList{"Descrizione", "Prezzo al pubblico"}));
     EXPECT_DOUBLE_EQ(celle[1].x0, 64);
     EXPECT_DOUBLE_EQ(celle[1].x1, 130);
@@ -170,12 +178,15 @@ TEST(ColonnePDF, ModoTestataSeparaRuoliDiversi) {
 
 TEST(ColonnePDF, TestataSuDueRighe) {
     const std::vector<RigaVisivaPDF> righe = {
-        riga(100, {parola(50, 80, 100, "Codice"), parola(150, 210, 100, "Descrizione"),
-                   parola(300, 330, 100, "Prezzo")}),
-        riga(110, {parola(50, 85, 110, "articolo"), parola(300, 310, 110, "al"),
-                   parola(313, 345, 110, "pubblico")}),
-        riga(125, {parola(50, 80, 125, "A12"), parola(150, 210, 125, "Crema viso"),
-                   parola(300, 330, 125, "12,50")})};
+        riga_colonne_pdf(100, {parola_colonne_pdf(50, 80, 100, "Codice"),
+                               parola_colonne_pdf(150, 210, 100, "Descrizione"),
+                               parola_colonne_pdf(300, 330, 100, "Prezzo")}),
+        riga_colonne_pdf(110, {parola_colonne_pdf(50, 85, 110, "articolo"),
+                               parola_colonne_pdf(300, 310, 110, "al"),
+                               parola_colonne_pdf(313, 345, 110, "pubblico")}),
+        riga_colonne_pdf(125, {parola_colonne_pdf(50, 80, 125, "A12"),
+                               parola_colonne_pdf(150, 210, 125, "Crema viso"),
+                               parola_colonne_pdf(300, 330, 125, "12,50")})};
     const auto t = trova_testata_pdf(righe, 0, 4.5, 8);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->righe, 2);
@@ -207,8 +218,9 @@ TEST(ColonnePDF, TestataSuDueRighe) {
 TEST(ColonnePDF, StrisceAffiancate) {
     // Roles cod, desc, prezzo twice: split halfway between the third and fourth cells.
     const std::vector<CellaParolePDF> sei = {
-        cella(10, 40, "Codice"),   cella(50, 120, "Descrizione"),  cella(130, 160, "Prezzo"),
-        cella(300, 330, "Codice"), cella(340, 410, "Descrizione"), cella(420, 450, "Prezzo")};
+        cella_colonne_pdf(10, 40, "Codice"),        cella_colonne_pdf(50, 120, "Descrizione"),
+        cella_colonne_pdf(130, 160, "Prezzo"),      cella_colonne_pdf(300, 330, "Codice"),
+        cella_colonne_pdf(340, 410, "Descrizione"), cella_colonne_pdf(420, 450, "Prezzo")};
     const auto mappa = colonne_intestazione_pdf(testi(sei));
     ASSERT_TRUE(mappa);
     const auto due = strisce_da_testata_pdf(sei, *mappa);
@@ -224,8 +236,8 @@ TEST(ColonnePDF, StrisceAffiancate) {
 
     std::vector<CellaParolePDF> otto;
     for (int j = 0; j < 4; ++j) {
-        otto.push_back(cella(j * 150, j * 150 + 60, "Descrizione"));
-        otto.push_back(cella(j * 150 + 70, j * 150 + 100, "Prezzo"));
+        otto.push_back(cella_colonne_pdf(j * 150, j * 150 + 60, "Descrizione"));
+        otto.push_back(cella_colonne_pdf(j * 150 + 70, j * 150 + 100, "Prezzo"));
     }
     const auto quattro = strisce_da_testata_pdf(otto, *colonne_intestazione_pdf(testi(otto)));
     ASSERT_TRUE(quattro);
@@ -234,9 +246,9 @@ TEST(ColonnePDF, StrisceAffiancate) {
 
     std::vector<CellaParolePDF> tre_e_tre;
     for (int j = 0; j < 2; ++j) {
-        tre_e_tre.push_back(cella(j * 200, j * 200 + 60, "Descrizione"));
-        tre_e_tre.push_back(cella(j * 200 + 70, j * 200 + 100, "Prezzo"));
-        tre_e_tre.push_back(cella(j * 200 + 110, j * 200 + 140, "Note"));
+        tre_e_tre.push_back(cella_colonne_pdf(j * 200, j * 200 + 60, "Descrizione"));
+        tre_e_tre.push_back(cella_colonne_pdf(j * 200 + 70, j * 200 + 100, "Prezzo"));
+        tre_e_tre.push_back(cella_colonne_pdf(j * 200 + 110, j * 200 + 140, "Note"));
     }
     const auto di_tre =
         strisce_da_testata_pdf(tre_e_tre, *colonne_intestazione_pdf(testi(tre_e_tre)));
@@ -245,8 +257,9 @@ TEST(ColonnePDF, StrisceAffiancate) {
     EXPECT_EQ((*di_tre)[0].celle.size(), 3u);
 
     // Roles that do not repeat: one stripe over the whole width with the given map.
-    const std::vector<CellaParolePDF> semplice = {
-        cella(10, 40, "Codice"), cella(50, 120, "Descrizione"), cella(130, 160, "Prezzo")};
+    const std::vector<CellaParolePDF> semplice = {cella_colonne_pdf(10, 40, "Codice"),
+                                                  cella_colonne_pdf(50, 120, "Descrizione"),
+                                                  cella_colonne_pdf(130, 160, "Prezzo")};
     const auto mappa_semplice = *colonne_intestazione_pdf(testi(semplice));
     const auto una = strisce_da_testata_pdf(semplice, mappa_semplice);
     ASSERT_TRUE(una);
@@ -257,16 +270,17 @@ TEST(ColonnePDF, StrisceAffiancate) {
 
     // Same roles, but the second table's cells form no header of their own.
     const std::vector<CellaParolePDF> rotta = {
-        cella(10, 60, "Descrizione"), cella(70, 100, "Prezzo"),
-        cella(200, 260, "Prodotto cod +IVA"), cella(270, 300, "Prezzo")};
+        cella_colonne_pdf(10, 60, "Descrizione"), cella_colonne_pdf(70, 100, "Prezzo"),
+        cella_colonne_pdf(200, 260, "Prodotto cod +IVA"), cella_colonne_pdf(270, 300, "Prezzo")};
     const auto mappa_rotta = colonne_intestazione_pdf(testi(rotta));
     ASSERT_TRUE(mappa_rotta);
     EXPECT_FALSE(strisce_da_testata_pdf(rotta, *mappa_rotta));
 }
 
 TEST(ColonnePDF, ColonnaPerCella) {
-    const std::vector<CellaParolePDF> testata = {cella(10, 50, "A"), cella(60, 100, "B"),
-                                                 cella(200, 240, "C")};
+    const std::vector<CellaParolePDF> testata = {cella_colonne_pdf(10, 50, "A"),
+                                                 cella_colonne_pdf(60, 100, "B"),
+                                                 cella_colonne_pdf(200, 240, "C")};
     EXPECT_EQ(colonna_per_cella_pdf(45, 75, testata), 1);   // overlaps B more than A
     EXPECT_EQ(colonna_per_cella_pdf(45, 65, testata), 0);   // equal overlap: the first
     EXPECT_EQ(colonna_per_cella_pdf(130, 150, testata), 1); // nearest

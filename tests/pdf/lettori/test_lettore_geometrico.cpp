@@ -11,7 +11,7 @@
 
 namespace {
 
-ParolaPDF parola(double x0, double x1, double centro, const QString& testo) {
+ParolaPDF parola_lettore_geometrico(double x0, double x1, double centro, const QString& testo) {
     ParolaPDF p;
     p.x0 = x0;
     p.x1 = x1;
@@ -22,14 +22,15 @@ ParolaPDF parola(double x0, double x1, double centro, const QString& testo) {
 }
 
 // A row of cells given as (x0, text); each cell one word 6 points a character wide.
-RigaVisivaPDF riga(double y, const std::vector<std::pair<double, QString>>& celle) {
+RigaVisivaPDF riga_lettore_geometrico(double y,
+                                      const std::vector<std::pair<double, QString>>& celle) {
     RigaVisivaPDF r;
     r.y = y;
     QStringList testi;
     for (const auto& [x, testo] : celle) {
         double x0 = x;
         for (const QString& w : testo.split(u' ', Qt::SkipEmptyParts)) {
-            r.parole.push_back(parola(x0, x0 + 6 * w.size(), y, w));
+            r.parole.push_back(parola_lettore_geometrico(x0, x0 + 6 * w.size(), y, w));
             x0 += 6 * w.size() + 2;
             testi << w;
         }
@@ -57,7 +58,7 @@ RigaVisivaPDF prodotto(double y, const QString& desc, const QString& prezzo,
         celle.push_back({10, codice});
     celle.push_back({160, desc});
     celle.push_back({450, prezzo});
-    return riga(y, celle);
+    return riga_lettore_geometrico(y, celle);
 }
 
 LetturaRegionePDF leggi(const std::vector<RigaVisivaPDF>& righe, StatoLettoreGeometricoPDF& stato) {
@@ -82,11 +83,11 @@ void riga_pdf(PaginaDiProva& p, double y, const QString& codice, const QString& 
 
 TEST(LettoreGeometrico, CampiDelProdotto) {
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto lettura = leggi({riga(100, {{10, "AB-12"},
-                                           {60, "8001234567895"},
-                                           {160, "Crema viso"},
-                                           {410, "22%"},
-                                           {450, "12,50"}})},
+    const auto lettura = leggi({riga_lettore_geometrico(100, {{10, "AB-12"},
+                                                              {60, "8001234567895"},
+                                                              {160, "Crema viso"},
+                                                              {410, "22%"},
+                                                              {450, "12,50"}})},
                                stato);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     const ProdottoPDF& p = lettura.prodotti[0];
@@ -110,7 +111,7 @@ TEST(LettoreGeometrico, CampiDelProdotto) {
                                                          {450, "1,00"}};
         if (!aliquote[i].isEmpty())
             celle.push_back({410, aliquote[i]});
-        righe.push_back(riga(100 + 12 * i, celle));
+        righe.push_back(riga_lettore_geometrico(100 + 12 * i, celle));
     }
     std::vector<QString> lette;
     for (const ProdottoPDF& q : leggi(righe, stato).prodotti)
@@ -123,7 +124,7 @@ TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
     const auto righe = [](const QString& testo) {
         return std::vector<RigaVisivaPDF>{prodotto(100, "Crema viso", "12,50"),
                                           prodotto(110, "Latte corpo", "9,90"),
-                                          riga(122, {{160, testo}}),
+                                          riga_lettore_geometrico(122, {{160, testo}}),
                                           prodotto(134, "Sapone neutro", "3,00"),
                                           prodotto(144, "Shampoo", "5,00"),
                                           prodotto(154, "Balsamo", "6,00")};
@@ -147,9 +148,10 @@ TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
 
 TEST(LettoreGeometrico, RigaDiTestaDelProdottoSotto) {
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto lettura = leggi({prodotto(100, "Crema viso", "12,50"), prodotto(114, "Gel", "2,50"),
-                                riga(134, {{160, "Linea bio"}}), prodotto(142, "Tonico", "7,00")},
-                               stato);
+    const auto lettura =
+        leggi({prodotto(100, "Crema viso", "12,50"), prodotto(114, "Gel", "2,50"),
+               riga_lettore_geometrico(134, {{160, "Linea bio"}}), prodotto(142, "Tonico", "7,00")},
+              stato);
     EXPECT_EQ(descrizioni(lettura.prodotti),
               (QStringList{"Crema viso", "Gel", "Linea bio Tonico"}));
 }
@@ -160,7 +162,7 @@ TEST(LettoreGeometrico, ScartiDellaRegione) {
                                 // "su richiesta" under the price moves into the name
                                 prodotto(114, "Siero", "su richiesta", "S1"),
                                 prodotto(128, "Spese di spedizione", "8,00"),
-                                riga(142, {{10, "X9"}, {450, "4,00"}})},
+                                riga_lettore_geometrico(142, {{10, "X9"}, {450, "4,00"}})},
                                stato);
     EXPECT_EQ(descrizioni(lettura.prodotti), QStringList{"Crema viso"});
     const std::vector<CoppiaTesti> attesi = {{"Siero su richiesta", "riga incompleta"},
@@ -171,8 +173,8 @@ TEST(LettoreGeometrico, ScartiDellaRegione) {
 
 TEST(LettoreGeometrico, TestataNellaRegioneCambiaLeColonneSoloSeNonFisse) {
     const std::vector<RigaVisivaPDF> righe = {
-        riga(100, {{10, "Descrizione"}, {300, "Prezzo"}}),
-        riga(114, {{10, "Crema viso"}, {300, "12,50"}}),
+        riga_lettore_geometrico(100, {{10, "Descrizione"}, {300, "Prezzo"}}),
+        riga_lettore_geometrico(114, {{10, "Crema viso"}, {300, "12,50"}}),
     };
     StatoLettoreGeometricoPDF libero;
     const auto letta = prodotti_da_regione_pdf(righe, std::nullopt, 2, -1e9, 4.5, 8, libero);

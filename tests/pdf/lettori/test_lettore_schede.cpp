@@ -6,12 +6,12 @@
 
 namespace {
 
-LetturaSchedePDF leggi(const PdfDiProva& pdf) {
+LetturaSchedePDF leggi_lettore_schede(const PdfDiProva& pdf) {
     auto documento = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_schede_pdf(*documento);
 }
 
-RigaTestoPDF riga(const QString& t, double x, double y, double size = 9) {
+RigaTestoPDF riga_lettore_schede(const QString& t, double x, double y, double size = 9) {
     RigaTestoPDF r;
     r.t = t;
     r.x = x;
@@ -23,7 +23,8 @@ RigaTestoPDF riga(const QString& t, double x, double y, double size = 9) {
     return r;
 }
 
-ProdottoPDF prodotto(const QString& codice, const QString& desc, double x = 0, double y = 0) {
+ProdottoPDF prodotto_lettore_schede(const QString& codice, const QString& desc, double x = 0,
+                                    double y = 0) {
     ProdottoPDF p;
     p.codforn = codice;
     p.desc = desc;
@@ -44,7 +45,7 @@ TEST(LettoreSchede, PrezzoSullaRigaSottoConOrdineMinimo) {
         .testo(50, 224, "per il riposo serale", 8)
         .testo(50, 240, "TR1234 - 20 filtri", 9)
         .testo(50, 252, "P.P. 4,50 | ordine minimo 6 pz", 9);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     const ProdottoPDF& p = lettura.prodotti[0];
     EXPECT_EQ(p.codforn, "TR1234");
@@ -64,7 +65,7 @@ TEST(LettoreSchede, RigheDiServizio) {
         .testo(50, 130, "SN100 - P.P. 5,00 - tel. 055 123456", 9)
         .testo(50, 300, "Crema Mani", 14)
         .testo(50, 330, "CM200 - P.P. 6,00 ordine minimo 3 pz", 9);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     EXPECT_TRUE(lettura.prodotti.empty());
     ASSERT_EQ(lettura.scarti.size(), 1u);
     EXPECT_EQ(lettura.scarti[0],
@@ -75,7 +76,7 @@ TEST(LettoreSchede, NomeDallaRigaDelCodiceONessunNome) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 300, "Bagnoschiuma Mirtillo - BM300 - P.P. 7,90", 9);
     pdf.pagina().testo(50, 300, "ZZ999 - P.P. 3,00", 9);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     EXPECT_EQ(lettura.prodotti[0].desc, "Bagnoschiuma Mirtillo");
     EXPECT_EQ(lettura.prodotti[0].codforn, "BM300");
@@ -90,7 +91,7 @@ TEST(LettoreSchede, TitoloDiLineaConECommercialeCompletaINomi) {
         .testo(40, 60, "Linea Lavanda & Rosmarino", 22, "Helvetica-Bold")
         .testo(50, 500, "Sapone Liquido - SL100 - P.P. 5,00", 9)
         .testo(320, 520, "Crema Mani - CM200 - P.P. 6,50", 9);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 2u);
     EXPECT_EQ(lettura.prodotti[0].desc, "Sapone Liquido Linea Lavanda & Rosmarino");
     EXPECT_EQ(lettura.prodotti[1].desc, "Crema Mani Linea Lavanda & Rosmarino");
@@ -103,7 +104,7 @@ TEST(LettoreSchede, CodiceRipetutoEPagineSenzaTesto) {
     pdf.pagina().testo(50, 100, "Sapone Neutro", 14).testo(50, 130, "SN100 - P.P. 5,00", 9);
     pdf.pagina().testo(50, 100, "Sapone Nuovo", 14).testo(50, 130, "SN100 - P.P. 5,50", 9);
     pdf.pagina().immagine(50, 50, 200, 200);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     EXPECT_EQ(lettura.prodotti[0].desc, "Sapone Neutro");
     EXPECT_EQ(lettura.prodotti[0].pagina, 1);
@@ -112,7 +113,7 @@ TEST(LettoreSchede, CodiceRipetutoEPagineSenzaTesto) {
     PdfDiProva scansione;
     scansione.pagina().immagine(0, 0, 595, 842);
     scansione.pagina().immagine(0, 0, 595, 842);
-    const auto vuota = leggi(scansione);
+    const auto vuota = leggi_lettore_schede(scansione);
     EXPECT_TRUE(vuota.prodotti.empty());
     EXPECT_TRUE(vuota.scarti.empty());
     EXPECT_EQ(vuota.pagine_senza_testo, 2);
@@ -129,7 +130,7 @@ TEST(LettoreSchede, BarcodeDalleCifreEDalleBarre) {
         .testo(320, 100, "Crema Mani", 14)
         .testo(320, 130, "CM200 - P.P. 6,00", 9);
     disegna_ean13(pagina, 320, 140, ean_b);
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 2u);
     EXPECT_EQ(lettura.prodotti[0].barcode, ean_a);
     EXPECT_EQ(lettura.prodotti[1].barcode, ean_b);
@@ -142,7 +143,7 @@ TEST(LettoreSchede, BarcodeCheSiLeggeSoloDallImmagine) {
     pagina.testo(50, 100, "Sapone Neutro", 14).testo(50, 130, "SN100 - P.P. 5,00", 9);
     // The end guard drawn as lines: the rectangles alone do not decode.
     disegna_ean13(pagina, 50, 140, ean, {.finali_a_linee = 2});
-    const auto lettura = leggi(pdf);
+    const auto lettura = leggi_lettore_schede(pdf);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     EXPECT_EQ(lettura.prodotti[0].barcode, ean);
 }
@@ -153,24 +154,26 @@ TEST(LettoreSchede, IvaAccantoAlCodice) {
         const char* atteso;
     };
     for (const Caso c : {Caso{100, "22"}, Caso{180, ""}}) {
-        std::vector<ProdottoPDF> prodotti = {prodotto("AB100", "", 50, 300)};
-        iva_della_riga_scheda(prodotti, {riga("22 %", 50 + c.destra, 312)});
+        std::vector<ProdottoPDF> prodotti = {prodotto_lettore_schede("AB100", "", 50, 300)};
+        iva_della_riga_scheda(prodotti, {riga_lettore_schede("22 %", 50 + c.destra, 312)});
         EXPECT_EQ(prodotti[0].iva.value_or(""), c.atteso) << c.destra;
     }
     // A rate already read stays, and the line gives nothing to the others.
-    std::vector<ProdottoPDF> prodotti = {prodotto("AB100", "", 50, 300),
-                                         prodotto("AB200", "", 20, 300)};
+    std::vector<ProdottoPDF> prodotti = {prodotto_lettore_schede("AB100", "", 50, 300),
+                                         prodotto_lettore_schede("AB200", "", 20, 300)};
     prodotti[0].iva = "10";
-    iva_della_riga_scheda(prodotti, {riga("IVA 22%", 60, 300)});
+    iva_della_riga_scheda(prodotti, {riga_lettore_schede("IVA 22%", 60, 300)});
     EXPECT_EQ(prodotti[0].iva.value_or(""), "10");
     EXPECT_EQ(prodotti[1].iva.value_or(""), "");
 }
 
 TEST(LettoreSchede, NomiDiFamiglia) {
-    std::vector<ProdottoPDF> prodotti = {
-        prodotto("CANDL01", "Candela Vaniglia"), prodotto("CANDL02", "Scatola da 12"),
-        prodotto("CANDL03", "Candela Vaniglia"), prodotto("SAPON01", "Singolo"),
-        prodotto("SAPON02", "Sapone Rosa"),      prodotto("SAPON03", "Sapone Iris")};
+    std::vector<ProdottoPDF> prodotti = {prodotto_lettore_schede("CANDL01", "Candela Vaniglia"),
+                                         prodotto_lettore_schede("CANDL02", "Scatola da 12"),
+                                         prodotto_lettore_schede("CANDL03", "Candela Vaniglia"),
+                                         prodotto_lettore_schede("SAPON01", "Singolo"),
+                                         prodotto_lettore_schede("SAPON02", "Sapone Rosa"),
+                                         prodotto_lettore_schede("SAPON03", "Sapone Iris")};
     nomi_di_famiglia_pdf(prodotti);
     EXPECT_EQ(prodotti[1].desc, "Candela Vaniglia");
     EXPECT_EQ(prodotti[1].formato, "Scatola da 12");
@@ -178,12 +181,14 @@ TEST(LettoreSchede, NomiDiFamiglia) {
 }
 
 TEST(LettoreSchede, MarchioDellaPagina) {
-    EXPECT_EQ(marchio_pagina_pdf({riga("Erbario Toscano,", 50, 40, 24), riga("Crema", 50, 400, 12),
-                                  riga("testo", 50, 420, 8)}),
+    EXPECT_EQ(marchio_pagina_pdf({riga_lettore_schede("Erbario Toscano,", 50, 40, 24),
+                                  riga_lettore_schede("Crema", 50, 400, 12),
+                                  riga_lettore_schede("testo", 50, 420, 8)}),
               "Erbario Toscano");
-    EXPECT_EQ(marchio_pagina_pdf({riga("Erbario Toscano", 50, 330, 24), riga("testo", 50, 420, 8)}),
+    EXPECT_EQ(marchio_pagina_pdf({riga_lettore_schede("Erbario Toscano", 50, 330, 24),
+                                  riga_lettore_schede("testo", 50, 420, 8)}),
               "");
-    EXPECT_EQ(marchio_pagina_pdf({riga("AB123 Linea", 50, 40, 24)}), "");
+    EXPECT_EQ(marchio_pagina_pdf({riga_lettore_schede("AB123 Linea", 50, 40, 24)}), "");
     EXPECT_TRUE(marchio_e_titolo_pagina_pdf("Tisana Relax Bio", {"Tisana Relax"}));
     EXPECT_FALSE(marchio_e_titolo_pagina_pdf("Erbario", {"Tisana Relax"}));
 }

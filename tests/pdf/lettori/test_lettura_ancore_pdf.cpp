@@ -65,11 +65,11 @@ const TestataDocumentoPDF SENZA_TESTATA = []() -> const std::optional<TestataPre
     return NESSUNA_TESTATA;
 };
 
-QString ean(const char* dodici) {
+QString ean_lettura_ancore_pdf(const char* dodici) {
     return con_cifra_controllo(QString::fromLatin1(dodici));
 }
 
-CellaPaginaPDF cella(double x0, double x1, double y, const QString& testo) {
+CellaPaginaPDF cella_lettura_ancore_pdf(double x0, double x1, double y, const QString& testo) {
     CellaPaginaPDF c;
     c.x0 = x0;
     c.x1 = x1;
@@ -81,7 +81,7 @@ CellaPaginaPDF cella(double x0, double x1, double y, const QString& testo) {
     return c;
 }
 
-AncoraPDF ancora(double x0, double x1, double y, const QString& codice) {
+AncoraPDF ancora_lettura_ancore_pdf(double x0, double x1, double y, const QString& codice) {
     AncoraPDF a;
     a.ean = codice;
     a.x0 = x0;
@@ -116,7 +116,7 @@ TEST(LetturaAncore, CampoTornaAlBarcodeASinistraSoloSeQuelloDellaSuaColonnaEPiuL
     // The cut between the two cards lies at x 160; the price's centre is at 170.
     const std::vector<double> limiti{-INF, 160, INF};
     const std::vector<size_t> colonna_ancora{0, 1};
-    const CellaPaginaPDF prezzo = cella(160, 180, 200, "12,50");
+    const CellaPaginaPDF prezzo = cella_lettura_ancore_pdf(160, 180, 200, "12,50");
     struct Caso {
         double centro_sinistro;
         double centro_destro;
@@ -125,17 +125,20 @@ TEST(LetturaAncore, CampoTornaAlBarcodeASinistraSoloSeQuelloDellaSuaColonnaEPiuL
     for (const Caso& caso : {Caso{85, 285, 0}, Caso{70, 270, std::nullopt},
                              Caso{170 - 161, 170 + 200, std::nullopt}}) {
         const std::vector<AncoraPDF> ancore{
-            ancora(caso.centro_sinistro - 35, caso.centro_sinistro + 35, 200, ean("800000000001")),
-            ancora(caso.centro_destro - 35, caso.centro_destro + 35, 200, ean("800000000002"))};
+            ancora_lettura_ancore_pdf(caso.centro_sinistro - 35, caso.centro_sinistro + 35, 200,
+                                      ean_lettura_ancore_pdf("800000000001")),
+            ancora_lettura_ancore_pdf(caso.centro_destro - 35, caso.centro_destro + 35, 200,
+                                      ean_lettura_ancore_pdf("800000000002"))};
         EXPECT_EQ(colonna_del_campo(prezzo, tipo_cella(prezzo.testo), false, ancore, colonna_ancora,
                                     limiti, 10),
                   caso.atteso)
             << caso.centro_sinistro;
     }
     // Texts, labels and the cells of a barcode never move.
-    const std::vector<AncoraPDF> ancore{ancora(50, 120, 200, ean("800000000001")),
-                                        ancora(250, 320, 200, ean("800000000002"))};
-    const CellaPaginaPDF nome = cella(160, 180, 200, "Crema");
+    const std::vector<AncoraPDF> ancore{
+        ancora_lettura_ancore_pdf(50, 120, 200, ean_lettura_ancore_pdf("800000000001")),
+        ancora_lettura_ancore_pdf(250, 320, 200, ean_lettura_ancore_pdf("800000000002"))};
+    const CellaPaginaPDF nome = cella_lettura_ancore_pdf(160, 180, 200, "Crema");
     EXPECT_EQ(
         colonna_del_campo(nome, tipo_cella(nome.testo), false, ancore, colonna_ancora, limiti, 10),
         std::nullopt);
@@ -143,8 +146,9 @@ TEST(LetturaAncore, CampoTornaAlBarcodeASinistraSoloSeQuelloDellaSuaColonnaEPiuL
                                 limiti, 10),
               std::nullopt);
     // A barcode of its own column far away in y does not count.
-    const std::vector<AncoraPDF> lontane{ancora(50, 120, 200, ean("800000000001")),
-                                         ancora(250, 320, 300, ean("800000000002"))};
+    const std::vector<AncoraPDF> lontane{
+        ancora_lettura_ancore_pdf(50, 120, 200, ean_lettura_ancore_pdf("800000000001")),
+        ancora_lettura_ancore_pdf(250, 320, 300, ean_lettura_ancore_pdf("800000000002"))};
     EXPECT_EQ(colonna_del_campo(prezzo, tipo_cella(prezzo.testo), false, lontane, colonna_ancora,
                                 limiti, 10),
               std::nullopt);
@@ -167,7 +171,8 @@ TEST(LetturaAncore, TitoliGrandiUnisconoLeRigheVicineEIgnoranoPrezzi) {
     std::vector<CellaPaginaPDF> celle;
     std::vector<SpanStilePDF> spans;
     for (const Posata& p : posate) {
-        CellaPaginaPDF c = cella(p.x0, p.x0 + 100, p.y, QString::fromUtf8(p.testo));
+        CellaPaginaPDF c =
+            cella_lettura_ancore_pdf(p.x0, p.x0 + 100, p.y, QString::fromUtf8(p.testo));
         c.y0 = p.y - 8;
         c.y1 = p.y + 8;
         spans.push_back(SpanStilePDF{.x0 = c.x0,
@@ -202,13 +207,13 @@ TEST(LetturaAncore, IntestazioniDiColonna) {
 }
 
 TEST(LetturaAncore, RigheDiTabellaPrendonoTitoloEColore) {
-    const std::vector<CellaPaginaPDF> celle{cella(50, 150, 100, "Buste Kraft *"),
-                                            cella(200, 240, 100, "CODICE"),
-                                            cella(300, 310, 100, "€"),
-                                            cella(400, 450, 100, "BARCODE"),
-                                            cella(50, 150, 300, "Buste Bianche"),
-                                            cella(200, 240, 300, "Codice"),
-                                            cella(300, 330, 300, "Prezzo")};
+    const std::vector<CellaPaginaPDF> celle{cella_lettura_ancore_pdf(50, 150, 100, "Buste Kraft *"),
+                                            cella_lettura_ancore_pdf(200, 240, 100, "CODICE"),
+                                            cella_lettura_ancore_pdf(300, 310, 100, "€"),
+                                            cella_lettura_ancore_pdf(400, 450, 100, "BARCODE"),
+                                            cella_lettura_ancore_pdf(50, 150, 300, "Buste Bianche"),
+                                            cella_lettura_ancore_pdf(200, 240, 300, "Codice"),
+                                            cella_lettura_ancore_pdf(300, 330, 300, "Prezzo")};
     ASSERT_EQ(titoli_di_tabella(celle), (std::vector<std::pair<double, QString>>{
                                             {100, "Buste Kraft"}, {300, "Buste Bianche"}}));
 
@@ -229,7 +234,8 @@ TEST(LetturaAncore, RigheDiTabellaPrendonoTitoloEColore) {
 
     // Without a table title nothing changes.
     std::vector<RecordProdottoPDF> sole{record("AVANA", 120)};
-    sistema_righe_tabella(sole, std::vector<CellaPaginaPDF>{cella(50, 150, 100, "Buste")});
+    sistema_righe_tabella(
+        sole, std::vector<CellaPaginaPDF>{cella_lettura_ancore_pdf(50, 150, 100, "Buste")});
     EXPECT_EQ(descrizioni(sole), QStringList{"AVANA"});
 }
 
@@ -265,15 +271,16 @@ TEST(LetturaAncore, NomiUgualiPrendonoLaSezioneSoloDoveServe) {
         return p;
     };
     LetturaAncorePDF lettura;
-    lettura[1] = {prodotto("Olio secco", "Capelli", ean("800000000001")),
-                  prodotto("Olio secco", "Viso", ean("800000000003")),
-                  prodotto("Crema", "Mani", ean("800000000004")),
-                  prodotto("Crema", "Mani", ean("800000000005"))};
-    lettura[2] = {prodotto("olio secco", "Corpo e bagno", ean("800000000002")),
-                  prodotto("Balsamo", "Capelli", ean("800000000006")),
-                  prodotto("Balsamo", "Corpo e bagno", ean("800000000006")),
-                  prodotto("Shampoo capelli", "Capelli", ean("800000000007")),
-                  prodotto("Shampoo capelli", "Corpo e bagno", ean("800000000008"))};
+    lettura[1] = {prodotto("Olio secco", "Capelli", ean_lettura_ancore_pdf("800000000001")),
+                  prodotto("Olio secco", "Viso", ean_lettura_ancore_pdf("800000000003")),
+                  prodotto("Crema", "Mani", ean_lettura_ancore_pdf("800000000004")),
+                  prodotto("Crema", "Mani", ean_lettura_ancore_pdf("800000000005"))};
+    lettura[2] = {
+        prodotto("olio secco", "Corpo e bagno", ean_lettura_ancore_pdf("800000000002")),
+        prodotto("Balsamo", "Capelli", ean_lettura_ancore_pdf("800000000006")),
+        prodotto("Balsamo", "Corpo e bagno", ean_lettura_ancore_pdf("800000000006")),
+        prodotto("Shampoo capelli", "Capelli", ean_lettura_ancore_pdf("800000000007")),
+        prodotto("Shampoo capelli", "Corpo e bagno", ean_lettura_ancore_pdf("800000000008"))};
     disambigua_nomi(lettura);
     EXPECT_EQ(descrizioni(lettura[1]),
               (QStringList{"Capelli Olio secco", "Olio secco", "Crema", "Crema"}));
@@ -285,12 +292,13 @@ TEST(LetturaAncore, NomiUgualiPrendonoLaSezioneSoloDoveServe) {
 }
 
 TEST(LetturaAncore, IvaEColoriSullaRiga) {
-    const QString a = ean("800000000001");
-    const QString b = ean("800000000002");
-    const std::vector<AncoraPDF> ancore{ancora(50, 120, 200, a), ancora(300, 370, 200, b)};
+    const QString a = ean_lettura_ancore_pdf("800000000001");
+    const QString b = ean_lettura_ancore_pdf("800000000002");
+    const std::vector<AncoraPDF> ancore{ancora_lettura_ancore_pdf(50, 120, 200, a),
+                                        ancora_lettura_ancore_pdf(300, 370, 200, b)};
     // The rate stands right of the second card's price: it belongs to the second barcode.
-    const std::vector<CellaPaginaPDF> celle{cella(450, 470, 205, "10 %"),
-                                            cella(200, 220, 300, "22 %")};
+    const std::vector<CellaPaginaPDF> celle{cella_lettura_ancore_pdf(450, 470, 205, "10 %"),
+                                            cella_lettura_ancore_pdf(200, 220, 300, "22 %")};
     std::vector<RecordProdottoPDF> prodotti{record("Crema", 200), record("Latte", 200)};
     prodotti[0].prodotto.barcode = a;
     prodotti[1].prodotto.barcode = b;
@@ -304,8 +312,9 @@ TEST(LetturaAncore, IvaEColoriSullaRiga) {
     EXPECT_EQ(prodotti[1].prodotto.iva, "22");
     std::vector<RecordProdottoPDF> lontano{record("Crema", 200)};
     lontano[0].prodotto.barcode = a;
-    completa_iva_sulla_riga(lontano, std::vector<CellaPaginaPDF>{cella(290, 310, 200, "4 %")},
-                            ancore);
+    completa_iva_sulla_riga(
+        lontano, std::vector<CellaPaginaPDF>{cella_lettura_ancore_pdf(290, 310, 200, "4 %")},
+        ancore);
     EXPECT_FALSE(lontano[0].prodotto.iva.has_value());
 
     std::vector<RecordProdottoPDF> colori{record("AVANA", 0), record("Nero", 0), record("Rosso", 0),
@@ -318,10 +327,10 @@ TEST(LetturaAncore, IvaEColoriSullaRiga) {
 }
 
 TEST(LetturaAncore, PaginaAGrigliaConSezioniETitoli) {
-    const QString e1 = ean("800123400001");
-    const QString e2 = ean("800123400002");
-    const QString e3 = ean("800123400003");
-    const QString e4 = ean("800123400004");
+    const QString e1 = ean_lettura_ancore_pdf("800123400001");
+    const QString e2 = ean_lettura_ancore_pdf("800123400002");
+    const QString e3 = ean_lettura_ancore_pdf("800123400003");
+    const QString e4 = ean_lettura_ancore_pdf("800123400004");
     PaginaPosata p;
     p.testo(50, 40, "Linea Capelli");
     for (const auto& [x, y, nome, prezzo, codice] :
@@ -378,8 +387,8 @@ TEST(LetturaAncore, RigaDiPrezzoSopraIlBarcodeSuccessivoVaAlSuoRecord) {
     // One column, h = 8. The widest gap of the column lies between the second card's price
     // (y 148) and its barcode (y 164): the price falls in the first card's band, yet it is 2 h
     // above the second barcode and 6 h below the first.
-    const QString e1 = ean("800555000001");
-    const QString e2 = ean("800555000002");
+    const QString e1 = ean_lettura_ancore_pdf("800555000001");
+    const QString e2 = ean_lettura_ancore_pdf("800555000002");
     PaginaPosata p;
     p.testo(50, 80, "Crema corpo vaniglia").testo(50, 90, "€ 5,00").testo(50, 100, e1);
     p.testo(50, 112, "Pelli secche e delicate")
@@ -400,8 +409,8 @@ TEST(LetturaAncore, RigaDiPrezzoSopraIlBarcodeSuccessivoVaAlSuoRecord) {
 
 TEST(LetturaAncore, DocumentoLeggeSoloLePagineChiesteEConIlTesto) {
     PdfDiProva pdf;
-    const QString e1 = ean("800777000001");
-    const QString e2 = ean("800777000002");
+    const QString e1 = ean_lettura_ancore_pdf("800777000001");
+    const QString e2 = ean_lettura_ancore_pdf("800777000002");
     // Page 1 has no barcode; pages 2 and 3 one card each.
     pdf.pagina()
         .testo(50, 100, "Listino")
@@ -439,7 +448,9 @@ TEST(LetturaAncore, FotoLetteSoloDoveUnBucoVaScelto) {
         const double y = 100 + 15 * k;
         lista.testo(50, y, "Crema numero " + QString::number(k + 1))
             .testo(250, y, "12,50")
-            .testo(350, y, ean(QByteArray("80088800000" + QByteArray::number(k)).constData()));
+            .testo(350, y,
+                   ean_lettura_ancore_pdf(
+                       QByteArray("80088800000" + QByteArray::number(k)).constData()));
     }
     lista.immagine(450, 90, 60, 60);
     // Page 2: cards with lines between their barcodes, a photo beside them.
@@ -450,7 +461,9 @@ TEST(LetturaAncore, FotoLetteSoloDoveUnBucoVaScelto) {
             .testo(50, y + 15, "Per capelli delicati")
             .testo(50, y + 30, "Senza profumo")
             .testo(50, y + 45, "8,90")
-            .testo(50, y + 60, ean(QByteArray("80099900000" + QByteArray::number(k)).constData()));
+            .testo(50, y + 60,
+                   ean_lettura_ancore_pdf(
+                       QByteArray("80099900000" + QByteArray::number(k)).constData()));
     }
     schede.immagine(300, 100, 80, 80);
     auto documento = DocumentoPDF::da_byte(pdf.byte());

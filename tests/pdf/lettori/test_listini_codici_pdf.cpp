@@ -21,7 +21,7 @@ std::vector<ProdottoPDF> leggi_blocchi(const PdfDiProva& pdf) {
     return prodotti_da_listino_blocchi_pdf(*doc);
 }
 
-ParolaPDF parola(double x0, double y0, const QString& testo) {
+ParolaPDF parola_listini_codici_pdf(double x0, double y0, const QString& testo) {
     ParolaPDF p;
     p.x0 = x0;
     p.y0 = y0;
@@ -31,7 +31,7 @@ ParolaPDF parola(double x0, double y0, const QString& testo) {
     return p;
 }
 
-RigaTestoPDF span(double x, double y, const QString& t, double size = 9) {
+RigaTestoPDF span_listini_codici_pdf(double x, double y, const QString& t, double size = 9) {
     RigaTestoPDF s;
     s.x = x;
     s.x2 = x + 5 * t.size();
@@ -47,9 +47,10 @@ RigaTestoPDF span(double x, double y, const QString& t, double size = 9) {
 
 TEST(ListiniCodiciPdf, RaggruppaPerAltezza) {
     // Each item is measured against the group's first item, not against its neighbour.
-    const std::vector<ParolaPDF> parole = {parola(10, 101.5, "b"), parola(0, 100, "a"),
-                                           parola(0, 102.6, "c"), parola(20, 100, "a2"),
-                                           parola(0, 104, "d")};
+    const std::vector<ParolaPDF> parole = {
+        parola_listini_codici_pdf(10, 101.5, "b"), parola_listini_codici_pdf(0, 100, "a"),
+        parola_listini_codici_pdf(0, 102.6, "c"), parola_listini_codici_pdf(20, 100, "a2"),
+        parola_listini_codici_pdf(0, 104, "d")};
     const auto gruppi = raggruppa_y_pdf(parole, 2.4);
     ASSERT_EQ(gruppi.size(), 2u);
     QStringList primo;
@@ -58,14 +59,16 @@ TEST(ListiniCodiciPdf, RaggruppaPerAltezza) {
     EXPECT_EQ(primo, (QStringList{"a", "a2", "b"})) << "equal tops keep their order";
     EXPECT_EQ(gruppi[1].size(), 2u);
 
-    std::vector<RigaTestoPDF> record = {span(0, 50, "x"), span(0, 10, "y")};
+    std::vector<RigaTestoPDF> record = {span_listini_codici_pdf(0, 50, "x"),
+                                        span_listini_codici_pdf(0, 10, "y")};
     EXPECT_EQ(raggruppa_y_pdf(record, 1).front().front().t, "y");
     EXPECT_TRUE(raggruppa_y_pdf(std::vector<ParolaPDF>{}, 1).empty());
 }
 
 TEST(ListiniCodiciPdf, IntestazioneSopra) {
-    const std::vector<ParolaPDF> h = {parola(100, 50, "P.P."), parola(300, 50, "P.P."),
-                                      parola(110, 20, "P.P."), parola(100, 99, "P.P.")};
+    const std::vector<ParolaPDF> h = {
+        parola_listini_codici_pdf(100, 50, "P.P."), parola_listini_codici_pdf(300, 50, "P.P."),
+        parola_listini_codici_pdf(110, 20, "P.P."), parola_listini_codici_pdf(100, 99, "P.P.")};
     auto sopra = header_sopra_pdf(h, 105, 100);
     ASSERT_TRUE(sopra);
     EXPECT_EQ(sopra->x0, 100) << "nearest horizontally, then vertically";
@@ -87,26 +90,28 @@ TEST(ListiniCodiciPdf, MisureEAliquote) {
 
 TEST(ListiniCodiciPdf, NomeDellaRiga) {
     // Code at top 100 in 9-point type; name band 74–292.
-    const std::vector<RigaTestoPDF> spans = {span(80, 96, "Crema viso"),
-                                             span(80, 106, "idratante -"),
-                                             span(80, 110, "con acido ialuronico", 7),
-                                             span(80, 100, "Prodotto"),
-                                             span(200, 100, "50 ml"),
-                                             span(300, 100, "Fuori banda"),
-                                             span(80, 70, "Lontana")};
+    const std::vector<RigaTestoPDF> spans = {
+        span_listini_codici_pdf(80, 96, "Crema viso"),
+        span_listini_codici_pdf(80, 106, "idratante -"),
+        span_listini_codici_pdf(80, 110, "con acido ialuronico", 7),
+        span_listini_codici_pdf(80, 100, "Prodotto"),
+        span_listini_codici_pdf(200, 100, "50 ml"),
+        span_listini_codici_pdf(300, 100, "Fuori banda"),
+        span_listini_codici_pdf(80, 70, "Lontana")};
     EXPECT_EQ(nome_listino_codici_pdf(spans, 100, 74, 292, 9),
               (std::pair<QString, QString>{"Crema viso idratante 50 ml", "50 ml"}));
 
     // A measure already in the name is not added again.
-    const std::vector<RigaTestoPDF> con_misura = {span(80, 100, "Tonico 200 ML"),
-                                                  span(200, 100, "200 ml")};
+    const std::vector<RigaTestoPDF> con_misura = {span_listini_codici_pdf(80, 100, "Tonico 200 ML"),
+                                                  span_listini_codici_pdf(200, 100, "200 ml")};
     EXPECT_EQ(nome_listino_codici_pdf(con_misura, 100, 74, 292, 9).first, "Tonico 200 ML");
 
     // Without name spans the measure is the name.
-    const std::vector<RigaTestoPDF> solo_misura = {span(80, 100, "50 ml"), span(80, 115, "75 ml")};
+    const std::vector<RigaTestoPDF> solo_misura = {span_listini_codici_pdf(80, 100, "50 ml"),
+                                                   span_listini_codici_pdf(80, 115, "75 ml")};
     EXPECT_EQ(nome_listino_codici_pdf(solo_misura, 100, 74, 292, 9),
               (std::pair<QString, QString>{"50 ml", "50 ml"}));
-    EXPECT_EQ(nome_listino_codici_pdf({span(80, 111, "75 ml")}, 100, 74, 292, 9),
+    EXPECT_EQ(nome_listino_codici_pdf({span_listini_codici_pdf(80, 111, "75 ml")}, 100, 74, 292, 9),
               (std::pair<QString, QString>{"75 ml", ""}));
     EXPECT_EQ(nome_listino_codici_pdf({}, 100, 74, 292, 9), (std::pair<QString, QString>{}));
 }
@@ -261,12 +266,12 @@ TEST(ListiniCodiciPdf, PrezzoSenzaIntestazioneDaDestra) {
 TEST(ListiniCodiciPdf, BandeDelleColonne) {
     std::vector<ParolaPDF> ean;
     for (const double x : {40.0, 232.0, 420.0, 45.0, 228.0, 424.0})
-        ean.push_back(parola(x, 100, "8001234567895"));
+        ean.push_back(parola_listini_codici_pdf(x, 100, "8001234567895"));
     const auto bande = bande_colonne_ean_pdf(ean, 595);
     EXPECT_EQ(bande, (std::vector<BandaColonna>{{0, 175}, {175, 367}, {367, 595}}));
     // Width unknown: 600 points for the threshold, the last band 200 points wide.
-    const auto senza_larghezza =
-        bande_colonne_ean_pdf({parola(100, 0, "1"), parola(180, 0, "1")}, 0);
+    const auto senza_larghezza = bande_colonne_ean_pdf(
+        {parola_listini_codici_pdf(100, 0, "1"), parola_listini_codici_pdf(180, 0, "1")}, 0);
     EXPECT_EQ(senza_larghezza, (std::vector<BandaColonna>{{45, 125}, {125, 325}}));
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-ParolaPDF parola(double x0, double x1, double y, const QString& testo) {
+ParolaPDF parola_record_ancore_pdf(double x0, double x1, double y, const QString& testo) {
     ParolaPDF p;
     p.x0 = x0;
     p.x1 = x1;
@@ -20,7 +20,7 @@ ParolaPDF parola(double x0, double x1, double y, const QString& testo) {
     return p;
 }
 
-RigaVisivaPDF riga(double y, std::vector<ParolaPDF> parole) {
+RigaVisivaPDF riga_record_ancore_pdf(double y, std::vector<ParolaPDF> parole) {
     RigaVisivaPDF r;
     r.y = y;
     QStringList testi;
@@ -32,7 +32,8 @@ RigaVisivaPDF riga(double y, std::vector<ParolaPDF> parole) {
 }
 
 // A cell of the given height centred on y.
-CellaPaginaPDF cella(double x0, double x1, double y, const QString& testo, double alta = 8) {
+CellaPaginaPDF cella_record_ancore_pdf(double x0, double x1, double y, const QString& testo,
+                                       double alta = 8) {
     CellaPaginaPDF c;
     c.x0 = x0;
     c.x1 = x1;
@@ -56,7 +57,7 @@ SpanStilePDF stile(const CellaPaginaPDF& c, double size, bool grassetto = false,
                         .corsivo = corsivo};
 }
 
-AncoraPDF ancora(double x0, double x1, double y, size_t indice) {
+AncoraPDF ancora_record_ancore_pdf(double x0, double x1, double y, size_t indice) {
     AncoraPDF a;
     a.ean = QStringLiteral("8001234567897");
     a.x0 = x0;
@@ -157,33 +158,42 @@ TEST(TipoCella, LeggeOgniGenereDiCella) {
 
 TEST(RigaTestata, ServonoTreRuoliSenzaPrezzi) {
     const RigaVisivaPDF testata =
-        riga(50, {parola(10, 40, 50, "Codice"), parola(100, 160, 50, "Descrizione"),
-                  parola(300, 330, 50, "Prezzo")});
+        riga_record_ancore_pdf(50, {parola_record_ancore_pdf(10, 40, 50, "Codice"),
+                                    parola_record_ancore_pdf(100, 160, 50, "Descrizione"),
+                                    parola_record_ancore_pdf(300, 330, 50, "Prezzo")});
     EXPECT_TRUE(e_riga_testata(testata, 5.5));
 
     const RigaVisivaPDF con_prezzo =
-        riga(50, {parola(10, 40, 50, "Codice"), parola(100, 160, 50, "Descrizione"),
-                  parola(300, 330, 50, "Prezzo"), parola(400, 430, 50, "12,50")});
+        riga_record_ancore_pdf(50, {parola_record_ancore_pdf(10, 40, 50, "Codice"),
+                                    parola_record_ancore_pdf(100, 160, 50, "Descrizione"),
+                                    parola_record_ancore_pdf(300, 330, 50, "Prezzo"),
+                                    parola_record_ancore_pdf(400, 430, 50, "12,50")});
     EXPECT_FALSE(e_riga_testata(con_prezzo, 5.5));
 
     const RigaVisivaPDF due_ruoli =
-        riga(50, {parola(100, 160, 50, "Descrizione"), parola(300, 330, 50, "Prezzo")});
+        riga_record_ancore_pdf(50, {parola_record_ancore_pdf(100, 160, 50, "Descrizione"),
+                                    parola_record_ancore_pdf(300, 330, 50, "Prezzo")});
     EXPECT_FALSE(e_riga_testata(due_ruoli, 5.5));
 }
 
 TEST(TestataPrezziDocumento, SiLeggeUnaVoltaEValeSoloSuPagineLargheUguali) {
     const std::vector<RigaVisivaPDF> prima = {
-        riga(20, {parola(10, 60, 20, "Listino")}),
-        riga(20, {parola(10, 60, 30, "Autunno")}),
+        riga_record_ancore_pdf(20, {parola_record_ancore_pdf(10, 60, 20, "Listino")}),
+        riga_record_ancore_pdf(20, {parola_record_ancore_pdf(10, 60, 30, "Autunno")}),
     };
     const std::vector<RigaVisivaPDF> seconda = {
-        riga(40, {parola(10, 60, 40, "Listino"), parola(70, 100, 40, "2025")}),
-        riga(60, {parola(10, 40, 60, "Codice"), parola(100, 160, 60, "Descrizione"),
-                  parola(300, 330, 60, "Prezzo"), parola(334, 370, 60, "pubblico")}),
-        riga(80, {parola(10, 40, 80, "AB123"), parola(100, 160, 80, "Crema"),
-                  parola(300, 330, 80, "12,50")}),
-        riga(100, {parola(10, 40, 100, "AB124"), parola(100, 160, 100, "Sapone"),
-                   parola(300, 330, 100, "4,50")}),
+        riga_record_ancore_pdf(40, {parola_record_ancore_pdf(10, 60, 40, "Listino"),
+                                    parola_record_ancore_pdf(70, 100, 40, "2025")}),
+        riga_record_ancore_pdf(60, {parola_record_ancore_pdf(10, 40, 60, "Codice"),
+                                    parola_record_ancore_pdf(100, 160, 60, "Descrizione"),
+                                    parola_record_ancore_pdf(300, 330, 60, "Prezzo"),
+                                    parola_record_ancore_pdf(334, 370, 60, "pubblico")}),
+        riga_record_ancore_pdf(80, {parola_record_ancore_pdf(10, 40, 80, "AB123"),
+                                    parola_record_ancore_pdf(100, 160, 80, "Crema"),
+                                    parola_record_ancore_pdf(300, 330, 80, "12,50")}),
+        riga_record_ancore_pdf(100, {parola_record_ancore_pdf(10, 40, 100, "AB124"),
+                                     parola_record_ancore_pdf(100, 160, 100, "Sapone"),
+                                     parola_record_ancore_pdf(300, 330, 100, "4,50")}),
     };
     const std::vector<PaginaTestataPDF> pagine = {
         {.righe = prima, .larghezza = 500, .h = 8, .distanza = 5.5},
@@ -197,12 +207,12 @@ TEST(TestataPrezziDocumento, SiLeggeUnaVoltaEValeSoloSuPagineLargheUguali) {
     EXPECT_LE(testata->colonne[0].x0, 300);
     EXPECT_GE(testata->colonne[0].x1, 330);
 
-    const CellaPaginaPDF sotto = cella(305, 335, 200, "9,90");
+    const CellaPaginaPDF sotto = cella_record_ancore_pdf(305, 335, 200, "9,90");
     EXPECT_TRUE(ruolo_da_testata(testata, 595, sotto));
     EXPECT_TRUE(ruolo_da_testata(testata, 595 * 1.019, sotto));
     EXPECT_FALSE(ruolo_da_testata(testata, 595 * 1.03, sotto));
     EXPECT_FALSE(ruolo_da_testata(testata, 0, sotto));
-    EXPECT_FALSE(ruolo_da_testata(testata, 595, cella(100, 160, 200, "9,90")));
+    EXPECT_FALSE(ruolo_da_testata(testata, 595, cella_record_ancore_pdf(100, 160, 200, "9,90")));
     EXPECT_FALSE(ruolo_da_testata(std::nullopt, 595, sotto));
 
     // Without a price column among the first pages there is no header.
@@ -224,9 +234,9 @@ TEST(TestiDelNome, ElenchiETestatePagina) {
 TEST(TitoloDelRecord, LaRigaPiuGrandeDellaPilaELaScelta) {
     // A card: a 14-pt name over a 9-pt description, then the code.
     std::vector<CellaPaginaPDF> celle = {
-        cella(10, 120, 100, "Crema Viso", 14),
-        cella(10, 150, 114, "idratante per pelli secche", 9),
-        cella(10, 50, 128, "AB1234"),
+        cella_record_ancore_pdf(10, 120, 100, "Crema Viso", 14),
+        cella_record_ancore_pdf(10, 150, 114, "idratante per pelli secche", 9),
+        cella_record_ancore_pdf(10, 50, 128, "AB1234"),
     };
     const std::vector<SpanStilePDF> spans = {stile(celle[0], 14), stile(celle[1], 9),
                                              stile(celle[2], 9)};
@@ -245,21 +255,23 @@ TEST(TitoloDelRecord, LaRigaPiuGrandeDellaPilaELaScelta) {
 TEST(TitoloDelRecord, PunteggioDelleRighe) {
     // The code on the left, a text to its right on the same line wins over one above.
     std::vector<CellaPaginaPDF> celle = {
-        cella(10, 80, 100, "Linea Bio Natura"),
-        cella(10, 50, 130, "AB1234"),
-        cella(60, 160, 130, "Shampoo Ortica"),
+        cella_record_ancore_pdf(10, 80, 100, "Linea Bio Natura"),
+        cella_record_ancore_pdf(10, 50, 130, "AB1234"),
+        cella_record_ancore_pdf(60, 160, 130, "Shampoo Ortica"),
     };
     IndiciCellePDF usate;
     EXPECT_EQ(titolo_del_record(IndiciCellePDF{0, 2}, 1, celle, {}, {}, usate), "Shampoo Ortica");
 
     // A text that starts in lower case loses to one that does not.
-    celle = {cella(10, 80, 100, "confezione regalo"), cella(10, 80, 140, "Sapone Lavanda")};
+    celle = {cella_record_ancore_pdf(10, 80, 100, "confezione regalo"),
+             cella_record_ancore_pdf(10, 80, 140, "Sapone Lavanda")};
     usate.clear();
     EXPECT_EQ(titolo_del_record(IndiciCellePDF{0, 1}, std::nullopt, celle, {}, {}, usate),
               "Sapone Lavanda");
 
     // A page heading is never the name while another text exists, even in bold.
-    celle = {cella(10, 200, 100, "Capelli | Shampoo"), cella(10, 80, 140, "ortica e salvia")};
+    celle = {cella_record_ancore_pdf(10, 200, 100, "Capelli | Shampoo"),
+             cella_record_ancore_pdf(10, 80, 140, "ortica e salvia")};
     const std::vector<SpanStilePDF> spans = {stile(celle[0], 12, true), stile(celle[1], 9)};
     usate.clear();
     EXPECT_EQ(titolo_del_record(IndiciCellePDF{0, 1}, std::nullopt, celle, spans, {}, usate),
@@ -271,10 +283,10 @@ TEST(TitoloDelRecord, PunteggioDelleRighe) {
 TEST(TitoloDelRecord, IlNomeSuDueRigheEIlFormato) {
     // The best line takes the aligned lines of its style beside it, the pack size among them.
     std::vector<CellaPaginaPDF> celle = {
-        cella(10, 120, 100, "Shampoo Delicato", 10),
-        cella(10, 120, 110, "Camomilla", 10),
-        cella(10, 60, 120, "250 ml", 10),
-        cella(10, 200, 160, "acqua, glicerina, camomilla, profumo", 10),
+        cella_record_ancore_pdf(10, 120, 100, "Shampoo Delicato", 10),
+        cella_record_ancore_pdf(10, 120, 110, "Camomilla", 10),
+        cella_record_ancore_pdf(10, 60, 120, "250 ml", 10),
+        cella_record_ancore_pdf(10, 200, 160, "acqua, glicerina, camomilla, profumo", 10),
     };
     const std::vector<SpanStilePDF> spans = {stile(celle[0], 12, true), stile(celle[1], 12, true),
                                              stile(celle[2], 12, true), stile(celle[3], 8)};
@@ -287,11 +299,11 @@ TEST(TitoloDelRecord, IlNomeSuDueRigheEIlFormato) {
 
 TEST(AccostaTitoloSopra, RiprendeLaRigaGrandeTagliataFuori) {
     std::vector<CellaPaginaPDF> celle = {
-        cella(10, 120, 40, "Prodotto Precedente", 14), // too far up
-        cella(10, 120, 80, "Latte Corpo", 14),         // just above the band
-        cella(10, 120, 96, "Idratante", 9),
-        cella(10, 60, 110, "12,50", 9),
-        cella(10, 120, 66, "Capelli | Corpo", 16), // a page heading
+        cella_record_ancore_pdf(10, 120, 40, "Prodotto Precedente", 14), // too far up
+        cella_record_ancore_pdf(10, 120, 80, "Latte Corpo", 14),         // just above the band
+        cella_record_ancore_pdf(10, 120, 96, "Idratante", 9),
+        cella_record_ancore_pdf(10, 60, 110, "12,50", 9),
+        cella_record_ancore_pdf(10, 120, 66, "Capelli | Corpo", 16), // a page heading
     };
     const std::vector<SpanStilePDF> spans = {stile(celle[0], 14), stile(celle[1], 14),
                                              stile(celle[2], 9), stile(celle[3], 9),
@@ -354,11 +366,11 @@ QStringList ruoli(const ProdottoPDF& p) {
 
 TEST(ProdottoDalRecord, IlPrezzoPiuVicinoAlBarcodeEIlPubblicoCheVinceSempre) {
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 140, "8001234567897"));
-    s.aggiungi(cella(10, 150, 100, "Crema Viso Idratante"));
-    s.aggiungi(cella(200, 240, 100, "€ 9,90"));
-    s.aggiungi(cella(10, 50, 120, "€ 12,50"));
-    std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 140, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 140, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(10, 150, 100, "Crema Viso Idratante"));
+    s.aggiungi(cella_record_ancore_pdf(200, 240, 100, "€ 9,90"));
+    s.aggiungi(cella_record_ancore_pdf(10, 50, 120, "€ 12,50"));
+    std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 140, ean));
     ASSERT_TRUE(r);
     const ProdottoPDF& p = r->prodotto;
     EXPECT_EQ(p.prezzo, 12.5);
@@ -374,7 +386,7 @@ TEST(ProdottoDalRecord, IlPrezzoPiuVicinoAlBarcodeEIlPubblicoCheVinceSempre) {
     // A price labelled "pubblico" wins wherever it stands; the others are reseller prices.
     s.celle[2].testo = "Prezzo al pubblico € 9,90";
     s.celle[2].x1 = 330;
-    r = s.leggi(ancora(10, 110, 140, ean));
+    r = s.leggi(ancora_record_ancore_pdf(10, 110, 140, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(valori(r->prodotto), (std::vector<double>{9.9, 12.5}));
     EXPECT_EQ(ruoli(r->prodotto), (QStringList{"pubblico", "rivendita"}));
@@ -382,13 +394,13 @@ TEST(ProdottoDalRecord, IlPrezzoPiuVicinoAlBarcodeEIlPubblicoCheVinceSempre) {
 
 TEST(ProdottoDalRecord, EtichettaAccantoOSopraIlPrezzo) {
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 140, "8001234567897"));
-    s.aggiungi(cella(10, 150, 100, "Sapone Lavanda"));
-    s.aggiungi(cella(200, 260, 100, "Prezzo rivendita"));
-    s.aggiungi(cella(270, 300, 100, "4,10"));
-    s.aggiungi(cella(320, 380, 90, "Prezzo al pubblico"));
-    s.aggiungi(cella(320, 350, 102, "8,20"));
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 140, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 140, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(10, 150, 100, "Sapone Lavanda"));
+    s.aggiungi(cella_record_ancore_pdf(200, 260, 100, "Prezzo rivendita"));
+    s.aggiungi(cella_record_ancore_pdf(270, 300, 100, "4,10"));
+    s.aggiungi(cella_record_ancore_pdf(320, 380, 90, "Prezzo al pubblico"));
+    s.aggiungi(cella_record_ancore_pdf(320, 350, 102, "8,20"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 140, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.prezzo, 8.2);
     EXPECT_EQ(ruoli(r->prodotto), (QStringList{"pubblico", "rivendita"}));
@@ -399,17 +411,17 @@ TEST(ProdottoDalRecord, LivelloDallaTestataDelDocumento) {
     s.testata = TestataPrezziPDF{
         .larghezza = 600,
         .colonne = {{.x0 = 300, .x1 = 340, .ruolo = "pubblico", .iva_inclusa = true}}};
-    const size_t ean = s.aggiungi(cella(10, 110, 100, "8001234567897"));
-    s.aggiungi(cella(120, 250, 100, "Balsamo Capelli"));
-    s.aggiungi(cella(305, 335, 100, "7,40"));
-    std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 100, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 100, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(120, 250, 100, "Balsamo Capelli"));
+    s.aggiungi(cella_record_ancore_pdf(305, 335, 100, "7,40"));
+    std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 100, ean));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->prodotto.prezzi->size(), 1u);
     EXPECT_EQ(r->prodotto.prezzi->front().ruolo, "pubblico");
     EXPECT_EQ(r->prodotto.prezzi->front().iva_inclusa, true);
 
     s.ctx.larghezza = 600 * 1.03;
-    r = s.leggi(ancora(10, 110, 100, ean));
+    r = s.leggi(ancora_record_ancore_pdf(10, 110, 100, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.prezzi->front().ruolo, "");
     EXPECT_EQ(r->prodotto.prezzi->front().iva_inclusa, std::nullopt);
@@ -417,13 +429,13 @@ TEST(ProdottoDalRecord, LivelloDallaTestataDelDocumento) {
 
 TEST(ProdottoDalRecord, SenzaPrezzoNienteENomeTroppoCortoVuoto) {
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 100, "8001234567897"));
-    s.aggiungi(cella(120, 250, 100, "Balsamo Capelli"));
-    EXPECT_FALSE(s.leggi(ancora(10, 110, 100, ean)));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 100, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(120, 250, 100, "Balsamo Capelli"));
+    EXPECT_FALSE(s.leggi(ancora_record_ancore_pdf(10, 110, 100, ean)));
 
     s.celle[1].testo = "Xy";
-    s.aggiungi(cella(300, 330, 100, "7,40"));
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 100, ean));
+    s.aggiungi(cella_record_ancore_pdf(300, 330, 100, "7,40"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 100, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.desc, "");
     EXPECT_EQ(r->prodotto.prezzo, 7.4);
@@ -431,13 +443,13 @@ TEST(ProdottoDalRecord, SenzaPrezzoNienteENomeTroppoCortoVuoto) {
 
 TEST(ProdottoDalRecord, LaRigaLargaDaSolaELaSezione) {
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 140, "8001234567897"));
-    s.aggiungi(cella(10, 320, 80, "Linea Capelli Professionale"));
-    s.aggiungi(cella(10, 150, 110, "Maschera Ristrutturante"));
-    s.aggiungi(cella(200, 240, 110, "15,00"));
-    s.aggiungi(cella(10, 60, 125, "IVA 22%"));
-    s.aggiungi(cella(70, 120, 125, "200 ml"));
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 140, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 140, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(10, 320, 80, "Linea Capelli Professionale"));
+    s.aggiungi(cella_record_ancore_pdf(10, 150, 110, "Maschera Ristrutturante"));
+    s.aggiungi(cella_record_ancore_pdf(200, 240, 110, "15,00"));
+    s.aggiungi(cella_record_ancore_pdf(10, 60, 125, "IVA 22%"));
+    s.aggiungi(cella_record_ancore_pdf(70, 120, 125, "200 ml"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 140, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.sezione, "Linea Capelli Professionale");
     EXPECT_EQ(r->prodotto.desc, "Maschera Ristrutturante");
@@ -448,12 +460,12 @@ TEST(ProdottoDalRecord, LaRigaLargaDaSolaELaSezione) {
 TEST(ProdottoDalRecord, SezioneSopraLaRigaDiTestata) {
     Scena s;
     s.ctx.y_testate = {90};
-    const size_t ean = s.aggiungi(cella(10, 110, 120, "8001234567897"));
-    s.aggiungi(cella(10, 120, 70, "Detergenti"));
-    s.aggiungi(cella(10, 60, 90, "Codice"));
-    s.aggiungi(cella(10, 150, 106, "Gel Doccia"));
-    s.aggiungi(cella(200, 240, 106, "3,90"));
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 120, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 120, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(10, 120, 70, "Detergenti"));
+    s.aggiungi(cella_record_ancore_pdf(10, 60, 90, "Codice"));
+    s.aggiungi(cella_record_ancore_pdf(10, 150, 106, "Gel Doccia"));
+    s.aggiungi(cella_record_ancore_pdf(200, 240, 106, "3,90"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 120, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.sezione, "Detergenti");
     EXPECT_EQ(r->prodotto.desc, "Gel Doccia");
@@ -462,10 +474,10 @@ TEST(ProdottoDalRecord, SezioneSopraLaRigaDiTestata) {
 TEST(ProdottoDalRecord, CodiciDelRecord) {
     // A code glued to the name is split off, and the cell keeps the bare name for the page.
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 120, "8001234567897"));
-    const size_t nome = s.aggiungi(cella(10, 150, 100, "AB1234 Crema Mani"));
-    s.aggiungi(cella(200, 240, 100, "5,50"));
-    std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 120, ean));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 120, "8001234567897"));
+    const size_t nome = s.aggiungi(cella_record_ancore_pdf(10, 150, 100, "AB1234 Crema Mani"));
+    s.aggiungi(cella_record_ancore_pdf(200, 240, 100, "5,50"));
+    std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 120, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.codforn, "AB1234");
     EXPECT_EQ(r->prodotto.desc, "Crema Mani");
@@ -473,26 +485,26 @@ TEST(ProdottoDalRecord, CodiciDelRecord) {
 
     // A bare number is a code only under a code heading.
     Scena t;
-    const size_t ean2 = t.aggiungi(cella(10, 110, 120, "8001234567897"));
-    t.aggiungi(cella(10, 150, 100, "Crema Mani"));
-    t.aggiungi(cella(200, 240, 100, "5,50"));
-    t.aggiungi(cella(300, 330, 100, "12345"));
-    r = t.leggi(ancora(10, 110, 120, ean2));
+    const size_t ean2 = t.aggiungi(cella_record_ancore_pdf(10, 110, 120, "8001234567897"));
+    t.aggiungi(cella_record_ancore_pdf(10, 150, 100, "Crema Mani"));
+    t.aggiungi(cella_record_ancore_pdf(200, 240, 100, "5,50"));
+    t.aggiungi(cella_record_ancore_pdf(300, 330, 100, "12345"));
+    r = t.leggi(ancora_record_ancore_pdf(10, 110, 120, ean2));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.codforn, "");
     t.ctx.intestazioni_codice = {{295, 335}};
-    r = t.leggi(ancora(10, 110, 120, ean2));
+    r = t.leggi(ancora_record_ancore_pdf(10, 110, 120, ean2));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.codforn, "12345");
 
     // A word of capitals that begins like the page's codes, on the price line.
     Scena u;
     u.ctx.prefissi_codice = {"BIOCR"};
-    const size_t ean3 = u.aggiungi(cella(10, 110, 120, "8001234567897"));
-    u.aggiungi(cella(10, 150, 80, "Crema Mani"));
-    u.aggiungi(cella(10, 90, 100, "BIOCREMAX"));
-    u.aggiungi(cella(200, 240, 100, "5,50"));
-    r = u.leggi(ancora(10, 110, 120, ean3));
+    const size_t ean3 = u.aggiungi(cella_record_ancore_pdf(10, 110, 120, "8001234567897"));
+    u.aggiungi(cella_record_ancore_pdf(10, 150, 80, "Crema Mani"));
+    u.aggiungi(cella_record_ancore_pdf(10, 90, 100, "BIOCREMAX"));
+    u.aggiungi(cella_record_ancore_pdf(200, 240, 100, "5,50"));
+    r = u.leggi(ancora_record_ancore_pdf(10, 110, 120, ean3));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.codforn, "BIOCREMAX");
     EXPECT_EQ(r->prodotto.desc, "Crema Mani");
@@ -501,12 +513,12 @@ TEST(ProdottoDalRecord, CodiciDelRecord) {
 TEST(ProdottoDalRecord, EtichettaCortaSullaRigaDelPrezzo) {
     Scena s;
     s.ctx.testi_frequenti = {"novità"};
-    const size_t ean = s.aggiungi(cella(60, 160, 140, "8001234567897"));
-    s.aggiungi(cella(10, 200, 80, "Olio Corpo Mandorla", 12));
-    s.aggiungi(cella(10, 50, 110, "Novità"));
-    s.aggiungi(cella(200, 240, 110, "11,00"));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(60, 160, 140, "8001234567897"));
+    s.aggiungi(cella_record_ancore_pdf(10, 200, 80, "Olio Corpo Mandorla", 12));
+    s.aggiungi(cella_record_ancore_pdf(10, 50, 110, "Novità"));
+    s.aggiungi(cella_record_ancore_pdf(200, 240, 110, "11,00"));
     s.spans = {stile(s.celle[1], 14, true), stile(s.celle[2], 9)};
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(60, 160, 140, ean));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(60, 160, 140, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.desc, "Olio Corpo Mandorla");
     EXPECT_EQ(r->etichetta, "Novità");
@@ -515,12 +527,12 @@ TEST(ProdottoDalRecord, EtichettaCortaSullaRigaDelPrezzo) {
 
 TEST(ProdottoDalRecord, IlNomeLungoSiTagliaA180SenzaSpezzareUnCarattere) {
     Scena s;
-    const size_t ean = s.aggiungi(cella(10, 110, 140, "8001234567897"));
+    const size_t ean = s.aggiungi(cella_record_ancore_pdf(10, 110, 140, "8001234567897"));
     // 179 units, then a character outside the basic plane (two units) across the cut.
     const QString nome = QString(179, u'a') + QString::fromUtf8("\xF0\x9F\x8C\xBF") + "b";
-    s.aggiungi(cella(10, 400, 100, "Crema " + nome.mid(6)));
-    s.aggiungi(cella(420, 460, 100, "5,00"));
-    const std::optional<RecordProdottoPDF> r = s.leggi(ancora(10, 110, 140, ean));
+    s.aggiungi(cella_record_ancore_pdf(10, 400, 100, "Crema " + nome.mid(6)));
+    s.aggiungi(cella_record_ancore_pdf(420, 460, 100, "5,00"));
+    const std::optional<RecordProdottoPDF> r = s.leggi(ancora_record_ancore_pdf(10, 110, 140, ean));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->prodotto.desc.size(), 179);
     EXPECT_FALSE(r->prodotto.desc.back().isHighSurrogate());

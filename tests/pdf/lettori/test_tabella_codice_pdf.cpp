@@ -36,7 +36,7 @@ struct Riga {
     QStringList formato = {}; // one line each, 8 points apart
 };
 
-void riga(PaginaDiProva& p, double alto, const Riga& r) {
+void riga_tabella_codice_pdf(PaginaDiProva& p, double alto, const Riga& r) {
     if (!r.barcode.isEmpty())
         testo_in_alto(p, 450, alto, r.barcode);
     if (!r.prezzo.isEmpty())
@@ -113,15 +113,16 @@ TEST(TabellaCodicePdf, LeggeOgniPaginaConLeColonneDellaPrima) {
     testo_in_alto(p1, 40, 30, QStringLiteral("Listino 2025"));
     intestazione(p1, 60, true, QStringLiteral("M.0."));
     testo_in_alto(p1, 5, 90, QStringLiteral("Viso"));
-    riga(p1, 100,
-         {"AB1234", {"Crema viso", "idratante", "alla rosa"}, "12,50", ean1, {"50", "tubo"}});
-    riga(p1, 140, {"AB1235", {"Tonico"}, "1250", sbagliato});
-    riga(p1, 180, {"AB1236", {"Latte detergente"}, "2 ,64"});
-    riga(p1, 220, {"AB1237", {"Siero"}, "12,5"});
+    riga_tabella_codice_pdf(
+        p1, 100,
+        {"AB1234", {"Crema viso", "idratante", "alla rosa"}, "12,50", ean1, {"50", "tubo"}});
+    riga_tabella_codice_pdf(p1, 140, {"AB1235", {"Tonico"}, "1250", sbagliato});
+    riga_tabella_codice_pdf(p1, 180, {"AB1236", {"Latte detergente"}, "2 ,64"});
+    riga_tabella_codice_pdf(p1, 220, {"AB1237", {"Siero"}, "12,5"});
     PaginaDiProva& p2 = pdf.pagina();
     testo_in_alto(p2, 5, 50, QStringLiteral("Corpo"));
-    riga(p2, 60, {"CD9000", {"Olio corpo"}, "9,90", ean2, {"100 ml"}});
-    riga(p2, 100, {"CD9001", {}, "5,00"});
+    riga_tabella_codice_pdf(p2, 60, {"CD9000", {"Olio corpo"}, "9,90", ean2, {"100 ml"}});
+    riga_tabella_codice_pdf(p2, 100, {"CD9001", {}, "5,00"});
 
     const auto [prodotti, scarti] = leggi(pdf);
     ASSERT_EQ(prodotti.size(), 4u);
@@ -161,8 +162,8 @@ TEST(TabellaCodicePdf, SenzaIntestazioneNienteProdottiNeScarti) {
     PaginaDiProva& q = senza.pagina();
     testo_in_alto(q, 40, 60, QStringLiteral("CODICE"));
     testo_in_alto(q, 400, 60, QStringLiteral("P.P."));
-    riga(q, 100, {"AB1234", {"Crema"}, "12,50"});
-    riga(q, 140, {"AB1235", {}, "12,50"});
+    riga_tabella_codice_pdf(q, 100, {"AB1234", {"Crema"}, "12,50"});
+    riga_tabella_codice_pdf(q, 140, {"AB1235", {}, "12,50"});
     const auto [prodotti, scarti] = leggi(senza);
     EXPECT_TRUE(prodotti.empty());
     EXPECT_TRUE(scarti.empty());
@@ -173,12 +174,12 @@ TEST(TabellaCodicePdf, SezioneTroppoAltaNonCambia) {
     PaginaDiProva& p1 = pdf.pagina();
     intestazione(p1, 60);
     testo_in_alto(p1, 5, 95, QStringLiteral("Solari"));
-    riga(p1, 100, {"AB1234", {"Spray"}, "9,90"});
+    riga_tabella_codice_pdf(p1, 100, {"AB1234", {"Spray"}, "9,90"});
     PaginaDiProva& p2 = pdf.pagina();
     testo_in_alto(p2, 5, 50, QStringLiteral("Doposole"));
-    riga(p2, 100, {"AB1235", {"Latte"}, "8,90"});
+    riga_tabella_codice_pdf(p2, 100, {"AB1235", {"Latte"}, "8,90"});
     testo_in_alto(p2, 5, 110, QStringLiteral("Bimbi"));
-    riga(p2, 140, {"AB1236", {"Crema"}, "7,90"});
+    riga_tabella_codice_pdf(p2, 140, {"AB1236", {"Crema"}, "7,90"});
 
     const auto [prodotti, scarti] = leggi(pdf);
     ASSERT_EQ(prodotti.size(), 3u);
@@ -191,11 +192,11 @@ TEST(TabellaCodicePdf, RiparazioniDelNome) {
     PdfDiProva pdf;
     PaginaDiProva& p = pdf.pagina();
     intestazione(p, 60);
-    riga(p, 100, {"AB1234", {"Shampoo 1O0 ml"}, "4,50"});
-    riga(p, 140, {"AB1235", {"Crema viso", "Idratante"}, "4,50", {}, {"50 ml"}});
-    riga(p, 180, {"AB1236", {"Balsamo 250 ML"}, "4,50", {}, {"250 ml"}});
-    riga(p, 220, {"AB1237", {"Lozione OO ml Olio"}, "4,50"});
-    riga(p, 260, {"AB1238", {"cremaViso"}, "4,50"});
+    riga_tabella_codice_pdf(p, 100, {"AB1234", {"Shampoo 1O0 ml"}, "4,50"});
+    riga_tabella_codice_pdf(p, 140, {"AB1235", {"Crema viso", "Idratante"}, "4,50", {}, {"50 ml"}});
+    riga_tabella_codice_pdf(p, 180, {"AB1236", {"Balsamo 250 ML"}, "4,50", {}, {"250 ml"}});
+    riga_tabella_codice_pdf(p, 220, {"AB1237", {"Lozione OO ml Olio"}, "4,50"});
+    riga_tabella_codice_pdf(p, 260, {"AB1238", {"cremaViso"}, "4,50"});
 
     const auto [prodotti, scarti] = leggi(pdf);
     EXPECT_EQ(descrizioni(prodotti),
@@ -210,8 +211,9 @@ TEST(TabellaCodicePdf, ScartiNonLimitati) {
         if (pagina == 0)
             intestazione(p, 40);
         for (int i = 0; i < 18; ++i)
-            riga(p, 80 + 40 * i,
-                 {QStringLiteral("AB%1").arg(1000 + pagina * 100 + i), {"Crema"}, {}});
+            riga_tabella_codice_pdf(
+                p, 80 + 40 * i,
+                {QStringLiteral("AB%1").arg(1000 + pagina * 100 + i), {"Crema"}, {}});
     }
     const auto [prodotti, scarti] = leggi(pdf);
     EXPECT_TRUE(prodotti.empty());

@@ -31,7 +31,7 @@ TEST(TabellaEanPdf, Ean13DaPezzi) {
 // The header at `alto`: aziendale 40, Articolo 110, botanico 220, Qualità 300, Quantità 350,
 // pubblico 430, EAN 490; pieces of one height written from right to left, so each is a line of
 // its own.
-void intestazione(PaginaDiProva& p, double alto) {
+void intestazione_tabella_ean_pdf(PaginaDiProva& p, double alto) {
     testo_in_alto(p, 490, alto, QStringLiteral("EAN"), 8);
     testo_in_alto(p, 430, alto, QStringLiteral("pubblico"), 8);
     testo_in_alto(p, 430, alto - 9, QStringLiteral("Prezzo al"), 8);
@@ -43,7 +43,7 @@ void intestazione(PaginaDiProva& p, double alto) {
     testo_in_alto(p, 40, alto - 9, QStringLiteral("Codice"), 8);
 }
 
-struct Riga {
+struct RigaTabellaEanPdf {
     QString codice;
     QString articolo;
     QString prezzo;
@@ -54,7 +54,7 @@ struct Riga {
     double x_unita = 400;
 };
 
-void riga(PaginaDiProva& p, double alto, const Riga& r) {
+void riga_tabella_ean_pdf(PaginaDiProva& p, double alto, const RigaTabellaEanPdf& r) {
     for (qsizetype i = r.ean.size() - 1; i >= 0; --i)
         testo_in_alto(p, 490 + 30 * i, alto, r.ean[i], 8);
     if (!r.prezzo.isEmpty())
@@ -84,28 +84,29 @@ TEST(TabellaEanPdf, LeggeLePagineConLIntestazione) {
     PdfDiProva pdf;
     PaginaDiProva& copertina = pdf.pagina();
     testo_in_alto(copertina, 100, 100, QStringLiteral("Catalogo piante 2025"), 20);
-    riga(copertina, 300, {"AZ01", "Lavanda", "3,50", {"8", "001234", "56789"}});
+    riga_tabella_ean_pdf(copertina, 300, {"AZ01", "Lavanda", "3,50", {"8", "001234", "56789"}});
 
     PaginaDiProva& p = pdf.pagina();
-    intestazione(p, 100);
-    riga(p, 130, {"AZ01", "Lavanda", "3,50", {"8", "001234", "56789", "B"}, "Extra", "100", "ml"});
-    riga(p, 150,
-         {"AZ02",
-          "Rosmarino",
-          "4,20",
-          {sbagliato.left(1), sbagliato.mid(1, 6), sbagliato.mid(7)},
-          {},
-          "100",
-          "ml",
-          480});
-    riga(p, 170, {"AZ03", "Salvia", {}, {valido}}); // no price
-    riga(p, 190, {"A", "Timo", "2,00", {valido}});  // code of one character
-    riga(p, 210, {"AZ05", "Menta", "€ 2,50", {altro}, {}, "vaso"});
+    intestazione_tabella_ean_pdf(p, 100);
+    riga_tabella_ean_pdf(
+        p, 130, {"AZ01", "Lavanda", "3,50", {"8", "001234", "56789", "B"}, "Extra", "100", "ml"});
+    riga_tabella_ean_pdf(p, 150,
+                         {"AZ02",
+                          "Rosmarino",
+                          "4,20",
+                          {sbagliato.left(1), sbagliato.mid(1, 6), sbagliato.mid(7)},
+                          {},
+                          "100",
+                          "ml",
+                          480});
+    riga_tabella_ean_pdf(p, 170, {"AZ03", "Salvia", {}, {valido}}); // no price
+    riga_tabella_ean_pdf(p, 190, {"A", "Timo", "2,00", {valido}});  // code of one character
+    riga_tabella_ean_pdf(p, 210, {"AZ05", "Menta", "€ 2,50", {altro}, {}, "vaso"});
 
     // The header 140 points from the top: not read.
     PaginaDiProva& bassa = pdf.pagina();
-    intestazione(bassa, 140);
-    riga(bassa, 170, {"AZ09", "Melissa", "3,00", {valido}});
+    intestazione_tabella_ean_pdf(bassa, 140);
+    riga_tabella_ean_pdf(bassa, 170, {"AZ09", "Melissa", "3,00", {valido}});
 
     const std::vector<ProdottoPDF> prodotti = leggi(pdf);
     ASSERT_EQ(prodotti.size(), 3u);

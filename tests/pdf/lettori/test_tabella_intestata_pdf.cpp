@@ -17,7 +17,7 @@ std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>> leggi(const PdfDiP
     return prodotti_da_tabella_intestata_pdf(*doc);
 }
 
-QStringList descrizioni(const std::vector<ProdottoPDF>& prodotti) {
+QStringList descrizioni_tabella_intestata_pdf(const std::vector<ProdottoPDF>& prodotti) {
     QStringList d;
     for (const ProdottoPDF& p : prodotti)
         d << QStringLiteral("%1@%2").arg(p.desc).arg(p.pagina);
@@ -40,8 +40,9 @@ TEST(TabellaIntestataPdf, LIntestazioneDellaPrimaPaginaValePerLeTabelleUguali) {
                              {"Codice", "Descrizione", "Prezzo"},
                              {"AB105", "Tonico", "8,00"}});
     const auto [prodotti, scarti] = leggi(pdf);
-    EXPECT_EQ(descrizioni(prodotti), QStringList({"Crema viso@1", "Latte corpo@1", "Gel doccia@2",
-                                                  "Olio secco@2", "Tonico@3"}));
+    EXPECT_EQ(
+        descrizioni_tabella_intestata_pdf(prodotti),
+        QStringList({"Crema viso@1", "Latte corpo@1", "Gel doccia@2", "Olio secco@2", "Tonico@3"}));
     EXPECT_TRUE(scarti.empty());
     ASSERT_EQ(prodotti.size(), 5u);
     EXPECT_EQ(prodotti[2].codforn, "AB102");
@@ -71,7 +72,7 @@ TEST(TabellaIntestataPdf, TotaliIntestazioniRipetuteERighe) {
          {"Prezzo", "Codice", "Descrizione", "", ""},
          {"6,00", "AB400", "Siero", "", ""}});
     const auto [prodotti, scarti] = leggi(pdf);
-    EXPECT_EQ(descrizioni(prodotti),
+    EXPECT_EQ(descrizioni_tabella_intestata_pdf(prodotti),
               QStringList({"Crema viso@1", "Sapone@1", "Sapone rosa@1", "Siero@1"}));
     ASSERT_EQ(prodotti.size(), 4u);
     EXPECT_EQ(prodotti[0].barcode, ean);

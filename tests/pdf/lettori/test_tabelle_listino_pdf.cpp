@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<double> XS = {30, 110, 300, 380};
+const std::vector<double> XS_TABELLE_LISTINO_PDF = {30, 110, 300, 380};
 
 const TestiTabellaProva LISTINO = {{"Codice", "Descrizione", "Prezzo"},
                                    {"AB100", "Crema viso idratante", "12,50"},
@@ -21,16 +21,16 @@ const TestiTabellaProva LISTINO = {{"Codice", "Descrizione", "Prezzo"},
 
 using Lettura = std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>;
 
-Lettura leggi(const QByteArray& pdf, const DatiMaster* libreria = nullptr) {
+Lettura leggi_tabelle_listino_pdf(const QByteArray& pdf, const DatiMaster* libreria = nullptr) {
     auto doc = DocumentoPDF::da_byte(pdf);
     return prodotti_da_tabelle_pdf(*doc, libreria);
 }
 
 TEST(TabelleListinoPdf, TabelleRigateEDiSoloTesto) {
     PdfDiProva pdf;
-    tabella_rigata_di_prova(pdf.pagina(), XS, 60, LISTINO);
-    celle_di_prova(pdf.pagina(), XS, 60, LISTINO);
-    tabella_rigata_di_prova(pdf.pagina(), XS, 60,
+    tabella_rigata_di_prova(pdf.pagina(), XS_TABELLE_LISTINO_PDF, 60, LISTINO);
+    celle_di_prova(pdf.pagina(), XS_TABELLE_LISTINO_PDF, 60, LISTINO);
+    tabella_rigata_di_prova(pdf.pagina(), XS_TABELLE_LISTINO_PDF, 60,
                             {{"Descrizione", "Prezzo"}, {"Crema viso idratante", "12,50"}});
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     ASSERT_EQ(find_tables_pagina(doc->pagina(0)).size(), 1u);
@@ -61,7 +61,7 @@ TEST(TabelleListinoPdf, CelleDellaRiga) {
                              {"Latte corpo", "n.d.", "8001234567890", "Alba", "22"},
                              {"Gel doccia", "4,50", "8001234567890", "-", "10"},
                              {"Olio secco", "6,00", "", "", "4"}});
-    const auto [prodotti, scarti] = leggi(pdf.byte());
+    const auto [prodotti, scarti] = leggi_tabelle_listino_pdf(pdf.byte());
     // The only numeric column is titled as a cost: it is the price.
     EXPECT_EQ(descrizioni(prodotti),
               QStringList({"Crema viso idratante", "Gel doccia", "Olio secco"}));
@@ -84,23 +84,23 @@ TEST(TabelleListinoPdf, UnIndiceCheConosceICodiciConfermaLaColonna) {
     for (int i = 0; i < 5; ++i)
         righe.push_back({codici[i], descr[i], QStringLiteral("%1,50").arg(10 + i)});
     PdfDiProva pdf;
-    tabella_rigata_di_prova(pdf.pagina(), XS, 60, righe);
+    tabella_rigata_di_prova(pdf.pagina(), XS_TABELLE_LISTINO_PDF, 60, righe);
 
     DatiMaster indice;
     indice.n_prodotti = 100;
     for (int i = 0; i < 4; ++i)
         indice.codici_esclusione_fornitore.insert(codici[i]);
-    const Lettura con_indice = leggi(pdf.byte(), &indice);
+    const Lettura con_indice = leggi_tabelle_listino_pdf(pdf.byte(), &indice);
     ASSERT_EQ(con_indice.first.size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(con_indice.first[i].codforn, codici[i]);
 
-    const Lettura senza = leggi(pdf.byte(), nullptr);
+    const Lettura senza = leggi_tabelle_listino_pdf(pdf.byte(), nullptr);
     ASSERT_EQ(senza.first.size(), 5u);
     for (const ProdottoPDF& p : senza.first)
         EXPECT_EQ(p.codforn, "");
     const DatiMaster vuoto;
-    const Lettura vuoto_letto = leggi(pdf.byte(), &vuoto);
+    const Lettura vuoto_letto = leggi_tabelle_listino_pdf(pdf.byte(), &vuoto);
     EXPECT_EQ(vuoto_letto.first, senza.first);
 }
 
@@ -125,7 +125,7 @@ QByteArray dieci_righe(const std::vector<int>& nella_cella, QStringList& ean) {
 
 TEST(TabelleListinoPdf, IBarcodeDisegnatiVannoAlleRigheDallAlto) {
     QStringList ean;
-    const Lettura letti = leggi(dieci_righe({}, ean));
+    const Lettura letti = leggi_tabelle_listino_pdf(dieci_righe({}, ean));
     ASSERT_EQ(letti.first.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(letti.first[i].barcode, ean[i]) << i;
@@ -133,7 +133,7 @@ TEST(TabelleListinoPdf, IBarcodeDisegnatiVannoAlleRigheDallAlto) {
 
 TEST(TabelleListinoPdf, UnBarcodeGiaNellaCellaNonSpostaGliAltri) {
     QStringList ean;
-    const Lettura letti = leggi(dieci_righe({2, 6}, ean));
+    const Lettura letti = leggi_tabelle_listino_pdf(dieci_righe({2, 6}, ean));
     ASSERT_EQ(letti.first.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(letti.first[i].barcode, ean[i]) << i;

@@ -6,7 +6,8 @@
 namespace {
 
 // A page line as the page layer gives it; its width follows the text unless told.
-RigaTestoPDF riga(const QString& t, double x, double y, double size, double larghezza = 0) {
+RigaTestoPDF riga_titoli_schede_pdf(const QString& t, double x, double y, double size,
+                                    double larghezza = 0) {
     RigaTestoPDF r;
     r.t = t;
     r.x = x;
@@ -35,15 +36,16 @@ ProdottoPDF scheda(const QString& codice, double x, double y, double size = 8,
 
 // The code line of a card as a page line.
 RigaTestoPDF riga_codice(const ProdottoPDF& p) {
-    return riga(p.codforn + QStringLiteral(" - € 5,00"), *p.x, *p.y, *p.size, 110);
+    return riga_titoli_schede_pdf(p.codforn + QStringLiteral(" - € 5,00"), *p.x, *p.y, *p.size,
+                                  110);
 }
 
 TEST(TitoliSchede, RigaCentrataSuDueSchedeNonETitoloDiNessuna) {
     const std::vector<ProdottoPDF> schede = {scheda("AB100", 100, 400), scheda("AB200", 260, 400)};
     const std::vector<RigaTestoPDF> linee = {
-        riga("Linea Benessere", 90, 300, 18, 240),
-        riga("Sapone Neutro", 100, 370, 14),
-        riga("Crema Mani", 260, 370, 14),
+        riga_titoli_schede_pdf("Linea Benessere", 90, 300, 18, 240),
+        riga_titoli_schede_pdf("Sapone Neutro", 100, 370, 14),
+        riga_titoli_schede_pdf("Crema Mani", 260, 370, 14),
         riga_codice(schede[0]),
         riga_codice(schede[1]),
     };
@@ -60,10 +62,10 @@ TEST(TitoliSchede, RigaCentrataSuDueSchedeNonETitoloDiNessuna) {
 TEST(TitoliSchede, TitoloCondivisoEdEtichetteProprie) {
     const std::vector<ProdottoPDF> schede = {scheda("CV100", 60, 400), scheda("CV200", 60, 460)};
     const std::vector<RigaTestoPDF> linee = {
-        riga("Crema Viso Idratante", 60, 300, 18),
-        riga("Crema Viso Idratante 50 ml", 60, 390, 8),
+        riga_titoli_schede_pdf("Crema Viso Idratante", 60, 300, 18),
+        riga_titoli_schede_pdf("Crema Viso Idratante 50 ml", 60, 390, 8),
         riga_codice(schede[0]),
-        riga("Formato Viaggio", 60, 450, 8),
+        riga_titoli_schede_pdf("Formato Viaggio", 60, 450, 8),
         riga_codice(schede[1]),
     };
     std::vector<CandidatiTitoloPDF> candidati;
@@ -85,9 +87,10 @@ TEST(TitoliSchede, TitoloCondivisoEdEtichetteProprie) {
 
 TEST(TitoliSchede, IntestazioneDiPaginaNonEUnTitolo) {
     const std::vector<ProdottoPDF> schede = {scheda("AB100", 60, 400), scheda("AB200", 320, 400)};
-    const std::vector<RigaTestoPDF> grandi = {riga("Profumi per la Casa", 60, 50, 28),
-                                              riga("Diffusore Lavanda", 60, 360, 16),
-                                              riga("Diffusore Vaniglia", 320, 360, 16)};
+    const std::vector<RigaTestoPDF> grandi = {
+        riga_titoli_schede_pdf("Profumi per la Casa", 60, 50, 28),
+        riga_titoli_schede_pdf("Diffusore Lavanda", 60, 360, 16),
+        riga_titoli_schede_pdf("Diffusore Vaniglia", 320, 360, 16)};
     std::vector<RigaTestoPDF> linee = grandi;
     linee.push_back(riga_codice(schede[0]));
     linee.push_back(riga_codice(schede[1]));
@@ -112,45 +115,50 @@ TEST(TitoliSchede, NomeGiaDatoPrendeFormatoOCodice) {
 
 TEST(TitoliSchede, GruppoCheIniziaConECommercialePrendeLaRigaSopra) {
     const std::vector<ProdottoPDF> schede = {scheda("LR100", 60, 400, 7)};
-    const std::vector<RigaTestoPDF> linee = {
-        riga("Lavanda", 60, 290, 16), riga("& Rosmarino", 60, 318, 16), riga_codice(schede[0])};
+    const std::vector<RigaTestoPDF> linee = {riga_titoli_schede_pdf("Lavanda", 60, 290, 16),
+                                             riga_titoli_schede_pdf("& Rosmarino", 60, 318, 16),
+                                             riga_codice(schede[0])};
     EXPECT_EQ(candidati_titolo_pdf(schede[0], linee, schede).candidati.value(0),
               "Lavanda & Rosmarino");
 }
 
 TEST(TitoliSchede, NomeBotanicoSottoIlNomeComuneNonEntra) {
     const std::vector<ProdottoPDF> schede = {scheda("CA100", 60, 400, 7)};
-    const std::vector<RigaTestoPDF> linee = {riga("Calendula", 60, 300, 16),
-                                             riga("Calendula officinalis", 60, 318, 16),
-                                             riga_codice(schede[0])};
+    const std::vector<RigaTestoPDF> linee = {
+        riga_titoli_schede_pdf("Calendula", 60, 300, 16),
+        riga_titoli_schede_pdf("Calendula officinalis", 60, 318, 16), riga_codice(schede[0])};
     const auto c = candidati_titolo_pdf(schede[0], linee, schede);
     EXPECT_EQ(c.candidati.value(0), "Calendula");
 }
 
 TEST(TitoliSchede, NomeDalCorpoSenzaTitoloGrande) {
-    const std::vector<RigaTestoPDF> sopra = {riga("Tisana Serale", 60, 300, 12),
-                                             riga("Miscela di erbe", 60, 316, 8),
-                                             riga("tisana rilassante", 60, 326, 8)};
+    const std::vector<RigaTestoPDF> sopra = {
+        riga_titoli_schede_pdf("Tisana Serale", 60, 300, 12),
+        riga_titoli_schede_pdf("Miscela di erbe", 60, 316, 8),
+        riga_titoli_schede_pdf("tisana rilassante", 60, 326, 8)};
     EXPECT_EQ(nome_dal_corpo_pdf(sopra), "Tisana Serale");
     // No size difference: no name.
-    EXPECT_EQ(nome_dal_corpo_pdf({riga("Tisana Serale", 60, 300, 8), riga("Miscela", 60, 312, 8)}),
+    EXPECT_EQ(nome_dal_corpo_pdf({riga_titoli_schede_pdf("Tisana Serale", 60, 300, 8),
+                                  riga_titoli_schede_pdf("Miscela", 60, 312, 8)}),
               "");
     // A gap (the photo) ends the stack.
-    EXPECT_EQ(nome_dal_corpo_pdf({riga("Tisana Serale", 60, 200, 12), riga("Miscela", 60, 312, 8)}),
+    EXPECT_EQ(nome_dal_corpo_pdf({riga_titoli_schede_pdf("Tisana Serale", 60, 200, 12),
+                                  riga_titoli_schede_pdf("Miscela", 60, 312, 8)}),
               "");
 
     // On a page whose mean size makes 12 points no large title, the body names the card.
     const std::vector<ProdottoPDF> schede = {scheda("TS100", 60, 345)};
     std::vector<RigaTestoPDF> linee = sopra;
-    linee.push_back(riga("Catalogo Tisane 2025", 300, 40, 30));
+    linee.push_back(riga_titoli_schede_pdf("Catalogo Tisane 2025", 300, 40, 30));
     linee.push_back(riga_codice(schede[0]));
     EXPECT_EQ(candidati_titolo_pdf(schede[0], linee, schede).candidati.value(0), "Tisana Serale");
 }
 
 TEST(TitoliSchede, EtichettaSaltaLeMisure) {
     const std::vector<ProdottoPDF> schede = {scheda("CD100", 60, 400)};
-    const std::vector<RigaTestoPDF> linee = {riga("Candela Profumata", 60, 380, 8),
-                                             riga("Ø 8 cm", 60, 390, 8), riga_codice(schede[0])};
+    const std::vector<RigaTestoPDF> linee = {
+        riga_titoli_schede_pdf("Candela Profumata", 60, 380, 8),
+        riga_titoli_schede_pdf("Ø 8 cm", 60, 390, 8), riga_codice(schede[0])};
     EXPECT_EQ(etichetta_sopra_codice_pdf(schede[0], linee), "Candela Profumata");
 }
 
@@ -173,8 +181,8 @@ TEST(TitoliSchede, TestiDelleSchede) {
     EXPECT_TRUE(testo_di_scheda_non_nome_pdf("Durata 40 ore"));
     EXPECT_FALSE(testo_di_scheda_non_nome_pdf("Crema Viso"));
 
-    EXPECT_TRUE(riga_troppo_larga_pdf(riga("x", 0, 0, 10, 260)));
-    EXPECT_FALSE(riga_troppo_larga_pdf(riga("x", 0, 0, 10, 240)));
+    EXPECT_TRUE(riga_troppo_larga_pdf(riga_titoli_schede_pdf("x", 0, 0, 10, 260)));
+    EXPECT_FALSE(riga_troppo_larga_pdf(riga_titoli_schede_pdf("x", 0, 0, 10, 240)));
 }
 
 TEST(TitoliSchede, EtichettaETitoloCombinati) {
@@ -199,10 +207,11 @@ TEST(TitoliSchede, EtichettaETitoloCombinati) {
 }
 
 TEST(TitoliSchede, CodaDiFrase) {
-    const std::vector<RigaTestoPDF> linee = {riga("Ideale per mani e", 60, 300, 8),
-                                             riga("piedi", 60, 310, 8)};
+    const std::vector<RigaTestoPDF> linee = {
+        riga_titoli_schede_pdf("Ideale per mani e", 60, 300, 8),
+        riga_titoli_schede_pdf("piedi", 60, 310, 8)};
     EXPECT_TRUE(coda_di_frase_pdf(linee[1], linee));
-    EXPECT_FALSE(coda_di_frase_pdf(riga("piedi", 300, 310, 8), linee));
+    EXPECT_FALSE(coda_di_frase_pdf(riga_titoli_schede_pdf("piedi", 300, 310, 8), linee));
 }
 
 } // namespace

@@ -11,14 +11,15 @@
 namespace {
 
 // A row of a variation list: the name at x 50, then the prices at x 300, 360, 420.
-void riga(PaginaDiProva& p, double y, const QString& nome, const QStringList& prezzi = {}) {
+void riga_variazioni_prezzo_pdf(PaginaDiProva& p, double y, const QString& nome,
+                                const QStringList& prezzi = {}) {
     if (!nome.isEmpty())
         p.testo(50, y, nome);
     for (qsizetype i = 0; i < prezzi.size(); ++i)
         p.testo(300 + 60 * static_cast<double>(i), y, prezzi[i]);
 }
 
-void intestazione(PaginaDiProva& p, double y) {
+void intestazione_variazioni_prezzo_pdf(PaginaDiProva& p, double y) {
     p.testo(50, y, QStringLiteral("Prodotto"));
     p.testo(300, y, QStringLiteral("Prezzo attuale"));
     p.testo(400, y, QStringLiteral("Nuovo prezzo dal 01/03/2025"));
@@ -56,15 +57,17 @@ TEST(VariazioniPrezzoPdf, RiconosceLElencoDalleDiciture) {
 TEST(VariazioniPrezzoPdf, PrendeIlPrezzoNuovoETieneIlPrecedente) {
     PdfDiProva pdf;
     PaginaDiProva& p = pdf.pagina();
-    intestazione(p, 100);
-    riga(p, 120, QStringLiteral("Crema viso 50 ml"), {"12,50", "13,20"});
-    riga(p, 140, QStringLiteral("Sapone liquido"), {"4,10"});
-    riga(p, 160, QStringLiteral("Olio corpo"), {"8,00", "8,40", "8,90"});
-    riga(p, 180, QStringLiteral("Balsamo"),
-         {QStringLiteral(u"€"), "5,00", QStringLiteral(u"5,50€")});
-    riga(p, 200, QStringLiteral("Cofanetto 1.234,50"), {"30,00"});
-    riga(p, 220, QStringLiteral("Tonico viso fuori produzione"), {"7,00", "7,50"});
-    riga(p, 240, QStringLiteral("Crema viso 50 ml"), {"12,90", "13,20"}); // same new price
+    intestazione_variazioni_prezzo_pdf(p, 100);
+    riga_variazioni_prezzo_pdf(p, 120, QStringLiteral("Crema viso 50 ml"), {"12,50", "13,20"});
+    riga_variazioni_prezzo_pdf(p, 140, QStringLiteral("Sapone liquido"), {"4,10"});
+    riga_variazioni_prezzo_pdf(p, 160, QStringLiteral("Olio corpo"), {"8,00", "8,40", "8,90"});
+    riga_variazioni_prezzo_pdf(p, 180, QStringLiteral("Balsamo"),
+                               {QStringLiteral(u"€"), "5,00", QStringLiteral(u"5,50€")});
+    riga_variazioni_prezzo_pdf(p, 200, QStringLiteral("Cofanetto 1.234,50"), {"30,00"});
+    riga_variazioni_prezzo_pdf(p, 220, QStringLiteral("Tonico viso fuori produzione"),
+                               {"7,00", "7,50"});
+    riga_variazioni_prezzo_pdf(p, 240, QStringLiteral("Crema viso 50 ml"),
+                               {"12,90", "13,20"}); // same new price
     const auto [prodotti, scarti] = leggi(pdf);
     ASSERT_EQ(prodotti.size(), 5u);
 
@@ -102,26 +105,27 @@ TEST(VariazioniPrezzoPdf, NomiSullaRigaSopraEMarchiDeiTitoli) {
     {
         PaginaDiProva& p = pdf.pagina();
         p.testo(50, 60, QStringLiteral("LINEA CORPO"));
-        intestazione(p, 80);
-        riga(p, 100, QStringLiteral("Crema mani"), {"5,00", "5,50"});
-        riga(p, 120, QStringLiteral("Latte"), {"6,00", "6,50"});
+        intestazione_variazioni_prezzo_pdf(p, 80);
+        riga_variazioni_prezzo_pdf(p, 100, QStringLiteral("Crema mani"), {"5,00", "5,50"});
+        riga_variazioni_prezzo_pdf(p, 120, QStringLiteral("Latte"), {"6,00", "6,50"});
         // Wrapped just above its prices: joined.
-        riga(p, 132, QStringLiteral("Siero notte"));
-        riga(p, 140, QStringLiteral("rigenerante"), {"20,00", "22,00"});
+        riga_variazioni_prezzo_pdf(p, 132, QStringLiteral("Siero notte"));
+        riga_variazioni_prezzo_pdf(p, 140, QStringLiteral("rigenerante"), {"20,00", "22,00"});
         // Printed a whole row above its prices: dropped.
-        riga(p, 160, QStringLiteral("Nota a margine"));
-        riga(p, 180, QStringLiteral("Gel doccia"), {"3,00", "3,20"});
+        riga_variazioni_prezzo_pdf(p, 160, QStringLiteral("Nota a margine"));
+        riga_variazioni_prezzo_pdf(p, 180, QStringLiteral("Gel doccia"), {"3,00", "3,20"});
         // Over three rows: only the one right above the prices stays.
-        riga(p, 194, QStringLiteral("Olio"));
-        riga(p, 206, QStringLiteral("secco"));
-        riga(p, 214, QStringLiteral("spray"), {"9,00", "9,90"});
+        riga_variazioni_prezzo_pdf(p, 194, QStringLiteral("Olio"));
+        riga_variazioni_prezzo_pdf(p, 206, QStringLiteral("secco"));
+        riga_variazioni_prezzo_pdf(p, 214, QStringLiteral("spray"), {"9,00", "9,90"});
     }
     {
         PaginaDiProva& p = pdf.pagina();
-        riga(p, 100, QStringLiteral("Scrub corpo"), {"7,00", "7,70"});
+        riga_variazioni_prezzo_pdf(p, 100, QStringLiteral("Scrub corpo"), {"7,00", "7,70"});
         p.testo(50, 140, QStringLiteral("VISO"));
-        intestazione(p, 160);
-        riga(p, 180, QStringLiteral("Crema mani"), {"5,00", "5,50"}); // another brand: kept
+        intestazione_variazioni_prezzo_pdf(p, 160);
+        riga_variazioni_prezzo_pdf(p, 180, QStringLiteral("Crema mani"),
+                                   {"5,00", "5,50"}); // another brand: kept
     }
     const auto [prodotti, scarti] = leggi(pdf);
     EXPECT_TRUE(scarti.empty());
@@ -145,12 +149,13 @@ QString elenco(const QTemporaryDir& cartella, int n) {
     PdfDiProva pdf;
     PaginaDiProva& p = pdf.pagina();
     p.testo(50, 60, QStringLiteral("Variazione listino"));
-    intestazione(p, 80);
+    intestazione_variazioni_prezzo_pdf(p, 80);
     const QStringList nomi = {"Crema mani", "Latte corpo", "Gel doccia", "Olio secco",
                               "Scrub viso"};
     for (int i = 0; i < n; ++i)
-        riga(p, 100 + 20 * i, nomi[i],
-             {QStringLiteral("%1,00").arg(10 + i), QStringLiteral("%1,50").arg(10 + i)});
+        riga_variazioni_prezzo_pdf(
+            p, 100 + 20 * i, nomi[i],
+            {QStringLiteral("%1,00").arg(10 + i), QStringLiteral("%1,50").arg(10 + i)});
     return pdf.salva(cartella.filePath(QStringLiteral("variazioni_%1.pdf").arg(n)));
 }
 

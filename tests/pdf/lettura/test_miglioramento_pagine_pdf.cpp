@@ -18,9 +18,10 @@ QString ean(int n) {
     return con_cifra_controllo(QStringLiteral("8004%1").arg(n, 8, 10, QLatin1Char('0')));
 }
 
-ProdottoPDF prodotto(const QString& desc, int pagina, const QString& barcode,
-                     std::optional<double> prezzo, const QString& codforn = {},
-                     const QString& sicurezza = QStringLiteral("media")) {
+ProdottoPDF prodotto_miglioramento_pagine_pdf(const QString& desc, int pagina,
+                                              const QString& barcode, std::optional<double> prezzo,
+                                              const QString& codforn = {},
+                                              const QString& sicurezza = QStringLiteral("media")) {
     ProdottoPDF p;
     p.desc = desc;
     p.pagina = pagina;
@@ -47,8 +48,9 @@ std::vector<ProdottoPDF> serie(int n, int pagina, int primo, const QString& sicu
                                const QString& nome = QStringLiteral("Crema")) {
     std::vector<ProdottoPDF> v;
     for (int i = 0; i < n; ++i)
-        v.push_back(prodotto(QStringLiteral("%1 %2").arg(nome, sillabe(primo + i)), pagina,
-                             ean(primo + i), 4.5 + i, {}, sicurezza));
+        v.push_back(
+            prodotto_miglioramento_pagine_pdf(QStringLiteral("%1 %2").arg(nome, sillabe(primo + i)),
+                                              pagina, ean(primo + i), 4.5 + i, {}, sicurezza));
     return v;
 }
 
@@ -92,8 +94,10 @@ TEST(MiglioramentoPagine, NomiCredibiliEMigliori) {
 
     // A section title copied onto every card counts once; an unsure name counts less.
     std::vector<ProdottoPDF> lista{
-        prodotto("Linea Sole", 1, {}, 1), prodotto("Linea sole", 1, {}, 1),
-        prodotto("Crema solare", 1, {}, 1, {}, "bassa"), prodotto("AB1234", 1, {}, 1)};
+        prodotto_miglioramento_pagine_pdf("Linea Sole", 1, {}, 1),
+        prodotto_miglioramento_pagine_pdf("Linea sole", 1, {}, 1),
+        prodotto_miglioramento_pagine_pdf("Crema solare", 1, {}, 1, {}, "bassa"),
+        prodotto_miglioramento_pagine_pdf("AB1234", 1, {}, 1)};
     EXPECT_DOUBLE_EQ(punti_nomi(lista), 1.6);
 }
 
@@ -126,27 +130,30 @@ TEST(MiglioramentoPagine, PrezzoOCodiceDiversoOPerditaDiCampiLascianoLaPagina) {
     // Page 2 reads a barcode at 9.90; the anchor reader at 9.99.
     const QString x = ean(1);
     for (const double letto : {9.99, 9.905}) {
-        std::vector<ProdottoPDF> prodotti{prodotto("Crema viso", 1, ean(2), 3),
-                                          prodotto("Latte corpo", 2, x, 9.90)};
+        std::vector<ProdottoPDF> prodotti{
+            prodotto_miglioramento_pagine_pdf("Crema viso", 1, ean(2), 3),
+            prodotto_miglioramento_pagine_pdf("Latte corpo", 2, x, 9.90)};
         LetturaAncorePDF ancore;
         ancore[2] = serie(4, 2, 700, "media");
-        ancore[2].push_back(prodotto("Latte corpo", 2, x, letto));
+        ancore[2].push_back(prodotto_miglioramento_pagine_pdf("Latte corpo", 2, x, letto));
         const std::vector<int> pagine = migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA);
         EXPECT_EQ(pagine.empty(), letto == 9.99) << letto;
     }
     // The same barcode with another code.
     {
-        std::vector<ProdottoPDF> prodotti{prodotto("Latte corpo", 2, x, 9.90, "LC1")};
+        std::vector<ProdottoPDF> prodotti{
+            prodotto_miglioramento_pagine_pdf("Latte corpo", 2, x, 9.90, "LC1")};
         LetturaAncorePDF ancore;
         ancore[2] = serie(4, 2, 700, "media");
-        ancore[2].push_back(prodotto("Latte corpo", 2, x, 9.90, "LC2"));
+        ancore[2].push_back(prodotto_miglioramento_pagine_pdf("Latte corpo", 2, x, 9.90, "LC2"));
         EXPECT_TRUE(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA).empty());
     }
     // A weak current page with codes is not replaced by anchors without codes, nor one with
     // barcodes by fewer barcodes.
     {
-        std::vector<ProdottoPDF> prodotti{prodotto("12,50", 1, {}, 1, "AA11"),
-                                          prodotto("Crema", 1, {}, std::nullopt, "AA12")};
+        std::vector<ProdottoPDF> prodotti{
+            prodotto_miglioramento_pagine_pdf("12,50", 1, {}, 1, "AA11"),
+            prodotto_miglioramento_pagine_pdf("Crema", 1, {}, std::nullopt, "AA12")};
         LetturaAncorePDF ancore;
         ancore[1] = serie(3, 1, 800, "media");
         EXPECT_TRUE(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA).empty());
@@ -161,7 +168,8 @@ TEST(MiglioramentoPagine, PrezzoOCodiceDiversoOPerditaDiCampiLascianoLaPagina) {
 TEST(MiglioramentoPagine, LetturaVuotaEPagineSenzaProdottiCorrenti) {
     LetturaAncorePDF ancore;
     ancore[1] = serie(2, 1, 100, "media");
-    ancore[2] = {prodotto("Crema", 2, ean(300), std::nullopt)}; // no price: not credible
+    ancore[2] = {prodotto_miglioramento_pagine_pdf("Crema", 2, ean(300),
+                                                   std::nullopt)}; // no price: not credible
     ancore[3] = serie(1, 3, 400, "media");
     std::vector<ProdottoPDF> prodotti;
     EXPECT_EQ(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA), (std::vector<int>{1, 3}));
@@ -171,10 +179,11 @@ TEST(MiglioramentoPagine, LetturaVuotaEPagineSenzaProdottiCorrenti) {
 
     // A replaced page without current products goes before the first product of a later page;
     // a product the anchor reader finds again on another page stays where it was first read.
-    prodotti = {prodotto("Tonico viso", 1, ean(900), 2), prodotto("Sapone mani", 4, ean(901), 3)};
+    prodotti = {prodotto_miglioramento_pagine_pdf("Tonico viso", 1, ean(900), 2),
+                prodotto_miglioramento_pagine_pdf("Sapone mani", 4, ean(901), 3)};
     ancore.clear();
     ancore[3] = serie(2, 3, 400, "media");
-    ancore[3].push_back(prodotto("Tonico viso", 3, ean(900), 2));
+    ancore[3].push_back(prodotto_miglioramento_pagine_pdf("Tonico viso", 3, ean(900), 2));
     EXPECT_EQ(migliora_con_ancore(prodotti, ancore, NESSUNA_CIFRA), std::vector<int>{3});
     EXPECT_EQ(descrizioni(prodotti), (QStringList{"Tonico viso", "Crema " + sillabe(400),
                                                   "Crema " + sillabe(401), "Sapone mani"}));
@@ -183,14 +192,17 @@ TEST(MiglioramentoPagine, LetturaVuotaEPagineSenzaProdottiCorrenti) {
 TEST(MiglioramentoPagine, FusionePerBarcode) {
     const QString b1 = ean(1), b2 = ean(2), b3 = ean(3), b4 = ean(4), b5 = ean(5);
     std::vector<ProdottoPDF> prodotti{
-        prodotto("AB1234", 1, b1, 10, "C1"), prodotto("CD5678", 1, b2, 20, "C2"),
-        prodotto("Crema mani", 1, b3, 30, "C3"), prodotto("Latte corpo", 1, {}, 5, "C4")};
+        prodotto_miglioramento_pagine_pdf("AB1234", 1, b1, 10, "C1"),
+        prodotto_miglioramento_pagine_pdf("CD5678", 1, b2, 20, "C2"),
+        prodotto_miglioramento_pagine_pdf("Crema mani", 1, b3, 30, "C3"),
+        prodotto_miglioramento_pagine_pdf("Latte corpo", 1, {}, 5, "C4")};
     prodotti[2].prezzi = std::vector<PrezzoPDF>{PrezzoPDF{30, "pubblico", {}, {}}};
     LetturaAncorePDF ancore;
-    ancore[1] = {prodotto("Shampoo ortica", 1, b1, 10), prodotto("Balsamo seta", 1, b2, 20, "C2"),
-                 prodotto("Crema", 1, b3, 30.004, "C3"),
-                 prodotto("Latte corpo fluido", 1, b4, 5, "C4"),
-                 prodotto("Gel doccia agrumi", 1, b5, 7, "C5")};
+    ancore[1] = {prodotto_miglioramento_pagine_pdf("Shampoo ortica", 1, b1, 10),
+                 prodotto_miglioramento_pagine_pdf("Balsamo seta", 1, b2, 20, "C2"),
+                 prodotto_miglioramento_pagine_pdf("Crema", 1, b3, 30.004, "C3"),
+                 prodotto_miglioramento_pagine_pdf("Latte corpo fluido", 1, b4, 5, "C4"),
+                 prodotto_miglioramento_pagine_pdf("Gel doccia agrumi", 1, b5, 7, "C5")};
     ancore[1][2].prezzi = std::vector<PrezzoPDF>{PrezzoPDF{30.004, "pubblico", {}, {}},
                                                  PrezzoPDF{24, "rivendita", {}, {}}};
     ancore[1][2].formato = QStringLiteral("50 ml");
@@ -213,9 +225,10 @@ TEST(MiglioramentoPagine, FusionePerBarcode) {
         ASSERT_EQ(crema.prezzi->size(), 2u);
         EXPECT_EQ((*crema.prezzi)[1].valore, 24);
         // Too few shared barcodes: no merge.
-        const std::vector<ProdottoPDF> altre{ancore[1][0], ancore[1][3], ancore[1][4],
-                                             prodotto("Olio", 1, ean(6), 1),
-                                             prodotto("Sale", 1, ean(7), 1)};
+        const std::vector<ProdottoPDF> altre{
+            ancore[1][0], ancore[1][3], ancore[1][4],
+            prodotto_miglioramento_pagine_pdf("Olio", 1, ean(6), 1),
+            prodotto_miglioramento_pagine_pdf("Sale", 1, ean(7), 1)};
         EXPECT_FALSE(fondi_per_barcode(puntatori, altre).has_value());
     }
 
@@ -232,15 +245,16 @@ TEST(MiglioramentoPagine, CodiciStaccatiDaiNomiEBarcodeScrittiSullaPagina) {
     const QString scritto = ean(10);
     const QString aggiunto = ean(11);
     const QString non_scritto = ean(12);
-    std::vector<ProdottoPDF> prodotti{prodotto("AB1234 Crema viso", 1, ean(1), 5),
-                                      prodotto("Latte corpo", 1, {}, 6, "XY99"),
-                                      prodotto("Tonico", 1, {}, 7, "XY98")};
+    std::vector<ProdottoPDF> prodotti{
+        prodotto_miglioramento_pagine_pdf("AB1234 Crema viso", 1, ean(1), 5),
+        prodotto_miglioramento_pagine_pdf("Latte corpo", 1, {}, 6, "XY99"),
+        prodotto_miglioramento_pagine_pdf("Tonico", 1, {}, 7, "XY98")};
     // The anchor page cannot win (no price), so no page changes.
     LetturaAncorePDF ancore;
-    ancore[1] = {prodotto("Latte corpo", 1, scritto, std::nullopt, "XY99"),
-                 prodotto("Tonico", 1, non_scritto, std::nullopt, "XY98"),
-                 prodotto("Gel doccia", 1, aggiunto, std::nullopt, "XY97"),
-                 prodotto("Sale bagno", 1, ean(13), std::nullopt, "XY99")};
+    ancore[1] = {prodotto_miglioramento_pagine_pdf("Latte corpo", 1, scritto, std::nullopt, "XY99"),
+                 prodotto_miglioramento_pagine_pdf("Tonico", 1, non_scritto, std::nullopt, "XY98"),
+                 prodotto_miglioramento_pagine_pdf("Gel doccia", 1, aggiunto, std::nullopt, "XY97"),
+                 prodotto_miglioramento_pagine_pdf("Sale bagno", 1, ean(13), std::nullopt, "XY99")};
     const CifrePaginaPDF cifre = [&](int pagina) {
         return pagina == 1 ? QSet<QString>{scritto, aggiunto, ean(13)} : QSet<QString>{};
     };
@@ -254,7 +268,8 @@ TEST(MiglioramentoPagine, CodiciStaccatiDaiNomiEBarcodeScrittiSullaPagina) {
     EXPECT_EQ(prodotti[3].barcode, aggiunto);
 
     // Without an anchor reading nothing at all changes.
-    std::vector<ProdottoPDF> fermi{prodotto("AB1234 Crema viso", 1, {}, 5)};
+    std::vector<ProdottoPDF> fermi{
+        prodotto_miglioramento_pagine_pdf("AB1234 Crema viso", 1, {}, 5)};
     EXPECT_TRUE(migliora_con_ancore(fermi, {}, cifre).empty());
     EXPECT_EQ(fermi[0].desc, "AB1234 Crema viso");
 }
@@ -278,7 +293,8 @@ TEST(MiglioramentoPagine, AttraversoLaCascataLaPaginaMigliorataVieneAnnunciata) 
 
     LettoriPDF l;
     l.geometria = [](DocumentoPDF&) {
-        return LetturaPDF{{prodotto("Crema viso idratante", 2, {}, 10.5)}, {}};
+        return LetturaPDF{{prodotto_miglioramento_pagine_pdf("Crema viso idratante", 2, {}, 10.5)},
+                          {}};
     };
     l.migliora_per_pagina = lettori_pdf().migliora_per_pagina;
     ASSERT_TRUE(l.migliora_per_pagina);

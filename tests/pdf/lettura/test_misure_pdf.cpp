@@ -15,8 +15,9 @@
 
 namespace {
 
-ProdottoPDF prodotto(const QString& desc, std::optional<double> prezzo = std::nullopt,
-                     int pagina = 0, const QString& barcode = {}, const QString& codforn = {}) {
+ProdottoPDF prodotto_misure_pdf(const QString& desc, std::optional<double> prezzo = std::nullopt,
+                                int pagina = 0, const QString& barcode = {},
+                                const QString& codforn = {}) {
     ProdottoPDF p;
     p.desc = desc;
     p.prezzo = prezzo;
@@ -165,9 +166,9 @@ TEST(CoperturaPDF, RigheSpiegatePerParoleOPrezziDellaStessaPagina) {
                                     riga("Crema viso 12,50"), riga("Sapone 3,00 4,00 4,00"),
                                     riga("Totale 99,00"), riga("Intestazione senza prezzo")},
                                    {riga("Shampoo 7,00"), riga("ABC123 9,99")}};
-    const std::vector<ProdottoPDF> prodotti = {prodotto("Crema viso", 12.5, 1),
-                                               prodotto("Altro", 4.0, 1),
-                                               prodotto("Balsamo", 1, 2, {}, "ABC123")};
+    const std::vector<ProdottoPDF> prodotti = {prodotto_misure_pdf("Crema viso", 12.5, 1),
+                                               prodotto_misure_pdf("Altro", 4.0, 1),
+                                               prodotto_misure_pdf("Balsamo", 1, 2, {}, "ABC123")};
     const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
     // Rows with a price: crema, sapone, shampoo, ABC123 (the repeated one and the total left out).
     EXPECT_EQ(m.copertura.righe_con_prezzo, 4);
@@ -185,9 +186,10 @@ TEST(CoperturaPDF, IPrezziDeiProdottiSiArrotondanoAlCentesimoPari) {
     // is read only when its price is.
     const RighePaginePDF pagine = {{riga("Xyz 2,67"), riga("Xyz 2,68"), riga("Xyz 0,12"),
                                     riga("Xyz 0,13"), riga("Xyz 1,30"), riga("Xyz 1.234.567,89")}};
-    const std::vector<ProdottoPDF> prodotti = {prodotto("A", 2.675, 1), prodotto("B", 0.125, 1),
-                                               prodotto("C", 1.3, 1), prodotto("D", 1234567.885, 1),
-                                               prodotto("E", -0.0, 1)};
+    const std::vector<ProdottoPDF> prodotti = {
+        prodotto_misure_pdf("A", 2.675, 1), prodotto_misure_pdf("B", 0.125, 1),
+        prodotto_misure_pdf("C", 1.3, 1), prodotto_misure_pdf("D", 1234567.885, 1),
+        prodotto_misure_pdf("E", -0.0, 1)};
     const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
     EXPECT_EQ(m.copertura.prezzi_letti, 4);
     std::vector<QString> non_capite;
@@ -198,10 +200,11 @@ TEST(CoperturaPDF, IPrezziDeiProdottiSiArrotondanoAlCentesimoPari) {
 
 TEST(CoperturaPDF, ProdottiSenzaPaginaSpieganoSoloSeNessunoHaPagina) {
     const RighePaginePDF pagine = {{riga("Crema viso 12,50")}, {riga("Sapone 3,00")}};
-    std::vector<ProdottoPDF> prodotti = {prodotto("Crema viso"), prodotto("Sapone")};
+    std::vector<ProdottoPDF> prodotti = {prodotto_misure_pdf("Crema viso"),
+                                         prodotto_misure_pdf("Sapone")};
     EXPECT_EQ(misura_copertura_pdf(pagine, prodotti).copertura.righe_lette, 2);
 
-    prodotti.push_back(prodotto("Balsamo", std::nullopt, 3));
+    prodotti.push_back(prodotto_misure_pdf("Balsamo", std::nullopt, 3));
     const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
     EXPECT_EQ(m.copertura.righe_lette, 0);
     EXPECT_EQ(m.non_capite.size(), 2u);
@@ -214,8 +217,10 @@ TEST(CoperturaPDF, LeParoleDiUnaPaginaNonSpieganoLeAltre) {
                                    {riga("Shampoo 7,00"), riga("Crema viso 1,00")},
                                    {riga("Shampoo 7,00")}};
     const std::vector<ProdottoPDF> prodotti = {
-        prodotto("CREMA", std::nullopt, 1), prodotto("Altro", std::nullopt, 1, {}, "SAPONE"),
-        prodotto("Balsamo shampoo", std::nullopt, 3), prodotto("Mai nel documento", 9, 3)};
+        prodotto_misure_pdf("CREMA", std::nullopt, 1),
+        prodotto_misure_pdf("Altro", std::nullopt, 1, {}, "SAPONE"),
+        prodotto_misure_pdf("Balsamo shampoo", std::nullopt, 3),
+        prodotto_misure_pdf("Mai nel documento", 9, 3)};
     const MisuraCoperturaPDF m = misura_copertura_pdf(pagine, prodotti);
     EXPECT_EQ(m.copertura.righe_con_prezzo, 6);
     EXPECT_EQ(m.copertura.righe_lette, 3); // crema and the code on 1, shampoo on 3
@@ -228,8 +233,8 @@ TEST(CoperturaPDF, LeParoleDiUnaPaginaNonSpieganoLeAltre) {
 TEST(CoperturaPDF, IlTestoNonCapitoSiTagliaA90CaratteriSenzaSpezzareUnaCoppia) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
     const QString testo = QString(89, u'x') + emoji + QStringLiteral(" coda 12,50");
-    const MisuraCoperturaPDF m =
-        misura_copertura_pdf(RighePaginePDF{{riga(testo)}}, std::vector{prodotto("Altro")});
+    const MisuraCoperturaPDF m = misura_copertura_pdf(RighePaginePDF{{riga(testo)}},
+                                                      std::vector{prodotto_misure_pdf("Altro")});
     ASSERT_EQ(m.non_capite.size(), 1u);
     EXPECT_EQ(m.non_capite[0].second, QString(89, u'x') + emoji);
 }
@@ -241,8 +246,8 @@ TEST(CompletezzaPDF, MediaTraPrezziLettiEParoleRitrovate) {
 
     // Prices: 12,50 read, 4,00 not (1/2). Words seen: crema viso idratante crema mani (5; the
     // digit runs do not count); the products hold crema once, viso, mani: 3 found.
-    const std::vector<ProdottoPDF> prodotti = {prodotto("Crema viso", 12.5, 1),
-                                               prodotto("Tubetto mani", 5, 1)};
+    const std::vector<ProdottoPDF> prodotti = {prodotto_misure_pdf("Crema viso", 12.5, 1),
+                                               prodotto_misure_pdf("Tubetto mani", 5, 1)};
     // (0.5 + 0.6) / 2 = 0.55, kept as the binary value rounds it.
     EXPECT_DOUBLE_EQ(completezza_lettura_pdf(pagine, prodotti), 0.55);
     // A measure handed over is used as it is.
@@ -258,8 +263,8 @@ TEST(CoerenzaPDF, CasiDellaCoperturaEDellEccesso) {
         punteggio_coerenza_pdf(RighePaginePDF{}, std::vector<ProdottoPDF>{}).misura.has_value());
 
     // No price rows: C 0.5, E 1, so half the credible share (3 of 4).
-    std::vector<ProdottoPDF> quattro = {prodotto(nome(0)), prodotto(nome(1)), prodotto(nome(2)),
-                                        prodotto("x")};
+    std::vector<ProdottoPDF> quattro = {prodotto_misure_pdf(nome(0)), prodotto_misure_pdf(nome(1)),
+                                        prodotto_misure_pdf(nome(2)), prodotto_misure_pdf("x")};
     const CoerenzaPDF senza = punteggio_coerenza_pdf(RighePaginePDF{{riga("Solo testo")}}, quattro);
     EXPECT_DOUBLE_EQ(senza.coerenza, 0.375);
     ASSERT_TRUE(senza.misura.has_value());
@@ -271,7 +276,7 @@ TEST(CoerenzaPDF, CasiDellaCoperturaEDellEccesso) {
         dieci[0].push_back(riga(nome(i) + QStringLiteral(" %1,00").arg(10 + i)));
     std::vector<ProdottoPDF> trenta;
     for (int i = 0; i < 30; ++i)
-        trenta.push_back(prodotto(nome(i)));
+        trenta.push_back(prodotto_misure_pdf(nome(i)));
     EXPECT_DOUBLE_EQ(punteggio_coerenza_pdf(dieci, trenta).coerenza, 0.383);
 
     // 20 rows of two prices, 20 products: the 40 prices keep E at 1.
@@ -279,7 +284,7 @@ TEST(CoerenzaPDF, CasiDellaCoperturaEDellEccesso) {
     std::vector<ProdottoPDF> prodotti;
     for (int i = 0; i < 20; ++i) {
         venti[0].push_back(riga(nome(i) + QStringLiteral(" %1,00 %2,00").arg(10 + i).arg(50 + i)));
-        prodotti.push_back(prodotto(nome(i)));
+        prodotti.push_back(prodotto_misure_pdf(nome(i)));
     }
     EXPECT_DOUBLE_EQ(punteggio_coerenza_pdf(venti, prodotti).coerenza, 1.0);
 }
@@ -308,30 +313,31 @@ TEST(ProblemiPDF, ProdottiPlausibili) {
         {"Crema viso", 20000.01, false},
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(prodotto_plausibile_pdf(prodotto(c.desc, c.prezzo)), c.atteso)
+        EXPECT_EQ(prodotto_plausibile_pdf(prodotto_misure_pdf(c.desc, c.prezzo)), c.atteso)
             << c.desc.toStdString();
 }
 
 TEST(ProblemiPDF, LaChiaveDelNomePiegaLeLegature) {
-    EXPECT_EQ(chiave_nome_pdf(prodotto(QStringLiteral(u"Con\uFB01tura 250 g"))),
-              chiave_nome_pdf(prodotto("CONFITURA 250 g")));
-    ProdottoPDF p = prodotto(QStringLiteral(u"Straße"));
+    EXPECT_EQ(chiave_nome_pdf(prodotto_misure_pdf(QStringLiteral(u"Con\uFB01tura 250 g"))),
+              chiave_nome_pdf(prodotto_misure_pdf("CONFITURA 250 g")));
+    ProdottoPDF p = prodotto_misure_pdf(QStringLiteral(u"Straße"));
     p.formato = QStringLiteral("2 pz");
     EXPECT_EQ(chiave_nome_pdf(p), QStringLiteral("strassepz"));
 }
 
 TEST(ProblemiPDF, EtichetteRipetuteContanoLeIdentita) {
     auto tre = [](const QString& a, const QString& b, const QString& c) {
-        return std::vector<ProdottoPDF>{prodotto("Novità", {}, 1, {}, a),
-                                        prodotto("NOVITÀ", {}, 2, {}, b),
-                                        prodotto(" novità ", {}, 3, {}, c)};
+        return std::vector<ProdottoPDF>{prodotto_misure_pdf("Novità", {}, 1, {}, a),
+                                        prodotto_misure_pdf("NOVITÀ", {}, 2, {}, b),
+                                        prodotto_misure_pdf(" novità ", {}, 3, {}, c)};
     };
     EXPECT_EQ(etichette_ripetute_pdf(tre({}, {}, {})).count("novità"), 1u);
     EXPECT_TRUE(etichette_ripetute_pdf(tre("A1", "A2", {})).empty()); // 2 is not below 1.5
     EXPECT_EQ(etichette_ripetute_pdf(tre("A1", "A1", {})).size(), 1u);
     // Keys shorter than 3 characters and groups of two are never labels.
     EXPECT_TRUE(
-        etichette_ripetute_pdf(std::vector{prodotto("Ab 1"), prodotto("Ab 2"), prodotto("Ab 3")})
+        etichette_ripetute_pdf(std::vector{prodotto_misure_pdf("Ab 1"), prodotto_misure_pdf("Ab 2"),
+                                           prodotto_misure_pdf("Ab 3")})
             .empty());
 
     // Fewer identities than half the products, counted once each.
@@ -348,8 +354,8 @@ TEST(ProblemiPDF, EtichetteRipetuteContanoLeIdentita) {
     for (const Caso& c : casi) {
         std::vector<ProdottoPDF> gruppo;
         for (const QString& codice : c.codici)
-            gruppo.push_back(prodotto("Novità", {}, 1, {}, codice));
-        gruppo.push_back(prodotto("Altro nome", {}, 1, {}, "A1"));
+            gruppo.push_back(prodotto_misure_pdf("Novità", {}, 1, {}, codice));
+        gruppo.push_back(prodotto_misure_pdf("Altro nome", {}, 1, {}, "A1"));
         EXPECT_EQ(etichette_ripetute_pdf(gruppo).count("novità"), c.etichetta ? 1u : 0u)
             << c.codici.join(u',').toStdString();
         const auto problemi = problemi_prodotti_pdf(gruppo);
@@ -376,28 +382,30 @@ TEST(ProblemiPDF, PrezziAssurdiEMisureAlPostoDelNome) {
         {"Listino", 1949, false},         {"Crema viso", 100000, true},
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(prezzo_assurdo_pdf(prodotto(c.desc, c.prezzo)), c.assurdo)
+        EXPECT_EQ(prezzo_assurdo_pdf(prodotto_misure_pdf(c.desc, c.prezzo)), c.assurdo)
             << c.desc.toStdString();
-    EXPECT_FALSE(prezzo_assurdo_pdf(prodotto("Listino 2025")));
+    EXPECT_FALSE(prezzo_assurdo_pdf(prodotto_misure_pdf("Listino 2025")));
 
     for (const QString misura : {"50 ml", "(2,5 Kg)", "10 cpr.", "100gr", "- 3 pezzi -"}) {
-        const auto pr = problemi_prodotti_pdf(std::vector{prodotto(misura)});
+        const auto pr = problemi_prodotti_pdf(std::vector{prodotto_misure_pdf(misura)});
         EXPECT_TRUE(pr[0].solo_misura) << misura.toStdString();
     }
     for (const QString nome : {"Crema 50 ml", "_50 ml", "ml 50", "50 ml crema"})
-        EXPECT_FALSE(problemi_prodotti_pdf(std::vector{prodotto(nome)})[0].solo_misura)
+        EXPECT_FALSE(problemi_prodotti_pdf(std::vector{prodotto_misure_pdf(nome)})[0].solo_misura)
             << nome.toStdString();
     // Any decimal digit makes a measure.
-    EXPECT_TRUE(problemi_prodotti_pdf(std::vector{prodotto(QStringLiteral(u"\u0665\u0660 ml"))})[0]
+    EXPECT_TRUE(problemi_prodotti_pdf(
+                    std::vector{prodotto_misure_pdf(QStringLiteral(u"\u0665\u0660 ml"))})[0]
                     .solo_misura);
-    const auto pr = problemi_prodotti_pdf(std::vector{prodotto("50 ml")});
+    const auto pr = problemi_prodotti_pdf(std::vector{prodotto_misure_pdf("50 ml")});
     EXPECT_FALSE(pr[0].implausibile);
 
     EXPECT_EQ(quota_credibili_pdf(std::vector<ProdottoPDF>{}), 0.0);
-    EXPECT_DOUBLE_EQ(
-        quota_credibili_pdf(std::vector{prodotto("Crema viso", 3), prodotto("50 ml"),
-                                        prodotto("Listino 2025", 2025), prodotto("Sapone", 2)}),
-        0.5);
+    EXPECT_DOUBLE_EQ(quota_credibili_pdf(std::vector{prodotto_misure_pdf("Crema viso", 3),
+                                                     prodotto_misure_pdf("50 ml"),
+                                                     prodotto_misure_pdf("Listino 2025", 2025),
+                                                     prodotto_misure_pdf("Sapone", 2)}),
+                     0.5);
 }
 
 TEST(IvaValidaPDF, AliquoteEDicitureDiEsenzione) {
@@ -443,7 +451,8 @@ TEST(MisurePDF, DocumentoApertoComeLeSueRighe) {
     pagina.testo(50, 100, "Crema viso idratante 12,50");
     pagina.testo(50, 130, "Sapone liquido 3,90");
     auto doc = DocumentoPDF::da_byte(pdf.byte());
-    const std::vector<ProdottoPDF> prodotti = {prodotto("Crema viso idratante", 12.5, 1)};
+    const std::vector<ProdottoPDF> prodotti = {
+        prodotto_misure_pdf("Crema viso idratante", 12.5, 1)};
     const CoerenzaPDF c = punteggio_coerenza_pdf(*doc, prodotti);
     ASSERT_TRUE(c.misura.has_value());
     EXPECT_EQ(c.misura->copertura.righe_con_prezzo, 2);

@@ -13,11 +13,11 @@
 
 namespace {
 
-const QStringList NOMI = {"Alfa", "Beta",  "Gamma",  "Delta", "Epsilon", "Zeta", "Theta",
-                          "Iota", "Kappa", "Lambda", "Sigma", "Omega",   "Rho",  "Tau"};
+const QStringList NOMI_MOTORE_PDF = {"Alfa", "Beta",  "Gamma",  "Delta", "Epsilon", "Zeta", "Theta",
+                                     "Iota", "Kappa", "Lambda", "Sigma", "Omega",   "Rho",  "Tau"};
 
-ProdottoPDF prodotto(const QString& desc, std::optional<double> prezzo, int pagina = 1,
-                     const QString& barcode = {}) {
+ProdottoPDF prodotto_motore_pdf(const QString& desc, std::optional<double> prezzo, int pagina = 1,
+                                const QString& barcode = {}) {
     ProdottoPDF p;
     p.desc = desc;
     p.prezzo = prezzo;
@@ -32,8 +32,9 @@ ProdottoPDF prodotto(const QString& desc, std::optional<double> prezzo, int pagi
 std::vector<ProdottoPDF> prodotti(int n, int con_barcode = 0) {
     std::vector<ProdottoPDF> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(prodotto(
-            QStringLiteral("Crema %1").arg(NOMI[i % NOMI.size()]), 10.5 + i, 1,
+        out.push_back(prodotto_motore_pdf(
+            QStringLiteral("Crema %1").arg(NOMI_MOTORE_PDF[i % NOMI_MOTORE_PDF.size()]), 10.5 + i,
+            1,
             i < con_barcode
                 ? con_cifra_controllo(QStringLiteral("80012345%1").arg(i, 4, 10, QLatin1Char('0')))
                 : QString()));
@@ -56,9 +57,10 @@ protected:
             PaginaDiProva& pagina = pdf.pagina();
             if (n == 0)
                 for (int i = 0; i < righe; ++i)
-                    pagina.testo(
-                        50, 80 + 20 * i,
-                        QStringLiteral("Crema %1 %2,50").arg(NOMI[i % NOMI.size()]).arg(10 + i));
+                    pagina.testo(50, 80 + 20 * i,
+                                 QStringLiteral("Crema %1 %2,50")
+                                     .arg(NOMI_MOTORE_PDF[i % NOMI_MOTORE_PDF.size()])
+                                     .arg(10 + i));
             else
                 pagina.testo(50, 80, QStringLiteral("Pagina di testo numero %1").arg(n + 1));
         }
@@ -185,8 +187,9 @@ TEST_F(MotorePdf, ModelloAppresoIncoerenteOGuastoLasciaProseguire) {
     l.geometria = con_scarti(prodotti(1));
     // Three names and prices the document does not hold: not coherent.
     l.geometria_con_colonne = [](DocumentoPDF&, const ModelloSalvatoPDF&) {
-        return LetturaPDF{{prodotto("Uno", 1), prodotto("Due", 2), prodotto("Tre", 3),
-                           prodotto("Quattro", 4), prodotto("Cinque", 5), prodotto("Sei", 6)},
+        return LetturaPDF{{prodotto_motore_pdf("Uno", 1), prodotto_motore_pdf("Due", 2),
+                           prodotto_motore_pdf("Tre", 3), prodotto_motore_pdf("Quattro", 4),
+                           prodotto_motore_pdf("Cinque", 5), prodotto_motore_pdf("Sei", 6)},
                           {}};
     };
     const QString file = pdf(3);
@@ -397,7 +400,7 @@ TEST_F(MotorePdf, LaGaraPremiaLaLetturaMiglioreEAParitaLaPrima) {
     // A reading with products beats every empty one, wherever it stands.
     l.tabella_ean = senza_scarti({});
     l.listino_codici = senza_scarti({});
-    l.geometria = con_scarti({prodotto("Nessun nome qui", 99)});
+    l.geometria = con_scarti({prodotto_motore_pdf("Nessun nome qui", 99)});
     EXPECT_EQ(estrai_prodotti_pdf(file, true, true, {}, {}, l).metodo, "geometrico");
 }
 
@@ -567,7 +570,8 @@ TEST_F(MotorePdf, OcrFallitoProsegueSulFileESegnaIlRisultato) {
 }
 
 TEST(AvvisoOcrPdf, IlTestoSecondoLePagineRiparateESoloOcr) {
-    std::vector<ProdottoPDF> su_tre = {prodotto("A", 1, 3), prodotto("B", 1, 4)};
+    std::vector<ProdottoPDF> su_tre = {prodotto_motore_pdf("A", 1, 3),
+                                       prodotto_motore_pdf("B", 1, 4)};
     InfoOCR riparate;
     riparate.pagine_riparate = {1, 2};
     riparate.pagine_solo_ocr = {5, 6, 7};
@@ -595,7 +599,7 @@ TEST(AvvisoOcrPdf, IlTestoSecondoLePagineRiparateESoloOcr) {
     std::vector<ProdottoPDF> ovunque;
     for (int p = 1; p <= 9; ++p) {
         nove.pagine_solo_ocr.push_back(p);
-        ovunque.push_back(prodotto("X", 1, p));
+        ovunque.push_back(prodotto_motore_pdf("X", 1, p));
     }
     EXPECT_EQ(avviso_ocr_pdf(nove, 20, ovunque),
               "9 pagine sono immagini (1, 2, 3, 4, 5, 6, 7, 8): ho riconosciuto il testo con "
@@ -622,7 +626,7 @@ TEST_F(MotorePdf, ILettoriDelProgrammaLeggonoUnListinoDiTesto) {
     pagina.testo(50, 60, "Codice").testo(150, 60, "Descrizione").testo(400, 60, "Prezzo");
     for (int i = 0; i < 12; ++i)
         pagina.testo(50, 90 + 18 * i, QStringLiteral("AR%1").arg(100 + i))
-            .testo(150, 90 + 18 * i, QStringLiteral("Crema %1 50 ml").arg(NOMI[i]))
+            .testo(150, 90 + 18 * i, QStringLiteral("Crema %1 50 ml").arg(NOMI_MOTORE_PDF[i]))
             .testo(400, 90 + 18 * i, QStringLiteral("%1,90").arg(5 + i));
     const QString file = doc.salva(cartella_.filePath("listino.pdf"));
     const RisultatoLetturaPDF r = estrai_prodotti_pdf(file);

@@ -17,8 +17,8 @@
 
 namespace {
 
-ProdottoPDF prodotto(const QString& desc, std::optional<double> prezzo = std::nullopt,
-                     int pagina = 0, const QString& barcode = {}) {
+ProdottoPDF prodotto_uscita_pdf(const QString& desc, std::optional<double> prezzo = std::nullopt,
+                                int pagina = 0, const QString& barcode = {}) {
     ProdottoPDF p;
     p.desc = desc;
     p.prezzo = prezzo;
@@ -70,11 +70,14 @@ RisultatoLetturaPDF lettura(const QString& origine, std::vector<ProdottoPDF> pro
 } // namespace
 
 TEST(GruppiBarcodeDoppioniPdf, GruppiDiDueOPiuNellOrdineDelPrimoBarcode) {
-    const std::vector<ProdottoPDF> prodotti = {
-        prodotto("A1", 1, 1, "8001234567895"), prodotto("B1", 1, 1, "8000000000017 "),
-        prodotto("A2", 1, 1, "8001234567895"), prodotto("senza"),
-        prodotto("C1", 1, 1, "123"),           prodotto("A3", 1, 1, " 8001234567895"),
-        prodotto("B2", 1, 1, "8000000000017"), prodotto("vuoto", 1, 1, "   ")};
+    const std::vector<ProdottoPDF> prodotti = {prodotto_uscita_pdf("A1", 1, 1, "8001234567895"),
+                                               prodotto_uscita_pdf("B1", 1, 1, "8000000000017 "),
+                                               prodotto_uscita_pdf("A2", 1, 1, "8001234567895"),
+                                               prodotto_uscita_pdf("senza"),
+                                               prodotto_uscita_pdf("C1", 1, 1, "123"),
+                                               prodotto_uscita_pdf("A3", 1, 1, " 8001234567895"),
+                                               prodotto_uscita_pdf("B2", 1, 1, "8000000000017"),
+                                               prodotto_uscita_pdf("vuoto", 1, 1, "   ")};
     const std::vector<GruppoBarcodePDF> gruppi = gruppi_barcode_doppioni_pdf(prodotti);
     ASSERT_EQ(gruppi.size(), 2u);
     EXPECT_EQ(gruppi[0], (GruppoBarcodePDF{"8001234567895", {0, 2, 5}}));
@@ -88,13 +91,13 @@ TEST(EtichettaSceltaPdf, NomePrezzoEPaginaQuelliCheCi) {
         const char* atteso;
     };
     const std::vector<Caso> casi = {
-        {prodotto("  Crema mani  ", 9.9, 2), "Crema mani  ·  9,90 €  ·  pagina 2"},
-        {prodotto("", 12, 4), "12,00 €  ·  pagina 4"},
-        {prodotto("Olio", 1234.5), "Olio  ·  1234,50 €"},
-        {prodotto("Olio", 0.0, 0), "Olio  ·  0,00 €"},
-        {prodotto("Solo nome"), "Solo nome"},
-        {prodotto("", std::nullopt, 7), "pagina 7"},
-        {prodotto(""), ""},
+        {prodotto_uscita_pdf("  Crema mani  ", 9.9, 2), "Crema mani  ·  9,90 €  ·  pagina 2"},
+        {prodotto_uscita_pdf("", 12, 4), "12,00 €  ·  pagina 4"},
+        {prodotto_uscita_pdf("Olio", 1234.5), "Olio  ·  1234,50 €"},
+        {prodotto_uscita_pdf("Olio", 0.0, 0), "Olio  ·  0,00 €"},
+        {prodotto_uscita_pdf("Solo nome"), "Solo nome"},
+        {prodotto_uscita_pdf("", std::nullopt, 7), "pagina 7"},
+        {prodotto_uscita_pdf(""), ""},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(etichetta_scelta_pdf(c.p), QString::fromUtf8(c.atteso)) << c.atteso;
@@ -109,11 +112,11 @@ TEST(NomeExcelDaPdf, LaRadiceDelFileLetto) {
 }
 
 TEST(ScriviExcelDaPdf, SeiColonneSenzaIvaCodiciDiTestoESostituisceIlFile) {
-    ProdottoPDF p = prodotto("Crema mani", 12.5, 1, "0012345");
+    ProdottoPDF p = prodotto_uscita_pdf("Crema mani", 12.5, 1, "0012345");
     p.codforn = QStringLiteral("007");
     p.marchio = QStringLiteral("Marchio");
     p.formato = QStringLiteral("50 ml");
-    ProdottoPDF formula = prodotto("=SOMMA(A1)", std::nullopt, 2);
+    ProdottoPDF formula = prodotto_uscita_pdf("=SOMMA(A1)", std::nullopt, 2);
     const QString percorso =
         scrivi_excel_da_pdf(lettura("/altrove/Listino aprile.pdf", {p, formula}));
     EXPECT_EQ(QFileInfo(percorso).fileName(), "Listino aprile_da_pdf.xlsx");
@@ -141,11 +144,12 @@ TEST(ScriviExcelDaPdf, SeiColonneSenzaIvaCodiciDiTestoESostituisceIlFile) {
 }
 
 TEST(ScriviExcelDaPdf, UnaIvaDaLaSettimaColonnaATutti) {
-    ProdottoPDF con = prodotto("Con IVA", 3);
+    ProdottoPDF con = prodotto_uscita_pdf("Con IVA", 3);
     con.iva = QStringLiteral("22");
-    ProdottoPDF vuota = prodotto("IVA vuota", 4);
+    ProdottoPDF vuota = prodotto_uscita_pdf("IVA vuota", 4);
     vuota.iva = QString();
-    const QString percorso = scrivi_excel_da_pdf(lettura({}, {prodotto("Senza", 2), con, vuota}));
+    const QString percorso =
+        scrivi_excel_da_pdf(lettura({}, {prodotto_uscita_pdf("Senza", 2), con, vuota}));
     EXPECT_EQ(QFileInfo(percorso).fileName(), "listino_da_pdf.xlsx");
     const std::vector<RigaValori> righe = righe_listino(percorso);
     ASSERT_EQ(righe.size(), 4u);
@@ -165,7 +169,8 @@ TEST(ScriviExcelDaPdf, OpenpyxlLoLeggeEIlRiconoscimentoTrovaLeColonne) {
     const QStringList nomi = {"Crema mani lavanda", "Shampoo delicato", "Bagnoschiuma agrumi",
                               "Dentifricio menta",  "Balsamo neutro",   "Sapone liquido"};
     for (int i = 0; i < nomi.size(); ++i) {
-        ProdottoPDF p = prodotto(nomi[i], 3.5 + i, 1, QStringLiteral("800123456789%1").arg(i));
+        ProdottoPDF p =
+            prodotto_uscita_pdf(nomi[i], 3.5 + i, 1, QStringLiteral("800123456789%1").arg(i));
         p.codforn = QStringLiteral("0AR%1").arg(100 + i);
         prodotti.push_back(p);
     }

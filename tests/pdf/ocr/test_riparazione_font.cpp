@@ -37,8 +37,8 @@ struct CoppiaRotta {
 const std::map<char, QString> CIFRE_COME_SIMBOLI{
     {'0', "#"}, {'1', "$"}, {'2', "%"}, {'3', "&"}, {'5', "*"}};
 
-void riga(CoppiaRotta& c, PaginaDiProva& s, PaginaDiProva& g, double y, const QString& testo,
-          const QString& ocr = {}) {
+void riga_riparazione_font(CoppiaRotta& c, PaginaDiProva& s, PaginaDiProva& g, double y,
+                           const QString& testo, const QString& ocr = {}) {
     s.testo(50, y, testo, 12, c.font);
     g.testo_invisibile(50, y, ocr.isEmpty() ? testo : ocr, 12);
 }
@@ -163,11 +163,11 @@ TEST(RiparazioneFont, PaginaRiparataConCifreGiusteSenzaTestoVisibile) {
     c.font = c.sorgente.font_mappato("Helvetica", CIFRE_COME_SIMBOLI);
     PaginaDiProva& s = c.sorgente.pagina();
     PaginaDiProva& g = c.gemello.pagina();
-    riga(c, s, g, 100, "Crema mani 12,50");
-    riga(c, s, g, 130, "Shampoo 21,05");
-    riga(c, s, g, 160, "Sapone 15,20");
-    riga(c, s, g, 190, "Balsamo 10,25");
-    riga(c, s, g, 220, "Tisana 33,31");
+    riga_riparazione_font(c, s, g, 100, "Crema mani 12,50");
+    riga_riparazione_font(c, s, g, 130, "Shampoo 21,05");
+    riga_riparazione_font(c, s, g, 160, "Sapone 15,20");
+    riga_riparazione_font(c, s, g, 190, "Balsamo 10,25");
+    riga_riparazione_font(c, s, g, 220, "Tisana 33,31");
     s.immagine(300, 400, 100, 100).linea(50, 600, 500, 600, 2);
     s.testo_ruotato(550, 700, "Verticale", 90);
     g.immagine(0, 0, 595, 842);
@@ -203,11 +203,11 @@ TEST(RiparazioneFont, PercentoSenzaVerdettoInRigaDiPrezzoLasciaLaPagina) {
     c.font = c.sorgente.font_mappato("Helvetica", CIFRE_COME_SIMBOLI);
     PaginaDiProva& s = c.sorgente.pagina();
     PaginaDiProva& g = c.gemello.pagina();
-    riga(c, s, g, 100, "Crema mani 12,50");
-    riga(c, s, g, 130, "Shampoo 21,05");
-    riga(c, s, g, 160, "Sapone 15,20");
+    riga_riparazione_font(c, s, g, 100, "Crema mani 12,50");
+    riga_riparazione_font(c, s, g, 130, "Shampoo 21,05");
+    riga_riparazione_font(c, s, g, 160, "Sapone 15,20");
     // A true "%" drawn once: one vote, no verdict, on a price line.
-    riga(c, s, g, 190, "Balsamo -%  10,25");
+    riga_riparazione_font(c, s, g, 190, "Balsamo -%  10,25");
     g.immagine(0, 0, 595, 842);
     auto sorgente = DocumentoPDF::da_byte(c.sorgente.byte());
     auto gemello = DocumentoPDF::da_byte(c.gemello.byte());
@@ -230,7 +230,7 @@ TEST(RiparazioneFont, PagineSenzaPrezziSimboloNonSiProvano) {
     PaginaDiProva& s = c.sorgente.pagina();
     PaginaDiProva& g = c.gemello.pagina();
     for (int i = 0; i < 5; ++i)
-        riga(c, s, g, 100 + 30 * i, "Codice AR1025 lotto 3051");
+        riga_riparazione_font(c, s, g, 100 + 30 * i, "Codice AR1025 lotto 3051");
     auto sorgente = DocumentoPDF::da_byte(c.sorgente.byte());
     auto gemello = DocumentoPDF::da_byte(c.gemello.byte());
     EXPECT_FALSE(impara_mappa_font(*sorgente, *gemello, {0}).empty());
