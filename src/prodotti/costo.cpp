@@ -153,6 +153,13 @@ QString cella_file_costo(const QStringList& riga, int indice) {
     return indice >= 0 && indice < riga.size() ? riga.at(indice) : QString();
 }
 
+// The codes of one file row, read as the products' are.
+struct CodiciRigaCosto {
+    QString barcode;
+    QString codforn;
+    QString minsan;
+};
+
 AbbinamentoCosto abbina_file_costo(const FileCosto& f,
                                    const std::vector<const RecordProdotto*>& prodotti) {
     AbbinamentoCosto esito;
@@ -165,14 +172,35 @@ AbbinamentoCosto abbina_file_costo(const FileCosto& f,
         esito.errore = MSG_SENZA_CHIAVI_COSTO;
         return esito;
     }
+    // The rows' codes first: only the products that one of them names are indexed.
+    std::vector<CodiciRigaCosto> codici;
+    codici.reserve(f.righe.size());
+    QSet<QString> nel_file;
+    for (const QStringList& riga : f.righe) {
+        CodiciRigaCosto c;
+        if (i_bar >= 0) {
+            c.barcode = codice_cella(Valore(cella_file_costo(riga, i_bar)));
+        }
+        if (i_cod >= 0) {
+            c.codforn = codice_cella(Valore(cella_file_costo(riga, i_cod)));
+        }
+        if (i_min >= 0) {
+            c.minsan = codice_minsan(Valore(cella_file_costo(riga, i_min)));
+        }
+        for (const QString* codice : {&c.barcode, &c.codforn, &c.minsan}) {
+            if (!codice->isEmpty()) {
+                nel_file.insert(*codice);
+            }
+        }
+        codici.push_back(std::move(c));
+    }
     QHash<QString, const RecordProdotto*> per_barcode;
     QHash<QString, const RecordProdotto*> per_codice;
     QHash<QString, const RecordProdotto*> per_minsan;
-    per_barcode.reserve(static_cast<qsizetype>(prodotti.size()));
-    per_codice.reserve(static_cast<qsizetype>(prodotti.size()));
-    const auto indicizza = [](QHash<QString, const RecordProdotto*>& mappa, const QString& chiave,
-                              const RecordProdotto* p) {
-        if (!chiave.isEmpty() && !mappa.contains(chiave)) {
+    // When two products share a key, the first keeps it.
+    const auto indicizza = [&nel_file](QHash<QString, const RecordProdotto*>& mappa,
+                                       const QString& chiave, const RecordProdotto* p) {
+        if (!chiave.isEmpty() && nel_file.contains(chiave) && !mappa.contains(chiave)) {
             mappa.insert(chiave, p);
         }
     };
@@ -188,29 +216,27 @@ AbbinamentoCosto abbina_file_costo(const FileCosto& f,
         }
     }
     QSet<QString> raggiunti;
-    for (const QStringList& riga : f.righe) {
-        const QString bar =
-            i_bar >= 0 ? codice_cella(Valore(cella_file_costo(riga, i_bar))) : QString();
-        const QString cod =
-            i_cod >= 0 ? codice_cella(Valore(cella_file_costo(riga, i_cod))) : QString();
-        const QString min =
-            i_min >= 0 ? codice_minsan(Valore(cella_file_costo(riga, i_min))) : QString();
-        if (bar.isEmpty() && cod.isEmpty() && min.isEmpty()) {
+    for (std::size_t n = 0; n < f.righe.size(); ++n) {
+        const QStringList& riga = f.righe[n];
+        const CodiciRigaCosto& c = codici[n];
+        if (c.barcode.isEmpty() && c.codforn.isEmpty() && c.minsan.isEmpty()) {
             continue; // a section title or an empty row
         }
         QString etichetta = cella_file_costo(riga, i_desc).trimmed();
         if (etichetta.isEmpty()) {
-            etichetta = !bar.isEmpty() ? bar : !cod.isEmpty() ? cod : min;
+            etichetta = !c.barcode.isEmpty()   ? c.barcode
+                        : !c.codforn.isEmpty() ? c.codforn
+                                               : c.minsan;
         }
         const RecordProdotto* p = nullptr;
-        if (!bar.isEmpty()) {
-            p = per_barcode.value(bar, nullptr);
+        if (!c.barcode.isEmpty()) {
+            p = per_barcode.value(c.barcode, nullptr);
         }
-        if (p == nullptr && !cod.isEmpty()) {
-            p = per_codice.value(cod, nullptr);
+        if (p == nullptr && !c.codforn.isEmpty()) {
+            p = per_codice.value(c.codforn, nullptr);
         }
-        if (p == nullptr && !min.isEmpty()) {
-            p = per_minsan.value(min, nullptr);
+        if (p == nullptr && !c.minsan.isEmpty()) {
+            p = per_minsan.value(c.minsan, nullptr);
         }
         if (p == nullptr) {
             esito.scarti.emplace_back(etichetta, QStringLiteral("non è nel listino"));
