@@ -223,6 +223,32 @@ private slots:
                                 "3 prodotti hanno già questi valori."));
     }
 
+    void pannello_file_cambiato_prima_della_scrittura() {
+        crea_pannello();
+        clicca(pannello_->modo, QStringLiteral("Dal margine"));
+        QTest::keyClicks(pannello_->campo_margine, QStringLiteral("50"));
+        const QString master = master_;
+        quando_modale([master](QWidget* m) {
+            // A synchronisation meanwhile: another product now sits in the first row.
+            Libro wb = nuovo_libro({QStringLiteral("Prodotti")});
+            wb.foglio(0).imposta_riga(1, intestazione_valori());
+            wb.foglio(0).imposta_riga(2, riga(QStringLiteral("P9"), QStringLiteral("Altro"),
+                                              QStringLiteral("AN22"), {}, Valore(3)));
+            wb.scrivi_su(master);
+            QTest::mouseClick(pulsante_con_testo(m, QStringLiteral("Scrivi")), Qt::LeftButton);
+        });
+        QTest::mouseClick(pannello_->btn_anteprima, Qt::LeftButton);
+        QVERIFY(amb_->attendi_lavori());
+        QCOMPARE(amb_->messaggi(QStringLiteral("showwarning")),
+                 (std::vector<EventoRegistro>{
+                     {"showwarning", "Costo e reparto costo",
+                      "Il file è cambiato (riga 2, prodotto P1). Rifai l'anteprima."}}));
+        QVERIFY(carica_registro_azioni().empty());
+        // The panel read the records again.
+        QCOMPARE(pannello_->logica().records.size(), std::size_t{1});
+        QCOMPARE(pannello_->logica().records.front().id, QStringLiteral("P9"));
+    }
+
 private:
     static RigaValori riga(const QString& id, const QString& desc, const QString& reparto,
                            const QString& categoria, const Valore& prezzo) {
