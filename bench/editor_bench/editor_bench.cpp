@@ -18,6 +18,8 @@
 #include "core/porte.h"
 #include "prodotti/logica_editor.h"
 
+#include "../cronometro.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -49,21 +51,6 @@ public:
 class ContestoBench : public Contesto {
 public:
     void dati_cambiati() override {}
-};
-
-struct Cronometro {
-    std::chrono::steady_clock::time_point muro = std::chrono::steady_clock::now();
-    std::clock_t cpu = std::clock();
-
-    std::pair<double, double> giro() {
-        const auto muro_ora = std::chrono::steady_clock::now();
-        const std::clock_t cpu_ora = std::clock();
-        const std::pair<double, double> t{std::chrono::duration<double>(muro_ora - muro).count(),
-                                          static_cast<double>(cpu_ora - cpu) / CLOCKS_PER_SEC};
-        muro = muro_ora;
-        cpu = cpu_ora;
-        return t;
-    }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
+#include "costo_demo.h"
 #include "dialoghi_demo.h"
 #include "scorrimento_demo.h"
 #include "smart_demo.h"
@@ -219,6 +220,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_scorrimento(&finestra, uscita, modo);
+    }
+    // The product form and the cost panel with demo data.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_costo(finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

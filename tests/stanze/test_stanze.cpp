@@ -29,10 +29,12 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
                                               QStringLiteral("piattaforma")};
         p[QStringLiteral("cassa")] = p[QStringLiteral("catalogo")];
         p[QStringLiteral("cassa")].insert(QStringLiteral("catalogo"));
-        // Product editing saves through the action log of the exchange.
+        p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
+        // Product editing saves through the action log of the exchange, and cost and cost
+        // department read supplier files through the price lists.
         p[QStringLiteral("prodotti")] = p[QStringLiteral("cassa")];
         p[QStringLiteral("prodotti")].insert(QStringLiteral("cassa"));
-        p[QStringLiteral("listini")] = p[QStringLiteral("cassa")];
+        p[QStringLiteral("prodotti")].insert(QStringLiteral("listini"));
         // The PDF room stacks its own sub-rooms: the document, then the readers and the OCR side
         // side by side (neither uses the other), then the reading that joins them.
         const std::set<QString> sotto_pdf = [&] {
