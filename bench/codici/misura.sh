@@ -10,7 +10,8 @@ lavoro=${2:-$(mktemp -d)}
 qui=$(dirname "$0")
 master="$lavoro/Cassa.xlsx"
 file="$lavoro/codici.xlsx"
-[ -f "$master" ] || /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$master" 100000 pulito senza_eliminati senza_fornitori
+[ -f "$master" ] || /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$master" 100000 pulito senza_eliminati senza_fornitori \
+    "titoli=$qui/../../src/ui/risorse/templatecic.xlsx"
 [ -f "$file" ] || /usr/bin/python3 "$qui/genera_codici.py" "$file" 100000 20000
 printf 'xlsx_bench leggi MASTER: '
 "$build/bench/xlsx/xlsx_bench" leggi "$master"

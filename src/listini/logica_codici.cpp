@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString VOCE_NESSUNA = QStringLiteral("-");
+const QString VOCE_NESSUNA_CODICI = QStringLiteral("-");
 
 // A cell of the kept table, empty for a missing or an empty one.
 QString cella_codici(const QStringList& riga_tabella, int indice) {
@@ -61,7 +61,7 @@ std::vector<RigaLettaCodici> righe_da_tabella_codici(const Tabella& t, int idx_c
 }
 
 QStringList voci_da_titoli_codici(const QStringList& titoli) {
-    return QStringList{VOCE_NESSUNA} + etichette_colonne(titoli);
+    return QStringList{VOCE_NESSUNA_CODICI} + etichette_colonne(titoli);
 }
 
 } // namespace
@@ -78,10 +78,10 @@ const std::vector<std::pair<QString, int>>& COLONNE_ANTEPRIMA() {
 
 QString indice_in_voci(const QStringList& voci, int indice) {
     if (indice < 0) {
-        return VOCE_NESSUNA;
+        return VOCE_NESSUNA_CODICI;
     }
     for (const QString& v : voci) {
-        if (v != VOCE_NESSUNA && lettera_a_indice(v) == indice) {
+        if (v != VOCE_NESSUNA_CODICI && lettera_a_indice(v) == indice) {
             return v;
         }
     }
