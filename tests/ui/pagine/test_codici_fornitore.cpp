@@ -1,7 +1,9 @@
 #include "flussi_prova.h"
 
 #include "catalogo/anagrafiche.h"
+#include "core/avvisi_cartella.h"
 #include "core/copia_prova.h"
+#include "piattaforma/guasti.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/tabella.h"
 #include "ui/componenti/trascina.h"
@@ -13,6 +15,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -348,6 +351,55 @@ private slots:
         QCOMPARE(avvisi[0].titolo, QStringLiteral("Attenzione"));
         QCOMPARE(pannello_->lbl_file->text(), QStringLiteral("Nessun file scelto"));
         QVERIFY(!pannello_->da_pdf);
+    }
+
+    // OCR accepted but not available: the warning names the package, and the first reading
+    // goes on (here to the "nothing found" warning).
+    void pdf_ocr_non_disponibile() {
+        pannello_->operazioni.leggi_pdf = [](const QString& origine) {
+            RisultatoLetturaPDF r;
+            r.origine = origine;
+            r.serve_ocr = true;
+            return r;
+        };
+        pannello_->operazioni.ocr_installato = [] { return false; };
+        pannello_->operazioni.installa_ocr = [] { return false; };
+        amb_->porte.messaggi().risposte = {true};
+        scegli_fornitore();
+        pannello_->scegli_file(scrivi_file_test(amb_->radice.filePath("s.pdf"), "%PDF-1.4"));
+        QVERIFY(amb_->attendi_lavori());
+        const auto avvisi = amb_->messaggi("showwarning");
+        QCOMPARE(avvisi.size(), std::size_t{2});
+        QCOMPARE(avvisi[0].titolo, QStringLiteral("OCR"));
+        QCOMPARE(avvisi[0].messaggio,
+                 QStringLiteral("Non sono riuscito a preparare il riconoscimento testo.\nServe il "
+                                "pacchetto tesseract-ocr-ita. Se hai l'Excel del fornitore usa "
+                                "quello."));
+        QCOMPARE(avvisi[1].titolo, QStringLiteral("Attenzione"));
+    }
+
+    // A refused access while the trial copy is written: the short access sentence in red and
+    // the "Accesso negato" box; the working workbook stays as it was.
+    void scrittura_accesso_negato() {
+        scegli_fornitore();
+        pannello_->scegli_file(
+            scrivi_file_codici(amb_->radice.filePath("a.xlsx"), LISTINO_CON_CODICE));
+        QVERIFY(amb_->attendi_lavori());
+        const QByteArray prima = leggi_file_test(master_);
+        GuastoSimulato guasto(NOME_TEMP_CODICI_FORNITORE, EACCES);
+        quando_modale([](QWidget* m) {
+            if (auto* d = qobject_cast<DialogoAnteprima*>(m)) {
+                d->btn_ok->click();
+            }
+        });
+        QTest::mouseClick(pannello_->btn_scrivi, Qt::LeftButton);
+        QVERIFY(amb_->attendi_lavori());
+        QCOMPARE(pannello_->lbl_stato->text(), AVVISO_PERMESSO_PREDEFINITO);
+        QCOMPARE(pannello_->lbl_stato->property("ruolo").toString(), QStringLiteral("rosso"));
+        const auto errori = amb_->messaggi("showerror");
+        QCOMPARE(errori.size(), std::size_t{1});
+        QCOMPARE(errori[0].titolo, QStringLiteral("Accesso negato"));
+        QCOMPARE(leggi_file_test(master_), prima);
     }
 
     // A PDF row corrected in the dialog: its fields are trimmed into the product and the
