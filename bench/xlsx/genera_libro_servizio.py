@@ -8,9 +8,10 @@ With "condivise" the texts go to a shared-strings table, as the spreadsheet prog
 service's own exports write them, instead of inline strings in the sheets. With
 "senza_eliminati" no row is marked for deletion (column 50 stays empty); with "titoli=TEMPLATE"
 the `Prodotti` titles are those of the template's `Prodotti` sheet instead of "Colonna 1" to
-"Colonna 50" (for scambio_bench, whose export lays rows out on the template).
+"Colonna 50" (for scambio_bench, whose export lays rows out on the template); with
+"senza_fornitori" no product has a supplier (column 39 stays empty, for codici_bench).
 
-    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito] [condivise] [senza_eliminati] [titoli=FILE]
+    /usr/bin/python3 genera_libro_servizio.py OUT.xlsx [N] [pulito] [condivise] [senza_eliminati] [senza_fornitori] [titoli=FILE]
 """
 import random
 import sys
@@ -25,6 +26,7 @@ opzioni = sys.argv[3:]
 pulito = "pulito" in opzioni
 condivise = "condivise" in opzioni
 senza_eliminati = "senza_eliminati" in opzioni
+senza_fornitori = "senza_fornitori" in opzioni
 titoli = ["Colonna %d" % c for c in range(1, 51)]
 for opzione in opzioni:
     if opzione.startswith("titoli="):
@@ -89,7 +91,7 @@ for nome in fogli:
             elif c in testo:
                 v = "%013d" % (8000000000000 + r * 7 + c)
             elif c == 39:
-                v = "F%d" % (r % 50)
+                v = None if senza_fornitori else "F%d" % (r % 50)
             elif c in (44, 45, 46, 47, 48):
                 v = marchi[(r + c) % 8]
             else:
