@@ -24,9 +24,9 @@
 
 namespace {
 
-const QString NON_FATTURAPA =
+const QString NON_FATTURAPA_ENTRATA =
     QStringLiteral("Questo XML non è una fattura elettronica (FatturaPA).");
-const QString XML_SENZA_MERCE =
+const QString XML_SENZA_MERCE_ENTRATA =
     QStringLiteral("Questa fattura elettronica non ha merce da caricare in magazzino (solo "
                    "servizi, utenze o commenti).");
 
@@ -37,12 +37,12 @@ AmbienteFatturaPdf senza_ocr_entrata() {
 }
 
 // Which reader's outcome came back.
-enum class Lettore { Xml, Pdf, Nessuno };
+enum class LettoreAtteso { Xml, Pdf, Nessuno };
 
 struct CasoInstradamento {
     const char* nome;
     QByteArray contenuto;
-    Lettore lettore;
+    LettoreAtteso lettore;
     // The expected error; empty for a good reading. The PDF reader's own refusal of a file is
     // checked against that reader read directly.
     QString errore;
@@ -55,29 +55,29 @@ TEST(LetturaFattura, InstradamentoPerNomeETesta) {
     const QString PDF_RIFIUTA = QStringLiteral("*pdf*");
     const std::vector<CasoInstradamento> casi = {
         // A name ending ".pdf" is never read as XML, whatever it holds.
-        {"fattura.pdf", xml, Lettore::Pdf, PDF_RIFIUTA},
-        {"FATTURA.PDF", xml, Lettore::Pdf, PDF_RIFIUTA},
-        {"fattura.pdf", pdf, Lettore::Pdf, {}},
+        {"fattura.pdf", xml, LettoreAtteso::Pdf, PDF_RIFIUTA},
+        {"FATTURA.PDF", xml, LettoreAtteso::Pdf, PDF_RIFIUTA},
+        {"fattura.pdf", pdf, LettoreAtteso::Pdf, {}},
         // FatturaPA without an extension, or named .p7m in any case, or .xml.
-        {"fattura", xml, Lettore::Xml, {}},
-        {"IT01234567890_00001.xml.P7M", xml, Lettore::Xml, {}},
-        {"fattura.p7m", xml, Lettore::Xml, {}},
-        {"fattura.XML", xml, Lettore::Xml, {}},
+        {"fattura", xml, LettoreAtteso::Xml, {}},
+        {"IT01234567890_00001.xml.P7M", xml, LettoreAtteso::Xml, {}},
+        {"fattura.p7m", xml, LettoreAtteso::Xml, {}},
+        {"fattura.XML", xml, LettoreAtteso::Xml, {}},
         // The XML reader's refusal, kept when the name or the head says XML.
-        {"ordine.xml", altro_xml, Lettore::Xml, NON_FATTURAPA},
-        {"ordine.txt", altro_xml, Lettore::Xml, NON_FATTURAPA},
-        {"servizi.xml", fattura_xml_senza_merce_di_prova(), Lettore::Xml, XML_SENZA_MERCE},
-        {"servizi", fattura_xml_senza_merce_di_prova(), Lettore::Xml, XML_SENZA_MERCE},
+        {"ordine.xml", altro_xml, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
+        {"ordine.txt", altro_xml, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
+        {"servizi.xml", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml, XML_SENZA_MERCE_ENTRATA},
+        {"servizi", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml, XML_SENZA_MERCE_ENTRATA},
         // A PDF named .xml stays with the XML reader's refusal.
-        {"fattura.xml", pdf, Lettore::Xml, NON_FATTURAPA},
+        {"fattura.xml", pdf, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
         // A PDF without extension: refused by the XML reader, then read as PDF.
-        {"fattura_scaricata", pdf, Lettore::Pdf, {}},
-        {"fattura.dat", pdf, Lettore::Pdf, {}},
+        {"fattura_scaricata", pdf, LettoreAtteso::Pdf, {}},
+        {"fattura.dat", pdf, LettoreAtteso::Pdf, {}},
         // "FatturaElettronica" alone hints at XML.
-        {"nota.txt", "FatturaElettronica senza marcatori", Lettore::Xml, NON_FATTURAPA},
+        {"nota.txt", "FatturaElettronica senza marcatori", LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
         // Neither "<" nor "%PDF-".
-        {"note.txt", "Fattura n. 12 del 3 marzo\n", Lettore::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
-        {"vuoto.txt", QByteArray(), Lettore::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
+        {"note.txt", "Fattura n. 12 del 3 marzo\n", LettoreAtteso::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
+        {"vuoto.txt", QByteArray(), LettoreAtteso::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
     };
     for (const CasoInstradamento& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -85,8 +85,8 @@ TEST(LetturaFattura, InstradamentoPerNomeETesta) {
         const QString percorso =
             scrivi_file_test(cartella.filePath(QString::fromUtf8(caso.nome)), caso.contenuto);
         const LetturaFattura l = lettura_fattura(percorso, senza_ocr_entrata());
-        EXPECT_EQ(l.xml.has_value(), caso.lettore == Lettore::Xml);
-        EXPECT_EQ(l.pdf.has_value(), caso.lettore == Lettore::Pdf);
+        EXPECT_EQ(l.xml.has_value(), caso.lettore == LettoreAtteso::Xml);
+        EXPECT_EQ(l.pdf.has_value(), caso.lettore == LettoreAtteso::Pdf);
         EXPECT_EQ(l.esito.origine, percorso);
         QString atteso = caso.errore;
         if (atteso == PDF_RIFIUTA) {
@@ -96,7 +96,7 @@ TEST(LetturaFattura, InstradamentoPerNomeETesta) {
         EXPECT_EQ(l.esito.errore, atteso);
         EXPECT_EQ(l.esito.ok, atteso.isEmpty());
         if (l.esito.ok) {
-            EXPECT_EQ(l.esito.formato, caso.lettore == Lettore::Xml
+            EXPECT_EQ(l.esito.formato, caso.lettore == LettoreAtteso::Xml
                                            ? QStringLiteral("xml_fatturapa")
                                            : QStringLiteral("pdf_fattura"));
             EXPECT_EQ(l.esito.fornitore, FORNITORE_DI_PROVA);

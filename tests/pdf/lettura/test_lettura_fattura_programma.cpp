@@ -17,8 +17,6 @@
 
 #include <chrono>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 class FatturaNelFiglio : public ::testing::Test {
@@ -35,7 +33,7 @@ protected:
 
     Json leggi(const QString& percorso) {
         return leggi_isolato(ambiente, QStringLiteral("fattura"), percorso, Json::object(), {}, {},
-                             true, 120'000ms);
+                             true, std::chrono::milliseconds{120'000});
     }
 
     int voci_memoria() const {
