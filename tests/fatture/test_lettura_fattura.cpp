@@ -66,17 +66,21 @@ TEST(LetturaFattura, InstradamentoPerNomeETesta) {
         // The XML reader's refusal, kept when the name or the head says XML.
         {"ordine.xml", altro_xml, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
         {"ordine.txt", altro_xml, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
-        {"servizi.xml", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml, XML_SENZA_MERCE_ENTRATA},
-        {"servizi", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml, XML_SENZA_MERCE_ENTRATA},
+        {"servizi.xml", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml,
+         XML_SENZA_MERCE_ENTRATA},
+        {"servizi", fattura_xml_senza_merce_di_prova(), LettoreAtteso::Xml,
+         XML_SENZA_MERCE_ENTRATA},
         // A PDF named .xml stays with the XML reader's refusal.
         {"fattura.xml", pdf, LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
         // A PDF without extension: refused by the XML reader, then read as PDF.
         {"fattura_scaricata", pdf, LettoreAtteso::Pdf, {}},
         {"fattura.dat", pdf, LettoreAtteso::Pdf, {}},
         // "FatturaElettronica" alone hints at XML.
-        {"nota.txt", "FatturaElettronica senza marcatori", LettoreAtteso::Xml, NON_FATTURAPA_ENTRATA},
+        {"nota.txt", "FatturaElettronica senza marcatori", LettoreAtteso::Xml,
+         NON_FATTURAPA_ENTRATA},
         // Neither "<" nor "%PDF-".
-        {"note.txt", "Fattura n. 12 del 3 marzo\n", LettoreAtteso::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
+        {"note.txt", "Fattura n. 12 del 3 marzo\n", LettoreAtteso::Nessuno,
+         MSG_FATTURA_TIPO_SCONOSCIUTO},
         {"vuoto.txt", QByteArray(), LettoreAtteso::Nessuno, MSG_FATTURA_TIPO_SCONOSCIUTO},
     };
     for (const CasoInstradamento& caso : casi) {
