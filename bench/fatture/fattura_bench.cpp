@@ -1,5 +1,5 @@
 // fattura_bench FILE
-// Reads FILE as the stock page would and prints one JSON line:
+// Reads FILE through the invoice reading entry, as the stock page would, and prints one JSON line:
 // {"cedente_piva": the outcome's VAT number, "documenti": [one per invoice document, in order:
 // {"numero", "data", "totale", "righe", "somma_righe", "righe_merce"}], "errore": text, only
 // when the reading failed}. A failed reading still lists the documents it read. Then
@@ -7,15 +7,23 @@
 // fattura_bench --albero FILE
 // The bytes-to-tree step alone on the bytes of FILE: "elementi=N secondi=S" (N elements of the
 // tree, counted after the timing).
+// fattura_bench --isolato FILE
+// Reads FILE twice through the isolated reading ("fattura") with a fresh memory folder, the
+// bench itself as the reading child: "righe=N secondi_memoria=T secondi=S", N the record's
+// n_righe, S the read through the child, T the second read, from the memory.
 
 #include "bench/fatture/documenti_bench.h"
 #include "bench/fatture/fattura_bench_pdf.h"
+#include "core/cartelle.h"
 #include "fatture/albero_xml_fattura.h"
-#include "fatture/lettore_xml_fattura.h"
+#include "fatture/lettura_fattura.h"
+#include "pdf/lettura/lavoratore_lettura.h"
+#include "pdf/lettura/lettura_isolata.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -23,32 +31,26 @@
 
 namespace {
 
-struct LetturaBench {
-    EsitoFattura esito;
+// The documents of a reading: one per invoice body of a FatturaPA reading, the one document of a
+// PDF reading, none when the entry refused the file itself.
+std::vector<DocumentoBench> documenti_lettura_bench(const LetturaFattura& l) {
+    if (l.pdf) {
+        return documenti_bench_pdf(*l.pdf);
+    }
     std::vector<DocumentoBench> documenti;
-};
-
-// The documents of a FatturaPA reading: one per invoice body, with the goods lines it kept.
-LetturaBench lettura_xml_bench(const QString& percorso) {
-    LetturaXmlFattura l = lettura_fattura_xml(percorso);
-    LetturaBench b;
-    for (const CorpoFatturaXml& c : l.corpi) {
-        b.documenti.push_back(
+    if (!l.xml) {
+        return documenti;
+    }
+    for (const CorpoFatturaXml& c : l.xml->corpi) {
+        documenti.push_back(
             DocumentoBench{c.numero, c.data, c.totale, c.n_linee, c.somma_linee, 0});
     }
-    for (const int corpo : l.corpi_merce) {
-        if (corpo >= 0 && corpo < static_cast<int>(b.documenti.size())) {
-            ++b.documenti[static_cast<std::size_t>(corpo)].righe_merce;
+    for (const int corpo : l.xml->corpi_merce) {
+        if (corpo >= 0 && corpo < static_cast<int>(documenti.size())) {
+            ++documenti[static_cast<std::size_t>(corpo)].righe_merce;
         }
     }
-    b.esito = std::move(l.esito);
-    return b;
-}
-
-// The reader for the file's kind. Until the invoice reading entry lands every file goes to the
-// FatturaPA reader; the PDF reader joins here.
-LetturaBench leggi_per_tipo_bench(const QString& percorso) {
-    return lettura_xml_bench(percorso);
+    return documenti;
 }
 
 double secondi_da(std::chrono::steady_clock::time_point inizio) {
@@ -57,11 +59,12 @@ double secondi_da(std::chrono::steady_clock::time_point inizio) {
 
 int misura_lettura(const QString& percorso) {
     const auto inizio = std::chrono::steady_clock::now();
-    const LetturaBench l = leggi_per_tipo_bench(percorso);
+    const LetturaFattura l = lettura_fattura(percorso);
     const double secondi = secondi_da(inizio);
     Json j = Json::object();
-    j["cedente_piva"] = l.esito.piva.toStdString();
-    j["documenti"] = json_documenti_bench(l.documenti);
+    // A PDF refused after its page walk still names its supplier's VAT number.
+    j["cedente_piva"] = (l.pdf ? l.pdf->meta.piva : l.esito.piva).toStdString();
+    j["documenti"] = json_documenti_bench(documenti_lettura_bench(l));
     if (!l.esito.ok) {
         j["errore"] = l.esito.errore.toStdString();
     }
@@ -89,21 +92,57 @@ int misura_albero(const QString& percorso) {
     return 0;
 }
 
+int misura_isolata(const QString& percorso) {
+    QTemporaryDir memoria;
+    if (!memoria.isValid()) {
+        std::fprintf(stderr, "Non riesco a creare la cartella della memoria.\n");
+        return 1;
+    }
+    AmbienteLetturaIsolata ambiente;
+    ambiente.operazioni = operazioni_lettura_fattura();
+    ambiente.cartella_memoria = memoria.path();
+    // The bench is its own reading child, as the program is.
+    const QString eseguibile = QCoreApplication::applicationFilePath();
+    ambiente.comando = [eseguibile](const QString& ingresso, const QString& uscita) {
+        return QStringList{eseguibile, FLAG_LETTURA, ingresso, uscita};
+    };
+    const auto inizio = std::chrono::steady_clock::now();
+    const Json prima = leggi_isolato(ambiente, QStringLiteral("fattura"), percorso, Json::object());
+    const double secondi = secondi_da(inizio);
+    const auto inizio_memoria = std::chrono::steady_clock::now();
+    const Json seconda =
+        leggi_isolato(ambiente, QStringLiteral("fattura"), percorso, Json::object());
+    const double secondi_memoria = secondi_da(inizio_memoria);
+    const EsitoFattura esito = esito_fattura_da_json(prima);
+    if (!esito.ok) {
+        std::fprintf(stderr, "%s\n", esito.errore.toUtf8().constData());
+    }
+    if (!seconda.value("dalla_memoria", false)) {
+        std::fprintf(stderr, "La seconda lettura non viene dalla memoria.\n");
+    }
+    std::printf("righe=%d secondi_memoria=%.6f secondi=%.6f\n", esito.n_righe, secondi_memoria,
+                secondi);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The reading child of --isolato, before any application object as in the program.
+    if (argc == 4 && argv[1] == FLAG_LETTURA.toStdString()) {
+        return lavoratore_lettura(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  operazioni_lettura_fattura());
+    }
     QCoreApplication app(argc, argv);
     if (argc == 2) {
-        const QString percorso = QString::fromLocal8Bit(argv[1]);
-        // A PDF prints its own line and time.
-        if (percorso.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            return fattura_bench_pdf(percorso);
-        }
-        return misura_lettura(percorso);
+        return misura_lettura(QString::fromLocal8Bit(argv[1]));
     }
     if (argc == 3 && std::strcmp(argv[1], "--albero") == 0) {
         return misura_albero(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "Uso: fattura_bench [--albero] FILE\n");
+    if (argc == 3 && std::strcmp(argv[1], "--isolato") == 0) {
+        return misura_isolata(QString::fromLocal8Bit(argv[2]));
+    }
+    std::fprintf(stderr, "Uso: fattura_bench [--albero | --isolato] FILE\n");
     return 2;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// The PDF part of fattura_bench: reads one PDF invoice with the PDF invoice reader and prints
-// the bench's JSON line, {"cedente_piva": ..., "documenti": [{"numero", "data", "totale",
-// "righe", "somma_righe", "righe_merce"}], "errore": ... only when the read failed}. A PDF is one
-// document; "righe" and "righe_merce" are the goods rows after joining the page walk and the
-// detected tables, before any merge, "somma_righe" their amounts summed to 2 decimals. Then
-// "secondi=S" (opening to closing) on standard error. Returns the exit code, 0.
+// The PDF part of fattura_bench's "documenti": a PDF is one document, whose "righe" and
+// "righe_merce" are the goods rows after joining the page walk and the detected tables, before
+// any merge, and "somma_righe" their amounts summed; none when the reading failed.
 
-#include <QString>
+#include "bench/fatture/documenti_bench.h"
+#include "fatture/fattura_pdf.h"
 
-int fattura_bench_pdf(const QString& percorso);
+#include <vector>
+
+std::vector<DocumentoBench> documenti_bench_pdf(const LetturaFatturaPdf& lettura);

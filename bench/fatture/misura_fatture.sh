@@ -9,6 +9,8 @@ D="$(mktemp -d)"
 trap 'rm -rf "$D"' EXIT
 "$B/genera_fatture_bench" 5000 "$D/f5000"
 "$B/genera_fatture_bench" 10000 "$D/f10000"
+# The reading entry offers a Base64 text to the FatturaPA reader only under an .xml or .p7m name.
+cp "$D/f5000.p7m.b64" "$D/f5000_b64.p7m"
 
 # The fastest of R runs: the figures of a shared machine vary from run to run.
 minimo() { sort -g | head -1; }
@@ -16,7 +18,7 @@ lettura() { for _ in $(seq "$R"); do "$B/fattura_bench" "$1" 2>&1 >/dev/null | s
 albero() { for _ in $(seq "$R"); do "$B/fattura_bench" --albero "$1" | sed 's/.*secondi=//'; done | minimo; }
 
 printf '%-18s %10s %10s %8s\n' forma lettura albero rapporto
-for f in f5000.xml f5000.p7m f5000_ber.p7m f5000.p7m.b64 f10000.xml; do
+for f in f5000.xml f5000.p7m f5000_ber.p7m f5000_b64.p7m f10000.xml; do
   l=$(lettura "$D/$f"); a=$(albero "$D/$f")
   printf '%-18s %10.4f %10.4f %8.2f\n' "$f" "$l" "$a" "$(awk -v l="$l" -v a="$a" 'BEGIN { print l / a }')"
   [ "$f" = f5000.xml ] && l5=$l

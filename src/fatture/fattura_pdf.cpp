@@ -323,7 +323,10 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
 }
 
 EsitoFattura leggi_fattura_pdf(const QString& percorso, const AmbienteFatturaPdf& ambiente) {
-    LetturaFatturaPdf lettura = leggi_righe_fattura_pdf(percorso, ambiente);
+    return esito_lettura_pdf(leggi_righe_fattura_pdf(percorso, ambiente), percorso);
+}
+
+EsitoFattura esito_lettura_pdf(const LetturaFatturaPdf& lettura, const QString& percorso) {
     if (lettura.errore) {
         return *lettura.errore;
     }

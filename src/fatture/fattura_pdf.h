@@ -78,6 +78,9 @@ LetturaFatturaPdf
 leggi_righe_fattura_pdf(const QString& percorso,
                         const AmbienteFatturaPdf& ambiente = AmbienteFatturaPdf{});
 
+// The outcome of a reading stopped before the merge: its failure, or the result assembled.
+EsitoFattura esito_lettura_pdf(const LetturaFatturaPdf& lettura, const QString& percorso);
+
 // The page walk of an open document, then the detected tables joined to it.
 RighePdfFattura righe_pdf(DocumentoPDF& doc);
 

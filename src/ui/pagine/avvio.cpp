@@ -9,6 +9,7 @@
 #include "core/impostazioni.h"
 #include "core/lettura_sicura.h"
 #include "core/versione.h"
+#include "fatture/lettura_fattura.h"
 #include "pdf/lettura/lavoratore_lettura.h"
 #include "pdf/lettura/lettura_isolata.h"
 #include "pdf/lettura/lettura_listino.h"
@@ -54,10 +55,12 @@ QStringList argomenti_processo(int argc, char** argv) {
 
 namespace {
 
-// The reading operations the reading worker and the in-process read share. The invoice
-// reader's "fattura" joins them when it lands; until then it is refused as unknown.
+// The reading operations the reading worker and the in-process read share: the PDF price list
+// and the supplier invoice.
 OperazioniLettura operazioni_lettura() {
-    return operazioni_lettura_pdf();
+    OperazioniLettura operazioni = operazioni_lettura_pdf();
+    operazioni.merge(operazioni_lettura_fattura());
+    return operazioni;
 }
 
 AmbienteLetturaIsolata ambiente_lettura() {
