@@ -6,7 +6,7 @@
 
 namespace {
 
-const ContestoRiconoscimento VUOTO;
+const ContestoRiconoscimento CONTESTO_VUOTO_PUNTEGGI;
 
 // 12 digits and their GS1 check digit.
 QString ean(const QString& dodici) {
@@ -54,7 +54,8 @@ TEST(PunteggioTitolo, CasiCheSmascheranoUnGiocattolo) {
         {"", u"desc", 0.0},
     };
     for (const auto& c : casi) {
-        EXPECT_EQ(punteggio_titolo(VUOTO, QString::fromUtf8(c.titolo), c.campo), c.atteso)
+        EXPECT_EQ(punteggio_titolo(CONTESTO_VUOTO_PUNTEGGI, QString::fromUtf8(c.titolo), c.campo),
+                  c.atteso)
             << c.titolo << " / " << QString::fromUtf16(c.campo).toStdString();
     }
 }
@@ -104,18 +105,19 @@ TEST(ValoreIvaRiconosciuto, AliquoteNoteEDellAnagrafica) {
     EXPECT_EQ(valore_iva_riconosciuto(ctx, "0"), "0");
     EXPECT_EQ(valore_iva_riconosciuto(ctx, "7"), "7");
     EXPECT_EQ(valore_iva_riconosciuto(ctx, "8"), std::nullopt);
-    EXPECT_EQ(valore_iva_riconosciuto(VUOTO, "7"), std::nullopt);
-    EXPECT_EQ(valore_iva_riconosciuto(VUOTO, ""), std::nullopt);
-    EXPECT_EQ(valore_iva_riconosciuto(VUOTO, "Esente"), std::nullopt);
+    EXPECT_EQ(valore_iva_riconosciuto(CONTESTO_VUOTO_PUNTEGGI, "7"), std::nullopt);
+    EXPECT_EQ(valore_iva_riconosciuto(CONTESTO_VUOTO_PUNTEGGI, ""), std::nullopt);
+    EXPECT_EQ(valore_iva_riconosciuto(CONTESTO_VUOTO_PUNTEGGI, "Esente"), std::nullopt);
 }
 
 TEST(StatisticheColonna, QuindiciCifre) {
-    EXPECT_EQ(statistiche_colonna(VUOTO, {}), std::nullopt);
+    EXPECT_EQ(statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {}), std::nullopt);
     const QString buono = ean("400638133393");
     QString cattivo = buono;
     cattivo[12] = QChar(u'0' + (buono[12].unicode() - u'0' + 1) % 10);
-    const auto st = statistiche_colonna(
-        VUOTO, {buono, cattivo, "12,50", "0,00", "Shampoo", "1.250", "22", "22", "-3", "N/A"});
+    const auto st =
+        statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {buono, cattivo, "12,50", "0,00", "Shampoo",
+                                                      "1.250", "22", "22", "-3", "N/A"});
     ASSERT_TRUE(st);
     EXPECT_EQ(st->n, 10);
     EXPECT_DOUBLE_EQ(st->barcode_len, 0.2);
@@ -135,27 +137,30 @@ TEST(StatisticheColonna, QuindiciCifre) {
     // Upper median of 0, 1.25, 12.5, 22, 22 and the two codes.
     EXPECT_DOUBLE_EQ(st->mediana, 22);
 
-    const auto iva = statistiche_colonna(VUOTO, {"22", "10", "4", "22", "22%"});
+    const auto iva = statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {"22", "10", "4", "22", "22%"});
     EXPECT_EQ(iva->distinti_iva, 3);
     EXPECT_EQ(iva->distinti, 4);
 }
 
 TEST(PunteggioCampo, ContenutiETitoli) {
-    const auto aliquote = *statistiche_colonna(VUOTO, {"22", "10", "4", "22", "10", "4"});
-    const PunteggioCampo iva = punteggio_campo(VUOTO, u"iva", "", &aliquote);
+    const auto aliquote =
+        *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {"22", "10", "4", "22", "10", "4"});
+    const PunteggioCampo iva = punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"iva", "", &aliquote);
     EXPECT_EQ(iva.contenuto, 1.0);
     EXPECT_EQ(iva.score, 0.75);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"iva", "Totale", &aliquote).score, 0.0);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"iva", "Quantità", &aliquote).score, 0.75);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"iva", "IVA", &aliquote).score, 0.55 * 1.0 + 0.45 * 1.0);
-    const auto uno = *statistiche_colonna(VUOTO, {"22", "22", "22"});
-    EXPECT_EQ(punteggio_campo(VUOTO, u"iva", "", &uno).score, 0.4);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"iva", "Totale", &aliquote).score, 0.0);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"iva", "Quantità", &aliquote).score, 0.75);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"iva", "IVA", &aliquote).score,
+              0.55 * 1.0 + 0.45 * 1.0);
+    const auto uno = *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {"22", "22", "22"});
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"iva", "", &uno).score, 0.4);
 
-    const auto prezzi = *statistiche_colonna(VUOTO, {"12,50", "3,10", "7,99"});
-    EXPECT_EQ(punteggio_campo(VUOTO, u"prezzo", "P. lordo", &prezzi).score, 0.55);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"costo", "", &prezzi).score, 0.0);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"prezzo", "Data", &prezzi).score, 0.0);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"costo", "Costo", &prezzi).score, 0.55 + 0.45);
+    const auto prezzi = *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {"12,50", "3,10", "7,99"});
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"prezzo", "P. lordo", &prezzi).score, 0.55);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"costo", "", &prezzi).score, 0.0);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"prezzo", "Data", &prezzi).score, 0.0);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"costo", "Costo", &prezzi).score,
+              0.55 + 0.45);
     // Running numbers and day numbers are no prices.
     QStringList progressivi;
     QStringList giorni;
@@ -163,16 +168,21 @@ TEST(PunteggioCampo, ContenutiETitoli) {
         progressivi << QString::number(i + 1);
         giorni << QString::number(45000 + i);
     }
-    const auto st_progr = *statistiche_colonna(VUOTO, progressivi);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"prezzo", "", &st_progr).contenuto, 0.55 * 0.3);
-    const auto st_giorni = *statistiche_colonna(VUOTO, giorni);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"prezzo", "", &st_giorni).contenuto, 0.55 * 0.3 * 0.15);
+    const auto st_progr = *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, progressivi);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"prezzo", "", &st_progr).contenuto,
+              0.55 * 0.3);
+    const auto st_giorni = *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, giorni);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"prezzo", "", &st_giorni).contenuto,
+              0.55 * 0.3 * 0.15);
 
-    const auto codici = *statistiche_colonna(VUOTO, {ean("800123456789"), ean("800123456790")});
-    EXPECT_EQ(punteggio_campo(VUOTO, u"barcode", "", &codici).score, 0.9);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"barcode", "EAN cartone", &codici).score, 0.4);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"desc", "Descrizione", nullptr).titolo, 1.0);
-    EXPECT_EQ(punteggio_campo(VUOTO, u"desc", "Descrizione", nullptr).score, 0.0);
+    const auto codici =
+        *statistiche_colonna(CONTESTO_VUOTO_PUNTEGGI, {ean("800123456789"), ean("800123456790")});
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"barcode", "", &codici).score, 0.9);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"barcode", "EAN cartone", &codici).score,
+              0.4);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"desc", "Descrizione", nullptr).titolo,
+              1.0);
+    EXPECT_EQ(punteggio_campo(CONTESTO_VUOTO_PUNTEGGI, u"desc", "Descrizione", nullptr).score, 0.0);
 }
 
 TEST(TrovaRigaIntestazione, TitoliSottoLogoEIndirizzo) {
@@ -185,10 +195,11 @@ TEST(TrovaRigaIntestazione, TitoliSottoLogoEIndirizzo) {
         {"A1", "Shampoo", "3,50", "22"},
         {"A2", "Balsamo", "4,10", "22"},
     };
-    EXPECT_EQ(trova_riga_intestazione(VUOTO, righe), 4);
-    EXPECT_EQ(trova_riga_intestazione(VUOTO, {{"a"}, {"b"}}), 0);
+    EXPECT_EQ(trova_riga_intestazione(CONTESTO_VUOTO_PUNTEGGI, righe), 4);
+    EXPECT_EQ(trova_riga_intestazione(CONTESTO_VUOTO_PUNTEGGI, {{"a"}, {"b"}}), 0);
     // The last row never qualifies: nothing follows it.
-    EXPECT_EQ(trova_riga_intestazione(VUOTO, {{"x", ""}, {"Codice", "Prezzo"}}), 0);
+    EXPECT_EQ(trova_riga_intestazione(CONTESTO_VUOTO_PUNTEGGI, {{"x", ""}, {"Codice", "Prezzo"}}),
+              0);
 }
 
 TEST(CorrispondenzaLibreria, QuotaDeiValoriNoti) {
@@ -207,8 +218,8 @@ TEST(PrezzoIvato, AliquotaUnicaEPerRiga) {
     dati.push_back({"12,20", "10", "22"});
     EXPECT_TRUE(e_prezzo_ivato_di(dati, 0, 1));
     EXPECT_FALSE(e_prezzo_ivato_di(dati, 1, 0));
-    EXPECT_TRUE(e_prezzo_ivato_con_aliquota(VUOTO, dati, 0, 1, 2));
-    EXPECT_FALSE(e_prezzo_ivato_con_aliquota(VUOTO, dati, 0, 1, -1));
+    EXPECT_TRUE(e_prezzo_ivato_con_aliquota(CONTESTO_VUOTO_PUNTEGGI, dati, 0, 1, 2));
+    EXPECT_FALSE(e_prezzo_ivato_con_aliquota(CONTESTO_VUOTO_PUNTEGGI, dati, 0, 1, -1));
 
     // Mixed rates: no single ratio, each row's own VAT.
     std::vector<QStringList> misti;
@@ -218,10 +229,11 @@ TEST(PrezzoIvato, AliquotaUnicaEPerRiga) {
                          QString::number(iva)});
     }
     EXPECT_FALSE(e_prezzo_ivato_di(misti, 0, 1));
-    EXPECT_TRUE(e_prezzo_ivato_con_aliquota(VUOTO, misti, 0, 1, 2));
+    EXPECT_TRUE(e_prezzo_ivato_con_aliquota(CONTESTO_VUOTO_PUNTEGGI, misti, 0, 1, 2));
     misti[0][2] = "IVA";
     misti[1][1] = "0";
-    EXPECT_FALSE(e_prezzo_ivato_con_aliquota(VUOTO, misti, 0, 1, 2)); // four rows left
+    EXPECT_FALSE(
+        e_prezzo_ivato_con_aliquota(CONTESTO_VUOTO_PUNTEGGI, misti, 0, 1, 2)); // four rows left
 }
 
 TEST(NotaMinsan, DueTestiSecondoLImpostazione) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const ContestoRiconoscimento VUOTO;
+const ContestoRiconoscimento CONTESTO_VUOTO_RICONOSCIMENTO;
 
 QString ean_riconoscimento_listino(const QString& dodici) {
     int somma = 0;
@@ -25,9 +25,10 @@ const char* const NOMI[] = {"Shampoo camomilla 250 ml",      "Balsamo ristruttur
                             "Dentifricio sbiancante 100 ml", "Sapone liquido al limone",
                             "Deodorante spray uomo 150 ml",  "Gel doccia energizzante"};
 
-std::optional<RisultatoRiconoscimento> analizza(const std::vector<QStringList>& righe,
-                                                const DatiMaster* lib = nullptr,
-                                                const ContestoRiconoscimento& ctx = VUOTO) {
+std::optional<RisultatoRiconoscimento>
+analizza_riconoscimento_listino(const std::vector<QStringList>& righe,
+                                const DatiMaster* lib = nullptr,
+                                const ContestoRiconoscimento& ctx = CONTESTO_VUOTO_RICONOSCIMENTO) {
     return analizza_foglio_listino(ctx, righe, lib);
 }
 
@@ -45,7 +46,7 @@ TEST(AnalizzaFoglioListino, TitoliComuniSottoLogoEIndirizzo) {
                          prezzo(3.5 + i * 1.37), i % 3 ? "22" : "10"});
     }
     righe.push_back({"nan", "nan", "nan", "nan", "nan"});
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->riga, 4);
     EXPECT_EQ(r->righe, 8);
@@ -89,10 +90,12 @@ TEST(AnalizzaFoglioListino, TitoliComuniSottoLogoEIndirizzo) {
 }
 
 TEST(AnalizzaFoglioListino, TroppoCortaNiente) {
-    EXPECT_FALSE(analizza({{"Descrizione", "Prezzo"}, {"Shampoo", "3,50"}, {"nan", "nan"}}));
+    EXPECT_FALSE(analizza_riconoscimento_listino(
+        {{"Descrizione", "Prezzo"}, {"Shampoo", "3,50"}, {"nan", "nan"}}));
     // Three rows but one data row after a total row.
-    EXPECT_FALSE(analizza({{"Descrizione", "Prezzo"}, {"Shampoo", "3,50"}, {"Totale", "3,50"}}));
-    EXPECT_FALSE(analizza({}));
+    EXPECT_FALSE(analizza_riconoscimento_listino(
+        {{"Descrizione", "Prezzo"}, {"Shampoo", "3,50"}, {"Totale", "3,50"}}));
+    EXPECT_FALSE(analizza_riconoscimento_listino({}));
 }
 
 // Description, price and a column of numbers under a given title.
@@ -110,7 +113,7 @@ TEST(AnalizzaFoglioListino, PrezzoLordoConIvaSceltoConNota) {
         const double netto = 10 + i * 2.5 + 0.35;
         return QStringList{NOMI[i], prezzo(netto), prezzo(netto * 1.22)};
     });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     const Assegnazione* p = r->colonne.trova("prezzo");
     ASSERT_TRUE(p);
@@ -132,7 +135,7 @@ TEST(AnalizzaFoglioListino, CostoUgualeAlPrezzoIgnorato) {
     const auto righe = con_colonne({"Descrizione", "Prezzo", "Costo"}, [](int i) {
         return QStringList{NOMI[i], prezzo(4.25 + i), prezzo(4.25 + i)};
     });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->colonne.contiene("costo"));
     EXPECT_EQ(r->indice("prezzo"), 1);
@@ -145,7 +148,7 @@ TEST(AnalizzaFoglioListino, PrezzoECostoScambiatiConIloroEsempi) {
     const auto righe = con_colonne({"Descrizione", "Prezzo", "Acqisto"}, [](int i) {
         return QStringList{NOMI[i], prezzo(9.5 + i * 0.25), prezzo(19.5 + i * 0.5)};
     });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     const Assegnazione* p = r->colonne.trova("prezzo");
     const Assegnazione* c = r->colonne.trova("costo");
@@ -162,7 +165,7 @@ TEST(AnalizzaFoglioListino, PrezzoECostoScambiatiConIloroEsempi) {
 
     auto titolato = righe;
     titolato[0][2] = "Costo";
-    const auto r2 = analizza(titolato);
+    const auto r2 = analizza_riconoscimento_listino(titolato);
     ASSERT_TRUE(r2);
     EXPECT_EQ(r2->indice("prezzo"), 1);
     EXPECT_EQ(r2->indice("costo"), 2);
@@ -174,7 +177,8 @@ TEST(AnalizzaFoglioListino, IvaSenzaTitoloSoloSeNullaDiMeglio) {
         const char* const aliquote[] = {"22", "10", "4"};
         return QStringList{NOMI[i], prezzo(5.1 + i), aliquote[i % 3]};
     };
-    const auto r = analizza(con_colonne({"Descrizione", "Prezzo", ""}, riga));
+    const auto r =
+        analizza_riconoscimento_listino(con_colonne({"Descrizione", "Prezzo", ""}, riga));
     ASSERT_TRUE(r);
     const Assegnazione* iva = r->colonne.trova("iva");
     ASSERT_TRUE(iva);
@@ -182,7 +186,8 @@ TEST(AnalizzaFoglioListino, IvaSenzaTitoloSoloSeNullaDiMeglio) {
     EXPECT_EQ(iva->score, 0.75);
     EXPECT_EQ(iva->livello, "media");
 
-    const auto totale = analizza(con_colonne({"Descrizione", "Prezzo", "Totale"}, riga));
+    const auto totale =
+        analizza_riconoscimento_listino(con_colonne({"Descrizione", "Prezzo", "Totale"}, riga));
     ASSERT_TRUE(totale);
     EXPECT_FALSE(totale->colonne.contiene("iva"));
 
@@ -191,7 +196,7 @@ TEST(AnalizzaFoglioListino, IvaSenzaTitoloSoloSeNullaDiMeglio) {
         return QStringList{NOMI[i], prezzo(5.1 + i)};
     });
     testata.insert(testata.begin(), QStringList{"Prezzi IVA 22% inclusa", "nan"});
-    const auto r3 = analizza(testata);
+    const auto r3 = analizza_riconoscimento_listino(testata);
     ASSERT_TRUE(r3);
     EXPECT_EQ(r3->riga, 1);
     EXPECT_EQ(r3->iva_documento, "22");
@@ -201,7 +206,7 @@ TEST(AnalizzaFoglioListino, MinsanConLaSuaNota) {
     const auto righe = con_colonne({"Cod. Minsan", "Descrizione", "Prezzo"}, [](int i) {
         return QStringList{QStringLiteral("0123456%1").arg(10 + i), NOMI[i], prezzo(7.2 + i)};
     });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->colonne.contiene("codforn"));
     EXPECT_FALSE(r->colonne.contiene("barcode"));
@@ -214,7 +219,8 @@ TEST(AnalizzaFoglioListino, MinsanConLaSuaNota) {
 
     ContestoRiconoscimento sempre;
     sempre.minsan_sempre = true;
-    EXPECT_EQ(analizza(righe, nullptr, sempre)->note.last(), nota_minsan(true));
+    EXPECT_EQ(analizza_riconoscimento_listino(righe, nullptr, sempre)->note.last(),
+              nota_minsan(true));
 }
 
 TEST(AnalizzaFoglioListino, SenzaTitoliAvviso) {
@@ -223,7 +229,7 @@ TEST(AnalizzaFoglioListino, SenzaTitoliAvviso) {
         righe.push_back({ean_riconoscimento_listino(QStringLiteral("80012345%1").arg(2000 + i)),
                          NOMI[i], prezzo(3 + i)});
     }
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->avvisi.contains(QString::fromUtf8(
         "Non vedo i titoli delle colonne: la prima riga sembra già un prodotto. Controlla le "
@@ -239,7 +245,7 @@ TEST(AnalizzaFoglioListino, AvvisiSuPrezzoEBarcode) {
         }
         return QStringList{NOMI[i], codice, prezzo(2.3 + i)};
     });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->indice("prezzo"), 2);
     EXPECT_EQ(r->avvisi,
@@ -263,7 +269,7 @@ TEST(AnalizzaFoglioListino, LibreriaConfermaUnaColonnaDiCodiciSenzaTitolo) {
     for (int i = 0; i < 8; ++i) {
         lib.codici_esclusione_fornitore.insert(QStringLiteral("XK-%1").arg(500 + i));
     }
-    const auto r = analizza(righe, &lib);
+    const auto r = analizza_riconoscimento_listino(righe, &lib);
     ASSERT_TRUE(r);
     const Assegnazione* c = r->colonne.trova("codforn");
     ASSERT_TRUE(c);
@@ -272,7 +278,7 @@ TEST(AnalizzaFoglioListino, LibreriaConfermaUnaColonnaDiCodiciSenzaTitolo) {
     EXPECT_EQ(c->conferma, 80);
     // A library without products is not used.
     lib.n_prodotti = 0;
-    EXPECT_FALSE(analizza(righe, &lib)->colonne.contiene("codforn"));
+    EXPECT_FALSE(analizza_riconoscimento_listino(righe, &lib)->colonne.contiene("codforn"));
 }
 
 TEST(AnalizzaFoglioListino, TitoliAppresiEGruppi) {
@@ -286,11 +292,11 @@ TEST(AnalizzaFoglioListino, TitoliAppresiEGruppi) {
     for (int i = 0; i < 6; ++i) {
         righe.push_back({NOMI[i], i % 2 ? "Alfa" : "Beta", prezzo(6.4 + i), "10"});
     }
-    const auto r = analizza(righe, nullptr, ctx);
+    const auto r = analizza_riconoscimento_listino(righe, nullptr, ctx);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->riga, 1);
     EXPECT_EQ(r->indice("marchio"), 1);
-    EXPECT_FALSE(analizza(righe)->colonne.contiene("marchio"));
+    EXPECT_FALSE(analizza_riconoscimento_listino(righe)->colonne.contiene("marchio"));
     // "Listino" over "Nuovo" makes it the price with the group's title score.
     const Assegnazione* p = r->colonne.trova("prezzo");
     ASSERT_TRUE(p);
@@ -305,7 +311,7 @@ TEST(AnalizzaFoglioListino, CostoDalListinoInVigore) {
             return QStringList{NOMI[i], prezzo(10.5 + i), prezzo(4.85 + i * 0.5),
                                prezzo(5.25 + i * 0.5)};
         });
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->indice("prezzo"), 1);
     const Assegnazione* c = r->colonne.trova("costo");
@@ -323,7 +329,7 @@ TEST(AnalizzaFoglioListino, DescrizioneDeboleEDatiLimitati) {
             return QStringList{QStringLiteral("Lima %1").arg(10 + i), prezzo(1.5 + i)};
         },
         400);
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     const Assegnazione* d = r->colonne.trova("desc");
     ASSERT_TRUE(d);
@@ -355,7 +361,7 @@ TEST(PuoAverePrezzi, SenzaNumeriIlRiconoscimentoNonTrovaPrezzoNeCosto) {
     const std::vector<QStringList> righe = senza_numeri();
     EXPECT_FALSE(puo_avere_prezzi(righe));
     // What lets a caller skip the recognition: it would find neither field.
-    const auto r = analizza(righe);
+    const auto r = analizza_riconoscimento_listino(righe);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->colonne.contiene("desc"));
     EXPECT_FALSE(r->colonne.contiene("prezzo"));

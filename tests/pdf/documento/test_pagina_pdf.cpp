@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
+std::unique_ptr<DocumentoPDF> apri_pagina_pdf(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
@@ -22,7 +22,7 @@ std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
 TEST(PaginaPdf, ParoleConPosizioniENumeriDiBloccoLineaParola) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Crema  mani 12,50").testo(50, 300, "Shampoo", 12);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     ASSERT_EQ(doc->pagine(), 1);
     PaginaPDF& pagina = doc->pagina(0);
     EXPECT_DOUBLE_EQ(pagina.larghezza(), 595);
@@ -60,7 +60,7 @@ TEST(PaginaPdf, BlocchiConFontDimensioniEStili) {
         .testo(40, 80, "Titolo", 18, "Helvetica-Bold")
         .testo(40, 120, "Nota", 9, "Times-Italic")
         .testo(100, 120, "Prezzo", 9, "Helvetica");
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     const auto& blocchi = doc->pagina(0).blocchi();
     EXPECT_DOUBLE_EQ(blocchi.larghezza, 595);
     std::vector<SpanPDF> spans;
@@ -102,7 +102,7 @@ TEST(PaginaPdf, DisegniInCoordinateDellaPagina) {
         .rettangolo(60, 500, 200, 100, false)
         .grezzo("0.5 0 0 rg 0 0 1 RG 300 100 50 20 re B")
         .grezzo("100 100 m 120 150 140 150 160 100 c S");
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     const auto& disegni = doc->pagina(0).disegni();
     ASSERT_EQ(disegni.size(), 6u);
 
@@ -151,7 +151,7 @@ TEST(PaginaPdf, DisegniInCoordinateDellaPagina) {
 TEST(PaginaPdf, ImmaginiConIlLoroRiquadro) {
     PdfDiProva pdf;
     pdf.pagina().testo(40, 40, "Foto").immagine(100, 150, 80, 60);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     const auto& immagini = pagina.immagini();
     ASSERT_EQ(immagini.size(), 1u);
@@ -167,7 +167,7 @@ TEST(PaginaPdf, ImmaginiConIlLoroRiquadro) {
 TEST(PaginaPdf, PaginaRuotataInCoordinateComeSiVede) {
     PdfDiProva pdf;
     pdf.pagina(595, 842, 90).testo(50, 100, "Listino");
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     EXPECT_DOUBLE_EQ(pagina.larghezza(), 842);
     EXPECT_DOUBLE_EQ(pagina.altezza(), 595);
@@ -189,7 +189,7 @@ TEST(PaginaPdf, DirezioneDominanteEParoleRaddrizzate) {
     {
         PdfDiProva pdf;
         pagina_di_lato(pdf, 8);
-        auto doc = apri(pdf);
+        auto doc = apri_pagina_pdf(pdf);
         PaginaPDF& pagina = doc->pagina(0);
         EXPECT_EQ(pagina.direzione(), (std::pair{0, -1}));
         const auto& originali = pagina.parole();
@@ -217,7 +217,7 @@ TEST(PaginaPdf, DirezioneDominanteEParoleRaddrizzate) {
     {
         PdfDiProva pdf;
         pagina_di_lato(pdf, 7);
-        auto doc = apri(pdf);
+        auto doc = apri_pagina_pdf(pdf);
         PaginaPDF& pagina = doc->pagina(0);
         EXPECT_EQ(pagina.direzione(), (std::pair{0, -1}));
         const auto& originali = pagina.parole();
@@ -236,12 +236,12 @@ TEST(PaginaPdf, DirezioneDellaMaggioranzaDegliSpan) {
     p.testo(50, 50, "Titolo dritto");
     for (int i = 0; i < 3; ++i)
         p.testo_ruotato(300 + 20 * i, 400, "Di lato", 270);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     EXPECT_EQ(doc->pagina(0).direzione(), (std::pair{0, 1}));
 
     PdfDiProva vuoto;
     vuoto.pagina().linea(10, 10, 100, 10);
-    auto doc_vuoto = apri(vuoto);
+    auto doc_vuoto = apri_pagina_pdf(vuoto);
     PaginaPDF& senza_testo = doc_vuoto->pagina(0);
     EXPECT_EQ(senza_testo.direzione(), (std::pair{1, 0}));
     EXPECT_TRUE(senza_testo.parole_orientate().empty());
@@ -253,7 +253,7 @@ TEST(PaginaPdf, SoglieDallAltezzaDelTesto) {
     // exactly the height of each case.
     PdfDiProva prova;
     prova.pagina().testo(50, 100, "Misura");
-    auto doc_prova = apri(prova);
+    auto doc_prova = apri_pagina_pdf(prova);
     const double per_punto = doc_prova->pagina(0).altezza_testo() / 10.0;
 
     struct Caso {
@@ -265,7 +265,7 @@ TEST(PaginaPdf, SoglieDallAltezzaDelTesto) {
         auto& p = pdf.pagina();
         for (int i = 0; i < 5; ++i)
             p.testo(50, 100 + 30 * i, "Riga di prova", c.altezza / per_punto);
-        auto doc = apri(pdf);
+        auto doc = apri_pagina_pdf(pdf);
         PaginaPDF& pagina = doc->pagina(0);
         EXPECT_NEAR(pagina.altezza_testo(), c.altezza, 1e-3);
         EXPECT_NEAR(pagina.tolleranza_riga(), c.tolleranza, 1e-3) << c.altezza;
@@ -276,7 +276,7 @@ TEST(PaginaPdf, SoglieDallAltezzaDelTesto) {
 TEST(PaginaPdf, EstrazioneFallitaDaIlRipiegoSenzaRichiamareLaLibreria) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Una riga di testo qualunque", 20);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     pagina.simula_guasto(EstrazionePDF::Parole);
     pagina.simula_guasto(EstrazionePDF::Blocchi);
@@ -300,7 +300,7 @@ TEST(PaginaPdf, OgniRisultatoSiCalcolaUnaVoltaPerDocumentoAperto) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Prima").rettangolo(10, 10, 5, 5);
     pdf.pagina().testo(50, 100, "Seconda");
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     ASSERT_EQ(doc->pagine(), 2);
     PaginaPDF& prima = doc->pagina(0);
     EXPECT_EQ(&prima, &doc->pagina(0));
@@ -322,7 +322,7 @@ TEST(PaginaPdf, OgniRisultatoSiCalcolaUnaVoltaPerDocumentoAperto) {
     EXPECT_THROW(doc->pagina(2), std::out_of_range);
 
     // A document opened again starts with fresh pages.
-    auto di_nuovo = apri(pdf);
+    auto di_nuovo = apri_pagina_pdf(pdf);
     EXPECT_EQ(di_nuovo->pagina(0).calcoli(EstrazionePDF::Parole), 0);
 }
 
@@ -355,7 +355,7 @@ TEST(PaginaPdf, FileCheNonSiApronoDannoErroreFile) {
 TEST(PaginaPdf, RenderizzaUnRitaglioSenzaTrasparenza) {
     PdfDiProva pdf;
     pdf.pagina().rettangolo(100, 100, 50, 20);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     const QImage a72 = pagina.renderizza({90, 90, 190, 140}, 72);
     ASSERT_FALSE(a72.isNull());
@@ -382,7 +382,7 @@ TEST(PaginaPdf, RitagliUgualiAllaPaginaIntera) {
         .rettangolo(100, 100, 50, 20)
         .linea(40, 300, 400, 320, 2)
         .testo(60, 200, "Ritaglio");
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     const QImage intera = pagina.renderizza({}, 144); // two pixels a point
     ASSERT_FALSE(intera.isNull());
@@ -418,7 +418,7 @@ TEST(PaginaPdf, LineeESpanInOrdineDiLettura) {
         .testo(50, 60, "In alto", 8)
         .testo(50, 200, "Prezzo", 9)
         .testo(82, 200, "9,90", 14);
-    auto doc = apri(pdf);
+    auto doc = apri_pagina_pdf(pdf);
     PaginaPDF& pagina = doc->pagina(0);
     const auto& spans = pagina.spans();
     QStringList testi;

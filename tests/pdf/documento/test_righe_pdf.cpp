@@ -28,7 +28,7 @@ QStringList testi(const std::vector<ParolaPDF>& riga) {
     return out;
 }
 
-std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
+std::unique_ptr<DocumentoPDF> apri_righe_pdf(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
@@ -47,7 +47,7 @@ std::unique_ptr<DocumentoPDF> documento(int n,
                              .arg(r + 3));
         riempi(pagina, i);
     }
-    return apri(pdf);
+    return apri_righe_pdf(pdf);
 }
 
 // The texts of the marked rows of every page, "page:text".
@@ -106,7 +106,7 @@ TEST(RighePagine, RigheVisiveConTestoMediaEParole) {
         .testo(300, 101, "12,50", 10)
         .testo(50, 200, "minuscolo", 2) // mean height below 3.2 points: gone
         .testo(50, 300, "Shampoo", 12);
-    auto doc = apri(pdf);
+    auto doc = apri_righe_pdf(pdf);
     const RighePaginePDF& pagine = righe_pagine_pdf(*doc);
     ASSERT_EQ(pagine.size(), 1u);
     ASSERT_EQ(pagine[0].size(), 2u);
@@ -126,7 +126,7 @@ TEST(RighePagine, CalcolateUnaVoltaPerDocumento) {
     PdfDiProva pdf;
     for (int i = 0; i < 3; ++i)
         pdf.pagina().testo(50, 100, "Riga");
-    auto doc = apri(pdf);
+    auto doc = apri_righe_pdf(pdf);
     const RighePaginePDF& prima = righe_pagine_pdf(*doc);
     const RighePaginePDF& seconda = righe_pagine_pdf(*doc);
     EXPECT_EQ(&prima, &seconda);
@@ -134,7 +134,7 @@ TEST(RighePagine, CalcolateUnaVoltaPerDocumento) {
     EXPECT_TRUE(prima[0][0].ripetuta);
 
     // The same file opened again is another document with rows of its own.
-    auto riaperto = apri(pdf);
+    auto riaperto = apri_righe_pdf(pdf);
     const RighePaginePDF& altre = righe_pagine_pdf(*riaperto);
     EXPECT_NE(&altre, &prima);
     EXPECT_EQ(altre.size(), 3u);
@@ -144,7 +144,7 @@ TEST(RighePagine, PaginaSenzaParoleNonHaRighe) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Uno");
     pdf.pagina().testo(50, 100, "Due");
-    auto doc = apri(pdf);
+    auto doc = apri_righe_pdf(pdf);
     doc->pagina(1).simula_guasto(EstrazionePDF::Parole);
     const RighePaginePDF& pagine = righe_pagine_pdf(*doc);
     ASSERT_EQ(pagine.size(), 2u);
@@ -397,7 +397,7 @@ TEST(RighePagine, PaginaGirataLettaNelSensoDelTesto) {
     const char* parole[] = {"Codice", "Nome", "Prezzo", "IVA"};
     for (int i = 0; i < 8; ++i)
         p.testo_ruotato(i < 4 ? 100 : 130, 700 - (i % 4) * 80, parole[i % 4], 90);
-    auto doc = apri(pdf);
+    auto doc = apri_righe_pdf(pdf);
     const RighePaginePDF& pagine = righe_pagine_pdf(*doc);
     ASSERT_EQ(pagine[0].size(), 2u);
     EXPECT_EQ(pagine[0][0].testo, "Codice Nome Prezzo IVA");
@@ -416,6 +416,6 @@ TEST(RighePagine, PaginaGirataLettaNelSensoDelTesto) {
     // An upright page keeps its own box.
     PdfDiProva dritto;
     dritto.pagina().testo(50, 50, "Titolo");
-    auto doc_dritto = apri(dritto);
+    auto doc_dritto = apri_righe_pdf(dritto);
     EXPECT_EQ(doc_dritto->pagina(0).riquadro_orientato(), (RettangoloPDF{0, 0, 595, 842}));
 }

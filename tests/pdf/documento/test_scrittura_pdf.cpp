@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
+std::unique_ptr<DocumentoPDF> apri_scrittura_pdf(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
@@ -46,7 +46,7 @@ int piu_scuro(PaginaPDF& pagina, const RettangoloPDF& clip) {
 TEST(ScritturaPdf, TestoInvisibileSiLeggeAlSuoPostoENonSiVede) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Visibile");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     // Parentheses and a backslash would break a literal string; "€" is outside Latin-1.
     const int scritti = scrivi_testo_invisibile(*doc, 0,
                                                 {{300, 400, QStringLiteral("a(b)\\c"), 12, 60},
@@ -77,7 +77,7 @@ TEST(ScritturaPdf, TestoInvisibileSiLeggeAlSuoPostoENonSiVede) {
 TEST(ScritturaPdf, TestoInvisibileSuPaginaRuotataStaDrittoDoveChiesto) {
     PdfDiProva pdf;
     pdf.pagina(595, 842, 90).testo(50, 100, "Ruotata");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     PaginaPDF& shown = doc->pagina(0);
     ASSERT_DOUBLE_EQ(shown.larghezza(), 842);
     scrivi_testo_invisibile(*doc, 0, {{500, 300, QStringLiteral("Dritto"), 10, 60}});
@@ -95,7 +95,7 @@ TEST(ScritturaPdf, TestoInvisibileNonRisenteDelloStatoGraficoDellaPagina) {
     // A content stream that leaves a scale and a white fill behind it.
     PdfDiProva pdf;
     pdf.pagina().grezzo("2 0 0 2 0 0 cm 1 g");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     scrivi_testo_invisibile(*doc, 0, {{100, 200, QStringLiteral("Posto"), 10, 40}});
     const ParolaPDF* w = parola_scrittura_pdf(doc->pagina(0), "Posto");
     ASSERT_TRUE(w);
@@ -120,7 +120,7 @@ TEST(ScritturaPdf, CancellaTestoTogliTuttoIlTestoETieneImmaginiELinee) {
         .testo_invisibile(50, 200, "Nascosto")
         .immagine(300, 300, 100, 100)
         .linea(50, 500, 400, 500, 2);
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     cancella_testo_pagina(*doc, 0);
     auto riletto = DocumentoPDF::da_byte(byte_pdf(*doc));
     PaginaPDF& p = riletto->pagina(0);
@@ -138,7 +138,7 @@ TEST(ScritturaPdf, CopiaDiUnaPaginaConTestoMisureERotazione) {
     pdf.pagina().testo(50, 100, "Uno");
     pdf.pagina(400, 300, 90).testo(50, 100, "Due");
     pdf.pagina().testo(50, 100, "Tre");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     auto copia = copia_pagina_pdf(*doc, 1);
     ASSERT_EQ(copia->pagine(), 1);
     PaginaPDF& p = copia->pagina(0);
@@ -158,8 +158,8 @@ TEST(ScritturaPdf, EliminaEInserisciPagineDaUnAltroDocumentoESalva) {
     PdfDiProva b;
     b.pagina().testo(50, 100, "Altro");
     b.pagina(300, 200, 0).testo(20, 50, "Nuova").immagine(100, 100, 50, 50);
-    auto doc = apri(a);
-    auto altro = apri(b);
+    auto doc = apri_scrittura_pdf(a);
+    auto altro = apri_scrittura_pdf(b);
     PaginaPDF& letta_prima = doc->pagina(1);
     EXPECT_EQ(testi_scrittura_pdf(letta_prima), QStringList{"Due"});
 
@@ -206,7 +206,7 @@ TEST(ScritturaPdf, PaginaImmagineENuovoDocumento) {
 TEST(ScritturaPdf, PaginaFuoriDalDocumento) {
     PdfDiProva pdf;
     pdf.pagina().testo(50, 100, "Uno");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     EXPECT_THROW(elimina_pagina_pdf(*doc, 1), std::out_of_range);
     EXPECT_THROW(copia_pagina_pdf(*doc, -1), std::out_of_range);
     EXPECT_THROW(inserisci_pagina_pdf(*doc, 3, *doc, 0), std::out_of_range);
@@ -219,7 +219,7 @@ TEST(CaratteriPdf, LegatureTenuteEGlifiDistintiPerLoStessoCarattere) {
     // "5" drawn, "%" read; a true "%" too; "~" reads as the "fi" ligature character.
     const QString f = pdf.font_mappato("Helvetica", {{'5', "%"}, {'~', QString(QChar(0xFB01))}});
     pdf.pagina().testo(50, 100, "5%~a", 10, f).testo_invisibile(50, 200, "Ocr");
-    auto doc = apri(pdf);
+    auto doc = apri_scrittura_pdf(pdf);
     PaginaPDF& p = doc->pagina(0);
     const auto righe = caratteri_pagina(p);
     ASSERT_EQ(righe.size(), 2u);

@@ -39,7 +39,7 @@ const Testi LISTINO = {
     {"C300", "Sapone liquido", "2,10"},
 };
 
-std::unique_ptr<DocumentoPDF> apri(const PdfDiProva& pdf) {
+std::unique_ptr<DocumentoPDF> apri_tabelle_pagina(const PdfDiProva& pdf) {
     return DocumentoPDF::da_byte(pdf.byte());
 }
 
@@ -73,7 +73,7 @@ TEST(TabellePagina, MetodoCheTrovaLaTabella) {
         p.testo(50, 134, "prezzi. Gli ordini si ricevono entro le ore 12 di ogni giorno");
         p.testo(50, 148, "lavorativo. Cordiali saluti.");
     }
-    auto doc = apri(pdf);
+    auto doc = apri_tabelle_pagina(pdf);
     const struct {
         int pagina;
         MetodoTabelle metodo;
@@ -119,7 +119,7 @@ TEST(TabellePagina, FatturaNellaFasciaDellaTabella) {
     p.testo(354, 262, "3,00");
     p.testo(424, 262, "3,00");
     p.testo(50, 320, "Totale documento 28,00");
-    auto doc = apri(pdf);
+    auto doc = apri_tabelle_pagina(pdf);
     PaginaPDF& pagina = doc->pagina(0);
 
     // Without a clip the addresses are a table too.
@@ -146,7 +146,7 @@ TEST(TabellePagina, UnaRicercaPerMetodoEClip) {
     PaginaDiProva& p = pdf.pagina();
     griglia(p, XS, 100, 4);
     riempi(p, XS, 100, LISTINO);
-    auto doc = apri(pdf);
+    auto doc = apri_tabelle_pagina(pdf);
     PaginaPDF& pagina = doc->pagina(0);
 
     const auto& prima = tabelle_pagina(pagina, MetodoTabelle::Testo);

@@ -61,7 +61,8 @@ RigaVisivaPDF prodotto(double y, const QString& desc, const QString& prezzo,
     return riga_lettore_geometrico(y, celle);
 }
 
-LetturaRegionePDF leggi(const std::vector<RigaVisivaPDF>& righe, StatoLettoreGeometricoPDF& stato) {
+LetturaRegionePDF leggi_lettore_geometrico(const std::vector<RigaVisivaPDF>& righe,
+                                           StatoLettoreGeometricoPDF& stato) {
     return prodotti_da_regione_pdf(righe, modello_per_pagina_pdf(salvato(), 595), 1, -1e9, 4.5, 8,
                                    stato);
 }
@@ -83,12 +84,13 @@ void riga_pdf(PaginaDiProva& p, double y, const QString& codice, const QString& 
 
 TEST(LettoreGeometrico, CampiDelProdotto) {
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto lettura = leggi({riga_lettore_geometrico(100, {{10, "AB-12"},
-                                                              {60, "8001234567895"},
-                                                              {160, "Crema viso"},
-                                                              {410, "22%"},
-                                                              {450, "12,50"}})},
-                               stato);
+    const auto lettura =
+        leggi_lettore_geometrico({riga_lettore_geometrico(100, {{10, "AB-12"},
+                                                                {60, "8001234567895"},
+                                                                {160, "Crema viso"},
+                                                                {410, "22%"},
+                                                                {450, "12,50"}})},
+                                 stato);
     ASSERT_EQ(lettura.prodotti.size(), 1u);
     const ProdottoPDF& p = lettura.prodotti[0];
     EXPECT_EQ(p.desc, "Crema viso");
@@ -114,7 +116,7 @@ TEST(LettoreGeometrico, CampiDelProdotto) {
         righe.push_back(riga_lettore_geometrico(100 + 12 * i, celle));
     }
     std::vector<QString> lette;
-    for (const ProdottoPDF& q : leggi(righe, stato).prodotti)
+    for (const ProdottoPDF& q : leggi_lettore_geometrico(righe, stato).prodotti)
         lette.push_back(q.iva.value_or("?"));
     EXPECT_EQ(lette, (std::vector<QString>{"22", "22", "10", "", "4", "22"}));
 }
@@ -130,7 +132,7 @@ TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
                                           prodotto(154, "Balsamo", "6,00")};
     };
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto sezione = leggi(righe("DETERGENTI"), stato);
+    const auto sezione = leggi_lettore_geometrico(righe("DETERGENTI"), stato);
     EXPECT_EQ(descrizioni(sezione.prodotti),
               (QStringList{"Crema viso", "Latte corpo", "Sapone neutro", "Shampoo", "Balsamo"}));
     EXPECT_EQ(sezione.prodotti[1].sezione, QString());
@@ -139,7 +141,7 @@ TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
     EXPECT_EQ(stato.sezione, "DETERGENTI");
 
     StatoLettoreGeometricoPDF altro{true, {}};
-    const auto coda = leggi(righe("detergenti delicati"), altro);
+    const auto coda = leggi_lettore_geometrico(righe("detergenti delicati"), altro);
     EXPECT_EQ(descrizioni(coda.prodotti),
               (QStringList{"Crema viso", "Latte corpo detergenti delicati", "Sapone neutro",
                            "Shampoo", "Balsamo"}));
@@ -148,22 +150,22 @@ TEST(LettoreGeometrico, TitoliDiSezioneERigheAttaccate) {
 
 TEST(LettoreGeometrico, RigaDiTestaDelProdottoSotto) {
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto lettura =
-        leggi({prodotto(100, "Crema viso", "12,50"), prodotto(114, "Gel", "2,50"),
-               riga_lettore_geometrico(134, {{160, "Linea bio"}}), prodotto(142, "Tonico", "7,00")},
-              stato);
+    const auto lettura = leggi_lettore_geometrico(
+        {prodotto(100, "Crema viso", "12,50"), prodotto(114, "Gel", "2,50"),
+         riga_lettore_geometrico(134, {{160, "Linea bio"}}), prodotto(142, "Tonico", "7,00")},
+        stato);
     EXPECT_EQ(descrizioni(lettura.prodotti),
               (QStringList{"Crema viso", "Gel", "Linea bio Tonico"}));
 }
 
 TEST(LettoreGeometrico, ScartiDellaRegione) {
     StatoLettoreGeometricoPDF stato{true, {}};
-    const auto lettura = leggi({prodotto(100, "Crema viso", "12,50"),
-                                // "su richiesta" under the price moves into the name
-                                prodotto(114, "Siero", "su richiesta", "S1"),
-                                prodotto(128, "Spese di spedizione", "8,00"),
-                                riga_lettore_geometrico(142, {{10, "X9"}, {450, "4,00"}})},
-                               stato);
+    const auto lettura = leggi_lettore_geometrico(
+        {prodotto(100, "Crema viso", "12,50"),
+         // "su richiesta" under the price moves into the name
+         prodotto(114, "Siero", "su richiesta", "S1"), prodotto(128, "Spese di spedizione", "8,00"),
+         riga_lettore_geometrico(142, {{10, "X9"}, {450, "4,00"}})},
+        stato);
     EXPECT_EQ(descrizioni(lettura.prodotti), QStringList{"Crema viso"});
     const std::vector<CoppiaTesti> attesi = {{"Siero su richiesta", "riga incompleta"},
                                              {"Spese di spedizione", "non è un prodotto"},

@@ -15,7 +15,7 @@ const std::vector<QString> INTESTAZIONE = {"Prodotto", "Contenuto",
                                            "Prezzo al pubblico IVA inclusa",
                                            "Prezzo rivendita IVA esclusa", "IVA"};
 
-std::vector<ProdottoPDF> leggi(const PdfDiProva& pdf) {
+std::vector<ProdottoPDF> leggi_listino_pubblico_iva_pdf(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_listino_pubblico_iva_pdf(*doc);
 }
@@ -29,7 +29,7 @@ TEST(ListinoPubblicoIvaPdf, LeggeLeColonneDaiNomiDellIntestazione) {
                              {"X", "1 pz", "3,00", "1,00", "22"},
                              {"Olio secco", "", "n.d.", "", "22"},
                              {"Gel doccia", "250 ml", "0,00", "3,00", "22"}});
-    const std::vector<ProdottoPDF> prodotti = leggi(pdf);
+    const std::vector<ProdottoPDF> prodotti = leggi_listino_pubblico_iva_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 3u);
 
     const ProdottoPDF& crema = prodotti[0];
@@ -71,7 +71,7 @@ TEST(ListinoPubblicoIvaPdf, TabelleSenzaLeColonneNecessarie) {
     // Header and one row: too short.
     tabella_rigata_di_prova(pdf.pagina(), XS, 60,
                             {INTESTAZIONE, {"Siero", "30 ml", "9,00", "4,00", "22"}});
-    const std::vector<ProdottoPDF> prodotti = leggi(pdf);
+    const std::vector<ProdottoPDF> prodotti = leggi_listino_pubblico_iva_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 2u);
     EXPECT_EQ(prodotti[1].desc, "Balsamo");
     EXPECT_EQ(prodotti[1].iva, QString());

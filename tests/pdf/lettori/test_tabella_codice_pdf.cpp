@@ -48,7 +48,8 @@ void riga_tabella_codice_pdf(PaginaDiProva& p, double alto, const Riga& r) {
     testo_in_alto(p, 40, alto, r.codice);
 }
 
-std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>> leggi(const PdfDiProva& pdf) {
+std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
+leggi_tabella_codice_pdf(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_tabella_codice_pdf(*doc);
 }
@@ -124,7 +125,7 @@ TEST(TabellaCodicePdf, LeggeOgniPaginaConLeColonneDellaPrima) {
     riga_tabella_codice_pdf(p2, 60, {"CD9000", {"Olio corpo"}, "9,90", ean2, {"100 ml"}});
     riga_tabella_codice_pdf(p2, 100, {"CD9001", {}, "5,00"});
 
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_codice_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 4u);
     EXPECT_EQ(descrizioni(prodotti),
               (QStringList{"Crema viso idratante alla rosa 50 tubo", "Tonico", "Latte detergente",
@@ -164,7 +165,7 @@ TEST(TabellaCodicePdf, SenzaIntestazioneNienteProdottiNeScarti) {
     testo_in_alto(q, 400, 60, QStringLiteral("P.P."));
     riga_tabella_codice_pdf(q, 100, {"AB1234", {"Crema"}, "12,50"});
     riga_tabella_codice_pdf(q, 140, {"AB1235", {}, "12,50"});
-    const auto [prodotti, scarti] = leggi(senza);
+    const auto [prodotti, scarti] = leggi_tabella_codice_pdf(senza);
     EXPECT_TRUE(prodotti.empty());
     EXPECT_TRUE(scarti.empty());
 }
@@ -181,7 +182,7 @@ TEST(TabellaCodicePdf, SezioneTroppoAltaNonCambia) {
     testo_in_alto(p2, 5, 110, QStringLiteral("Bimbi"));
     riga_tabella_codice_pdf(p2, 140, {"AB1236", {"Crema"}, "7,90"});
 
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_codice_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 3u);
     EXPECT_EQ(prodotti[0].marchio, "Solari");
     EXPECT_EQ(prodotti[1].marchio, "Solari") << "a title 50 points above the code is not taken";
@@ -198,7 +199,7 @@ TEST(TabellaCodicePdf, RiparazioniDelNome) {
     riga_tabella_codice_pdf(p, 220, {"AB1237", {"Lozione OO ml Olio"}, "4,50"});
     riga_tabella_codice_pdf(p, 260, {"AB1238", {"cremaViso"}, "4,50"});
 
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_codice_pdf(pdf);
     EXPECT_EQ(descrizioni(prodotti),
               (QStringList{"Shampoo 100 ml", "Crema viso Idratante 50 ml", "Balsamo 250 ML",
                            "Lozione OO ml Olio", "crema Viso"}));
@@ -215,7 +216,7 @@ TEST(TabellaCodicePdf, ScartiNonLimitati) {
                 p, 80 + 40 * i,
                 {QStringLiteral("AB%1").arg(1000 + pagina * 100 + i), {"Crema"}, {}});
     }
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_codice_pdf(pdf);
     EXPECT_TRUE(prodotti.empty());
     EXPECT_EQ(scarti.size(), 54u);
 }

@@ -70,7 +70,7 @@ void riga_tabella_ean_pdf(PaginaDiProva& p, double alto, const RigaTabellaEanPdf
     testo_in_alto(p, 40, alto, r.codice, 8);
 }
 
-std::vector<ProdottoPDF> leggi(const PdfDiProva& pdf) {
+std::vector<ProdottoPDF> leggi_tabella_ean_pdf(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_tabella_ean_pdf(*doc);
 }
@@ -108,7 +108,7 @@ TEST(TabellaEanPdf, LeggeLePagineConLIntestazione) {
     intestazione_tabella_ean_pdf(bassa, 140);
     riga_tabella_ean_pdf(bassa, 170, {"AZ09", "Melissa", "3,00", {valido}});
 
-    const std::vector<ProdottoPDF> prodotti = leggi(pdf);
+    const std::vector<ProdottoPDF> prodotti = leggi_tabella_ean_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 3u);
 
     const ProdottoPDF& lavanda = prodotti[0];

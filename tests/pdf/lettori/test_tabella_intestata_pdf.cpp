@@ -12,7 +12,8 @@ const std::vector<double> XS4 = {30, 110, 300, 380, 460};
 const std::vector<double> XS3 = {30, 110, 300, 380};
 const std::vector<QString> TESTATA = {"Codice", "Descrizione", "Formato", "Prezzo"};
 
-std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>> leggi(const PdfDiProva& pdf) {
+std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
+leggi_tabella_intestata_pdf(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_tabella_intestata_pdf(*doc);
 }
@@ -39,7 +40,7 @@ TEST(TabellaIntestataPdf, LIntestazioneDellaPrimaPaginaValePerLeTabelleUguali) {
                             {{"AB104", "Scrub", "7,00"},
                              {"Codice", "Descrizione", "Prezzo"},
                              {"AB105", "Tonico", "8,00"}});
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_intestata_pdf(pdf);
     EXPECT_EQ(
         descrizioni_tabella_intestata_pdf(prodotti),
         QStringList({"Crema viso@1", "Latte corpo@1", "Gel doccia@2", "Olio secco@2", "Tonico@3"}));
@@ -71,7 +72,7 @@ TEST(TabellaIntestataPdf, TotaliIntestazioniRipetuteERighe) {
          // The header again, in another order: columns from here on.
          {"Prezzo", "Codice", "Descrizione", "", ""},
          {"6,00", "AB400", "Siero", "", ""}});
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_tabella_intestata_pdf(pdf);
     EXPECT_EQ(descrizioni_tabella_intestata_pdf(prodotti),
               QStringList({"Crema viso@1", "Sapone@1", "Sapone rosa@1", "Siero@1"}));
     ASSERT_EQ(prodotti.size(), 4u);
@@ -89,7 +90,7 @@ TEST(TabellaIntestataPdf, PagineCheNonParlanoDiPrezziNonSonoLette) {
                             {{"Codice", "Descrizione", "Netto"},
                              {"AB100", "Crema viso", "12,50"},
                              {"AB101", "Latte corpo", "9,90"}});
-    EXPECT_TRUE(leggi(pdf).first.empty());
+    EXPECT_TRUE(leggi_tabella_intestata_pdf(pdf).first.empty());
 }
 
 } // namespace

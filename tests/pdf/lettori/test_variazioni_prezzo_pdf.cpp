@@ -25,7 +25,8 @@ void intestazione_variazioni_prezzo_pdf(PaginaDiProva& p, double y) {
     p.testo(400, y, QStringLiteral("Nuovo prezzo dal 01/03/2025"));
 }
 
-std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>> leggi(const PdfDiProva& pdf) {
+std::pair<std::vector<ProdottoPDF>, std::vector<CoppiaTesti>>
+leggi_variazioni_prezzo_pdf(const PdfDiProva& pdf) {
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     return prodotti_da_variazioni_prezzo_pdf(*doc);
 }
@@ -68,7 +69,7 @@ TEST(VariazioniPrezzoPdf, PrendeIlPrezzoNuovoETieneIlPrecedente) {
                                {"7,00", "7,50"});
     riga_variazioni_prezzo_pdf(p, 240, QStringLiteral("Crema viso 50 ml"),
                                {"12,90", "13,20"}); // same new price
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_variazioni_prezzo_pdf(pdf);
     ASSERT_EQ(prodotti.size(), 5u);
 
     const ProdottoPDF& crema = prodotti[0];
@@ -127,7 +128,7 @@ TEST(VariazioniPrezzoPdf, NomiSullaRigaSopraEMarchiDeiTitoli) {
         riga_variazioni_prezzo_pdf(p, 180, QStringLiteral("Crema mani"),
                                    {"5,00", "5,50"}); // another brand: kept
     }
-    const auto [prodotti, scarti] = leggi(pdf);
+    const auto [prodotti, scarti] = leggi_variazioni_prezzo_pdf(pdf);
     EXPECT_TRUE(scarti.empty());
     std::vector<std::tuple<QString, QString, int>> letti;
     for (const ProdottoPDF& p : prodotti)

@@ -28,7 +28,7 @@ ProdottoPDF prodotto_uscita_pdf(const QString& desc, std::optional<double> prezz
 }
 
 // Every row of the sheet "Listino" as the workbook layer reads it back.
-std::vector<RigaValori> righe_listino(const QString& percorso) {
+std::vector<RigaValori> righe_listino_uscita_pdf(const QString& percorso) {
     Libro libro = apri_libro(percorso);
     EXPECT_EQ(libro.nomi_fogli(), QStringList{"Listino"});
     std::vector<RigaValori> righe;
@@ -122,7 +122,7 @@ TEST(ScriviExcelDaPdf, SeiColonneSenzaIvaCodiciDiTestoESostituisceIlFile) {
     EXPECT_EQ(QFileInfo(percorso).fileName(), "Listino aprile_da_pdf.xlsx");
     EXPECT_EQ(QFileInfo(percorso).dir().dirName(), "Velmora_listini");
 
-    const std::vector<RigaValori> righe = righe_listino(percorso);
+    const std::vector<RigaValori> righe = righe_listino_uscita_pdf(percorso);
     ASSERT_EQ(righe.size(), 3u);
     EXPECT_EQ(righe[0], (RigaValori{"Descrizione", "Prezzo", "Barcode", "Codice prodotto fornitore",
                                     "Marchio", "Formato"}));
@@ -140,7 +140,7 @@ TEST(ScriviExcelDaPdf, SeiColonneSenzaIvaCodiciDiTestoESostituisceIlFile) {
 
     // A second reading of a file of the same name replaces the workbook.
     EXPECT_EQ(scrivi_excel_da_pdf(lettura("/ancora/Listino aprile.pdf", {})), percorso);
-    EXPECT_EQ(righe_listino(percorso).size(), 1u);
+    EXPECT_EQ(righe_listino_uscita_pdf(percorso).size(), 1u);
 }
 
 TEST(ScriviExcelDaPdf, UnaIvaDaLaSettimaColonnaATutti) {
@@ -151,7 +151,7 @@ TEST(ScriviExcelDaPdf, UnaIvaDaLaSettimaColonnaATutti) {
     const QString percorso =
         scrivi_excel_da_pdf(lettura({}, {prodotto_uscita_pdf("Senza", 2), con, vuota}));
     EXPECT_EQ(QFileInfo(percorso).fileName(), "listino_da_pdf.xlsx");
-    const std::vector<RigaValori> righe = righe_listino(percorso);
+    const std::vector<RigaValori> righe = righe_listino_uscita_pdf(percorso);
     ASSERT_EQ(righe.size(), 4u);
     EXPECT_EQ(righe[0].size(), 7u);
     EXPECT_EQ(righe[0][6], Valore("IVA"));
@@ -161,7 +161,7 @@ TEST(ScriviExcelDaPdf, UnaIvaDaLaSettimaColonnaATutti) {
 
     // Without any rate there are six headings.
     const QString sei = scrivi_excel_da_pdf(lettura({}, {vuota}));
-    EXPECT_EQ(righe_listino(sei)[0].size(), 6u);
+    EXPECT_EQ(righe_listino_uscita_pdf(sei)[0].size(), 6u);
 }
 
 TEST(ScriviExcelDaPdf, OpenpyxlLoLeggeEIlRiconoscimentoTrovaLeColonne) {
@@ -186,7 +186,7 @@ TEST(ScriviExcelDaPdf, OpenpyxlLoLeggeEIlRiconoscimentoTrovaLeColonne) {
     EXPECT_EQ(letto["tipi"]["C7"], Json::array({"s", "@"}));
 
     const std::optional<RisultatoRiconoscimento> r =
-        analizza_foglio_listino(righe_listino(percorso));
+        analizza_foglio_listino(righe_listino_uscita_pdf(percorso));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->indice("desc"), 0);
     EXPECT_EQ(r->indice("prezzo"), 1);

@@ -69,7 +69,7 @@ std::vector<int64_t> da_uno_a(int n) {
     return v;
 }
 
-std::unique_ptr<DocumentoPDF> apri(const QString& percorso) {
+std::unique_ptr<DocumentoPDF> apri_ricercabile_pdf(const QString& percorso) {
     return DocumentoPDF::apri(percorso);
 }
 
@@ -126,7 +126,7 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     EXPECT_EQ(prova.registro().value(1), QStringLiteral("200 200 200"));
 
     // The copy: every page of the source, the OCR text on the recognised ones only.
-    auto copia = apri(*prima.percorso);
+    auto copia = apri_ricercabile_pdf(*prima.percorso);
     ASSERT_EQ(copia->pagine(), 200);
     EXPECT_TRUE(parola(*copia, 0, QStringLiteral("ART001")));
     EXPECT_TRUE(parola(*copia, 159, QStringLiteral("Crema")));
@@ -235,7 +235,7 @@ TEST(RicercabilePdf, StratoDiTestoInvisibile) {
     const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
                                                     MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
-    auto copia = apri(*r.percorso);
+    auto copia = apri_ricercabile_pdf(*r.percorso);
     EXPECT_FALSE(parola(*copia, 0, QStringLiteral("SOTTO")));
     EXPECT_TRUE(parola(*copia, 0, QStringLiteral("SOPRA")));
     EXPECT_TRUE(parola(*copia, 0, QStringLiteral("5EUR")));
@@ -270,7 +270,7 @@ TEST(RicercabilePdf, PaginaRuotataConRiquadroSpostato) {
     ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
     EXPECT_EQ(prova.registro().mid(1),
               (QStringList{QStringLiteral("2339 1653 200"), QStringLiteral("2600 1200 144")}));
-    auto copia = apri(*r.percorso);
+    auto copia = apri_ricercabile_pdf(*r.percorso);
     EXPECT_NEAR(copia->pagina(0).larghezza(), 842, 0.01);
     const ParolaPDF* p = parola(*copia, 0, QStringLiteral("RUOTATA"));
     ASSERT_TRUE(p);
@@ -304,7 +304,7 @@ TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {
     EXPECT_EQ(chieste, (std::vector<int>{0, 1}));
     EXPECT_EQ(r.info.pagine_riparate, std::vector<int64_t>{2});
     EXPECT_EQ(r.info.pagine_solo_ocr, (std::vector<int64_t>{1, 3}));
-    auto copia = apri(*r.percorso);
+    auto copia = apri_ricercabile_pdf(*r.percorso);
     ASSERT_EQ(copia->pagine(), 3);
     // The broken page is its picture now, with the OCR text over it; the page without text
     // keeps its content under the OCR text.
