@@ -103,7 +103,11 @@ function(velmora_compilazione_veloce)
     if(NOT _tipo MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR _b MATCHES "^velmora_pch_")
       continue()
     endif()
-    if(VELMORA_UNITY)
+    # A target of one file (each widget test program) gains nothing from a batch.
+    get_target_property(_sorgenti ${_b} SOURCES)
+    list(FILTER _sorgenti INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    list(LENGTH _sorgenti _n_sorgenti)
+    if(VELMORA_UNITY AND _n_sorgenti GREATER 1)
       set_target_properties(${_b} PROPERTIES UNITY_BUILD ON
                                              UNITY_BUILD_BATCH_SIZE ${VELMORA_LOTTO_UNITY})
     endif()
