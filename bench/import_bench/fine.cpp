@@ -30,7 +30,7 @@ namespace {
 
 using Orologio = std::chrono::steady_clock;
 
-double secondi_da(Orologio::time_point inizio) {
+double secondi_da_fine(Orologio::time_point inizio) {
     return std::chrono::duration<double>(Orologio::now() - inizio).count();
 }
 
@@ -57,7 +57,7 @@ double copia_due_volte(const QString& master, const QString& cartella) {
             return -1;
         }
     }
-    return secondi_da(inizio);
+    return secondi_da_fine(inizio);
 }
 
 int fallito(const char* cosa) {
@@ -114,7 +114,7 @@ int esegui_fine(const QString& listino, const QString& master) {
             LogicaSmart::contesto_nuovi(imp, prodotti, lavoro, {}), ambiente_smart_corrente());
         const auto inizio = Orologio::now();
         const EsitoFineSmart esito = s.fine_nuovi(ris, imp, lavoro, &ctx);
-        durata += secondi_da(inizio);
+        durata += secondi_da_fine(inizio);
         if (!esito.ok) {
             return fallito("Prodotti nuovi non inseriti");
         }
@@ -130,7 +130,7 @@ int esegui_fine(const QString& listino, const QString& master) {
             scrivi_prezzi(variazioni, lavoro, ambiente_smart_corrente());
         const auto inizio = Orologio::now();
         const EsitoFineSmart esito = s.fine_prezzi(ris, variazioni, lavoro, &ctx);
-        durata += secondi_da(inizio);
+        durata += secondi_da_fine(inizio);
         if (!esito.ok) {
             return fallito("Prezzi non aggiornati");
         }

@@ -20,7 +20,7 @@ namespace {
 
 using Orologio = std::chrono::steady_clock;
 
-double secondi_da(Orologio::time_point inizio) {
+double secondi_da_stato(Orologio::time_point inizio) {
     return std::chrono::duration<double>(Orologio::now() - inizio).count();
 }
 
@@ -33,7 +33,7 @@ int esegui_stato(const QString& listino, const QString& master) {
                             std::make_shared<const DatiMaster>(), master};
     auto inizio = Orologio::now();
     AnalisiSmart a = lavoro_analisi_intelligente(preparato.percorso, amb);
-    const double secondi_analisi = secondi_da(inizio);
+    const double secondi_analisi = secondi_da_stato(inizio);
     if (!a.ok) {
         std::fprintf(stderr, "Analisi non riuscita: %s\n", a.motivo.toUtf8().constData());
         return 1;
@@ -61,7 +61,7 @@ int esegui_stato(const QString& listino, const QString& master) {
     const TabellaPrezzi tp = s.tabella_prezzi();
     const QString nota_p = s.nota_prezzi(0);
     const QString esempio = s.esempio_prezzo();
-    const double secondi = secondi_da(inizio);
+    const double secondi = secondi_da_stato(inizio);
 
     // Everything computed is shown by the page; a table without rows here means a broken run.
     if (tn.righe.empty() || nota_n.isEmpty() || nota_p.isEmpty() || esempio.isEmpty() ||
