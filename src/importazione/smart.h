@@ -194,4 +194,3 @@ RisultatoPrezziSmart lavoro_applica_prezzi_intelligente(const ContestoPrezziSmar
 // The known supplier whose name occurs as whole words in the file name; empty when none.
 QString fornitore_da_nome_file(const QString& nome_file, const AmbienteSmart& amb);
 QString fornitore_da_nome_file(const QString& nome_file);
-
