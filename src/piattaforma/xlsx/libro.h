@@ -97,6 +97,11 @@ struct OpzioniLettura {
     // the rows, so known once the last row has been read). The formatted mode gives them
     // whatever this says.
     bool formattazione = false;
+    // In streaming mode, the only columns whose cells are turned into values (index =
+    // column - 1, true = wanted): the others read as empty, and a row is only as long as its
+    // last wanted stored cell. A reader that needs a few columns of a wide sheet skips the cost
+    // of converting the rest. Empty: every column. The formatted mode gives every column.
+    std::vector<bool> colonne = {};
 };
 
 // A pull reader over the rows of one sheet, in row order. In streaming mode it decompresses
@@ -117,6 +122,9 @@ public:
     int numero() const;
     // The current row's values: index = column - 1, as long as its last stored cell.
     const RigaValori& valori() const;
+    // Takes the current row's values out of the reader (valori() is then empty until the next
+    // row): for a caller that keeps every row, a move instead of a copy.
+    RigaValori prendi_valori();
     // The current row is hidden or filtered out (false for rows filled in as gaps).
     bool nascosta() const;
     // Per cell of the current row (index = column - 1): its font is struck through. Cells
