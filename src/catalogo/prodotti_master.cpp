@@ -57,8 +57,12 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
             const int numero = righe.numero();
             if (numero <= 1 || riga_vuota(righe.valori()))
                 continue;
-            // Taken from the reader, not copied: every record keeps its row.
-            esito.record.push_back(record_di(percorso, nome, numero, righe.prendi_valori()));
+            // Copied once, with room for the fifty columns every record has.
+            const RigaValori& letti = righe.valori();
+            RigaValori valori;
+            valori.reserve(std::max<std::size_t>(N_COLONNE_PRODOTTI, letti.size()));
+            valori.assign(letti.begin(), letti.end());
+            esito.record.push_back(record_di(percorso, nome, numero, std::move(valori)));
         }
     } catch (const ErrorePermessi&) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());

@@ -362,15 +362,6 @@ bool LettoreRighe::prossima() {
 int LettoreRighe::numero() const {
     return fonte_ ? fonte_->numero : 0;
 }
-RigaValori LettoreRighe::prendi_valori() {
-    if (!fonte_) {
-        return {};
-    }
-    RigaValori presi = std::move(fonte_->valori);
-    fonte_->valori.clear();
-    return presi;
-}
-
 const RigaValori& LettoreRighe::valori() const {
     static const RigaValori vuota;
     return fonte_ ? fonte_->valori : vuota;

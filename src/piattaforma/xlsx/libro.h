@@ -122,9 +122,6 @@ public:
     int numero() const;
     // The current row's values: index = column - 1, as long as its last stored cell.
     const RigaValori& valori() const;
-    // Takes the current row's values out of the reader (valori() is then empty until the next
-    // row): for a caller that keeps every row, a move instead of a copy.
-    RigaValori prendi_valori();
     // The current row is hidden or filtered out (false for rows filled in as gaps).
     bool nascosta() const;
     // Per cell of the current row (index = column - 1): its font is struck through. Cells
