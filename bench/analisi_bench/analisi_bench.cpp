@@ -15,6 +15,7 @@
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
+#include "core/prezzi_codici.h"
 
 #include <QCoreApplication>
 #include <QDir>
