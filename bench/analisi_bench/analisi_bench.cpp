@@ -4,6 +4,9 @@
 // and then the fourteen checks over the products read from the working workbook, and prints
 //   prodotti=N marchi=M problemi=P secondi_analisi=S secondi_controlli=T
 // (the time of the checks alone; the time of reading the products goes to standard error).
+//   analisi_bench FOLDER OUT.txt
+// also writes to OUT.txt what the run found: the analysis's text, the records read (row, ID and
+// every cell as text, with its kind) and every finding of the checks, for confronta.sh.
 // misura.sh generates workbooks of 20,000 and 100,000 products and compares the analysis
 // with the XLSX layer's streaming read of the same columns (xlsx_bench prodotti).
 
@@ -12,11 +15,15 @@
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
+#include "core/prezzi_codici.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <QFile>
+#include <QTextStream>
 
 #include <chrono>
 #include <cstdio>
@@ -27,13 +34,71 @@ double secondi_da(std::chrono::steady_clock::time_point inizio) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
 }
 
+// The kind of a cell and its text, so that a number and the same digits as text differ.
+QString cella_con_tipo(const Valore& v) {
+    const char* tipo = v.vuoto()        ? "-"
+                       : v.e_booleano() ? "b"
+                       : v.e_intero()   ? "i"
+                       : v.e_decimale() ? "d"
+                       : v.e_data()     ? "t"
+                                        : "s";
+    QString testo = QString::fromLatin1(tipo);
+    if (v.e_decimale()) {
+        testo += QString::number(v.numero(), 'g', 17);
+    } else if (!v.vuoto()) {
+        testo += come_testo(v);
+    }
+    return testo;
+}
+
+bool scrivi_elenco(const QString& uscita, const EsitoCartella& esito, const ProdottiLetti& letti,
+                   const EsitoControlli& controlli) {
+    QFile f(uscita);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    QTextStream out(&f);
+    out << "analisi " << esito.livello << '\n' << esito.testo << '\n';
+    const auto indice = dati_master();
+    out << "indice " << indice->n_prodotti << ' ' << indice->n_file << '\n'
+        << "marchi " << indice->marchi_esistenti.join(u'|') << '\n';
+    const std::pair<const char*, const QSet<QString>*> insiemi[] = {
+        {"barcode", &indice->codici_esclusione_barcode},
+        {"fornitore", &indice->codici_esclusione_fornitore},
+        {"minsan", &indice->codici_esclusione_minsan},
+        {"descrizioni", &indice->descrizioni},
+        {"ids", &indice->ids}};
+    for (const auto& [nome, insieme] : insiemi) {
+        QStringList voci(insieme->begin(), insieme->end());
+        voci.sort();
+        out << nome << ' ' << voci.size() << '\n' << voci.join(u'\n') << '\n';
+    }
+    out << "record " << letti.record.size() << " illeggibili " << letti.illeggibili.join(u',')
+        << '\n';
+    for (const RecordProdotto& r : letti.record) {
+        out << r.riga << '\t' << r.id;
+        for (const Valore& v : r.v) {
+            out << '\t' << cella_con_tipo(v);
+        }
+        out << '\n';
+    }
+    out << "controllati " << controlli.controllati << " saltati " << controlli.saltati
+        << " problemi " << controlli.problemi.size() << '\n';
+    for (const ProblemaQualita& p : controlli.problemi) {
+        out << p.tipo << '\t' << p.gravita << '\t' << p.id << '\t' << p.descrizione << '\t'
+            << p.dettaglio << '\t' << p.file << '\t' << p.indice << '\t' << p.slot.value_or(0)
+            << '\t' << p.barcode.value_or(QString()) << '\n';
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 2 || !QFileInfo(a[1]).isDir()) {
-        std::fprintf(stderr, "Uso: analisi_bench CARTELLA\n");
+    if ((a.size() != 2 && a.size() != 3) || !QFileInfo(a[1]).isDir()) {
+        std::fprintf(stderr, "Uso: analisi_bench CARTELLA [ELENCO.txt]\n");
         return 2;
     }
     QTemporaryDir dati;
@@ -68,6 +133,10 @@ int main(int argc, char** argv) {
     const EsitoControlli controlli = esegui_controlli(letti.record, contesto);
     const double secondi_controlli = secondi_da(inizio);
 
+    if (a.size() == 3 && !scrivi_elenco(a[2], esito, letti, controlli)) {
+        std::fprintf(stderr, "Non riesco a scrivere %s\n", qPrintable(a[2]));
+        return 1;
+    }
     const auto indice = dati_master();
     std::printf(
         "prodotti=%d marchi=%lld problemi=%zu secondi_analisi=%.3f secondi_controlli=%.3f\n",

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -152,6 +153,21 @@ void riempi(QSet<QString>& insieme, std::vector<QString>& voci) {
     voci = {};
 }
 
+// The mask of the 0-based columns `indici` (negative ones left out), for OpzioniLettura.
+std::vector<bool> colonne_indice(std::initializer_list<int> indici) {
+    std::vector<bool> scelte;
+    for (const int i : indici) {
+        if (i < 0) {
+            continue;
+        }
+        if (static_cast<std::size_t>(i) >= scelte.size()) {
+            scelte.resize(static_cast<std::size_t>(i) + 1, false);
+        }
+        scelte[static_cast<std::size_t>(i)] = true;
+    }
+    return scelte;
+}
+
 struct LetturaListino {
     DatiMaster indice;
     QStringList marchi; // the brands found in the brand column, sorted, each once
@@ -176,7 +192,10 @@ LetturaListino leggi_listino(const QString& percorso) {
         contatore_letture().fetch_add(1);
         DatiMaster& d = esito.indice;
         static const Valore nulla;
-        LettoreRighe righe = foglio->righe();
+        // Only the columns the index takes are turned into values: the others of a wide
+        // catalogue would be converted for nothing.
+        LettoreRighe righe = foglio->righe(
+            OpzioniLettura{.colonne = colonne_indice({0, 1, col_marchio, 28, 29, 41})});
         while (righe.prossima()) {
             if (righe.numero() < 2) {
                 continue;

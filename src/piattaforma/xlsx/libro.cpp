@@ -242,14 +242,24 @@ public:
         }
         numero = static_cast<int>(riga_.numero);
         valori.clear();
+        const std::vector<bool>& scelte = opzioni.colonne;
+        const auto voluta = [&scelte](std::uint32_t colonna) {
+            return scelte.empty() || (colonna <= scelte.size() && scelte[colonna - 1]);
+        };
         std::uint32_t massimo = 0;
+        std::uint32_t massimo_voluto = 0;
         for (const CellaLetta& c : riga_.celle) {
             massimo = std::max(massimo, c.colonna);
+            if (voluta(c.colonna)) {
+                massimo_voluto = std::max(massimo_voluto, c.colonna);
+            }
         }
-        valori.resize(massimo);
+        valori.resize(massimo_voluto);
         try {
             for (const CellaLetta& c : riga_.celle) {
-                valori[c.colonna - 1] = valore_letto(c, riga_, libro_);
+                if (voluta(c.colonna)) {
+                    valori[c.colonna - 1] = valore_letto(c, riga_, libro_);
+                }
             }
         } catch (const XmlNonValido& e) {
             libro_.danneggiato(e.what());

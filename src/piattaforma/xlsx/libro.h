@@ -97,6 +97,11 @@ struct OpzioniLettura {
     // the rows, so known once the last row has been read). The formatted mode gives them
     // whatever this says.
     bool formattazione = false;
+    // In streaming mode, the only columns whose cells are turned into values (index =
+    // column - 1, true = wanted): the others read as empty, and a row is only as long as its
+    // last wanted stored cell. A reader that needs a few columns of a wide sheet skips the cost
+    // of converting the rest. Empty: every column. The formatted mode gives every column.
+    std::vector<bool> colonne = {};
 };
 
 // A pull reader over the rows of one sheet, in row order. In streaming mode it decompresses

@@ -114,6 +114,34 @@ TEST(LetturaXlsx, RisultatiDelleFormuleComeValori) {
     EXPECT_TRUE(o.cerca_foglio("Prodotti")->valore(2, 7).vuoto());
 }
 
+TEST(LetturaXlsx, FlussoSoloLeColonneScelte) {
+    // Only the chosen columns are converted: the others read as empty and a row ends at its
+    // last chosen non-empty cell; every row is still given, with its number.
+    Libro wb = apri_libro(fixture("servizio_openpyxl.xlsx"), {ModoApertura::Flusso});
+    const Foglio* f = wb.cerca_foglio("Prodotti");
+    for (const std::vector<bool>& scelte :
+         {std::vector<bool>{true, false, true}, std::vector<bool>{false, true},
+          std::vector<bool>{false, false, false, false, false, false, false, false, true}}) {
+        LettoreRighe tutte = f->righe();
+        LettoreRighe scelta = f->righe({.colonne = scelte});
+        while (tutte.prossima()) {
+            ASSERT_TRUE(scelta.prossima());
+            EXPECT_EQ(scelta.numero(), tutte.numero());
+            RigaValori attesa = tutte.valori();
+            for (std::size_t c = 0; c < attesa.size(); ++c) {
+                if (c >= scelte.size() || !scelte[c]) {
+                    attesa[c] = Valore();
+                }
+            }
+            while (!attesa.empty() && attesa.back().vuoto()) {
+                attesa.pop_back();
+            }
+            EXPECT_EQ(scelta.valori(), attesa) << "riga " << tutte.numero();
+        }
+        EXPECT_FALSE(scelta.prossima());
+    }
+}
+
 TEST(LetturaXlsx, FlussoDaValoriAncheSottoLeUnioni) {
     Libro wb = apri_libro(fixture("servizio_openpyxl.xlsx"), {ModoApertura::Flusso});
     EXPECT_EQ(wb.indice_attivo(), 1);
