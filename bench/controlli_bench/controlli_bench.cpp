@@ -12,6 +12,7 @@
 // and, on standard error, the processor seconds of each step and the seconds the XLSX layer
 // alone takes to write the report's texts to a new workbook (secondi_xlsx_rapporto).
 
+#include "../cronometro.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
@@ -46,21 +47,6 @@ public:
     bool askyesno(const QString&, const QString&) override { return true; }
     bool askokcancel(const QString&, const QString&) override { return true; }
     std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
-
-struct CronometroControlli {
-    std::chrono::steady_clock::time_point muro = std::chrono::steady_clock::now();
-    std::clock_t cpu = std::clock();
-
-    std::pair<double, double> giro() {
-        const auto muro_ora = std::chrono::steady_clock::now();
-        const std::clock_t cpu_ora = std::clock();
-        const std::pair<double, double> t{std::chrono::duration<double>(muro_ora - muro).count(),
-                                          static_cast<double>(cpu_ora - cpu) / CLOCKS_PER_SEC};
-        muro = muro_ora;
-        cpu = cpu_ora;
-        return t;
-    }
 };
 
 // One description in ten gets a character the fiscal printer cannot print.
@@ -136,7 +122,7 @@ int main(int argc, char** argv) {
     aggiungi_caratteri(lavoro);
     collega(std::make_shared<RisposteSiControlli>());
 
-    CronometroControlli c;
+    Cronometro c;
     ControlloListino corsa = leggi_e_controlla();
     const auto controllo = c.giro();
     const std::size_t prodotti = corsa.letti.record.size();

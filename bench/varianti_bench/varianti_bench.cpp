@@ -8,6 +8,7 @@
 // and the processor seconds of each step on standard error. misura.sh generates a workbook of
 // 100,000 products and runs it beside xlsx_bench leggi and modifica on the same file.
 
+#include "../cronometro.h"
 #include "catalogo/anagrafiche.h"
 #include "catalogo/archivio_anagrafiche.h"
 #include "catalogo/prodotti_varianti.h"
@@ -29,21 +30,6 @@
 #include <ctime>
 
 namespace {
-
-struct CronometroVarianti {
-    std::chrono::steady_clock::time_point muro = std::chrono::steady_clock::now();
-    std::clock_t cpu = std::clock();
-
-    std::pair<double, double> giro() {
-        const auto muro_ora = std::chrono::steady_clock::now();
-        const std::clock_t cpu_ora = std::clock();
-        const std::pair<double, double> t{std::chrono::duration<double>(muro_ora - muro).count(),
-                                          static_cast<double>(cpu_ora - cpu) / CLOCKS_PER_SEC};
-        muro = muro_ora;
-        cpu = cpu_ora;
-        return t;
-    }
-};
 
 const QStringList TITOLI_VARIANTI_BENCH = {"ID",
                                            "Prodotto",
@@ -93,7 +79,7 @@ int main(int argc, char** argv) {
         pubblica_anagrafiche(std::move(anagrafiche_bench));
     }
 
-    CronometroVarianti c;
+    Cronometro c;
     const std::vector<ProdottoVarianti> prodotti = leggi_prodotti();
     const auto lettura = c.giro();
     if (prodotti.empty()) {
