@@ -24,6 +24,28 @@ QString nome_classe(const std::type_info& tipo) {
 
 } // namespace
 
+QString messaggio_errore(std::exception_ptr eccezione) {
+    try {
+        std::rethrow_exception(eccezione);
+    } catch (const ErroreVelmora& e) {
+        return e.testo();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Eccezione sconosciuta");
+    }
+}
+
+bool accesso_negato(std::exception_ptr eccezione) {
+    try {
+        std::rethrow_exception(eccezione);
+    } catch (const ErrorePermessi&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString testo_errore(std::exception_ptr eccezione) {
     if (!eccezione) {
         return {};

@@ -17,6 +17,13 @@
 // empty text.
 QString testo_errore(std::exception_ptr eccezione);
 
+// The message alone, without its kind: an ErroreVelmora's text, another std::exception's what(),
+// "Eccezione sconosciuta" for anything else.
+QString messaggio_errore(std::exception_ptr eccezione);
+
+// True when the error is a refused access (ErrorePermessi).
+bool accesso_negato(std::exception_ptr eccezione);
+
 // The "Errore" box with testo_errore, parented by the dialog parent rule. Never throws: a
 // failure while showing it is written to the log.
 void mostra_errore(QWidget* finestra, std::exception_ptr eccezione);

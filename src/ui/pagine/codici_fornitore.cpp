@@ -52,28 +52,6 @@ struct EsitoOcrCodici {
     bool fallito = false;
 };
 
-QString testo_di_errore_codici(std::exception_ptr errore) {
-    try {
-        std::rethrow_exception(errore);
-    } catch (const ErroreVelmora& e) {
-        return e.testo();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Eccezione sconosciuta");
-    }
-}
-
-bool e_permesso_codici(std::exception_ptr errore) {
-    try {
-        std::rethrow_exception(errore);
-    } catch (const ErrorePermessi&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 Tendina* menu_colonna_codici() {
     auto* t = new Tendina;
     t->setMinimumWidth(280);
@@ -678,14 +656,14 @@ void PannelloCodici::anteprima_e_scrittura(const RisultatoIncrocioCodici& ris,
 }
 
 void PannelloCodici::errore_lavoro(std::exception_ptr errore) {
-    if (e_permesso_codici(errore)) {
+    if (accesso_negato(errore)) {
         stato(avviso_permesso(QStringLiteral("Accesso a un file o cartella bloccato dal Mac.")),
               STATO_ROSSO);
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
         return;
     }
     stato(QStringLiteral("Errore tecnico."), STATO_ROSSO);
-    messagebox().showerror(QStringLiteral("Errore"), testo_di_errore_codici(errore));
+    messagebox().showerror(QStringLiteral("Errore"), messaggio_errore(errore));
 }
 
 // ---- PDF path --------------------------------------------------------------------------------

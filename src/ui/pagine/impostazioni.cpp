@@ -48,19 +48,6 @@ QString nome_cartella(const QString& cartella) {
     return nome.isEmpty() ? cartella : nome;
 }
 
-// The text of an error for the "Errore" box: the message itself, without its kind.
-QString testo_di(std::exception_ptr errore) {
-    try {
-        std::rethrow_exception(errore);
-    } catch (const ErroreVelmora& e) {
-        return e.testo();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Eccezione sconosciuta");
-    }
-}
-
 } // namespace
 
 std::vector<std::pair<QString, QString>> voci_backup(const QStringList& copie) {
@@ -322,7 +309,7 @@ void Impostazioni::ripristina() {
                  QStringLiteral("%1 è di nuovo quello del %2.").arg(nome, voce));
         }
     } catch (...) {
-        errore(this, QStringLiteral("Errore"), testo_di(std::current_exception()));
+        errore(this, QStringLiteral("Errore"), messaggio_errore(std::current_exception()));
     }
     aggiorna_cartella();
 }

@@ -62,19 +62,9 @@ QString ragione_lettura(std::exception_ptr errore) {
     }
 }
 
-bool permesso_negato_lettura(std::exception_ptr errore) {
-    try {
-        std::rethrow_exception(errore);
-    } catch (const ErrorePermessi&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Tells the user about a failed step of the card.
 void avvisa_fallimento_lettura(std::exception_ptr errore) {
-    if (permesso_negato_lettura(errore)) {
+    if (accesso_negato(errore)) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
     } else {
         messagebox().showerror(QStringLiteral("Errore"), ragione_lettura(errore));
@@ -400,7 +390,7 @@ void seleziona_indice(QComboBox* menu, std::optional<int> indice) {
 }
 
 void errore_lavoro(Etichetta* etichetta, std::exception_ptr errore) {
-    if (permesso_negato_lettura(errore)) {
+    if (accesso_negato(errore)) {
         imposta_stato(
             etichetta,
             avviso_permesso(QStringLiteral("Accesso a un file o cartella bloccato dal Mac.")),
