@@ -118,6 +118,14 @@ function(velmora_compilazione_veloce)
     if(VELMORA_PCH)
       if(_donatore AND TARGET ${_donatore})
         target_precompile_headers(${_b} REUSE_FROM ${_donatore})
+        # The moc's collection file is empty for most targets (their moc output is included by
+        # the file that needs it): loading the header for it cost seconds, for nothing.
+        get_target_property(_automoc ${_b} AUTOMOC)
+        get_target_property(_binari ${_b} BINARY_DIR)
+        if(_automoc)
+          set_source_files_properties(${_binari}/${_b}_autogen/mocs_compilation.cpp
+                                      TARGET_DIRECTORY ${_b} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
       endif()
     endif()
   endforeach()

@@ -25,10 +25,33 @@ function(velmora_test_gtest nome)
   target_include_directories(${nome} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${nome} PRIVATE ${A_DIPENDE} velmora_supporto_test GTest::gtest GTest::gmock)
   set_target_properties(${nome} PROPERTIES AUTOMOC ON)
-  gtest_discover_tests(${nome}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${VELMORA_AMBIENTE_TEST}")
+  _velmora_gruppi_gtest(${nome})
+endfunction()
+
+# CTest runs a GoogleTest program once per group of tests, not once per test: every start of a
+# program built with the sanitizers costs about half a second (loading, and the leak scan at the
+# end), which over a thousand tests was a quarter of the suite. The list is made when CTest
+# starts, from the program as built, as GoogleTest's own discovery does.
+set(_VELMORA_SCRIPT_GRUPPI ${CMAKE_CURRENT_LIST_DIR}/GruppiGTest.cmake)
+function(_velmora_gruppi_gtest bersaglio)
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/${bersaglio})
+  set(_prove ${_base}_gruppi.cmake)
+  set(_eseguibile "$<TARGET_FILE:${bersaglio}>")
+  string(CONCAT _contenuto
+    "if(EXISTS \"${_eseguibile}\")\n"
+    "  if(NOT EXISTS \"${_prove}\" OR NOT \"${_prove}\" IS_NEWER_THAN \"${_eseguibile}\" OR\n"
+    "     NOT \"${_prove}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
+    "     NOT \"${_prove}\" IS_NEWER_THAN \"${_VELMORA_SCRIPT_GRUPPI}\")\n"
+    "    include(\"${_VELMORA_SCRIPT_GRUPPI}\")\n"
+    "    velmora_scrivi_gruppi([==[${_eseguibile}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "                          [==[${_prove}]==] [==[${VELMORA_AMBIENTE_TEST}]==])\n"
+    "  endif()\n"
+    "  include(\"${_prove}\")\n"
+    "else()\n"
+    "  add_test(${bersaglio}_NOT_BUILT ${bersaglio}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${_base}_include.cmake CONTENT "${_contenuto}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_base}_include.cmake)
 endfunction()
 
 # velmora_test_qt(FILE DIPENDE deps...)
