@@ -33,7 +33,8 @@ int misura_promo(const QString& listino, const QString& master) {
     const auto inizio = std::chrono::steady_clock::now();
     const RisultatoPromo ris =
         lavoro_promo(listino, {}, 0, 1, COL_PREZZO_2, QStringLiteral("Promo"), {0},
-                     {{QStringLiteral("barcode"), 29}, {QStringLiteral("fornitore"), 42}}, -1);
+                     {{QStringLiteral("barcode"), 29}, {QStringLiteral("fornitore"), 42}}, -1,
+                     percorso_listino_lavoro(), *config());
     const double secondi =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
     std::printf("trovati=%d svuotati=%d secondi=%.3f\n", ris.prezzi_inseriti, ris.perse, secondi);

@@ -250,7 +250,8 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
 RisultatoPromo lavoro_promo(const QString& percorso, const QString& foglio,
                             std::optional<int> header, int idx_prezzo, int col_dest,
                             const QString& nome_mod, const std::vector<int>& indici_file,
-                            const SerieCodici& colonne_listino, int idx_minsan_file) {
+                            const SerieCodici& colonne_listino, int idx_minsan_file,
+                            const QString& master, const Config& cfg) {
     IngressoPromo in;
     in.percorso = percorso;
     in.foglio = foglio;
@@ -261,15 +262,15 @@ RisultatoPromo lavoro_promo(const QString& percorso, const QString& foglio,
     in.indici_file = indici_file;
     in.colonne_listino = colonne_listino;
     in.idx_minsan_file = idx_minsan_file;
-    in.master = percorso_listino_lavoro();
-    in.col_marchio = col_tag(numero_tag_marchio(*config()));
+    in.master = master;
+    in.col_marchio = col_tag(numero_tag_marchio(cfg));
     return lavoro_promozioni(in);
 }
 
 RisultatoPromo lavoro_promo_manuale(const QString& percorso, const QString& foglio,
                                     std::optional<int> header, int idx_chiave, int idx_prezzo,
                                     const QString& tipo, int col_dest, const QString& nome_mod,
-                                    int idx_altro) {
+                                    int idx_altro, const QString& master, const Config& cfg) {
     IngressoPromo in;
     in.percorso = percorso;
     in.foglio = foglio;
@@ -280,8 +281,8 @@ RisultatoPromo lavoro_promo_manuale(const QString& percorso, const QString& fogl
     in.col_dest = col_dest;
     in.nome_mod = nome_mod;
     in.idx_altro = idx_altro;
-    in.master = percorso_listino_lavoro();
-    in.col_marchio = col_tag(numero_tag_marchio(*config()));
+    in.master = master;
+    in.col_marchio = col_tag(numero_tag_marchio(cfg));
     return lavoro_promozioni(in);
 }
 

@@ -9,6 +9,7 @@
 // price is never written here.
 
 #include "core/copia_prova.h"
+#include "core/impostazioni.h"
 #include "core/voce_azione.h"
 #include "listini/prezzi_base.h"
 #include "piattaforma/valore.h"
@@ -95,16 +96,17 @@ DatiIncrocioPrezzi mappa_codici_file(const QString& percorso, const QString& fog
 // ErrorePermessi); the working workbook is never written.
 RisultatoPromo lavoro_promozioni(const IngressoPromo& in);
 
-// The job bodies as the page calls them; the working workbook and the brand column are taken
-// from the current settings.
+// The job bodies as the page calls them. `master` is the working workbook and `cfg` the
+// settings snapshot (for the brand tag), both taken on the interface thread.
 RisultatoPromo lavoro_promo(const QString& percorso, const QString& foglio,
                             std::optional<int> header, int idx_prezzo, int col_dest,
                             const QString& nome_mod, const std::vector<int>& indici_file,
-                            const SerieCodici& colonne_listino, int idx_minsan_file);
+                            const SerieCodici& colonne_listino, int idx_minsan_file,
+                            const QString& master, const Config& cfg);
 RisultatoPromo lavoro_promo_manuale(const QString& percorso, const QString& foglio,
                                     std::optional<int> header, int idx_chiave, int idx_prezzo,
                                     const QString& tipo, int col_dest, const QString& nome_mod,
-                                    int idx_altro);
+                                    int idx_altro, const QString& master, const Config& cfg);
 
 // The recognised column of a field, or -1.
 int indice_colonna(const RisultatoRiconoscimento* ris, const QString& campo);

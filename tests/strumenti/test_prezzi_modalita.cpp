@@ -106,7 +106,8 @@ protected:
     }
 
     RisultatoPromo automatico() {
-        return lavoro_promo(file, "Promo", 0, 2, 23, "Happy Hour", {0, 1}, SERIE_AUTOMATICA, -1);
+        return lavoro_promo(file, "Promo", 0, 2, 23, "Happy Hour", {0, 1}, SERIE_AUTOMATICA, -1,
+                            master, *config());
     }
 
     CartellaDatiTemporanea dati;
@@ -128,8 +129,8 @@ TEST_F(PrezziModalita, LavoroAutomaticoEMarchiSvuotati) {
     ASSERT_EQ(ris.promo.size(), 2u);
     EXPECT_EQ(ris.promo[0],
               (VocePromo{"8001", QStringLiteral("Prodotto P1"), Valore(10), 5.0, 2, std::nullopt}));
-    EXPECT_EQ(ris.promo[1], (VocePromo{"0001070", QStringLiteral("Prodotto P2"), Valore(10), 4.0, 3,
-                                       Valore(9)}));
+    EXPECT_EQ(ris.promo[1],
+              (VocePromo{"0001070", QStringLiteral("Prodotto P2"), Valore(10), 4.0, 3, Valore(9)}));
     EXPECT_EQ(ris.prezzi_inseriti, 2);
     EXPECT_EQ(ris.n_mappa, 5);
     EXPECT_EQ(ris.n_trovati, 2);
@@ -161,8 +162,8 @@ TEST_F(PrezziModalita, LavoroAutomaticoEMarchiSvuotati) {
 
 TEST_F(PrezziModalita, LavoroManualeEColonne) {
     // By supplier code the other row's price is found first.
-    RisultatoPromo ris =
-        lavoro_promo_manuale(file, "Promo", 0, 1, 2, CHIAVE_CODICE_FORNITORE, 24, {}, 0);
+    RisultatoPromo ris = lavoro_promo_manuale(file, "Promo", 0, 1, 2, CHIAVE_CODICE_FORNITORE, 24,
+                                              {}, 0, master, *config());
     ASSERT_FALSE(ris.promo.empty());
     EXPECT_EQ(ris.promo[0].codice, "F1");
     EXPECT_EQ(ris.promo[0].nuovo, 6.0);
@@ -176,13 +177,14 @@ TEST_F(PrezziModalita, LavoroManualeEColonne) {
     wb.foglio(0).imposta_testo(1, 1, "8004");
     wb.foglio(0).imposta(1, 2, 1.25);
     wb.scrivi_su(senza_titoli);
-    ris = lavoro_promo_manuale(senza_titoli, {}, std::nullopt, 0, 1, CHIAVE_BARCODE, 23, {}, -1);
+    ris = lavoro_promo_manuale(senza_titoli, {}, std::nullopt, 0, 1, CHIAVE_BARCODE, 23, {}, -1,
+                               master, *config());
     ASSERT_EQ(ris.promo.size(), 1u);
     EXPECT_EQ(ris.promo[0].nuovo, 1.25);
     EXPECT_EQ(ris.n_mappa, 1);
 
     // Nothing found: the reason, no item, the trial still written unchanged.
-    ris = lavoro_promo(file, "Promo", 0, 2, 0, {}, {0}, {{"fornitore", 42}}, -1);
+    ris = lavoro_promo(file, "Promo", 0, 2, 0, {}, {0}, {{"fornitore", 42}}, -1, master, *config());
     EXPECT_EQ(ris.prezzi_inseriti, 0);
     EXPECT_EQ(ris.col_dest, 23);
     EXPECT_EQ(ris.motivo_vuoto, MOTIVO_NESSUN_INCROCIO);
@@ -397,6 +399,21 @@ TEST_F(PrezziModalita, ConfermaRifiutataSenzaScrivere) {
     EXPECT_TRUE(porte.messaggi().di("askyesno").empty());
     EXPECT_EQ(leggi_file_test(master), prima);
     EXPECT_TRUE(carica_registro_azioni().empty());
+}
+
+TEST_F(PrezziModalita, RegistroNonScrittoMaPrezziSalvati) {
+    // The log write warns by itself; the prices are in the workbook, so the exit is done.
+    const RisultatoPromo ris = automatico();
+    porte.messaggi().risposta_predefinita = true;
+    GuastoSimulato guasto(
+        "registro_azioni", ENOSPC,
+        {OperazioneFile::Apertura, OperazioneFile::Scrittura, OperazioneFile::Sostituzione});
+    const std::optional<StatoStrumento> stato = conferma_promo(ris, {}, {}, {});
+    ASSERT_TRUE(stato);
+    EXPECT_EQ(stato->livello, "testo");
+    EXPECT_GT(guasto.volte(), 0);
+    EXPECT_FALSE(porte.messaggi().di("showwarning").empty());
+    EXPECT_EQ(prezzo_a_numero(cella_libro(master, 2, 23)), 5.0);
 }
 
 TEST_F(PrezziModalita, ControlliPrimaDelCalcolo) {

@@ -476,11 +476,13 @@ void PaginaPrezziModalita::avvia(int idx_prezzo) {
         lettura_->header < 0 ? std::nullopt : std::optional<int>(lettura_->header);
     const int col = col_ == 0 ? COL_PREZZO_2 : col_;
     const QString nome = nome_;
+    const QString master = percorso_listino_lavoro();
+    const std::shared_ptr<const Config> cfg = config();
     QPointer<PaginaPrezziModalita> io(this);
     finestra->lavori->avvia(
         [=] {
             return lavoro_promo(percorso, foglio_letto, h, idx_prezzo, col, nome, codici, serie,
-                                idx_minsan);
+                                idx_minsan, master, *cfg);
         },
         [io](RisultatoPromo r) {
             if (io != nullptr) {
@@ -525,11 +527,13 @@ void PaginaPrezziModalita::elabora_manuale() {
     const std::optional<int> h = header();
     const int col = col_ == 0 ? COL_PREZZO_2 : col_;
     const QString nome = nome_;
+    const QString master = percorso_listino_lavoro();
+    const std::shared_ptr<const Config> cfg = config();
     QPointer<PaginaPrezziModalita> io(this);
     finestra->lavori->avvia(
         [=] {
             return lavoro_promo_manuale(percorso, foglio_scelto, h, idx_codice, idx_prezzo, kind,
-                                        col, nome, idx_altro);
+                                        col, nome, idx_altro, master, *cfg);
         },
         [io](RisultatoPromo r) {
             if (io != nullptr) {

@@ -25,10 +25,6 @@ namespace {
 const QString NESSUN_REPARTO_MODALITA = QStringLiteral("(nessuno)");
 const QString TITOLO_PAGINA_MODALITA = QStringLiteral("Modalità di vendita");
 
-bool e_marchio_tag(const QString& testo) {
-    return testo.trimmed().toLower() == QStringLiteral("marchio");
-}
-
 } // namespace
 
 // ---- PaginaTag -------------------------------------------------------------------------------
@@ -90,8 +86,8 @@ void PaginaTag::mostra_stato(const QString& testo, const QString& ruolo) {
 }
 
 void PaginaTag::aspetto_marchio() {
-    btn_marchio->imposta_ruolo(e_marchio_tag(campi[0]->text()) ? QStringLiteral("primario")
-                                                               : QStringLiteral("secondario"));
+    btn_marchio->imposta_ruolo(tag1_e_marchio() ? QStringLiteral("primario")
+                                                : QStringLiteral("secondario"));
 }
 
 void PaginaTag::applica_marchio() {
