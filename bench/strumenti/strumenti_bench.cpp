@@ -11,11 +11,13 @@
 // "variazioni=N secondi_anteprima=A secondi_conferma=B secondi=S" (S: the job). Compare A with
 // `xlsx_bench prodotti MASTER` and B with `xlsx_bench modifica MASTER OUT` in the same run;
 // `bench/listino/genera_prezzi.py` makes a LISTINO for a MASTER.
+// strumenti_bench promo LISTINO MASTER: see promo_bench.h.
 
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/impostazioni.h"
 #include "core/porte.h"
+#include "promo_bench.h"
 #include "strumenti/aggiorna_prezzi.h"
 #include "strumenti/lettura_listino.h"
 
@@ -120,7 +122,11 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "prezzi") == 0) {
         return prezzi(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 4 && std::strcmp(argv[1], "promo") == 0) {
+        return misura_promo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     std::fprintf(stderr, "Uso: strumenti_bench intestazioni LISTINO\n"
+                         "     strumenti_bench promo LISTINO MASTER\n"
                          "     strumenti_bench prezzi LISTINO MASTER\n");
     return 2;
 }

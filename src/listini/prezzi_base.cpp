@@ -63,7 +63,9 @@ DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QSt
                                               int riga_header, int idx_chiave, int idx_prezzo,
                                               int idx_desc, int idx_marchio_src, int idx_altro) {
     DatiIncrocioPrezzi dati;
-    const Tabella t = leggi_tabella(percorso, foglio, OpzioniTabella{riga_header, 0});
+    const Tabella t = leggi_tabella(
+        percorso, foglio,
+        OpzioniTabella{riga_header < 0 ? std::nullopt : std::optional<int>(riga_header), 0});
     const int n = t.larghezza();
     if (idx_chiave < 0 || idx_chiave >= n || idx_prezzo < 0 || idx_prezzo >= n) {
         return dati;

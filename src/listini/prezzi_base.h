@@ -33,10 +33,10 @@ struct DatiIncrocioPrezzi {
 QStringList listini_da_aggiornare(const QString& percorso_scelto = {});
 
 // The code map of a supplier sheet (header row and positions from 0; -1 for a column not
-// chosen). A second code column, when none is given, is the EAN column found by title among the
-// columns not otherwise chosen. Rows whose price does not read are skipped; a code or price
-// position outside the sheet gives an empty map. A file that cannot be read raises ErroreFile /
-// ErroreIO.
+// chosen; a header row below 0 reads the sheet without titles). A second code column, when none is
+// given, is the EAN column found by title among the columns not otherwise chosen. Rows whose price
+// does not read are skipped; a code or price position outside the sheet gives an empty map. A file
+// that cannot be read raises ErroreFile / ErroreIO.
 DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QString& foglio,
                                               int riga_header, int idx_chiave, int idx_prezzo,
                                               int idx_desc = -1, int idx_marchio_src = -1,

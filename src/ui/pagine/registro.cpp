@@ -7,10 +7,12 @@
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
 #include "ui/pagine/pagina_anagrafiche.h"
+#include "ui/pagine/prezzi_modalita.h"
 #include "ui/pagine/scelta_uso.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
 #include "ui/pagine/smart.h"
+#include "ui/pagine/tag_modalita.h"
 #include "ui/pagine/varianti.h"
 
 namespace {
@@ -49,8 +51,8 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaEsporta>(QStringLiteral("esporta"),
                               QStringLiteral("Esporta per Cassa in Cloud")),
         pagina<PaginaVarianti>(QStringLiteral("varianti"), QStringLiteral("Varianti")),
-        segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
-        segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
+        pagina<PaginaTag>(QStringLiteral("tag"), QStringLiteral("Tag")),
+        pagina<PaginaModalita>(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
         segnaposto(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
         segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
         segnaposto(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
@@ -71,8 +73,8 @@ const std::vector<VoceRegistro>& pagine_strumenti() {
         segnaposto(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
         segnaposto(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
         pagina<PaginaAggiornaPrezzi>(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),
-        segnaposto(QStringLiteral("ops_p"), TITOLO_PREZZI_MODALITA),
-        segnaposto(QStringLiteral("prezzi_modalita"), TITOLO_PREZZI_MODALITA),
+        pagina<PaginaPrezziModalita>(QStringLiteral("ops_p"), TITOLO_PREZZI_MODALITA),
+        pagina<PaginaPrezziModalita>(QStringLiteral("prezzi_modalita"), TITOLO_PREZZI_MODALITA),
     };
     return voci;
 }
