@@ -1,8 +1,8 @@
 #include "strumenti/nuovo_listino.h"
 
 #include "cassa/registro_azioni.h"
-#include "catalogo/analisi_cartella.h"
 #include "catalogo/anagrafiche.h"
+#include "catalogo/analisi_cartella.h"
 #include "catalogo/archivio_anagrafiche.h"
 #include "catalogo/reparti_iva.h"
 #include "core/cartella_lavoro.h"
@@ -77,18 +77,17 @@ ContestoAccodamento contesto_accodamento(const ContestoStrumento& ctx) {
     o.idx_m = ctx.idx_m;
     o.idx_minsan = ctx.idx_minsan;
     o.molt = ctx.molt;
-    o.modo_prezzo =
-        ctx.modo_prezzo.isEmpty() ? QStringLiteral("moltiplicatore") : ctx.modo_prezzo;
+    o.modo_prezzo = ctx.modo_prezzo.isEmpty() ? QStringLiteral("moltiplicatore") : ctx.modo_prezzo;
     o.marchio_default = ctx.marchio_default;
     o.marchio_dal_file = ctx.marchio_dal_file;
     o.marchi_ok = ctx.marchi_ok;
     o.ignora_no_barcode = ctx.ignora_no_barcode;
     o.ignora_prezzi_nulli = ctx.ignora_prezzi_nulli;
     o.chiave = ctx.chiave.isEmpty() ? CHIAVE_BARCODE : ctx.chiave;
-    o.passo = passo_arrotondamento(Valore(ctx.arrotondamento)) ? Valore(ctx.arrotondamento)
-                                                                : Valore();
-    o.direzione = ctx.arrotondamento_modo.isEmpty() ? QStringLiteral("variabile")
-                                                    : ctx.arrotondamento_modo;
+    o.passo =
+        passo_arrotondamento(Valore(ctx.arrotondamento)) ? Valore(ctx.arrotondamento) : Valore();
+    o.direzione =
+        ctx.arrotondamento_modo.isEmpty() ? QStringLiteral("variabile") : ctx.arrotondamento_modo;
     c.idx_r = ctx.idx_r;
     c.idx_cat = ctx.idx_cat;
     for (const int i : {ctx.extra_desc.first, ctx.extra_desc.second}) {
@@ -205,8 +204,7 @@ RisultatoNuovo scrivi_nuovo(const ContestoStrumento& ctx, const RisultatoRigheFo
         }
     }
     assicura_fogli_anagrafica_in_wb(wb, *a);
-    ris.scrittura =
-        scrivi_righe_nuove(ws, riga, c, fr, prefisso + u' ', max_id, assegnazioni, *a);
+    ris.scrittura = scrivi_righe_nuove(ws, riga, c, fr, prefisso + u' ', max_id, assegnazioni, *a);
     ris.scrittura.temp = temp;
     salva_libro(wb, temp.temp);
     return ris;
@@ -300,8 +298,8 @@ AnteprimaProdotti dati_anteprima_prodotti(const QString& titolo, const QString& 
                               .arg(ripetuti.mid(0, 3).join(QStringLiteral(", ")));
     }
     if (senza_prezzo > 0) {
-        dati.riepilogo << QStringLiteral("⚠ %1 prodotti con prezzo mancante o a zero.")
-                              .arg(senza_prezzo);
+        dati.riepilogo
+            << QStringLiteral("⚠ %1 prodotti con prezzo mancante o a zero.").arg(senza_prezzo);
     }
     const QString mancanti = reparti_mancanti_testo(QStringList(reparti.begin(), reparti.end()));
     if (!mancanti.isEmpty()) {
@@ -445,9 +443,8 @@ QStringList MemoriaAliquote::aliquote(const QString& percorso, const QString& fo
     return valore_;
 }
 
-std::optional<RiepilogoCaratteri> riepilogo_descrizione(const QString& percorso,
-                                                        const QString& foglio, int header,
-                                                        int idx_d) {
+std::optional<RiepilogoCaratteri>
+riepilogo_descrizione(const QString& percorso, const QString& foglio, int header, int idx_d) {
     if (percorso.isEmpty() || idx_d < 0) {
         return std::nullopt;
     }

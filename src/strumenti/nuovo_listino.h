@@ -143,6 +143,5 @@ private:
 // The unprintable characters of a description column (from 0) below the title row, over its
 // non-empty cells ("nan" and "none" count as empty); nothing without file or column or when no
 // cell holds one. The sheet "-" or empty is the first sheet.
-std::optional<RiepilogoCaratteri> riepilogo_descrizione(const QString& percorso,
-                                                        const QString& foglio, int header,
-                                                        int idx_d);
+std::optional<RiepilogoCaratteri>
+riepilogo_descrizione(const QString& percorso, const QString& foglio, int header, int idx_d);
