@@ -16,6 +16,7 @@
 #include "core/testo_fiscale.h"
 #include "listini/accodamento.h"
 #include "listini/assegna_prodotti.h"
+#include "listini/profili_fornitori.h"
 #include "listini/righe_fornitore.h"
 #include "strumenti/scelte_strumenti.h"
 
