@@ -181,8 +181,9 @@ ImpostazioniIdentita::ImpostazioniIdentita(FinestraPrincipale* finestra_, Scheda
     connect(campo_molt, &QLineEdit::textChanged, this, se_libera([this] { aggiorna_esempio(); }));
     // The VAT column or a fixed-VAT entry chosen on the reading card decides the VAT map.
     if (const auto it = scheda->menu.find(QStringLiteral("iva")); it != scheda->menu.end()) {
-        connect(it->second, &QComboBox::currentTextChanged, this,
-                se_libera([this] { aggiorna_vista(); }));
+        // The user's pick only: while the reading card refills its menus they are empty, and the
+        // card runs the rules itself once they are filled (dopo_lettura).
+        connect(it->second, &QComboBox::activated, this, se_libera([this] { aggiorna_vista(); }));
     }
     aggiorna_esempio();
 }

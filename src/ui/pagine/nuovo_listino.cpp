@@ -78,7 +78,10 @@ PaginaProdotti::PaginaProdotti(FinestraPrincipale* finestra_, bool nuovo_)
     connect(btn_conferma, &QPushButton::clicked, this, al_clic(finestra, [this] { conferma(); }));
     // A new file hides the line at once; a new sheet, title row or description column checks
     // again (after the card has read them).
-    connect(scheda->zona, &ZonaTrascina::file_scelti, this, [this] { nascondi_caratteri(); });
+    connect(scheda->zona, &ZonaTrascina::file_scelti, this, [this](const QStringList& percorsi) {
+        scelto_ = percorsi.value(0);
+        nascondi_caratteri();
+    });
     connect(scheda->menu_foglio, &QComboBox::activated, this,
             protetto(finestra, [this](auto&&...) { controlla_caratteri(); }));
     connect(scheda->riga, &QLineEdit::editingFinished, this,
@@ -100,6 +103,7 @@ void PaginaProdotti::su_apertura(const QVariant& argomento) {
         ident->menu_fornitore->setEditText(mappa.value(QStringLiteral("nome")).toString());
     }
     nascondi_caratteri();
+    scelto_ = file;
     scheda->scegli(file);
 }
 
@@ -314,8 +318,11 @@ void PaginaProdotti::dopo_nuovo(PreparazioneNuovo prep) {
                            "Aggiorna Listino?")
                 .arg(fr.n_gia));
         if (vai) {
+            // The file the user chose, so that the update list reads and names it the same way
+            // (the work context holds its readable copy).
+            const QString file = QFileInfo(scelto_).isFile() ? scelto_ : ctx_->input;
             finestra->vai(QStringLiteral("ops_a"),
-                          QVariantMap{{QStringLiteral("file"), ctx_->input},
+                          QVariantMap{{QStringLiteral("file"), file},
                                       {QStringLiteral("nome"), ctx_->nome_forn}});
         } else {
             stato(QStringLiteral("Operazione annullata. Per non duplicare i prodotti di prima usa "

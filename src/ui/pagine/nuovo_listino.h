@@ -92,6 +92,8 @@ private:
     void ricorda();
 
     std::optional<ContestoStrumento> ctx_;
+    // The file the user last chose (dropped, picked or handed over on opening).
+    QString scelto_;
     // Update list: the trial file and the IDs left, kept for "Conferma".
     std::optional<CopiaDiProva> temp_;
     QStringList ids_;
