@@ -12,6 +12,7 @@
 #include "ui/componenti/trascina.h"
 #include "ui/dialoghi/anteprima.h"
 #include "ui/dialoghi/assegna.h"
+#include "ui/dialoghi/marchi.h"
 #include "ui/pagine/impostazioni_identita.h"
 #include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/scheda_lettura.h"
@@ -283,6 +284,106 @@ private slots:
         Libro wb = apri_libro(percorso_listino_lavoro());
         QCOMPARE(wb.cerca_foglio(QStringLiteral("Prodotti"))->valore(3, 2),
                  Valore(QStringLiteral("Crema “bio” mani")));
+    }
+
+    void controllo_caratteri_senza_velo_e_risultato_superato() {
+        // Two sheets with the same titles: the recognised description is clean, the notes are
+        // not (a closing quote on "Listino", an opening one on "Altro").
+        Libro wb = nuovo_libro({QStringLiteral("Listino"), QStringLiteral("Altro")});
+        for (int f = 0; f < 2; ++f) {
+            Foglio& ws = wb.foglio(f);
+            const QStringList titoli{"Descrizione", "Note", "Prezzo", "EAN"};
+            for (int c = 0; c < titoli.size(); ++c) {
+                ws.imposta(1, c + 1, titoli.at(c));
+            }
+            for (int r = 2; r < 6; ++r) {
+                ws.imposta(r, 1, QStringLiteral("Crema %1").arg(r));
+                ws.imposta(r, 2,
+                           f == 0 ? QStringLiteral("nota’%1").arg(r)
+                                  : QStringLiteral("“nota %1").arg(r));
+                ws.imposta(r, 3, 2.5 + r);
+                ws.imposta_testo(r, 4, QStringLiteral("800000000%1").arg(1000 + r));
+            }
+        }
+        const QString file = amb_->radice.filePath("due fogli.xlsx");
+        wb.scrivi_su(file);
+        rilascia_file(nuovo_->scheda->zona, file);
+        QVERIFY(amb_->attendi_lavori());
+        SchedaLettura* s = nuovo_->scheda;
+        QCOMPARE(s->menu.at("desc")->currentText(), QStringLiteral("A – Descrizione"));
+        QVERIFY(!nuovo_->chk_caratteri->isVisible());
+
+        // Another description column: a job without the veil; then another sheet before it
+        // ends: its result is dropped.
+        scegli(s->menu.at("desc"), QStringLiteral("B – Note"));
+        QVERIFY(amb_->finestra->lavori->occupato());
+        QVERIFY(amb_->finestra->lavori->velo == nullptr ||
+                !amb_->finestra->lavori->velo->isVisible());
+        scegli(s->menu_foglio, QStringLiteral("Altro"));
+        QVERIFY(amb_->attendi_lavori());
+        QVERIFY(!nuovo_->chk_caratteri->isVisible());
+
+        // On the new sheet the same column is checked again, and shown.
+        scegli(s->menu.at("desc"), QStringLiteral("B – Note"));
+        QVERIFY(amb_->attendi_lavori());
+        QVERIFY(nuovo_->chk_caratteri->isVisible());
+        QCOMPARE(nuovo_->lbl_caratteri->text(),
+                 testo_riepilogo_caratteri(RiepilogoCaratteri{4, {QStringLiteral("“")}}));
+        // The clean column, checked on this sheet, hides the tick; back to the notes, the memory
+        // answers without a job.
+        scegli(s->menu.at("desc"), QStringLiteral("A – Descrizione"));
+        QVERIFY(amb_->attendi_lavori());
+        QVERIFY(!nuovo_->chk_caratteri->isVisible());
+        scegli(s->menu.at("desc"), QStringLiteral("B – Note"));
+        QVERIFY(!amb_->finestra->lavori->occupato());
+        QVERIFY(nuovo_->chk_caratteri->isVisible());
+    }
+
+    void filtro_dei_marchi_e_aggiorna_senza_nuovi() {
+        RigaValori gia = prodotto_prova("X 1", "Olio", 3);
+        gia[28] = QStringLiteral("8000000000011");
+        scrivi_export_prova(percorso_listino_lavoro(), {gia});
+        amb_->finestra->ricarica_dati_master();
+        QVERIFY(amb_->attendi_lavori());
+        pubblica_anagrafiche(negozio_prova());
+        QVERIFY(amb_->finestra->vai(QStringLiteral("ops_a")));
+        const QString csv = scrivi_file_test(amb_->radice.filePath("marche.csv"),
+                                             "Descrizione;Marca;Prezzo;EAN\n"
+                                             "Olio;Alfa;3,00;8000000000011\n"
+                                             "Sale;Beta;1,00;8000000000011\n"
+                                             "Pepe;Alfa;2,00;8000000000011\n");
+        rilascia_file(accoda_->scheda->zona, csv);
+        QVERIFY(amb_->attendi_lavori());
+        ImpostazioniIdentita* id = accoda_->ident;
+        clicca(id->seg_marchio, MODO_NEL_FILE);
+        QVERIFY(id->riga_filtro->isVisible());
+        QCOMPARE(id->lbl_filtro->text(), QStringLiteral("Tutti i marchi"));
+
+        // One brand ticked off: the filter and its state text.
+        quando_modale([](QWidget* modale) {
+            auto* d = qobject_cast<DialogoMarchi*>(modale);
+            QVERIFY(d != nullptr);
+            QCOMPARE(d->btn_ok->text(), QStringLiteral("Applica"));
+            d->tabella->modello->imposta_spunta(1, false);
+            QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(id->btn_scegli_marchi, Qt::LeftButton);
+        QVERIFY(attendi_nessun_modale());
+        QCOMPARE(id->lbl_filtro->text(), QStringLiteral("1 di 2"));
+        QVERIFY(id->marchi_ok);
+        QTest::mouseClick(id->btn_tutti, Qt::LeftButton);
+        QCOMPARE(id->lbl_filtro->text(), QStringLiteral("Tutti i marchi"));
+        QVERIFY(!id->marchi_ok);
+
+        // Every product already there: no preview, the count of those present.
+        id->menu_fornitore->setEditText(QStringLiteral("Bellari"));
+        scegli(id->menu_reparto, QStringLiteral("AN22 · Alimentari 22%"));
+        QTest::mouseClick(accoda_->btn_elabora, Qt::LeftButton);
+        QVERIFY(amb_->attendi_lavori());
+        QCOMPARE(accoda_->lbl_stato->text(),
+                 QStringLiteral("Nessun prodotto nuovo da aggiungere: sono tutti già nel tuo "
+                                "listino. (Saltati: 1 già presenti)"));
+        QVERIFY(!accoda_->btn_conferma->isVisible());
     }
 
 private:
