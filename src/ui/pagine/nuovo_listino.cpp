@@ -464,7 +464,7 @@ void PaginaProdotti::scritto_accodamento(RisultatoAccodamento ris, PreparazioneA
             applica_esclusi_prodotti(ris.temp.temp, ris.inseriti, *esclusi, ris.ids);
     }
     const QStringList reparti(ris.combinazioni_reparto.begin(), ris.combinazioni_reparto.end());
-    if (restano > 0 && !verifica_reparti_necessari(*anagrafiche(), reparti)) {
+    if (!verifica_reparti_necessari(*anagrafiche(), reparti)) {
         stato(REPARTI_NON_DISPONIBILI, ARANCIO_PRODOTTI);
         return;
     }
