@@ -230,6 +230,18 @@ TEST_F(NuovoListino, BackupMancato) {
         salva_nuovo(ris.scrittura.temp, true, ris.scrittura.ids, {}, ris.scrittura.inseriti, {}),
         ErroreBackup);
     EXPECT_EQ(leggi_file_test(master), prima);
+
+    // The update list's confirmation says so itself and leaves the workbook.
+    ctx = contesto(false);
+    const RisultatoAccodamento acc = scrivi_accodamento(ctx, prepara_accodamento(ctx), {});
+    porte.messaggi().risposte = {true};
+    EXPECT_FALSE(conferma_accodamento(acc.temp, acc.ids, {}));
+    EXPECT_EQ(leggi_file_test(master), prima);
+    const auto errori = porte.messaggi().di("showerror");
+    ASSERT_EQ(errori.size(), 1u);
+    EXPECT_EQ(errori[0].titolo, "Errore di Scrittura");
+    EXPECT_TRUE(errori[0].messaggio.startsWith("Impossibile aggiornare il listino.\nDettaglio "
+                                               "tecnico: "));
 }
 
 TEST_F(NuovoListino, ProvaSuperataNonSovrascriveIlListino) {

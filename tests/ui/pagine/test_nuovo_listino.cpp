@@ -130,6 +130,37 @@ private slots:
                  QStringLiteral("Esempio: costo 10 € × 2,95 → vendita 29,50 €."));
     }
 
+    void linea_id_dell_aggiornamento_e_codice_minsan() {
+        QVERIFY(ricorda_fornitore(QStringLiteral("Bellari"), {QStringLiteral("Descrizione")},
+                                  {{QStringLiteral("desc"), 0}},
+                                  ImpostazioniProfilo{QStringLiteral("BL"), {}, {}, {}, {}, {}}));
+        QVERIFY(amb_->finestra->vai(QStringLiteral("ops_a")));
+        ImpostazioniIdentita* id = accoda_->ident;
+        const auto linea = [id](const QString& nome) {
+            id->menu_fornitore->setEditText(QString());
+            id->menu_fornitore->setEditText(nome);
+            return id->lbl_id->text();
+        };
+        // With ID management the supplier's saved prefix; without it the name; no name, no line.
+        QCOMPARE(linea(QStringLiteral("Bellari")),
+                 QStringLiteral("I prodotti nuovi avranno ID come BL 1, BL 2…"));
+        aggiorna_config([](Config& c) { c["gestione_id"] = false; });
+        QCOMPARE(linea(QStringLiteral("Bellari")),
+                 QStringLiteral("I prodotti nuovi avranno ID come Bellari 1, Bellari 2…"));
+        QCOMPARE(linea(QString()), QString());
+
+        // "Codice Minsan" only while minsan_sempre is on; hidden while chosen, back to barcode.
+        const QPushButton* minsan = id->seg_chiave->pulsanti.at(2);
+        QVERIFY(!minsan->isVisible());
+        aggiorna_config([](Config& c) { c["minsan_sempre"] = true; });
+        QVERIFY(amb_->finestra->vai(QStringLiteral("ops_a")));
+        QVERIFY(minsan->isVisible());
+        clicca(id->seg_chiave, CHIAVE_MINSAN);
+        aggiorna_config([](Config& c) { c["minsan_sempre"] = false; });
+        QVERIFY(amb_->finestra->vai(QStringLiteral("ops_a")));
+        QCOMPARE(id->seg_chiave->valore(), CHIAVE_BARCODE);
+    }
+
     void nuovo_listino_dall_assegnazione_al_salvataggio() {
         rilascia_file(nuovo_->scheda->zona, listino_nuovo_prova(amb_->radice.path()));
         QVERIFY(amb_->attendi_lavori());
@@ -347,11 +378,11 @@ private slots:
         QVERIFY(amb_->attendi_lavori());
         pubblica_anagrafiche(negozio_prova());
         QVERIFY(amb_->finestra->vai(QStringLiteral("ops_a")));
-        const QString csv = scrivi_file_test(amb_->radice.filePath("marche.csv"),
-                                             "Descrizione;Marca;Prezzo;EAN\n"
-                                             "Olio;Alfa;3,00;8000000000011\n"
-                                             "Sale;Beta;1,00;8000000000011\n"
-                                             "Pepe;Alfa;2,00;8000000000011\n");
+        const QString csv =
+            scrivi_file_test(amb_->radice.filePath("marche.csv"), "Descrizione;Marca;Prezzo;EAN\n"
+                                                                  "Olio;Alfa;3,00;8000000000011\n"
+                                                                  "Sale;Beta;1,00;8000000000011\n"
+                                                                  "Pepe;Alfa;2,00;8000000000011\n");
         rilascia_file(accoda_->scheda->zona, csv);
         QVERIFY(amb_->attendi_lavori());
         ImpostazioniIdentita* id = accoda_->ident;
