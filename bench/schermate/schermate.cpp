@@ -18,6 +18,8 @@
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/aggiorna_prezzi.h"
 #include "ui/pagine/avvio.h"
+#include "ui/pagine/impostazioni_identita.h"
+#include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/scheda_lettura.h"
 #include "ui/pagine/segnaposto.h"
 #include "ui/tema/gestore_tema.h"
@@ -201,6 +203,37 @@ int main(int argc, char** argv) {
         fotografa(QStringLiteral("ops_b"));
         prezzi->scheda->scegli(listino_prezzi);
         fotografa(QStringLiteral("ops_b_letto"));
+    }
+    // "Nuovo listino" and "Aggiorna listino": empty, then with the same demo list read.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        for (const QString& chiave : {QStringLiteral("nuovo"), QStringLiteral("ops_a")}) {
+            auto* pagina = qobject_cast<PaginaProdotti*>(finestra.pagina(chiave));
+            if (pagina == nullptr) {
+                continue;
+            }
+            const auto fotografa = [&](const QString& nome) {
+                attendi([&] {
+                    return !finestra.lavori->occupato() &&
+                           (finestra.dissolvenza == nullptr ||
+                            finestra.dissolvenza->state() == QAbstractAnimation::Stopped);
+                });
+                if (finestra.grab().save(
+                        QDir(uscita).filePath(nome + QLatin1Char('-') + modo + ".png"))) {
+                    ++scritte;
+                }
+            };
+            finestra.vai(QStringLiteral("home"));
+            finestra.vai(chiave);
+            fotografa(chiave);
+            pagina->scheda->scegli(listino_prezzi);
+            fotografa(chiave + QStringLiteral("_letto"));
+            // The identity card lies below the fold: pictured on its own.
+            if (pagina->ident->grab().save(QDir(uscita).filePath(
+                    chiave + QStringLiteral("_identita-") + modo + QStringLiteral(".png")))) {
+                ++scritte;
+            }
+        }
     }
     // The smart import, step by step with demo data.
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {

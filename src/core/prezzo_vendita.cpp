@@ -21,6 +21,24 @@ QString frase_arrotondamento(std::optional<int> passo, const QString& direzione)
                                     : QStringLiteral("al più vicino"));
 }
 
+// The typed value as the example repeats it: whole only when it is one (a value of 2,95 must not
+// read "× 3" beside a price made with 2,95), else with at most two decimals.
+QString testo_valore_digitato(double n) {
+    const double vicino = std::nearbyint(n);
+    if (std::fabs(n - vicino) < 1e-9) {
+        return testo_intero(vicino);
+    }
+    QString t = testo_decimali(n, 2);
+    while (t.endsWith(u'0')) {
+        t.chop(1);
+    }
+    if (t.endsWith(u'.')) {
+        t.chop(1);
+    }
+    t.replace(u'.', u',');
+    return t;
+}
+
 QString cella(const QStringList& r, int indice) {
     if (indice < 0 || indice >= r.size()) {
         return QStringLiteral("nan"); // a row shorter than the header: the cell is empty
@@ -145,7 +163,7 @@ QString testo_esempio_prezzo(const QString& modo, std::optional<double> valore, 
     }
     QString testo_prezzo = testo_decimali(*arrotonda_prezzo(prezzo, passo, direzione), 2);
     testo_prezzo.replace(u'.', u',');
-    const QString v = testo_numero_prezzo(valore);
+    const QString v = testo_valore_digitato(*valore);
     const QString frase =
         margine ? QStringLiteral("Esempio: costo 10 €, margine %1% → vendita %2 €.")
                       .arg(v, testo_prezzo)

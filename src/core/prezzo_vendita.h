@@ -43,7 +43,8 @@ std::optional<double> arrotonda_prezzo(std::optional<double> prezzo, const Valor
 // A number as a sentence shows it: "2" for 2.04, "2,5" for 2.5, "1,83" for 1.834.
 QString testo_numero_prezzo(std::optional<double> n);
 
-// The example sentence shown under the multiplier or margin field.
+// The example sentence shown under the multiplier or margin field; it repeats the value as typed
+// (whole only when it is whole, else up to two decimals).
 QString testo_esempio_prezzo(const QString& modo, std::optional<double> valore,
                              double costo_es = 10.0, const Valore& passo = Valore(),
                              const QString& direzione = QStringLiteral("variabile"));

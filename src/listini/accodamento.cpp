@@ -56,25 +56,19 @@ PreparazioneAccodamento accodamento_prepara(const ContestoAccodamento& ctx) {
     return prep;
 }
 
-RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
-                                        const PreparazioneAccodamento& prep,
-                                        const std::map<int, SceltaProdotto>& assegnazioni) {
-    const auto a = anagrafiche();
+RisultatoAccodamento scrivi_righe_nuove(Foglio& ws, int riga, const ContestoAccodamento& ctx,
+                                        const RisultatoRigheFornitore& filtro,
+                                        const QString& prefisso, qint64 max_id,
+                                        const std::map<int, SceltaProdotto>& assegnazioni,
+                                        const Anagrafiche& a) {
     const bool minsan_sempre = config_flag(QStringLiteral("minsan_sempre"));
     const int col_marchio_tag = col_marchio();
     RisultatoAccodamento ris;
-    ris.scarti = prep.filtro.scarti;
-    ris.temp = copia_di_prova(percorso_temporaneo(NOME_TEMP_MASTER), ctx.master);
-
-    Libro wb = apri_libro(ctx.master);
-    Foglio* trovato = wb.cerca_foglio(QStringLiteral("Prodotti"));
-    Foglio& ws = trovato != nullptr ? *trovato : wb.foglio(0);
-    int riga = prossima_riga_libera(ws);
-    const QString id_fornitore = id_fornitore_da_nome(ctx.nome_forn);
+    ris.scarti = filtro.scarti;
+    const QString id_fornitore = id_fornitore_da_nome(a, ctx.nome_forn);
     const OpzioniRigheFornitore& o = ctx.colonne;
-    qint64 max_id = prep.max_id;
 
-    for (const RigaDaInserire& r : prep.filtro.da_inserire) {
+    for (const RigaDaInserire& r : filtro.da_inserire) {
         const auto voce = assegnazioni.find(r.id);
         const SceltaProdotto* scelta = voce != assegnazioni.end() ? &voce->second : nullptr;
 
@@ -84,7 +78,7 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
         } else if (ctx.iva_map) {
             reparto = id_reparto_da_mappa(&*ctx.iva_map, cella_riga(r.celle, o.idx_i));
         } else if (ctx.reparto_dal_file) {
-            reparto = id_reparto_da_cella(*a, cella_riga(r.celle, ctx.idx_r));
+            reparto = id_reparto_da_cella(a, cella_riga(r.celle, ctx.idx_r));
         } else {
             reparto = ctx.id_reparto;
         }
@@ -103,7 +97,7 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
             continue;
         }
 
-        const QString del_reparto = categoria_di_reparto(*a, reparto).value_or(QString());
+        const QString del_reparto = categoria_di_reparto(a, reparto).value_or(QString());
         QString categoria;
         if (ctx.per_uno_r || ctx.per_uno_c) {
             categoria = primo(
@@ -111,15 +105,15 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
         } else if (ctx.categoria_dal_file && ctx.idx_cat >= 0) {
             const Valore c = cella_riga(r.celle, ctx.idx_cat);
             categoria =
-                primo({cella_vuota(c) ? QString() : id_categoria_da_testo(*a, testo_valore(c)),
+                primo({cella_vuota(c) ? QString() : id_categoria_da_testo(a, testo_valore(c)),
                        del_reparto, ctx.codice_cat});
         } else {
-            categoria = primo({id_categoria_da_testo(*a, ctx.cat), del_reparto, ctx.codice_cat});
+            categoria = primo({id_categoria_da_testo(a, ctx.cat), del_reparto, ctx.codice_cat});
         }
 
         ris.combinazioni_reparto.insert(reparto);
         ++max_id;
-        const QString id = prep.prefisso + QString::number(max_id);
+        const QString id = prefisso + QString::number(max_id);
 
         const CampiRigaFornitore campi = campi_riga_fornitore(r, o.idx_k, o.idx_b, o.idx_c);
         const QString barcode2 =
@@ -141,6 +135,20 @@ RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
         ++riga;
     }
     ris.inseriti = static_cast<int>(ris.ids.size());
+    return ris;
+}
+
+RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,
+                                        const PreparazioneAccodamento& prep,
+                                        const std::map<int, SceltaProdotto>& assegnazioni) {
+    const auto a = anagrafiche();
+    const CopiaDiProva temp = copia_di_prova(percorso_temporaneo(NOME_TEMP_MASTER), ctx.master);
+    Libro wb = apri_libro(ctx.master);
+    Foglio* trovato = wb.cerca_foglio(QStringLiteral("Prodotti"));
+    Foglio& ws = trovato != nullptr ? *trovato : wb.foglio(0);
+    RisultatoAccodamento ris = scrivi_righe_nuove(ws, prossima_riga_libera(ws), ctx, prep.filtro,
+                                                  prep.prefisso, prep.max_id, assegnazioni, *a);
+    ris.temp = temp;
     salva_libro(wb, ris.temp.temp);
     return ris;
 }

@@ -6,10 +6,12 @@
 // as background-job bodies: they read the settings, registries and master-data index once and
 // never write the working workbook.
 
+#include "catalogo/anagrafiche.h"
 #include "core/copia_prova.h"
 #include "core/tabella.h"
 #include "listini/righe_fornitore.h"
 #include "piattaforma/valore.h"
+#include "piattaforma/xlsx/libro.h"
 
 #include <QSet>
 #include <QString>
@@ -72,6 +74,16 @@ inline const QString NOME_TEMP_MASTER = QStringLiteral("temp_master.xlsx");
 
 // The choosing step. Failures to read the supplier file or the workbook reach the job.
 PreparazioneAccodamento accodamento_prepara(const ContestoAccodamento& ctx);
+
+// The one writer of a tool's new rows: the selection's rows, from sheet row `riga` of an open
+// product sheet, each with its department, category and brand, numbered after `max_id` with
+// `prefisso` (ending with a blank); a row left without a department is skipped with its reason
+// and takes no number. Fills every field but `temp`.
+RisultatoAccodamento scrivi_righe_nuove(Foglio& ws, int riga, const ContestoAccodamento& ctx,
+                                        const RisultatoRigheFornitore& filtro,
+                                        const QString& prefisso, qint64 max_id,
+                                        const std::map<int, SceltaProdotto>& assegnazioni,
+                                        const Anagrafiche& a);
 
 // The writing step, into temp_master.xlsx in the private temporary folder.
 RisultatoAccodamento accodamento_scrivi(const ContestoAccodamento& ctx,

@@ -158,6 +158,11 @@ TEST(TestiPrezzo, FraseDiEsempio) {
          "eccesso."},
         {"moltiplicatore", 1.834, Valore(), "variabile",
          "Esempio: costo 10 € × 1,83 → vendita 18,34 €."},
+        // The value shown is the one the price was made with.
+        {"moltiplicatore", 2.95, Valore(), "variabile",
+         "Esempio: costo 10 € × 2,95 → vendita 29,50 €."},
+        {"margine", 40.04, Valore(), "variabile",
+         "Esempio: costo 10 €, margine 40,04% → vendita 16,68 €."},
         {"margine", 100.0, Valore(), "variabile",
          "Il margine deve essere tra 0 e 100, esclusi. Es. 40 oppure 50."},
         {"margine", std::nullopt, Valore(), "variabile",

@@ -6,6 +6,7 @@
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
+#include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/pagina_anagrafiche.h"
 #include "ui/pagine/prezzi_modalita.h"
 #include "ui/pagine/scelta_uso.h"
@@ -70,8 +71,8 @@ const std::vector<VoceRegistro>& pagine_strumenti() {
     // prezzi_modalita.
     static const std::vector<VoceRegistro> voci = {
         segnaposto(QStringLiteral("manuali"), QStringLiteral("Strumenti manuali")),
-        segnaposto(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
-        segnaposto(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
+        pagina<PaginaNuovoListino>(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
+        pagina<PaginaAggiornaListino>(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
         pagina<PaginaAggiornaPrezzi>(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),
         pagina<PaginaPrezziModalita>(QStringLiteral("ops_p"), TITOLO_PREZZI_MODALITA),
         pagina<PaginaPrezziModalita>(QStringLiteral("prezzi_modalita"), TITOLO_PREZZI_MODALITA),
