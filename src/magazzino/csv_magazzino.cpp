@@ -195,7 +195,7 @@ LogicaMagazzino::esporta_csv_movimenti(const QString& tipo_menu, const QString& 
     }
     const QString tipo = tipo_movimento_cassa(tipo_menu).value_or(QStringLiteral("SUPPLY"));
     const QString nota_pulita = nota.trimmed();
-    const bool fissa = scelta_qta == QLatin1String("Quantità fissa");
+    const bool fissa = scelta_qta == QStringLiteral("Quantità fissa");
     std::optional<double> qta_fissa;
     if (fissa) {
         qta_fissa = numero_giacenza(Valore(testo_qta));
