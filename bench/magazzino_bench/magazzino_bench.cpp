@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -153,8 +154,12 @@ int main(int argc, char** argv) {
     qputenv("PATH", QFile::encodeName(vuota.path()));
 
     LogicaMagazzino logica;
-    const QStringList illeggibili =
-        logica.usa_caricati(LogicaMagazzino::carica(percorso_listino_lavoro()));
+    // The pages read the workbook in a background job: on a thread of its own, as here.
+    ProdottiLetti letti;
+    const QString percorso = percorso_listino_lavoro();
+    std::thread lavoro_carica([&] { letti = LogicaMagazzino::carica(percorso); });
+    lavoro_carica.join();
+    const QStringList illeggibili = logica.usa_caricati(std::move(letti));
     if (!illeggibili.isEmpty() || logica.records.empty()) {
         std::fprintf(stderr, "Non leggo %s\n", qPrintable(a[1]));
         return 1;

@@ -9,6 +9,8 @@
 #include "magazzino/logica_magazzino.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
+#include "piattaforma/scrittura_atomica.h"
+#include "piattaforma/testo/tabella_testo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,15 +76,17 @@ QString scegli_percorso_csv(const QString& nome_proposto, const QString& titolo)
     return percorso;
 }
 
-QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo,
-                             const QStringList& intestazione,
-                             const std::vector<QStringList>& righe) {
+namespace {
+
+// Writes `contenuto` at the path the user chooses; the path, or empty.
+QString scrivi_con_scelta_magazzino(const QString& nome_proposto, const QString& titolo,
+                                    const QByteArray& contenuto) {
     const QString percorso = scegli_percorso_csv(nome_proposto, titolo);
     if (percorso.isEmpty()) {
         return {};
     }
     try {
-        scrivi_csv_magazzino(percorso, intestazione, righe);
+        scrivi_byte_atomico(percorso, contenuto);
     } catch (const ErrorePermessi&) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
         return {};
@@ -93,6 +97,30 @@ QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo
         return {};
     }
     return percorso;
+}
+
+} // namespace
+
+QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo,
+                             const QStringList& intestazione,
+                             const std::vector<QStringList>& righe) {
+    return scrivi_con_scelta_magazzino(nome_proposto, titolo,
+                                       testo_csv_magazzino(intestazione, righe));
+}
+
+TestoCsvMagazzino::TestoCsvMagazzino(const QStringList& intestazione, std::size_t righe_previste)
+    : dati_(testo_csv_magazzino(intestazione, {})) {
+    dati_.reserve(dati_.size() + static_cast<qsizetype>(righe_previste) * 48);
+}
+
+void TestoCsvMagazzino::aggiungi(const QStringList& riga) {
+    dati_ += linea_csv(riga).toUtf8();
+    ++righe_;
+}
+
+QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo,
+                             const TestoCsvMagazzino& testo) {
+    return scrivi_con_scelta_magazzino(nome_proposto, titolo, testo.dati());
 }
 
 QString data_movimento_csv() {
@@ -138,8 +166,7 @@ LogicaMagazzino::esporta_csv(const QString& quali, const QString& identificatore
         messagebox().showinfo(QStringLiteral("CSV"), nessun_prodotto_csv_magazzino());
         return std::nullopt;
     }
-    std::vector<QStringList> righe;
-    righe.reserve(prodotti.size());
+    TestoCsvMagazzino righe(CSV_GIACENZE_INTESTAZIONE, prodotti.size());
     int saltati = 0;
     for (const RecordProdotto* r : prodotti) {
         const QString chiave = csv_chiave(*r, modo);
@@ -147,26 +174,26 @@ LogicaMagazzino::esporta_csv(const QString& quali, const QString& identificatore
             ++saltati;
             continue;
         }
-        righe.push_back({chiave,
-                         e_magazzino_attivo(cella_csv_magazzino(*r, COL_MAGAZZINO))
-                             ? QStringLiteral("true")
-                             : QStringLiteral("false"),
-                         csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA))),
-                         csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_QTA)))});
+        righe.aggiungi({chiave,
+                        e_magazzino_attivo(cella_csv_magazzino(*r, COL_MAGAZZINO))
+                            ? QStringLiteral("true")
+                            : QStringLiteral("false"),
+                        csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA))),
+                        csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_QTA)))});
     }
-    if (righe.empty()) {
+    if (righe.righe() == 0) {
         messagebox().showinfo(QStringLiteral("CSV"),
                               QStringLiteral("Nessuna riga da scrivere: manca il barcode o l'ID."));
         return std::nullopt;
     }
-    const QString percorso = salva_csv_con_scelta(
-        QStringLiteral("Giacenze-Cassa-%1.csv").arg(data_nome_csv()),
-        QStringLiteral("Salva CSV Giacenze"), CSV_GIACENZE_INTESTAZIONE, righe);
+    const QString percorso =
+        salva_csv_con_scelta(QStringLiteral("Giacenze-Cassa-%1.csv").arg(data_nome_csv()),
+                             QStringLiteral("Salva CSV Giacenze"), righe);
     if (percorso.isEmpty()) {
         return std::nullopt;
     }
     const QString nome = QFileInfo(percorso).fileName();
-    const QString n = QString::number(righe.size());
+    const QString n = QString::number(righe.righe());
     const QString stato = QStringLiteral("Salvato ") + nome + QStringLiteral(" · ") + n +
                           QStringLiteral(" righe.\n") + percorso;
     const QString extra =
@@ -208,8 +235,7 @@ LogicaMagazzino::esporta_csv_movimenti(const QString& tipo_menu, const QString& 
     }
     const QString data = data_movimento_csv();
     const bool con_costo = tipo == QLatin1String("SUPPLY");
-    std::vector<QStringList> righe;
-    righe.reserve(prodotti.size());
+    TestoCsvMagazzino righe(CSV_MOVIMENTI_INTESTAZIONE, prodotti.size());
     int saltati = 0;
     for (const RecordProdotto* r : prodotti) {
         const QString chiave = csv_chiave(*r, modo);
@@ -221,21 +247,21 @@ LogicaMagazzino::esporta_csv_movimenti(const QString& tipo_menu, const QString& 
         }
         const std::optional<double> costo =
             con_costo ? numero_giacenza(cella_csv_magazzino(*r, COL_COSTO)) : std::nullopt;
-        righe.push_back(riga_movimento_csv(chiave, data, tipo, qta, costo, nota_pulita));
+        righe.aggiungi(riga_movimento_csv(chiave, data, tipo, qta, costo, nota_pulita));
     }
-    if (righe.empty()) {
+    if (righe.righe() == 0) {
         messagebox().showinfo(titolo, QStringLiteral("Nessuna riga da scrivere: manca il "
                                                      "barcode/ID oppure la quantità è zero."));
         return std::nullopt;
     }
-    const QString percorso = salva_csv_con_scelta(
-        QStringLiteral("Movimenti-Cassa-%1.csv").arg(data_nome_csv()),
-        QStringLiteral("Salva CSV Movimenti"), CSV_MOVIMENTI_INTESTAZIONE, righe);
+    const QString percorso =
+        salva_csv_con_scelta(QStringLiteral("Movimenti-Cassa-%1.csv").arg(data_nome_csv()),
+                             QStringLiteral("Salva CSV Movimenti"), righe);
     if (percorso.isEmpty()) {
         return std::nullopt;
     }
     const QString nome = QFileInfo(percorso).fileName();
-    const QString n = QString::number(righe.size());
+    const QString n = QString::number(righe.righe());
     const QString stato = QStringLiteral("Salvato ") + nome + QStringLiteral(" · ") + n +
                           QStringLiteral(" movimenti ") + tipo + QStringLiteral(".\n") + percorso;
     const QString extra =

@@ -33,6 +33,24 @@ QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo
                              const QStringList& intestazione,
                              const std::vector<QStringList>& righe);
 
+// The bytes of a stock CSV built one row at a time, the same bytes as testo_csv_magazzino
+// gives, without keeping the rows: a catalogue's worth of rows costs only its text.
+class TestoCsvMagazzino {
+public:
+    explicit TestoCsvMagazzino(const QStringList& intestazione, std::size_t righe_previste = 0);
+    void aggiungi(const QStringList& riga);
+    int righe() const { return righe_; }
+    const QByteArray& dati() const { return dati_; }
+
+private:
+    QByteArray dati_;
+    int righe_ = 0;
+};
+
+// The same dialog and write for bytes already built.
+QString salva_csv_con_scelta(const QString& nome_proposto, const QString& titolo,
+                             const TestoCsvMagazzino& testo);
+
 // The current time as stock CSV rows carry it ("%Y-%m-%d %H:%M") and as the proposed file
 // names carry it ("%Y%m%d-%H%M").
 QString data_movimento_csv();

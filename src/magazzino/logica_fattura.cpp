@@ -13,6 +13,7 @@
 #include "magazzino/logica_magazzino.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -55,11 +56,28 @@ const QStringList& tipi_movimento_fattura() {
 
 } // namespace
 
-IndiceCassaFattura indice_cassa_fattura(const std::vector<RecordProdotto>& records) {
+IndiceCassaFattura indice_cassa_fattura(const std::vector<RecordProdotto>& records,
+                                        const std::vector<RigaFattura>* solo_per) {
+    // The keys the lines look up, when only those are wanted.
+    QSet<QString> codici;
+    QSet<QString> barcode_cercati;
+    if (solo_per != nullptr) {
+        for (const RigaFattura& riga : *solo_per) {
+            barcode_cercati.insert(pulisci_codice(Valore(riga.barcode)));
+            const QString piegato = piega_codice_fattura(riga.sku.trimmed());
+            codici.insert(piegato);
+            codici.insert(senza_punti_fattura(piegato));
+        }
+    }
+    const auto voluto = [solo_per](const QSet<QString>& cercati, const QString& chiave) {
+        return !chiave.isEmpty() && (solo_per == nullptr || cercati.contains(chiave));
+    };
     IndiceCassaFattura indice;
-    indice.per_codice.reserve(static_cast<qsizetype>(records.size()) * 2);
-    indice.per_barcode.reserve(static_cast<qsizetype>(records.size()));
-    indice.per_id.reserve(static_cast<qsizetype>(records.size()));
+    if (solo_per == nullptr) {
+        indice.per_codice.reserve(static_cast<qsizetype>(records.size()) * 2);
+        indice.per_barcode.reserve(static_cast<qsizetype>(records.size()));
+        indice.per_id.reserve(static_cast<qsizetype>(records.size()));
+    }
     for (const RecordProdotto& r : records) {
         if (e_da_eliminare_valore(cella_fattura_magazzino(r, COL_DA_ELIMINARE))) {
             continue;
@@ -68,19 +86,21 @@ IndiceCassaFattura indice_cassa_fattura(const std::vector<RecordProdotto>& recor
             come_testo(cella_fattura_magazzino(r, COL_CODICE_FORNITORE)).trimmed();
         if (!codice.isEmpty()) {
             const QString piegato = piega_codice_fattura(codice);
-            indice.per_codice.insert(piegato, &r);
+            if (voluto(codici, piegato)) {
+                indice.per_codice.insert(piegato, &r);
+            }
             const QString senza = senza_punti_fattura(piegato);
-            if (!senza.isEmpty()) {
+            if (voluto(codici, senza)) {
                 indice.per_codice.insert(senza, &r);
             }
         }
         const QString barcode = codice_cella_fattura(cella_fattura_magazzino(r, COL_BARCODE));
-        if (!barcode.isEmpty()) {
+        if (voluto(barcode_cercati, barcode)) {
             indice.per_barcode.insert(barcode, &r);
         }
-        const QString id = r.id.trimmed();
-        if (!id.isEmpty()) {
-            indice.per_id.insert(piega_codice_fattura(id), &r);
+        const QString id = piega_codice_fattura(r.id.trimmed());
+        if (voluto(codici, id)) {
+            indice.per_id.insert(id, &r);
         }
     }
     return indice;
@@ -170,7 +190,7 @@ LogicaFattura::mostra_esito(const std::optional<EsitoFattura>& nuovo,
         return {errore.isEmpty() ? QStringLiteral("Lettura non riuscita.") : errore,
                 QStringLiteral("rosso")};
     }
-    const IndiceCassaFattura indice = indice_cassa_fattura(records);
+    const IndiceCassaFattura indice = indice_cassa_fattura(records, &esito->righe);
     abbinate.reserve(esito->righe.size());
     int n_ok = 0;
     for (const RigaFattura& riga : esito->righe) {

@@ -27,7 +27,10 @@ struct IndiceCassaFattura {
     QHash<QString, const RecordProdotto*> per_id;
 };
 
-IndiceCassaFattura indice_cassa_fattura(const std::vector<RecordProdotto>& records);
+// With `solo_per`, only the keys those lines can look up are kept: the same matches for them,
+// without a map of the whole catalogue.
+IndiceCassaFattura indice_cassa_fattura(const std::vector<RecordProdotto>& records,
+                                        const std::vector<RigaFattura>* solo_per = nullptr);
 
 // The product of one invoice line and how it matched ("barcode", "codice fornitore", "id"),
 // first hit wins; (nothing, "") when none.
