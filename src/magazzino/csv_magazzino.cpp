@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const Valore& cella_csv_magazzino(const RecordProdotto& r, int colonna) {
@@ -114,7 +116,24 @@ TestoCsvMagazzino::TestoCsvMagazzino(const QStringList& intestazione, std::size_
 }
 
 void TestoCsvMagazzino::aggiungi(const QStringList& riga) {
-    dati_ += linea_csv(riga).toUtf8();
+    // The line linea_csv gives, in UTF-8, without a text of its own per line: most fields are
+    // plain ASCII and go straight in.
+    for (qsizetype i = 0; i < riga.size(); ++i) {
+        if (i > 0) {
+            dati_ += ',';
+        }
+        const QString campo = campo_csv(riga[i]);
+        const bool ascii =
+            std::all_of(campo.begin(), campo.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            for (const QChar c : campo) {
+                dati_ += static_cast<char>(c.unicode());
+            }
+        } else {
+            dati_ += campo.toUtf8();
+        }
+    }
+    dati_ += '\n';
     ++righe_;
 }
 
@@ -137,6 +156,7 @@ std::pair<std::vector<const RecordProdotto*>, QString>
 LogicaMagazzino::csv_selezione_export(const QString& quali, const QString& identificatore) const {
     const bool tutti = quali == QLatin1String("Tutti i prodotti");
     std::vector<const RecordProdotto*> scelti_ora;
+    scelti_ora.reserve(records.size());
     for (const RecordProdotto& r : records) {
         if (e_da_eliminare_valore(cella_csv_magazzino(r, COL_DA_ELIMINARE))) {
             continue;

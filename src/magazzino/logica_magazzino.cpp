@@ -78,6 +78,29 @@ std::optional<double> numero_digitato_magazzino(const QString& testo) {
     return n;
 }
 
+// True when `testo` in lower case is `minuscolo`. Plain ASCII is compared in place, without
+// the lower-case copy a search would otherwise make for every product.
+bool uguale_in_minuscolo_magazzino(QStringView testo, const QString& minuscolo) {
+    const bool ascii =
+        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        return testo.toString().toLower() == minuscolo;
+    }
+    if (testo.size() != minuscolo.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        char16_t c = testo[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        if (c != minuscolo[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Valore valore_numero_magazzino(std::optional<double> n) {
     return n ? Valore(*n) : Valore();
 }
@@ -259,7 +282,8 @@ std::pair<std::vector<RecordProdotto*>, int> LogicaMagazzino::filtra(const Param
             continue;
         }
         const bool tag_ok = std::all_of(tag.begin(), tag.end(), [&r](const auto& t) {
-            return come_testo(cella_magazzino(r, t.first)).trimmed().toLower() == t.second;
+            const QString testo = come_testo(cella_magazzino(r, t.first));
+            return uguale_in_minuscolo_magazzino(QStringView(testo).trimmed(), t.second);
         });
         if (!tag_ok) {
             continue;
