@@ -121,19 +121,28 @@ TEST_F(Fattura, AbbinaPerBarcodeCodiceFornitoreEId) {
         {riga_fattura_prova("e", "8009", 1), "", ""},
         {riga_fattura_prova({}, {}, 1), "", ""},
     };
+    // The index kept to the keys of the lines answers them as the whole one does.
+    std::vector<RigaFattura> righe;
+    for (const Caso& c : casi) {
+        righe.push_back(c.riga);
+    }
+    const IndiceCassaFattura ridotto = indice_cassa_fattura(records, &righe);
     for (const Caso& c : casi) {
         const auto [rec, come] = abbina_riga_fattura(c.riga, indice);
         EXPECT_EQ(rec ? rec->id : QString(), c.id)
             << c.riga.sku.toStdString() << "/" << c.riga.barcode.toStdString();
         EXPECT_EQ(come, c.come);
+        EXPECT_EQ(abbina_riga_fattura(c.riga, ridotto), (std::pair{rec, come}));
     }
+    EXPECT_LT(ridotto.per_id.size() + ridotto.per_codice.size() + ridotto.per_barcode.size(),
+              indice.per_id.size() + indice.per_codice.size() + indice.per_barcode.size());
     // Under one key the later product wins.
     RigaValori doppio = riga_magazzino("A2", "Pane nuovo");
     doppio[COL_CODICE_FORNITORE - 1] = Valore("12345");
     records.push_back(record_magazzino(doppio, 9));
-    EXPECT_EQ(abbina_riga_fattura(riga_fattura_prova("12345", {}, 1), indice_cassa_fattura(records))
-                  .first->id,
-              "A2");
+    const std::vector<RigaFattura> una{riga_fattura_prova("12345", {}, 1)};
+    EXPECT_EQ(abbina_riga_fattura(una[0], indice_cassa_fattura(records)).first->id, "A2");
+    EXPECT_EQ(abbina_riga_fattura(una[0], indice_cassa_fattura(records, &una)).first->id, "A2");
 }
 
 TEST_F(Fattura, RigaDiStatoETabella) {
