@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -653,6 +654,11 @@ bool apri_file(const QString& percorso) {
     // An absolute path never begins with "-", so the opener cannot take it for an option.
     const auto [programma, argomenti] =
         comando_apri(sistema_corrente(), QFileInfo(percorso).absoluteFilePath());
+    // Without an opener on PATH nothing is started: a child would only copy the whole
+    // program's memory map to fail at once.
+    if (QStandardPaths::findExecutable(programma).isEmpty()) {
+        return false;
+    }
     return QProcess::startDetached(programma, argomenti);
 }
 

@@ -65,6 +65,10 @@ const std::map<QString, std::set<QString>>& stanze_permesse() {
         p[QStringLiteral("fatture")].insert(QStringLiteral("importazione"));
         // The stock save writes through the product editor's writer.
         p[QStringLiteral("fatture")].insert(QStringLiteral("prodotti"));
+        // Stock keeps the stock columns of the products (saved through the product editor's
+        // writer) and matches the lines of supplier invoices to them, so it sits above both.
+        p[QStringLiteral("magazzino")] = p[QStringLiteral("fatture")];
+        p[QStringLiteral("magazzino")].insert(QStringLiteral("fatture"));
         // The manual price tools count brands as the smart import does, so they sit beside the
         // invoices, above it.
         p[QStringLiteral("strumenti")] = p[QStringLiteral("importazione")];
