@@ -23,9 +23,9 @@
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
-#include "core/prezzi_codici.h"
 #include "core/layout_master.h"
 #include "core/porte.h"
+#include "core/prezzi_codici.h"
 #include "core/salvataggi.h"
 #include "piattaforma/xlsx/libro.h"
 #include "prodotti/controlli_cassa.h"
@@ -77,7 +77,8 @@ void aggiungi_parola_editor_ui(const QString& percorso) {
     const int ultima = ws->ultima_riga();
     for (int r = 2; r <= ultima; r += 10) {
         const Valore v = ws->valore(r, COL_DESCRIZIONE);
-        ws->imposta(r, COL_DESCRIZIONE, Valore(come_testo(v) + QLatin1Char(' ') + PAROLA_EDITOR_UI));
+        ws->imposta(r, COL_DESCRIZIONE,
+                    Valore(come_testo(v) + QLatin1Char(' ') + PAROLA_EDITOR_UI));
     }
     salva_libro(wb, percorso);
 }

@@ -36,13 +36,13 @@ const QString SELEZIONA_CONTROLLI = QStringLiteral("Seleziona");
 const QString SUGGERIMENTO_SELEZIONA_CONTROLLI =
     QStringLiteral("Apri le caselle per scegliere le segnalazioni");
 
-// A panel of the page: a flat card with these margins and one row of controls.
-Scheda* pannello_controlli(int alto, int basso) {
-    auto* scheda = new Scheda(nullptr, false, true);
+// A panel of the page: a flat card with these margins, its column handed back.
+QVBoxLayout* pannello_controlli(QWidget*& scheda, int alto, int basso, int spazio) {
+    scheda = new Scheda(nullptr, false, true);
     auto* layout = new QVBoxLayout(scheda);
     layout->setContentsMargins(16, alto, 16, basso);
-    layout->setSpacing(10);
-    return scheda;
+    layout->setSpacing(spazio);
+    return layout;
 }
 
 // Pops up a menu of entries below the button's bottom-left corner; the index picked, or
@@ -75,7 +75,8 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     layout->setContentsMargins(32, 20, 32, 16);
     layout->setSpacing(12);
 
-    Scheda* sopra = pannello_controlli(14, 14);
+    QWidget* sopra = nullptr;
+    QVBoxLayout* colonna_sopra = pannello_controlli(sopra, 14, 14, 10);
     btn_avvia = new Pulsante(QStringLiteral("Avvia il controllo"), QStringLiteral("primario"),
                              QStringLiteral("controlli"));
     btn_dimentica = new Pulsante(QStringLiteral("Dimentica i regolari"));
@@ -89,33 +90,33 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     campo_cerca = new CampoTesto({}, QStringLiteral("Cerca nelle segnalazioni"));
     campo_cerca->setClearButtonEnabled(true);
     campo_cerca->setMinimumWidth(240);
-    sopra->layout()->addItem(
-        riga({btn_avvia, btn_dimentica, filtro, nullptr, campo_cerca}, 10));
+    colonna_sopra->addLayout(riga({btn_avvia, btn_dimentica, filtro, nullptr, campo_cerca}, 10));
     lbl_stato = new Etichetta(QStringLiteral("Avvia il controllo per scorrere il listino."),
                               QStringLiteral("secondario"));
-    sopra->layout()->addWidget(lbl_stato);
+    colonna_sopra->addWidget(lbl_stato);
     layout->addWidget(sopra);
 
     lbl_conteggio = new Etichetta({}, QStringLiteral("secondario"), nullptr, false);
     btn_tutti = new Pulsante(QStringLiteral("Seleziona tutto"));
     btn_tutti->setToolTip(QStringLiteral("Spunta tutte le segnalazioni in elenco"));
     btn_tutti->hide();
-    btn_seleziona = new Pulsante(SELEZIONA_CONTROLLI, QStringLiteral("secondario"),
-                                 QStringLiteral("modifica"));
+    btn_seleziona =
+        new Pulsante(SELEZIONA_CONTROLLI, QStringLiteral("secondario"), QStringLiteral("modifica"));
     btn_seleziona->setToolTip(SUGGERIMENTO_SELEZIONA_CONTROLLI);
     layout->addLayout(riga({lbl_conteggio, nullptr, btn_tutti, btn_seleziona}, 8));
 
     const auto& intestazione = INTESTAZIONE_TABELLA();
-    tabella = new TabellaDati(
-        QStringList(intestazione.begin(), intestazione.end()), true,
-        {{0, 130}, {1, 210}, {2, 100}, {3, 280}, {4, 300}}, {},
-        new StatoVuoto(QStringLiteral("controlli"), QStringLiteral("Nessuna segnalazione"),
-                       QStringLiteral("Premi «Avvia il controllo».")),
-        5);
+    tabella = new TabellaDati(QStringList(intestazione.begin(), intestazione.end()), true,
+                              {{0, 130}, {1, 210}, {2, 100}, {3, 280}, {4, 300}}, {},
+                              new StatoVuoto(QStringLiteral("controlli"),
+                                             QStringLiteral("Nessuna segnalazione"),
+                                             QStringLiteral("Premi «Avvia il controllo».")),
+                              5);
     tabella->mostra_spunte(false);
     layout->addWidget(tabella, 1);
 
-    Scheda* sotto = pannello_controlli(12, 12);
+    QWidget* sotto = nullptr;
+    QVBoxLayout* colonna_sotto = pannello_controlli(sotto, 12, 12, 12);
     btn_apri = new Pulsante(QStringLiteral("Apri il prodotto"), QStringLiteral("primario"));
     btn_massiva = new Pulsante(MASSIVA_CONTROLLI);
     btn_massiva->setToolTip(SUGGERIMENTO_MASSIVA_CONTROLLI);
@@ -130,8 +131,7 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     lbl_scelti->hide();
     btn_rapporto = new Pulsante(QStringLiteral("Salva il rapporto"), QStringLiteral("secondario"),
                                 QStringLiteral("salva"));
-    sotto->layout()->setSpacing(12);
-    sotto->layout()->addItem(riga(
+    colonna_sotto->addLayout(riga(
         {btn_apri, btn_massiva, btn_scorri, btn_segna, lbl_scelti, nullptr, btn_rapporto}, 12));
     layout->addWidget(sotto);
 
@@ -140,7 +140,8 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     connect(btn_avvia, &QPushButton::clicked, this, al_clic(this, [this] { avvia(); }));
     connect(btn_dimentica, &QPushButton::clicked, this,
             al_clic(this, [this] { dimentica_regolari(); }));
-    connect(filtro, &QComboBox::currentIndexChanged, this, protetto(this, [this](int) { mostra(); }));
+    connect(filtro, &QComboBox::currentIndexChanged, this,
+            protetto(this, [this](int) { mostra(); }));
     // Typing and the clear button alike.
     connect(campo_cerca, &QLineEdit::textChanged, this,
             protetto(this, [this](const QString&) { mostra(); }));
@@ -160,8 +161,7 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     connect(btn_scorri, &QPushButton::clicked, this, al_clic(this, [this] { scorri(); }));
     connect(btn_segna, &QPushButton::clicked, this,
             al_clic(this, [this] { segna_da_eliminare(); }));
-    connect(btn_rapporto, &QPushButton::clicked, this,
-            al_clic(this, [this] { salva_rapporto(); }));
+    connect(btn_rapporto, &QPushButton::clicked, this, al_clic(this, [this] { salva_rapporto(); }));
 }
 
 PaginaControlli::~PaginaControlli() = default;
@@ -240,10 +240,9 @@ void PaginaControlli::mostra() {
                           std::vector<bool>(n, false));
     for (std::size_t i = 0; i < n; ++i) {
         const auto colore = GRAVITA_COLORE().find(visibili[i].gravita);
-        tabella->modello->imposta_colore_riga(static_cast<int>(i),
-                                              colore != GRAVITA_COLORE().end()
-                                                  ? colore->second
-                                                  : QStringLiteral("testo"));
+        tabella->modello->imposta_colore_riga(static_cast<int>(i), colore != GRAVITA_COLORE().end()
+                                                                       ? colore->second
+                                                                       : QStringLiteral("testo"));
     }
     lbl_conteggio->setText(testo_conteggio(visibili));
     aggiorna_tutti();
@@ -353,9 +352,10 @@ void PaginaControlli::aggiorna_dimentica() {
     const int n = quanti_prodotti_regolari(percorso_listino_lavoro());
     btn_dimentica->setEnabled(n > 0);
     btn_dimentica->setToolTip(
-        n == 0   ? QStringLiteral("Nessun prodotto è segnato come regolare")
-        : n == 1 ? QStringLiteral("1 prodotto segnato come regolare torna nel controllo")
-                 : QStringLiteral("%1 prodotti segnati come regolari tornano nel controllo").arg(n));
+        n == 0 ? QStringLiteral("Nessun prodotto è segnato come regolare")
+        : n == 1
+            ? QStringLiteral("1 prodotto segnato come regolare torna nel controllo")
+            : QStringLiteral("%1 prodotti segnati come regolari tornano nel controllo").arg(n));
 }
 
 // ---- Fixes -----------------------------------------------------------------------------------
@@ -464,8 +464,9 @@ void PaginaControlli::dimentica_regolari() {
     }
     const QString frase = n == 1 ? QStringLiteral("1 prodotto segnato come regolare")
                                  : QStringLiteral("%1 prodotti segnati come regolari").arg(n);
-    if (!messagebox().askyesno(QStringLiteral("Dimentica i regolari"),
-                               QStringLiteral("Dimentico %1.\nTornano nel controllo.").arg(frase))) {
+    if (!messagebox().askyesno(
+            QStringLiteral("Dimentica i regolari"),
+            QStringLiteral("Dimentico %1.\nTornano nel controllo.").arg(frase))) {
         return;
     }
     dimentica_prodotti_regolari(percorso);

@@ -77,7 +77,7 @@ void ContestoEditor::dati_cambiati() {
 // ---- PaginaEditor ----------------------------------------------------------------------------
 
 const QStringList& PaginaEditor::COLONNE_EDITOR() {
-    static const QStringList colonne{QStringLiteral("ID"),     QStringLiteral("Descrizione"),
+    static const QStringList colonne{QStringLiteral("ID"),      QStringLiteral("Descrizione"),
                                      QStringLiteral("Reparto"), QStringLiteral("Prezzo"),
                                      QStringLiteral("Barcode"), QStringLiteral("Tag / Marchio")};
     return colonne;
@@ -96,8 +96,8 @@ PaginaEditor::PaginaEditor(FinestraPrincipale* f, QWidget* parent) : Pagina(f, p
     campo_cerca = new CampoTesto({}, QStringLiteral("Descrizione, codice, barcode o tag"));
     campo_cerca->setClearButtonEnabled(true);
     campo_cerca->setMinimumWidth(320);
-    btn_cerca = new Pulsante(QStringLiteral("Cerca"), QStringLiteral("primario"),
-                             QStringLiteral("cerca"));
+    btn_cerca =
+        new Pulsante(QStringLiteral("Cerca"), QStringLiteral("primario"), QStringLiteral("cerca"));
     btn_filtri = new Pulsante(QStringLiteral("Filtri ▾"), QStringLiteral("secondario"),
                               QStringLiteral("filtri"));
     btn_controlli = new Pulsante(QStringLiteral("Controlli qualità"), QStringLiteral("secondario"),
@@ -114,13 +114,11 @@ PaginaEditor::PaginaEditor(FinestraPrincipale* f, QWidget* parent) : Pagina(f, p
     menu_categoria->addItem(TUTTE_LE_CATEGORIE);
     menu_stato = menu_filtro_editor(pannello_filtri);
     menu_stato->addItems(LogicaEditor::STATI());
-    filtri->addLayout(riga({new Etichetta(QStringLiteral("Reparto"), QStringLiteral("secondario")),
-                            menu_reparto,
-                            new Etichetta(QStringLiteral("Categoria"), QStringLiteral("secondario")),
-                            menu_categoria,
-                            new Etichetta(QStringLiteral("Stato"), QStringLiteral("secondario")),
-                            menu_stato, nullptr},
-                           8));
+    filtri->addLayout(riga(
+        {new Etichetta(QStringLiteral("Reparto"), QStringLiteral("secondario")), menu_reparto,
+         new Etichetta(QStringLiteral("Categoria"), QStringLiteral("secondario")), menu_categoria,
+         new Etichetta(QStringLiteral("Stato"), QStringLiteral("secondario")), menu_stato, nullptr},
+        8));
     riga_tag_w_ = new QWidget(pannello_filtri);
     riga_tag_ = new QHBoxLayout(riga_tag_w_);
     riga_tag_->setContentsMargins(0, 0, 0, 0);
@@ -139,9 +137,10 @@ PaginaEditor::PaginaEditor(FinestraPrincipale* f, QWidget* parent) : Pagina(f, p
     btn_seleziona->setToolTip(SUGGERIMENTO_SELEZIONA_EDITOR);
     layout->addLayout(riga({lbl_risultati, nullptr, btn_tutti, btn_seleziona}, 8));
 
-    tabella = new TabellaDati(COLONNE_EDITOR(), true, LARGHEZZE_EDITOR(), {},
-                              new StatoVuoto(QStringLiteral("cerca"), QStringLiteral("Nessun prodotto"),
-                                             QStringLiteral("Cambia la ricerca o i filtri.")));
+    tabella =
+        new TabellaDati(COLONNE_EDITOR(), true, LARGHEZZE_EDITOR(), {},
+                        new StatoVuoto(QStringLiteral("cerca"), QStringLiteral("Nessun prodotto"),
+                                       QStringLiteral("Cambia la ricerca o i filtri.")));
     tabella->mostra_spunte(false);
     layout->addWidget(tabella, 1);
 
@@ -372,8 +371,9 @@ bool PaginaEditor::filtri_attivi() const {
         menu_stato->currentText() != LogicaEditor::STATI().at(0)) {
         return true;
     }
-    return std::any_of(menu_tag.begin(), menu_tag.end(),
-                       [](const auto& voce) { return !tag_libero_editor(voce.second->currentText()); });
+    return std::any_of(menu_tag.begin(), menu_tag.end(), [](const auto& voce) {
+        return !tag_libero_editor(voce.second->currentText());
+    });
 }
 
 void PaginaEditor::etichetta_filtri() {
@@ -417,8 +417,8 @@ void PaginaEditor::cerca() {
 // ---- Table -----------------------------------------------------------------------------------
 
 void PaginaEditor::ridisegna() {
-    const std::size_t n = std::min(logica.trovati.size(),
-                                   static_cast<std::size_t>(LogicaEditor::MAX_RISULTATI));
+    const std::size_t n =
+        std::min(logica.trovati.size(), static_cast<std::size_t>(LogicaEditor::MAX_RISULTATI));
     std::vector<RigaValori> righe;
     righe.reserve(n);
     std::vector<QString> colori(n);
@@ -446,8 +446,9 @@ void PaginaEditor::ridisegna() {
 void PaginaEditor::aggiorna_pendenti() {
     const auto [testo, livello] = logica.testo_pendenti();
     lbl_pendenti->setText(testo);
-    lbl_pendenti->imposta_ruolo(livello == QStringLiteral("arancio") ? QStringLiteral("arancio")
-                                                                     : QStringLiteral("secondario"));
+    lbl_pendenti->imposta_ruolo(livello == QStringLiteral("arancio")
+                                    ? QStringLiteral("arancio")
+                                    : QStringLiteral("secondario"));
     btn_togli->setEnabled(logica.ci_sono_da_eliminare());
 }
 
@@ -468,7 +469,8 @@ void PaginaEditor::aggiorna_scelta() {
 
 void PaginaEditor::aggiorna_tutti() {
     const int righe = tabella->modello->rowCount();
-    const bool tutte = righe > 0 && static_cast<int>(tabella->modello->indici_spuntati().size()) == righe;
+    const bool tutte =
+        righe > 0 && static_cast<int>(tabella->modello->indici_spuntati().size()) == righe;
     btn_tutti->setText(tutte ? QStringLiteral("Deseleziona tutto")
                              : QStringLiteral("Seleziona tutto"));
     btn_tutti->setToolTip(tutte ? QStringLiteral("Togli la spunta a tutti i prodotti in elenco")
@@ -490,7 +492,8 @@ void PaginaEditor::modalita_spunte() {
 
 void PaginaEditor::alterna_tutti() {
     const int righe = tabella->modello->rowCount();
-    const bool tutte = righe > 0 && static_cast<int>(tabella->modello->indici_spuntati().size()) == righe;
+    const bool tutte =
+        righe > 0 && static_cast<int>(tabella->modello->indici_spuntati().size()) == righe;
     tabella->modello->imposta_tutte(!tutte);
 }
 
@@ -515,8 +518,8 @@ void PaginaEditor::scegli_di_nuovo(const std::vector<RecordProdotto*>& prodotti)
         const QModelIndex indice = tabella->filtro->mapFromSource(tabella->modello->index(i, 0));
         selezione.select(indice, indice);
     }
-    tabella->vista->selectionModel()->select(
-        selezione, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tabella->vista->selectionModel()->select(selezione, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
 }
 
 void PaginaEditor::ridisegna_dopo_modifica() {

@@ -126,12 +126,22 @@ private slots:
     }
 
     void prima_del_controllo_poi_la_corsa() {
+        // Every control is on show in the window.
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 pagina_->btn_avvia, pagina_->btn_dimentica, pagina_->filtro, pagina_->campo_cerca,
+                 pagina_->lbl_stato, pagina_->btn_seleziona, pagina_->btn_apri,
+                 pagina_->btn_massiva, pagina_->btn_scorri, pagina_->btn_segna,
+                 pagina_->btn_rapporto}) {
+            QVERIFY2(w->isVisible() && w->window() == amb_->finestra.get(),
+                     qPrintable(w->objectName() + w->metaObject()->className()));
+        }
         QVERIFY(!pagina_->filtro->isEnabled());
         QCOMPARE(pagina_->filtro->count(), 1);
         QCOMPARE(pagina_->filtro->currentText(), QStringLiteral("Tutti i problemi"));
         QVERIFY(pagina_->tabella->vuoto->isVisible());
         QCOMPARE(pagina_->tabella->vuoto->titolo->text(), QStringLiteral("Nessuna segnalazione"));
-        QCOMPARE(pagina_->tabella->vuoto->testo->text(), QStringLiteral("Premi «Avvia il controllo»."));
+        QCOMPARE(pagina_->tabella->vuoto->testo->text(),
+                 QStringLiteral("Premi «Avvia il controllo»."));
         QVERIFY(!pagina_->btn_massiva->isEnabled());
         QVERIFY(!pagina_->btn_scorri->isEnabled());
         QCOMPARE(pagina_->lbl_stato->text(),
@@ -183,8 +193,9 @@ private slots:
     void oltre_duemila_le_correzioni_seguono_le_spunte() {
         std::vector<RigaValori> righe;
         for (int i = 1; i <= 2100; ++i) {
-            righe.push_back(riga_controlli_prova(QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')),
-                                                 QStringLiteral("Articolo %1 ™").arg(i), Valore(2)));
+            righe.push_back(
+                riga_controlli_prova(QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')),
+                                     QStringLiteral("Articolo %1 ™").arg(i), Valore(2)));
         }
         scrivi_prodotti_controlli(master_, righe);
         avvia();

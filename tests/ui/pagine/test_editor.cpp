@@ -3,10 +3,10 @@
 
 #include "catalogo/prodotti_master.h"
 #include "core/impostazioni.h"
-#include "ui/componenti/sezioni.h"
 #include "piattaforma/guasti.h"
 #include "supporto/anagrafiche_prova.h"
 #include "ui/componenti/pulsanti.h"
+#include "ui/componenti/sezioni.h"
 #include "ui/componenti/tabella.h"
 #include "ui/dialoghi/modulo.h"
 #include "ui/pagine/controlli.h"
@@ -135,6 +135,14 @@ private slots:
 
     void apertura_ricerca_e_filtri() {
         apri_editor();
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 editor_->campo_cerca, editor_->btn_cerca, editor_->btn_filtri,
+                 editor_->btn_controlli, editor_->btn_seleziona, editor_->tabella,
+                 editor_->btn_modifica, editor_->btn_segna, editor_->btn_togli,
+                 editor_->btn_massiva, editor_->lbl_pendenti, editor_->btn_annulla,
+                 editor_->btn_salva}) {
+            QVERIFY(w->isVisible() && w->window() == amb_->finestra.get());
+        }
         QCOMPARE(colonna_editor(editor_->tabella, 0), QStringList({"P1", "P2", "P4"}));
         QCOMPARE(editor_->lbl_risultati->text(), QStringLiteral("3 prodotti trovati su 4"));
         QVERIFY(!editor_->pannello_filtri->isVisible());
@@ -349,8 +357,8 @@ private slots:
         QCOMPARE(amb_->messaggi(QStringLiteral("showinfo")).back().titolo,
                  QStringLiteral("Nessuna modifica"));
         QVERIFY(!editor_->ridisegno_unico);
-        scrivi_prodotti_editor(master_, {riga_editor_prova(QStringLiteral("N1"),
-                                                           QStringLiteral("Nuovo"))});
+        scrivi_prodotti_editor(master_,
+                               {riga_editor_prova(QStringLiteral("N1"), QStringLiteral("Nuovo"))});
         QVERIFY(amb_->finestra->vai(QStringLiteral("home")));
         apri_editor();
         QCOMPARE(colonna_editor(editor_->tabella, 0), QStringList({"N1"}));
