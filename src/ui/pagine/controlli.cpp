@@ -145,15 +145,15 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
     // Typing and the clear button alike.
     connect(campo_cerca, &QLineEdit::textChanged, this,
             protetto(this, [this](const QString&) { mostra(); }));
-    connect(btn_tutti, &QPushButton::clicked, this, al_clic(this, [this] { alterna_tutti(); }));
+    connect(btn_tutti, &QPushButton::clicked, this, al_clic(this, [this] { _alterna_tutti(); }));
     connect(btn_seleziona, &QPushButton::clicked, this,
-            al_clic(this, [this] { modalita_selezione(); }));
+            al_clic(this, [this] { _modalita_selezione(); }));
     connect(tabella->modello, &ModelloTabella::spunte_cambiate, this, protetto(this, [this] {
                 aggiorna_tutti();
-                aggiorna_scelta();
+                _aggiorna_scelta();
             }));
     connect(tabella, &TabellaDati::selezione_cambiata, this,
-            protetto(this, [this] { aggiorna_scelta(); }));
+            protetto(this, [this] { _aggiorna_scelta(); }));
     connect(tabella, &TabellaDati::riga_attivata, this,
             protetto(this, [this](int) { apri_nel_editor(); }));
     connect(btn_apri, &QPushButton::clicked, this, al_clic(this, [this] { apri_nel_editor(); }));
@@ -167,7 +167,7 @@ PaginaControlli::PaginaControlli(FinestraPrincipale* f, QWidget* parent) : Pagin
 PaginaControlli::~PaginaControlli() = default;
 
 void PaginaControlli::su_apertura(const QVariant&) {
-    aggiorna_dimentica();
+    _aggiorna_dimentica();
 }
 
 // ---- The run ---------------------------------------------------------------------------------
@@ -246,17 +246,17 @@ void PaginaControlli::mostra() {
     }
     lbl_conteggio->setText(testo_conteggio(visibili));
     aggiorna_tutti();
-    aggiorna_scelta();
-    aggiorna_dimentica();
+    _aggiorna_scelta();
+    _aggiorna_dimentica();
 }
 
-std::vector<int> PaginaControlli::indici_scelti() const {
-    return selezione_aperta ? tabella->modello->indici_spuntati() : tabella->righe_selezionate();
+std::vector<int> PaginaControlli::_indici_scelti() const {
+    return _selezione_aperta ? tabella->modello->indici_spuntati() : tabella->righe_selezionate();
 }
 
 std::vector<ProblemaQualita> PaginaControlli::selezionati() const {
     std::vector<ProblemaQualita> scelti;
-    for (const int i : indici_scelti()) {
+    for (const int i : _indici_scelti()) {
         if (i >= 0 && static_cast<std::size_t>(i) < visibili.size()) {
             scelti.push_back(visibili[static_cast<std::size_t>(i)]);
         }
@@ -264,14 +264,14 @@ std::vector<ProblemaQualita> PaginaControlli::selezionati() const {
     return scelti;
 }
 
-SceltaProblemi PaginaControlli::ambito() const {
-    if (!selezione_aperta) {
+SceltaProblemi PaginaControlli::_ambito() const {
+    if (!_selezione_aperta) {
         return std::nullopt;
     }
     return selezionati();
 }
 
-bool PaginaControlli::editor_ha_modifiche() const {
+bool PaginaControlli::_editor_ha_modifiche() const {
     const auto it = finestra->_pagine.find(QStringLiteral("editor"));
     if (it == finestra->_pagine.end()) {
         return false;
@@ -280,13 +280,13 @@ bool PaginaControlli::editor_ha_modifiche() const {
     return editor != nullptr && editor->logica.ha_modifiche();
 }
 
-void PaginaControlli::modalita_selezione() {
-    selezione_aperta = !selezione_aperta;
+void PaginaControlli::_modalita_selezione() {
+    _selezione_aperta = !_selezione_aperta;
     tabella->modello->imposta_tutte(false);
     tabella->vista->clearSelection();
-    btn_tutti->setVisible(selezione_aperta);
-    tabella->mostra_spunte(selezione_aperta);
-    if (selezione_aperta) {
+    btn_tutti->setVisible(_selezione_aperta);
+    tabella->mostra_spunte(_selezione_aperta);
+    if (_selezione_aperta) {
         btn_seleziona->setText(QStringLiteral("Fine"));
         btn_seleziona->setToolTip(QStringLiteral("Chiudi le caselle e togli la selezione"));
         btn_massiva->setText(QStringLiteral("Correggi i selezionati ▾"));
@@ -299,7 +299,7 @@ void PaginaControlli::modalita_selezione() {
         btn_massiva->setToolTip(SUGGERIMENTO_MASSIVA_CONTROLLI);
     }
     aggiorna_tutti();
-    aggiorna_scelta();
+    _aggiorna_scelta();
 }
 
 void PaginaControlli::aggiorna_tutti() {
@@ -313,28 +313,28 @@ void PaginaControlli::aggiorna_tutti() {
                                 : QStringLiteral("Spunta tutte le segnalazioni in elenco"));
 }
 
-void PaginaControlli::alterna_tutti() {
+void PaginaControlli::_alterna_tutti() {
     const int righe = tabella->modello->rowCount();
     const bool tutte =
         righe > 0 && static_cast<int>(tabella->modello->indici_spuntati().size()) == righe;
     tabella->modello->imposta_tutte(!tutte);
 }
 
-void PaginaControlli::aggiorna_scelta() {
-    const std::size_t n = indici_scelti().size();
+void PaginaControlli::_aggiorna_scelta() {
+    const std::size_t n = _indici_scelti().size();
     lbl_scelti->setVisible(n > 0);
     lbl_scelti->setText(n == 1 ? QStringLiteral("1 Selezionato")
                                : QStringLiteral("%1 Selezionati").arg(n));
-    aggiorna_correzioni();
+    _aggiorna_correzioni();
 }
 
-void PaginaControlli::aggiorna_correzioni() {
-    if (selezione_aperta && indici_scelti().empty()) {
+void PaginaControlli::_aggiorna_correzioni() {
+    if (_selezione_aperta && _indici_scelti().empty()) {
         btn_massiva->setEnabled(true);
         btn_scorri->setEnabled(false);
         return;
     }
-    if (!selezione_aperta) {
+    if (!_selezione_aperta) {
         // Highlighted rows never narrow the fixes: the answer is the whole run's.
         if (!voci_della_corsa_) {
             voci_della_corsa_ = std::pair{!voci_massive().empty(), !voci_scorrimento().empty()};
@@ -343,12 +343,12 @@ void PaginaControlli::aggiorna_correzioni() {
         btn_scorri->setEnabled(voci_della_corsa_->second);
         return;
     }
-    const SceltaProblemi scelta = ambito();
+    const SceltaProblemi scelta = _ambito();
     btn_massiva->setEnabled(!voci_massive(scelta).empty());
     btn_scorri->setEnabled(!voci_scorrimento(scelta).empty());
 }
 
-void PaginaControlli::aggiorna_dimentica() {
+void PaginaControlli::_aggiorna_dimentica() {
     const int n = quanti_prodotti_regolari(percorso_listino_lavoro());
     btn_dimentica->setEnabled(n > 0);
     btn_dimentica->setToolTip(
@@ -361,7 +361,7 @@ void PaginaControlli::aggiorna_dimentica() {
 // ---- Fixes -----------------------------------------------------------------------------------
 
 bool PaginaControlli::nessuna_selezione() {
-    if (selezione_aperta && indici_scelti().empty()) {
+    if (_selezione_aperta && _indici_scelti().empty()) {
         messagebox().showinfo(QStringLiteral("Nessuna selezione"),
                               QStringLiteral("Spunta le segnalazioni da correggere."));
         return true;
@@ -373,7 +373,7 @@ void PaginaControlli::correggi() {
     if (nessuna_selezione()) {
         return;
     }
-    const SceltaProblemi scelta = ambito();
+    const SceltaProblemi scelta = _ambito();
     const std::vector<VoceCorrezione> voci = voci_massive(scelta);
     if (voci.empty()) {
         return;
@@ -389,11 +389,11 @@ void PaginaControlli::correggi() {
     const QString& id = voci[*n].id;
     bool fatto = false;
     if (id == QStringLiteral("espositore")) {
-        fatto = correggi_espositori_sicuri(editor_ha_modifiche(), scelta);
+        fatto = correggi_espositori_sicuri(_editor_ha_modifiche(), scelta);
     } else if (id == QStringLiteral("caratteri")) {
-        fatto = correggi_caratteri_non_stampabili(editor_ha_modifiche(), scelta);
+        fatto = correggi_caratteri_non_stampabili(_editor_ha_modifiche(), scelta);
     } else if (id == QStringLiteral("categoria")) {
-        fatto = correggi_categorie(editor_ha_modifiche(), scelta);
+        fatto = correggi_categorie(_editor_ha_modifiche(), scelta);
     }
     if (fatto) {
         avvia();
@@ -404,7 +404,7 @@ void PaginaControlli::scorri() {
     if (nessuna_selezione()) {
         return;
     }
-    const SceltaProblemi scelta = ambito();
+    const SceltaProblemi scelta = _ambito();
     const std::vector<VoceCorrezione> voci = voci_scorrimento(scelta);
     if (voci.empty()) {
         return;
@@ -414,11 +414,11 @@ void PaginaControlli::scorri() {
         testi << QStringLiteral("%1 (%2)").arg(v.etichetta).arg(v.n);
     }
     if (const std::optional<std::size_t> n = menu_sotto_controlli(btn_scorri, testi)) {
-        apri_scorrimento(voci[*n].id, scelta);
+        _apri_scorrimento(voci[*n].id, scelta);
     }
 }
 
-void PaginaControlli::apri_scorrimento(const QString& id, const SceltaProblemi& scelta) {
+void PaginaControlli::_apri_scorrimento(const QString& id, const SceltaProblemi& scelta) {
     std::vector<SchedaScorrimento> schede = schede_scorrimento(id, scelta);
     if (schede.empty()) {
         return;
@@ -431,19 +431,19 @@ void PaginaControlli::apri_scorrimento(const QString& id, const SceltaProblemi& 
     if (!accettato) {
         return;
     }
-    if (applica_decisioni_scorrimento(decisioni, editor_ha_modifiche())) {
+    if (applica_decisioni_scorrimento(decisioni, _editor_ha_modifiche())) {
         avvia();
     }
 }
 
 void PaginaControlli::segna_da_eliminare() {
-    if (::segna_da_eliminare(selezionati(), editor_ha_modifiche())) {
+    if (::segna_da_eliminare(selezionati(), _editor_ha_modifiche())) {
         avvia();
     }
 }
 
 void PaginaControlli::apri_nel_editor() {
-    const std::vector<int> indici = indici_scelti();
+    const std::vector<int> indici = _indici_scelti();
     if (indici.empty() || static_cast<std::size_t>(indici.front()) >= visibili.size()) {
         messagebox().showinfo(QStringLiteral("Seleziona una riga"),
                               QStringLiteral("Seleziona la segnalazione da aprire."));
@@ -459,7 +459,7 @@ void PaginaControlli::dimentica_regolari() {
     if (n == 0) {
         messagebox().showinfo(QStringLiteral("Nessun prodotto"),
                               QStringLiteral("Non c'è nessun prodotto segnato come regolare."));
-        aggiorna_dimentica();
+        _aggiorna_dimentica();
         return;
     }
     const QString frase = n == 1 ? QStringLiteral("1 prodotto segnato come regolare")

@@ -41,8 +41,8 @@ public:
 
     void avvia();
     void mostra();
-    void modalita_selezione();
-    void alterna_tutti();
+    void _modalita_selezione();
+    void _alterna_tutti();
     void correggi();
     void scorri();
     void segna_da_eliminare();
@@ -52,16 +52,16 @@ public:
 
     // The chosen row indexes (ticked in the selection mode, highlighted otherwise), ascending:
     // positions in `visibili` whatever the sort.
-    std::vector<int> indici_scelti() const;
+    std::vector<int> _indici_scelti() const;
     std::vector<ProblemaQualita> selezionati() const;
     // What the fixes work on: the chosen problems in the selection mode, else nothing (all
     // problems of the last run).
-    SceltaProblemi ambito() const;
+    SceltaProblemi _ambito() const;
     // True when the editor page holds pending edits; asked when a fix or review starts.
-    bool editor_ha_modifiche() const;
+    bool _editor_ha_modifiche() const;
 
     std::vector<ProblemaQualita> visibili;
-    bool selezione_aperta = false;
+    bool _selezione_aperta = false;
 
     Pulsante* btn_avvia;
     Pulsante* btn_dimentica;
@@ -84,13 +84,13 @@ private:
     void errore_controllo(std::exception_ptr errore);
     void stato_permesso();
     void aggiorna_tutti();
-    void aggiorna_scelta();
-    void aggiorna_correzioni();
-    void aggiorna_dimentica();
+    void _aggiorna_scelta();
+    void _aggiorna_correzioni();
+    void _aggiorna_dimentica();
     // The fixes' and review's guard in the selection mode with nothing ticked; true when it
     // stopped the action.
     bool nessuna_selezione();
-    void apri_scorrimento(const QString& id, const SceltaProblemi& scelta);
+    void _apri_scorrimento(const QString& id, const SceltaProblemi& scelta);
 
     std::unique_ptr<ContestoQt> ctx_stato_;
     // Whether the whole last run offers automatic fixes and reviews, worked out once per run.

@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(prima.data().toString(), QStringLiteral("C3"));
         QTest::mouseClick(pagina_->tabella->vista->viewport(), Qt::LeftButton, {},
                           pagina_->tabella->vista->visualRect(prima).center());
-        const std::vector<int> scelti = pagina_->indici_scelti();
+        const std::vector<int> scelti = pagina_->_indici_scelti();
         QCOMPARE(scelti.size(), std::size_t{1});
         QCOMPARE(pagina_->visibili[static_cast<std::size_t>(scelti.front())].id,
                  QStringLiteral("C3"));
