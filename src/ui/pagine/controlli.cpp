@@ -337,7 +337,7 @@ void PaginaControlli::_aggiorna_correzioni() {
     if (!_selezione_aperta) {
         // Highlighted rows never narrow the fixes: the answer is the whole run's.
         if (!voci_della_corsa_) {
-            voci_della_corsa_ = std::pair{!voci_massive().empty(), !voci_scorrimento().empty()};
+            voci_della_corsa_ = std::pair{!voci_massive().empty(), ci_sono_voci_scorrimento()};
         }
         btn_massiva->setEnabled(voci_della_corsa_->first);
         btn_scorri->setEnabled(voci_della_corsa_->second);
@@ -345,7 +345,7 @@ void PaginaControlli::_aggiorna_correzioni() {
     }
     const SceltaProblemi scelta = _ambito();
     btn_massiva->setEnabled(!voci_massive(scelta).empty());
-    btn_scorri->setEnabled(!voci_scorrimento(scelta).empty());
+    btn_scorri->setEnabled(ci_sono_voci_scorrimento(scelta));
 }
 
 void PaginaControlli::_aggiorna_dimentica() {

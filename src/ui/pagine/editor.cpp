@@ -335,8 +335,11 @@ void PaginaEditor::ricostruisci_filtri() {
         delete voce;
     }
     menu_tag.clear();
-    const std::map<int, std::map<QString, int>> valori = logica.valori_tag();
-    for (const int n : LogicaEditor::tag_nominati()) {
+    const std::vector<int> nominati = LogicaEditor::tag_nominati();
+    // Counting every tag's values costs a pass over the products: only when a menu needs them.
+    const std::map<int, std::map<QString, int>> valori =
+        nominati.empty() ? std::map<int, std::map<QString, int>>{} : logica.valori_tag();
+    for (const int n : nominati) {
         QStringList voci;
         if (const auto it = valori.find(n); it != valori.end()) {
             for (const auto& [valore, quanti] : it->second) {
