@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     const double controllo = c.giro().first;
-    const std::size_t problemi = controlli->visibili.size();
+    const std::size_t problemi = controlli->visibili().size();
 
     QTest::keyClick(controlli->campo_cerca, Qt::Key_7);
     QCoreApplication::processEvents();

@@ -227,24 +227,25 @@ void PaginaControlli::errore_controllo(std::exception_ptr errore) {
 // ---- The table -------------------------------------------------------------------------------
 
 void PaginaControlli::mostra() {
-    visibili = problemi_visibili(filtro->currentText(), campo_cerca->text());
-    const std::size_t n = std::min(visibili.size(), static_cast<std::size_t>(MAX_RIGHE_MOSTRATE));
+    const std::vector<ProblemaQualita>& elenco =
+        problemi_visibili(filtro->currentText(), campo_cerca->text());
+    const std::size_t n = std::min(elenco.size(), static_cast<std::size_t>(MAX_RIGHE_MOSTRATE));
     std::vector<RigaValori> righe;
     righe.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::array<QString, 6> celle = riga_problema(visibili[i]);
+        const std::array<QString, 6> celle = riga_problema(elenco[i]);
         righe.emplace_back(celle.begin(), celle.end());
     }
     const auto& intestazione = INTESTAZIONE_TABELLA();
     tabella->imposta_dati(QStringList(intestazione.begin(), intestazione.end()), righe,
                           std::vector<bool>(n, false));
     for (std::size_t i = 0; i < n; ++i) {
-        const auto colore = GRAVITA_COLORE().find(visibili[i].gravita);
+        const auto colore = GRAVITA_COLORE().find(elenco[i].gravita);
         tabella->modello->imposta_colore_riga(static_cast<int>(i), colore != GRAVITA_COLORE().end()
                                                                        ? colore->second
                                                                        : QStringLiteral("testo"));
     }
-    lbl_conteggio->setText(testo_conteggio(visibili));
+    lbl_conteggio->setText(testo_conteggio(elenco));
     aggiorna_tutti();
     _aggiorna_scelta();
     _aggiorna_dimentica();
@@ -257,8 +258,8 @@ std::vector<int> PaginaControlli::_indici_scelti() const {
 std::vector<ProblemaQualita> PaginaControlli::selezionati() const {
     std::vector<ProblemaQualita> scelti;
     for (const int i : _indici_scelti()) {
-        if (i >= 0 && static_cast<std::size_t>(i) < visibili.size()) {
-            scelti.push_back(visibili[static_cast<std::size_t>(i)]);
+        if (i >= 0 && static_cast<std::size_t>(i) < visibili().size()) {
+            scelti.push_back(visibili()[static_cast<std::size_t>(i)]);
         }
     }
     return scelti;
@@ -444,12 +445,12 @@ void PaginaControlli::segna_da_eliminare() {
 
 void PaginaControlli::apri_nel_editor() {
     const std::vector<int> indici = _indici_scelti();
-    if (indici.empty() || static_cast<std::size_t>(indici.front()) >= visibili.size()) {
+    if (indici.empty() || static_cast<std::size_t>(indici.front()) >= visibili().size()) {
         messagebox().showinfo(QStringLiteral("Seleziona una riga"),
                               QStringLiteral("Seleziona la segnalazione da aprire."));
         return;
     }
-    finestra->vai(QStringLiteral("editor"), visibili[static_cast<std::size_t>(indici.front())].id,
+    finestra->vai(QStringLiteral("editor"), visibili()[static_cast<std::size_t>(indici.front())].id,
                   QStringLiteral("Cerca e modifica"));
 }
 

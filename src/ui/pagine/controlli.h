@@ -60,7 +60,9 @@ public:
     // True when the editor page holds pending edits; asked when a fix or review starts.
     bool _editor_ha_modifiche() const;
 
-    std::vector<ProblemaQualita> visibili;
+    // The visible problems as the last refresh asked for them (kept by the logic, not copied:
+    // a search of a large run would copy most of it at every key).
+    const std::vector<ProblemaQualita>& visibili() const { return controlli_stato().visibili; }
     bool _selezione_aperta = false;
 
     Pulsante* btn_avvia;

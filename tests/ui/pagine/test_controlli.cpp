@@ -158,7 +158,7 @@ private slots:
         QVERIFY(pagina_->lbl_stato->text().startsWith(QStringLiteral("Controllati 3 prodotti")));
         QCOMPARE(pagina_->lbl_stato->property("ruolo").toString(), QStringLiteral("arancio"));
         QVERIFY(pagina_->tabella->modello->rowCount() > 0);
-        for (const ProblemaQualita& p : pagina_->visibili) {
+        for (const ProblemaQualita& p : pagina_->visibili()) {
             QCOMPARE(p.id, QStringLiteral("C3"));
         }
         pagina_->campo_cerca->clear();
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(static_cast<std::size_t>(tutte), controlli_stato().problemi.size());
         // Every row is coloured by its severity.
         for (int i = 0; i < tutte; ++i) {
-            const QString gravita = pagina_->visibili[static_cast<std::size_t>(i)].gravita;
+            const QString gravita = pagina_->visibili()[static_cast<std::size_t>(i)].gravita;
             QCOMPARE(pagina_->tabella->modello->colore_riga(i),
                      PaginaControlli::GRAVITA_COLORE().at(gravita));
         }
@@ -260,7 +260,7 @@ private slots:
                           pagina_->tabella->vista->visualRect(prima).center());
         const std::vector<int> scelti = pagina_->_indici_scelti();
         QCOMPARE(scelti.size(), std::size_t{1});
-        QCOMPARE(pagina_->visibili[static_cast<std::size_t>(scelti.front())].id,
+        QCOMPARE(pagina_->visibili()[static_cast<std::size_t>(scelti.front())].id,
                  QStringLiteral("C3"));
         QCOMPARE(pagina_->lbl_scelti->text(), QStringLiteral("1 Selezionato"));
 
@@ -285,7 +285,7 @@ private slots:
                      r.id == QStringLiteral("C3"));
         }
         // The run again skips it.
-        for (const ProblemaQualita& p : pagina_->visibili) {
+        for (const ProblemaQualita& p : pagina_->visibili()) {
             QVERIFY(p.id != QStringLiteral("C3"));
         }
 
