@@ -29,8 +29,8 @@
 
 namespace {
 
-const QString TUTTI_I_REPARTI = QStringLiteral("Tutti i reparti");
-const QString TUTTE_LE_CATEGORIE = QStringLiteral("Tutte le categorie");
+const QString TUTTI_I_REPARTI_EDITOR = QStringLiteral("Tutti i reparti");
+const QString TUTTE_LE_CATEGORIE_EDITOR = QStringLiteral("Tutte le categorie");
 const QString TUTTI_TAG_EDITOR = QStringLiteral("Tutti");
 const QString SELEZIONA_EDITOR = QStringLiteral("Seleziona");
 const QString SUGGERIMENTO_SELEZIONA_EDITOR =
@@ -109,9 +109,9 @@ PaginaEditor::PaginaEditor(FinestraPrincipale* f, QWidget* parent) : Pagina(f, p
     filtri->setContentsMargins(0, 0, 0, 0);
     filtri->setSpacing(8);
     menu_reparto = menu_filtro_editor(pannello_filtri);
-    menu_reparto->addItem(TUTTI_I_REPARTI);
+    menu_reparto->addItem(TUTTI_I_REPARTI_EDITOR);
     menu_categoria = menu_filtro_editor(pannello_filtri);
-    menu_categoria->addItem(TUTTE_LE_CATEGORIE);
+    menu_categoria->addItem(TUTTE_LE_CATEGORIE_EDITOR);
     menu_stato = menu_filtro_editor(pannello_filtri);
     menu_stato->addItems(LogicaEditor::STATI());
     filtri->addLayout(riga(
@@ -369,8 +369,8 @@ void PaginaEditor::ricostruisci_filtri() {
 }
 
 bool PaginaEditor::filtri_attivi() const {
-    if (menu_reparto->currentText() != TUTTI_I_REPARTI ||
-        menu_categoria->currentText() != TUTTE_LE_CATEGORIE ||
+    if (menu_reparto->currentText() != TUTTI_I_REPARTI_EDITOR ||
+        menu_categoria->currentText() != TUTTE_LE_CATEGORIE_EDITOR ||
         menu_stato->currentText() != LogicaEditor::STATI().at(0)) {
         return true;
     }

@@ -53,7 +53,7 @@ void scrivi_prodotti_editor(const QString& percorso, const std::vector<RigaValor
 }
 
 // The mass-edit page's stand-in: it keeps what it was opened with.
-class MassivaProva : public Pagina {
+class MassivaProvaEditor : public Pagina {
 public:
     using Pagina::Pagina;
     void su_apertura(const QVariant& argomento) override { aperture.append(argomento); }
@@ -116,7 +116,7 @@ private slots:
         editor_ = new PaginaEditor(amb_->finestra.get());
         amb_->finestra->registra(QStringLiteral("editor"), editor_,
                                  QStringLiteral("Cerca e modifica prodotti"));
-        massiva_ = new MassivaProva(amb_->finestra.get());
+        massiva_ = new MassivaProvaEditor(amb_->finestra.get());
         amb_->finestra->registra(QStringLiteral("massiva"), massiva_,
                                  QStringLiteral("Modifica massiva"));
         amb_->finestra->registra(QStringLiteral("controlli"),
@@ -449,7 +449,7 @@ private:
 
     std::unique_ptr<AmbientePagine> amb_;
     PaginaEditor* editor_ = nullptr;
-    MassivaProva* massiva_ = nullptr;
+    MassivaProvaEditor* massiva_ = nullptr;
     QString master_;
 };
 
