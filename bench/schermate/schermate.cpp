@@ -12,6 +12,7 @@
 #include "costo_demo.h"
 #include "dialoghi_demo.h"
 #include "modalita_demo.h"
+#include "editor_demo.h"
 #include "scorrimento_demo.h"
 #include "smart_demo.h"
 #include "ui/finestra_principale.h"
@@ -264,6 +265,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_modalita(finestra, uscita, modo);
+    }
+    // The product editor and the quality check with demo products.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_editor(finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

@@ -67,6 +67,7 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
         esito.record.clear();
         esito.illeggibili << nome;
+        esito.accesso_negato = true;
     } catch (const ErroreVelmora&) {
         // A half-read sheet would look like a catalogue with products missing: give none.
         esito.record.clear();

@@ -25,6 +25,9 @@ struct RecordProdotto {
 struct ProdottiLetti {
     std::vector<RecordProdotto> record;
     QStringList illeggibili; // file names of workbooks that could not be read
+    // True when one of them refused access: the reader has already shown "Accesso negato",
+    // so the caller shows its own status and no second box.
+    bool accesso_negato = false;
 };
 
 // Reads the products of the workbook at `percorso` (the working workbook), streaming, with

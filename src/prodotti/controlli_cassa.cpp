@@ -322,7 +322,23 @@ const std::vector<ProblemaQualita>& problemi_visibili(const QString& voce, const
             pagliaio.append(p.id).append(spazio).append(p.descrizione).append(spazio);
             pagliaio.append(p.dettaglio).append(spazio).append(p.tipo).append(spazio);
             pagliaio.append(p.file);
-            pagliaio = std::move(pagliaio).toLower();
+            // Plain ASCII texts are lowered here, in the buffer; a text with any other
+            // character takes Qt's full mapping (the ASCII already lowered maps to itself).
+            QChar* c = pagliaio.data();
+            bool solo_ascii = true;
+            for (qsizetype k = 0, n = pagliaio.size(); k < n; ++k) {
+                const char16_t u = c[k].unicode();
+                if (u >= 0x80) {
+                    solo_ascii = false;
+                    break;
+                }
+                if (u >= u'A' && u <= u'Z') {
+                    c[k] = QChar(static_cast<char16_t>(u + (u'a' - u'A')));
+                }
+            }
+            if (!solo_ascii) {
+                pagliaio = std::move(pagliaio).toLower();
+            }
             if (!pagliaio.contains(ago)) {
                 continue;
             }

@@ -341,6 +341,28 @@ std::vector<VoceCorrezione> voci_scorrimento(const SceltaProblemi& scelta) {
     return voci;
 }
 
+bool ci_sono_voci_scorrimento(const SceltaProblemi& scelta) {
+    const std::vector<ProblemaQualita>& ambito = problemi_ambito(scelta);
+    // A kind of one card per product has a card as soon as one of its problems has a product.
+    for (const TipoScorrimento& tipo : TIPI_SCORRIMENTO()) {
+        if (tipo.campo == CAMPO_COPPIA_SC || tipo.campo == CAMPO_ESPOSITORE_SC) {
+            continue;
+        }
+        if (std::any_of(ambito.begin(), ambito.end(), [&tipo](const ProblemaQualita& p) {
+                return p.tipo == tipo.problema && p.rec != nullptr;
+            })) {
+            return true;
+        }
+    }
+    for (const TipoScorrimento& tipo : TIPI_SCORRIMENTO()) {
+        if ((tipo.campo == CAMPO_COPPIA_SC || tipo.campo == CAMPO_ESPOSITORE_SC) &&
+            !schede_di_tipo_sc(tipo, ambito).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<SchedaScorrimento> schede_scorrimento(const QString& id, const SceltaProblemi& scelta) {
     for (const TipoScorrimento& tipo : TIPI_SCORRIMENTO()) {
         if (tipo.id == id) {

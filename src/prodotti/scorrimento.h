@@ -72,6 +72,9 @@ InfoProdotto info_prodotto(const RecordProdotto& rec);
 
 std::vector<VoceCorrezione> voci_massive(const SceltaProblemi& scelta = std::nullopt);
 std::vector<VoceCorrezione> voci_scorrimento(const SceltaProblemi& scelta = std::nullopt);
+// True when voci_scorrimento would give at least one entry; stops at the first card found, so
+// that a large run is not turned into cards only to see whether there are any.
+bool ci_sono_voci_scorrimento(const SceltaProblemi& scelta = std::nullopt);
 // The cards of one review kind (none for an unknown id).
 std::vector<SchedaScorrimento> schede_scorrimento(const QString& id,
                                                   const SceltaProblemi& scelta = std::nullopt);

@@ -91,6 +91,8 @@ TEST_F(ControlliCassa, EsitoFiltriOrdineERicerca) {
     EXPECT_EQ(problemi_visibili("Tutti i problemi (7)", "  CARAMELLE ").size(), 1u);
     EXPECT_EQ(problemi_visibili("Tutti i problemi (7)", " p5 ").size(), 3u);
     EXPECT_EQ(problemi_visibili("Tutti i problemi (7)", "cassa.xlsx").size(), 7u);
+    // A text with other characters than ASCII is lowered whole, the ASCII before them too.
+    EXPECT_EQ(problemi_visibili("Tutti i problemi (7)", "OLIO “EXTRA").size(), 2u);
     EXPECT_TRUE(problemi_visibili("Tutti i problemi (7)", "nessuno").empty());
     EXPECT_TRUE(controlli_stato().visibili.empty());
 }

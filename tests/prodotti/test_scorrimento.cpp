@@ -59,6 +59,24 @@ TEST_F(Scorrimento, VociOfferte) {
     EXPECT_EQ(scelte, (std::vector<VoceCorrezione>{{"promo", "Promo non valida", 1}}));
 }
 
+TEST_F(Scorrimento, CiSonoVociComeLeVociIntere) {
+    // Pairs need two members of a scope; one kind of a card per product needs one problem.
+    std::vector<ProblemaQualita> una_doppia = del_tipo("Descrizione doppia");
+    una_doppia.resize(1);
+    const std::vector<std::pair<SceltaProblemi, bool>> casi{
+        {std::nullopt, true},
+        {del_tipo("Descrizione doppia"), true},
+        {una_doppia, false},
+        {del_tipo("Espositore nella descrizione"), true},
+        {del_tipo("Reparto inesistente"), true},
+        {std::vector<ProblemaQualita>{}, false},
+    };
+    for (const auto& [ambito, atteso] : casi) {
+        EXPECT_EQ(ci_sono_voci_scorrimento(ambito), atteso);
+        EXPECT_EQ(ci_sono_voci_scorrimento(ambito), !voci_scorrimento(ambito).empty());
+    }
+}
+
 TEST_F(Scorrimento, CorrezioniAutomaticheContateConIProdotti) {
     scrivi_master({
         riga_controllo("P1", "Caramelle expo 24", "AN22", "C", Valore(1.0), ean_controllo(1)),

@@ -2,6 +2,8 @@
 
 #include "ui/finestra_principale.h"
 #include "ui/pagine/aggiorna_prezzi.h"
+#include "ui/pagine/controlli.h"
+#include "ui/pagine/editor.h"
 #include "ui/pagine/esporta.h"
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
@@ -52,11 +54,17 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaEsporta>(QStringLiteral("esporta"),
                               QStringLiteral("Esporta per Cassa in Cloud")),
         pagina<PaginaVarianti>(QStringLiteral("varianti"), QStringLiteral("Varianti")),
+<<<<<<< HEAD
         pagina<PaginaTag>(QStringLiteral("tag"), QStringLiteral("Tag")),
         pagina<PaginaModalita>(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
         segnaposto(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
+=======
+        segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
+        segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
+        pagina<PaginaEditor>(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
+>>>>>>> i76
         segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
-        segnaposto(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
+        pagina<PaginaControlli>(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
         segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
         segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
         segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),

@@ -181,13 +181,18 @@ private slots:
 
     void ogni_icona_usata_esiste() {
         // The names the interface asks for.
-        const QStringList nomi{
-            "apri",        "avanti",        "avviso",       "backup",   "carica_file", "cartella",
-            "cerca",       "clienti",       "errore",       "esporta",  "fornitori",   "freccia_su",
-            "guida",       "importa_smart", "impostazioni", "indietro", "info",        "iva",
-            "lista",       "magazzino",     "modifica",     "ok",       "ripristina",  "scheda",
-            "sincronizza", "spunta",        "strumenti",    "tag",      "trascina",    "varianti",
-            "vendita",     "vuoto"};
+        QStringList nomi{"apri",      "avanti",     "avviso",     "backup",        "carica_file",
+                         "cartella",  "cerca",      "clienti",    "errore",        "esporta",
+                         "fornitori", "freccia_su", "guida",      "importa_smart", "impostazioni",
+                         "indietro",  "info",       "iva",        "lista",         "magazzino",
+                         "modifica",  "ok",         "ripristina", "scheda",        "sincronizza",
+                         "spunta",    "strumenti",  "tag",        "trascina",      "varianti",
+                         "vendita",   "vuoto"};
+        // The product editor's and the quality check's.
+        nomi << "filtri"
+             << "controlli"
+             << "elimina"
+             << "salva";
         for (const QString& nome : nomi) {
             const QByteArray svg = icone::svg_colorato(nome, QStringLiteral("#123456"));
             QVERIFY2(!svg.isEmpty(), qPrintable(nome));

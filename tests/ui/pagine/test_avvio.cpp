@@ -130,10 +130,10 @@ private slots:
         QVERIFY(finestra->pagina(QStringLiteral("ops_p")) !=
                 finestra->pagina(QStringLiteral("prezzi_modalita")));
         auto* segnaposto =
-            qobject_cast<PaginaSegnaposto*>(finestra->pagina(QStringLiteral("controlli")));
+            qobject_cast<PaginaSegnaposto*>(finestra->pagina(QStringLiteral("massiva")));
         QVERIFY(segnaposto != nullptr);
-        QCOMPARE(segnaposto->chiave(), QStringLiteral("controlli"));
-        QCOMPARE(segnaposto->titolo(), QStringLiteral("Controlli qualità"));
+        QCOMPARE(segnaposto->chiave(), QStringLiteral("massiva"));
+        QCOMPARE(segnaposto->titolo(), QStringLiteral("Modifica massiva"));
     }
 
     void senza_cartella_apre_scelta_e_non_legge() {
