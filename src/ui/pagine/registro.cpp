@@ -54,15 +54,9 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaEsporta>(QStringLiteral("esporta"),
                               QStringLiteral("Esporta per Cassa in Cloud")),
         pagina<PaginaVarianti>(QStringLiteral("varianti"), QStringLiteral("Varianti")),
-<<<<<<< HEAD
         pagina<PaginaTag>(QStringLiteral("tag"), QStringLiteral("Tag")),
         pagina<PaginaModalita>(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
-        segnaposto(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
-=======
-        segnaposto(QStringLiteral("tag"), QStringLiteral("Tag")),
-        segnaposto(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
         pagina<PaginaEditor>(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
->>>>>>> i76
         segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
         pagina<PaginaControlli>(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
         segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
