@@ -3,6 +3,8 @@
 //                              on the recognised columns, then writes every update into the
 //                              trial copy; prints "aggiornamenti=N secondi_confronto=S
 //                              secondi_scrittura=T" (the recognition is not timed).
+//   codici_bench FILE MASTER COPIA   the same, keeping the trial copy as COPIA (to compare the
+//                              written workbook across changes).
 // misura.sh generates the two workbooks and prints the peers' figures in the same run.
 
 #include "core/impostazioni.h"
@@ -26,8 +28,8 @@ double secondi_codici(std::chrono::steady_clock::time_point inizio) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 3) {
-        std::fprintf(stderr, "Uso: codici_bench FILE MASTER\n");
+    if (a.size() != 3 && a.size() != 4) {
+        std::fprintf(stderr, "Uso: codici_bench FILE MASTER [COPIA]\n");
         return 2;
     }
     try {
@@ -56,6 +58,13 @@ int main(int argc, char** argv) {
         const CopiaDiProva copia =
             LogicaCodici::scrivi(ris.letto, ris.aggiornamenti, s.id_fornitore);
         const double scrittura = secondi_codici(inizio);
+        if (a.size() == 4) {
+            QFile::remove(a[3]);
+            if (!QFile::copy(copia.temp, a[3])) {
+                std::fprintf(stderr, "Non riesco a tenere la copia in %s\n", qPrintable(a[3]));
+                return 1;
+            }
+        }
         QFile::remove(copia.temp);
 
         std::printf("aggiornamenti=%zu secondi_confronto=%.3f secondi_scrittura=%.3f\n",

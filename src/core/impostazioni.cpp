@@ -628,6 +628,11 @@ namespace {
 
 // Lower case, decomposed, without combining marks.
 QString senza_segni(const QString& testo) {
+    // Plain ASCII has nothing to decompose and no marks: lower case is the whole work, and the
+    // comparisons run this on every description of a large workbook.
+    if (std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return testo.toLower();
+    }
     QString risultato;
     const QString scomposto = testo.toLower().normalized(QString::NormalizationForm_D);
     risultato.reserve(scomposto.size());

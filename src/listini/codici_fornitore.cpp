@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <map>
 
@@ -41,11 +42,10 @@ struct Incontro {
     QString motivo;
 };
 
-// The product a supplier row names by its description and brand.
+// The product a supplier row names by its description's key and its brand.
 Incontro per_nome_e_marchio(const std::vector<Scheda>& schede,
-                            const QHash<QString, std::vector<int>>& per_nome, const QString& desc,
+                            const QHash<QString, std::vector<int>>& per_nome, const QString& chiave,
                             const QString& marchio) {
-    const QString chiave = norm_desc_promo(Valore(desc));
     const auto it = chiave.isEmpty() ? per_nome.end() : per_nome.find(chiave);
     if (it == per_nome.end() || it->empty()) {
         return {-1, NON_NEL_LISTINO};
@@ -82,6 +82,19 @@ Incontro per_nome_e_marchio(const std::vector<Scheda>& schede,
     return {-1, NON_NEL_LISTINO};
 }
 
+// A supplier row with a code, and what it looks the product up by: its barcode, or else the key
+// of its description with its brand.
+struct RigaCodiceFornitore {
+    QString codice;
+    QString etichetta;
+    QString barcode;
+    QString chiave;
+    QString marchio;
+};
+
+// Marks a barcode that more than one product carries.
+constexpr int BARCODE_RIPETUTO = -1;
+
 struct Scelta {
     QString codice;
     QString etichetta;
@@ -101,26 +114,76 @@ RisultatoIncrocioCodici incrocia_codici_fornitore(const QString& master, const Q
         return ris;
     }
 
+    // The supplier's rows first, so that the workbook's products, read next, are kept only when
+    // a row looks for their barcode or their description: a large workbook then costs its
+    // reading and little more.
+    std::vector<RigaCodiceFornitore> righe;
+    righe.reserve(static_cast<std::size_t>(file.righe.size()));
+    QSet<QString> barcode_cercati;
+    QSet<QString> chiavi_cercate;
+    for (const QStringList& r : file.righe) {
+        RigaCodiceFornitore riga;
+        riga.codice = codice_di(
+            cella_riga(r, idx_cod).vuoto() ? QString() : testo_valore(cella_riga(r, idx_cod)));
+        if (riga.codice.isEmpty()) {
+            continue;
+        }
+        const Valore cella_desc = cella_riga(r, idx_desc);
+        const QString desc = cella_vuota(cella_desc) ? QString() : cella_desc.testo().trimmed();
+        riga.etichetta =
+            desc.isEmpty() ? riga.codice : QStringLiteral("%1 · %2").arg(desc, riga.codice);
+        riga.barcode = codice_di(cella_riga(r, idx_bar));
+        if (!riga.barcode.isEmpty()) {
+            barcode_cercati.insert(riga.barcode);
+        } else {
+            riga.chiave = norm_desc_promo(Valore(desc));
+            if (!riga.chiave.isEmpty()) {
+                chiavi_cercate.insert(riga.chiave);
+            }
+            const Valore cella_mar = cella_riga(r, idx_mar);
+            riga.marchio = cella_vuota(cella_mar) ? QString() : cella_mar.testo().trimmed();
+        }
+        righe.push_back(std::move(riga));
+    }
+
     std::vector<Scheda> schede;
-    QHash<QString, std::vector<int>> per_barcode;
+    QHash<QString, int> per_barcode; // card index, or BARCODE_RIPETUTO
+    per_barcode.reserve(barcode_cercati.size());
     QHash<QString, std::vector<int>> per_nome;
+    per_nome.reserve(chiavi_cercate.size());
     const int col_marchio_tag = col_marchio();
     const LetturaProdotti lettura = scorri_prodotti(master, [&](int riga, const RigaValori& v) {
         if (e_da_eliminare_valore(Valore(testo_prodotto(v, COL_DA_ELIMINARE)))) {
             return;
         }
-        Scheda s{riga,
-                 testo_prodotto(v, COL_DESCRIZIONE),
-                 testo_prodotto(v, col_marchio_tag),
-                 codice_di(Valore(testo_prodotto(v, COL_BARCODE))),
-                 testo_prodotto(v, COL_FORNITORE),
-                 codice_cella(Valore(testo_prodotto(v, COL_CODICE_FORNITORE)))};
-        const int indice = static_cast<int>(schede.size());
-        if (!s.barcode.isEmpty()) {
-            per_barcode[s.barcode].push_back(indice);
+        QString barcode = codice_di(Valore(testo_prodotto(v, COL_BARCODE)));
+        const bool cercato = !barcode.isEmpty() && barcode_cercati.contains(barcode);
+        QString desc = testo_prodotto(v, COL_DESCRIZIONE);
+        QString chiave;
+        if (!chiavi_cercate.isEmpty()) {
+            chiave = norm_desc_promo(Valore(desc));
+            if (!chiavi_cercate.contains(chiave)) {
+                chiave.clear();
+            }
         }
-        per_nome[norm_desc_promo(Valore(s.desc))].push_back(indice);
-        schede.push_back(std::move(s));
+        if (!cercato && chiave.isEmpty()) {
+            return;
+        }
+        const int indice = static_cast<int>(schede.size());
+        if (cercato) {
+            const auto it = per_barcode.find(barcode);
+            if (it == per_barcode.end()) {
+                per_barcode.insert(barcode, indice);
+            } else {
+                *it = BARCODE_RIPETUTO;
+            }
+        }
+        if (!chiave.isEmpty()) {
+            per_nome[chiave].push_back(indice);
+        }
+        schede.push_back({riga, std::move(desc), testo_prodotto(v, col_marchio_tag),
+                          std::move(barcode), testo_prodotto(v, COL_FORNITORE),
+                          codice_cella(Valore(testo_prodotto(v, COL_CODICE_FORNITORE)))});
     });
     if (lettura.righe == 0 || lettura.larghezza < COL_CODICE_FORNITORE) {
         return ris;
@@ -129,50 +192,35 @@ RisultatoIncrocioCodici incrocia_codici_fornitore(const QString& master, const Q
     const QString id = id_fornitore.trimmed();
     std::map<int, Scelta> scelte; // card index → choice
     std::vector<int> ordine;      // cards in the order of first choice
-    for (const QStringList& r : file.righe) {
-        const QString codice = codice_di(
-            cella_riga(r, idx_cod).vuoto() ? QString() : testo_valore(cella_riga(r, idx_cod)));
-        if (codice.isEmpty()) {
-            continue;
-        }
+    for (const RigaCodiceFornitore& r : righe) {
         ++ris.n_file;
-        const Valore cella_desc = cella_riga(r, idx_desc);
-        const QString desc = cella_vuota(cella_desc) ? QString() : cella_desc.testo().trimmed();
-        const QString etichetta =
-            desc.isEmpty() ? codice : QStringLiteral("%1 · %2").arg(desc, codice);
-
         Incontro incontro;
-        const Valore cella_bar = cella_riga(r, idx_bar);
-        const QString barcode = codice_di(cella_bar);
-        if (!barcode.isEmpty()) {
-            const auto it = per_barcode.constFind(barcode);
+        if (!r.barcode.isEmpty()) {
+            const auto it = per_barcode.constFind(r.barcode);
             if (it == per_barcode.cend()) {
                 incontro.motivo = QStringLiteral("barcode non trovato nel tuo listino");
-            } else if (it->size() > 1) {
+            } else if (*it == BARCODE_RIPETUTO) {
                 incontro.motivo = QStringLiteral("barcode ripetuto nel tuo listino");
             } else {
-                incontro.scheda = it->front();
+                incontro.scheda = *it;
             }
         } else {
-            const Valore cella_mar = cella_riga(r, idx_mar);
-            incontro = per_nome_e_marchio(schede, per_nome, desc,
-                                          cella_vuota(cella_mar) ? QString()
-                                                                 : cella_mar.testo().trimmed());
+            incontro = per_nome_e_marchio(schede, per_nome, r.chiave, r.marchio);
         }
         if (incontro.scheda < 0) {
-            ris.scarti.emplace_back(etichetta,
+            ris.scarti.emplace_back(r.etichetta,
                                     incontro.motivo.isEmpty() ? NON_NEL_LISTINO : incontro.motivo);
             continue;
         }
         const Scheda& s = schede[incontro.scheda];
         if (!s.fornitore.isEmpty() && s.fornitore != id) {
-            ris.scarti.emplace_back(etichetta, QStringLiteral("ha già un altro fornitore"));
+            ris.scarti.emplace_back(r.etichetta, QStringLiteral("ha già un altro fornitore"));
             continue;
         }
-        const auto [it, nuova] = scelte.try_emplace(incontro.scheda, Scelta{codice, etichetta});
+        const auto [it, nuova] = scelte.try_emplace(incontro.scheda, Scelta{r.codice, r.etichetta});
         if (nuova) {
             ordine.push_back(incontro.scheda);
-        } else if (it->second.codice != codice) {
+        } else if (it->second.codice != r.codice) {
             it->second.conflitto = true;
         }
     }

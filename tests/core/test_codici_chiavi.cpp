@@ -57,6 +57,7 @@ TEST(ChiaviConfronto, DescrizioniEMarchi) {
         {Valore("  Crème  Brûlée - Vaniglia "), "creme brulee vaniglia"},
         {Valore("L'Oréal Paris-Elvive"), "loreal paris elvive"},
         {Valore("Dell`Orto D´Oro D’Italia"), "dellorto doro ditalia"},
+        {Valore(" SHAMPOO\tAnti-Forfora - L'Erbe`s "), "shampoo anti forfora lerbes"},
         {Valore("n/a"), ""},
         {Valore(), ""},
     };

@@ -192,3 +192,29 @@ TEST_F(CodiciFornitore, RisultatoVuoto) {
     EXPECT_EQ(ris.n_file, 0);
     EXPECT_TRUE(ris.scarti.empty());
 }
+
+TEST_F(CodiciFornitore, BarcodeRipetutoENomeConAccenti) {
+    // Products carrying a barcode that a supplier row looks for, twice (once on a product to
+    // delete, which does not count), and products found by a name written with accents.
+    scrivi_master(master, {{2, "Crème Brûlée", "Dolce", "8000000000028"},
+                           {3, "Penna", "Bic", "8000000000035"},
+                           {4, "Penna Blu", "Bic", "8000000000035"},
+                           {5, "Matita", "Faber", "8000000000042"},
+                           {6, "Matita Rossa", "Faber", "8000000000042", "", "", "Sì"},
+                           {7, "Gomma", "Pelikan"},
+                           {8, "Gomma", "Pelikan"}});
+    scrivi_file(file, {{"K1", "8000000000035", "Penna", "Bic"},
+                       {"K2", "8000000000042", "", ""},
+                       {"K3", "", "CREME brulee", ""},
+                       {"K4", "", "Gomma", "Pelikan"}});
+    const RisultatoIncrocioCodici ris = incrocia();
+    EXPECT_EQ(ris.n_file, 4);
+    const std::vector<AggiornamentoCodice> attesi{
+        {5, "Matita", "Faber", "8000000000042", "", "K2"},
+        {2, "Crème Brûlée", "Dolce", "8000000000028", "", "K3"}};
+    EXPECT_EQ(ris.aggiornamenti, attesi);
+    const std::vector<std::pair<QString, QString>> scarti{
+        {"Penna · K1", "barcode ripetuto nel tuo listino"},
+        {"Gomma · K4", "più prodotti con lo stesso nome e marchio"}};
+    EXPECT_EQ(ris.scarti, scarti);
+}
