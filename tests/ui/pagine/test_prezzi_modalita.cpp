@@ -131,7 +131,8 @@ private slots:
                                              "8002;Due;12,00;12,00\n"
                                              "8009;Nove;5,00;4,00\n");
         auto visto = std::make_shared<QStringList>();
-        accetta_anteprima_mv(visto, {0}); // untick product 2 (above its base price, flagged, on top)
+        accetta_anteprima_mv(visto,
+                             {0}); // untick product 2 (above its base price, flagged, on top)
         rilascia_file(pagina_->zona, csv);
         QVERIFY(amb_->attendi_lavori());
         QVERIFY(attendi_nessun_modale());
