@@ -61,10 +61,13 @@ void prepara_varianti_demo() {
     }
     salva_libro(wb, percorso);
     const std::optional<FoglioAnagrafica> foglio = valori_da_foglio(varianti);
+    // Written variants are a change still to export, as after the page's own writes: the
+    // page's status line says so.
     modifica_anagrafiche([&](Anagrafiche& a) {
         if (foglio) {
             a.fogli.imposta(QStringLiteral("Varianti"), *foglio);
         }
+        a.modificato = true;
     });
     dimentica_indice_prodotti();
     aggiungi_attributo(QStringLiteral("Materiale"), QStringLiteral("Cotone|Lino|Lana"));

@@ -1,9 +1,9 @@
 // Speed of the variant products on a large working workbook.
 //   varianti_bench MASTER
 // copies MASTER into a fresh linked folder (Cassa in Cloud mode, temporary data folder) and
-// gives its "Varianti" sheet the service's titles with no rows (not timed); then reads the
-// products as the variants page does, writes the six variants of the first product (Taglia
-// S, M, L by Colore Rosso, Blu) and sets barcode and price of one of them. Prints
+// reads the products of the copy as the variants page does; then gives its "Varianti" sheet
+// the service's titles with no rows (not timed), writes the six variants of the first product
+// (Taglia S, M, L by Colore Rosso, Blu) and sets barcode and price of one of them. Prints
 //   prodotti=N secondi_lettura=R secondi_genera=G secondi_prezzo=P
 // and the processor seconds of each step on standard error. misura.sh generates a workbook of
 // 100,000 products and runs it beside xlsx_bench leggi and modifica on the same file.
@@ -69,6 +69,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Non copio %s\n", qPrintable(a[1]));
         return 1;
     }
+    // The products are read from the copy of MASTER as it came, the file xlsx_bench leggi
+    // reads; the sheet prepared below is rewritten by this layer's writer.
+    Cronometro c;
+    const std::vector<ProdottoVarianti> prodotti = leggi_prodotti();
+    const auto lettura = c.giro();
+    if (prodotti.empty()) {
+        std::fprintf(stderr, "Nessun prodotto letto\n");
+        return 1;
+    }
     {
         Libro wb = apri_libro(lavoro);
         sostituisci_foglio_valori(wb, QStringLiteral("Varianti"), TITOLI_VARIANTI_BENCH, {});
@@ -78,14 +87,7 @@ int main(int argc, char** argv) {
                                         FoglioAnagrafica{TITOLI_VARIANTI_BENCH, {}});
         pubblica_anagrafiche(std::move(anagrafiche_bench));
     }
-
-    Cronometro c;
-    const std::vector<ProdottoVarianti> prodotti = leggi_prodotti();
-    const auto lettura = c.giro();
-    if (prodotti.empty()) {
-        std::fprintf(stderr, "Nessun prodotto letto\n");
-        return 1;
-    }
+    c.giro();
     const std::optional<QString> generati = genera_varianti(
         prodotti.front().id,
         {{QStringLiteral("Taglia"),

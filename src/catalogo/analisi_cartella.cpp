@@ -153,21 +153,6 @@ void riempi(QSet<QString>& insieme, std::vector<QString>& voci) {
     voci = {};
 }
 
-// The mask of the 0-based columns `indici` (negative ones left out), for OpzioniLettura.
-std::vector<bool> colonne_indice(std::initializer_list<int> indici) {
-    std::vector<bool> scelte;
-    for (const int i : indici) {
-        if (i < 0) {
-            continue;
-        }
-        if (static_cast<std::size_t>(i) >= scelte.size()) {
-            scelte.resize(static_cast<std::size_t>(i) + 1, false);
-        }
-        scelte[static_cast<std::size_t>(i)] = true;
-    }
-    return scelte;
-}
-
 struct LetturaListino {
     DatiMaster indice;
     QStringList marchi; // the brands found in the brand column, sorted, each once

@@ -374,31 +374,34 @@ std::vector<ProdottoVarianti> leggi_prodotti(const QString& percorso) {
         if (ws == nullptr) {
             return prodotti;
         }
-        LettoreRighe righe = ws->righe();
         int col_ha = 21;
         int col_prezzo = 22;
         int col_eliminato = 50;
-        bool titoli_letti = false;
-        while (righe.prossima()) {
-            const RigaValori& v = righe.valori();
-            if (!titoli_letti) {
-                titoli_letti = true;
-                if (righe.numero() == 1) {
-                    QStringList titoli;
-                    for (const Valore& t : v) {
-                        titoli << come_testo(t);
-                    }
-                    col_ha =
-                        colonna_prodotti_varianti(titoli, QStringLiteral("Ha Varianti"), col_ha);
-                    col_prezzo = colonna_prodotti_varianti(titoli, QStringLiteral("Prezzo Base"),
-                                                           col_prezzo);
-                    col_eliminato = colonna_prodotti_varianti(
-                        titoli, QStringLiteral("Da Eliminare"), col_eliminato);
-                    continue;
+        {
+            LettoreRighe titoli_letti = ws->righe(OpzioniLettura{.fino_alla_riga = 1});
+            if (titoli_letti.prossima()) {
+                QStringList titoli;
+                for (const Valore& t : titoli_letti.valori()) {
+                    titoli << come_testo(t);
                 }
+                col_ha = colonna_prodotti_varianti(titoli, QStringLiteral("Ha Varianti"), col_ha);
+                col_prezzo =
+                    colonna_prodotti_varianti(titoli, QStringLiteral("Prezzo Base"), col_prezzo);
+                col_eliminato = colonna_prodotti_varianti(titoli, QStringLiteral("Da Eliminare"),
+                                                          col_eliminato);
             }
-            const auto cella = [&](int colonna) -> const Valore& {
-                static const Valore nulla;
+        }
+        // Only the five columns read are turned into values: the other cells of a wide
+        // catalogue would be converted for nothing.
+        LettoreRighe righe = ws->righe(OpzioniLettura{
+            .colonne = colonne_indice({0, 1, col_ha - 1, col_prezzo - 1, col_eliminato - 1})});
+        static const Valore nulla;
+        while (righe.prossima()) {
+            if (righe.numero() == 1) {
+                continue;
+            }
+            const RigaValori& v = righe.valori();
+            const auto cella = [&v](int colonna) -> const Valore& {
                 const auto i = static_cast<std::size_t>(colonna - 1);
                 return i < v.size() ? v[i] : nulla;
             };

@@ -137,6 +137,47 @@ TEST_F(ProdottiVariantiTest, ProdottiPadriEVarianti) {
     EXPECT_EQ(aggiorna_variante("V1", "", ""), "Cassa.xlsx non trovato.");
 }
 
+// The flag, price and mark columns are found by their titles wherever they stand; without a
+// title row the usual columns hold them and the first stored row is a product.
+TEST_F(ProdottiVariantiTest, ColonneDaiTitoliOPredefinite) {
+    struct Caso {
+        const char* nome;
+        bool titoli;
+        int col_ha, col_prezzo, col_eliminato;
+    };
+    for (const Caso& caso :
+         {Caso{"titoli spostati", true, 3, 7, 5}, Caso{"senza titoli", false, 21, 22, 50}}) {
+        SCOPED_TRACE(caso.nome);
+        Libro wb = nuovo_libro({"Prodotti"});
+        Foglio& p = *wb.cerca_foglio("Prodotti");
+        if (caso.titoli) {
+            p.imposta(1, 1, "ID");
+            p.imposta(1, caso.col_ha, "Ha Varianti (default: No)");
+            p.imposta(1, caso.col_prezzo, "Prezzo Base");
+            p.imposta(1, caso.col_eliminato, "Da Eliminare (default: No)");
+        }
+        // Decoys where the usual columns would be.
+        p.imposta(2, 21, "sì");
+        p.imposta(2, 22, 99.0);
+        p.imposta(2, 50, "Sì");
+        p.imposta(2, 1, 1001);
+        p.imposta(2, 2, " Felpa ");
+        p.imposta(2, caso.col_ha, "yes");
+        p.imposta(2, caso.col_prezzo, "4,5");
+        p.imposta(2, caso.col_eliminato, Valore(false));
+        const QString percorso = radice.filePath("colonne.xlsx");
+        salva_libro(wb, percorso);
+        const auto prodotti = leggi_prodotti(percorso);
+        ASSERT_EQ(prodotti.size(), 1u);
+        EXPECT_EQ(prodotti[0].id, "1001");
+        EXPECT_EQ(prodotti[0].desc, "Felpa");
+        EXPECT_EQ(prodotti[0].prezzo, "4,50");
+        EXPECT_EQ(prodotti[0].prezzo_grezzo, Valore("4,5"));
+        EXPECT_TRUE(prodotti[0].ha);
+        EXPECT_FALSE(prodotti[0].eliminato);
+    }
+}
+
 TEST_F(ProdottiVariantiTest, CombinazioniMancantiEGenerazione) {
     const SceltaAttributi scelte = {{"Taglia", {"S", "M"}}, {"Colore", {"Rosso", "Blu"}}};
     EXPECT_EQ(anteprima_generazione("P1", scelte), std::make_pair(4, 3));

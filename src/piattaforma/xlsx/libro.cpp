@@ -352,6 +352,20 @@ private:
 
 } // namespace
 
+std::vector<bool> colonne_indice(std::initializer_list<int> indici) {
+    std::vector<bool> scelte;
+    for (const int i : indici) {
+        if (i < 0) {
+            continue;
+        }
+        if (static_cast<std::size_t>(i) >= scelte.size()) {
+            scelte.resize(static_cast<std::size_t>(i) + 1, false);
+        }
+        scelte[static_cast<std::size_t>(i)] = true;
+    }
+    return scelte;
+}
+
 LettoreRighe::LettoreRighe(std::unique_ptr<Fonte> fonte) : fonte_(std::move(fonte)) {}
 LettoreRighe::LettoreRighe(LettoreRighe&&) noexcept = default;
 LettoreRighe& LettoreRighe::operator=(LettoreRighe&&) noexcept = default;

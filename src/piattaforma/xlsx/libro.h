@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,6 +104,9 @@ struct OpzioniLettura {
     // of converting the rest. Empty: every column. The formatted mode gives every column.
     std::vector<bool> colonne = {};
 };
+
+// The mask of the 0-based columns `indici` (negative ones left out), for OpzioniLettura.
+std::vector<bool> colonne_indice(std::initializer_list<int> indici);
 
 // A pull reader over the rows of one sheet, in row order. In streaming mode it decompresses
 // while it reads; in formatted mode it walks the loaded cells (cells covered by a merged

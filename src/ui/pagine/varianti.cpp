@@ -568,20 +568,13 @@ void PannelloProdottiVarianti::elimina() {
 
 // ---- PaginaVarianti ------------------------------------------------------------------------
 
-PaginaVarianti::PaginaVarianti(FinestraPrincipale* finestra_principale, QWidget* parent)
-    : Pagina(finestra_principale, parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 20, 40, 24);
-    layout->setSpacing(12);
-    stato = new RigaStato(this);
-    layout->addWidget(stato);
-    schede = new SchedeSelezione(this);
+PaginaVarianti::PaginaVarianti(FinestraPrincipale* finestra_principale)
+    : PaginaAnagrafiche(finestra_principale) {
     attributi = new PannelloAttributi;
     prodotti = new PannelloProdottiVarianti;
     schede->add(QStringLiteral("Attributi"), attributi);
     schede->add(QStringLiteral("Prodotti con varianti"), prodotti);
     schede->mostra(QStringLiteral("Attributi"));
-    layout->addWidget(schede, 1);
 }
 
 void PaginaVarianti::su_apertura(const QVariant&) {
@@ -591,11 +584,6 @@ void PaginaVarianti::su_apertura(const QVariant&) {
 void PaginaVarianti::aggiorna() {
     attributi->aggiorna();
     prodotti->aggiorna();
-    // The registries' status line is hidden while they are synchronised and not changed
-    // since; its texts come with the registry pages.
-    const auto a = anagrafiche();
-    const bool sincronizzate = !a->sincronizzato_il.isEmpty() || ha_fogli_anagrafica(a->fogli);
-    if (sincronizzate && !a->modificato) {
-        stato->imposta({});
-    }
+    // No registry panel of its own: the base refreshes only the status line.
+    PaginaAnagrafiche::aggiorna();
 }

@@ -3,7 +3,7 @@
 #include "catalogo/attributi_varianti.h"
 #include "catalogo/prodotti_varianti.h"
 #include "ui/dialoghi/modulo.h"
-#include "ui/pagina.h"
+#include "ui/pagine/pagina_anagrafiche.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +17,6 @@ class Etichetta;
 class Pulsante;
 class QCheckBox;
 class QVBoxLayout;
-class RigaStato;
-class SchedeSelezione;
 class TabellaDati;
 
 // The variants page: the attributes (with the options CSV) and the products with variants.
@@ -125,17 +123,19 @@ private:
     std::vector<ProdottoVarianti> prodotti_;
 };
 
-class PaginaVarianti : public Pagina {
+// A registry page whose two tabs are the attributes and the products with variants; its
+// status line is the registries' one, hidden while they are synchronised and unchanged.
+class PaginaVarianti : public PaginaAnagrafiche {
     Q_OBJECT
 public:
-    explicit PaginaVarianti(FinestraPrincipale* finestra, QWidget* parent = nullptr);
+    explicit PaginaVarianti(FinestraPrincipale* finestra);
 
     QString titolo() const override { return QStringLiteral("Varianti"); }
+    bool mostra_stato_sempre() const override { return false; }
     void su_apertura(const QVariant& argomento = {}) override;
+    // Refreshes both panels, then the status line.
     void aggiorna();
 
-    RigaStato* stato;
-    SchedeSelezione* schede;
     PannelloAttributi* attributi;
     PannelloProdottiVarianti* prodotti;
 };

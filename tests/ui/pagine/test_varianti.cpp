@@ -257,6 +257,8 @@ private slots:
 
     void segna_e_padre_chiuso() {
         PannelloProdottiVarianti* p = pagina_->prodotti;
+        // Synchronised and unchanged: the registries' status line stays hidden.
+        QVERIFY(pagina_->stato->isHidden());
         QCOMPARE(p->tabella_padri->modello->index(0, 3).data().toInt(), 2);
         // Double-click on the parent row opens it.
         pagina_->schede->mostra(QStringLiteral("Prodotti con varianti"));
@@ -282,8 +284,6 @@ private slots:
                                 "Cassa in Cloud sparisce quando importi il file."));
         QCOMPARE(p->varianti_mostrate.size(), 1u);
         QCOMPARE(p->tabella_padri->modello->index(0, 3).data().toInt(), 1);
-        // The status line shows now that the registries carry a change to export.
-        QVERIFY(anagrafiche()->modificato);
 
         // Another action marks the parent: the next refresh closes it.
         {
@@ -291,8 +291,16 @@ private slots:
             wb.cerca_foglio("Prodotti")->imposta(2, 50, Valore("Sì"));
             salva_libro(wb, master_);
         }
-        pagina_->aggiorna();
+        pagina_->su_apertura();
         QVERIFY(!p->aperto);
+        // The mark is a change still to export: the status line says so, in orange.
+        QVERIFY(!pagina_->stato->isHidden());
+        QCOMPARE(pagina_->stato->testo->text(),
+                 QStringLiteral("⚠ Modifiche non ancora esportate (ultima sincronizzazione: "
+                                "01/12/2026 10:00). Esportale da «Esporta per Cassa in Cloud»: "
+                                "nello stesso Excel dei prodotti, fogli compilati; gli altri "
+                                "restano vuoti."));
+        QCOMPARE(pagina_->stato->testo->property("ruolo").toString(), QStringLiteral("arancio"));
         QCOMPARE(p->dettaglio->text(), QStringLiteral("Apri un prodotto per vedere le varianti."));
         QCOMPARE(p->tabella_varianti->modello->columnCount(), 3);
     }
