@@ -14,6 +14,7 @@
 #include "prodotti/percentuale.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -387,9 +388,11 @@ RigheImport leggi_excel(const QString& percorso) {
         const std::int64_t larghezza =
             letto.intestazione.isEmpty() ? larghezza_massima : letto.intestazione.size();
         if ((static_cast<std::int64_t>(dati.size()) + 1) * larghezza > MASSIMO_CELLE_TABELLA) {
-            throw ErroreFile(QStringLiteral("il foglio è troppo grande per essere letto (più di "
-                                            "%1 celle)")
-                                 .arg(MASSIMO_CELLE_TABELLA));
+            throw ErroreFile(QStringLiteral("il foglio «%1» è troppo grande per essere letto "
+                                            "come tabella (più di %2 celle)")
+                                 .arg(libro.foglio(0).nome(), QLocale(QLocale::Italian)
+                                                                  .toString(static_cast<qlonglong>(
+                                                                      MASSIMO_CELLE_TABELLA))));
         }
         dati.push_back(std::move(testi));
     }

@@ -354,6 +354,26 @@ TEST_F(Massiva, UnFileCheNonEUnLibroXlsxDaErroreFileColTestoDelLettore) {
     }
 }
 
+TEST_F(Massiva, UnFoglioTroppoGrandeVieneRifiutatoPrimaDiOccupareLaMemoria) {
+    // No titles, one cell in the last column and a few hundred short rows: padded to the
+    // longest row they would make millions of cells.
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath("largo.xlsx");
+    Libro libro = nuovo_libro({QStringLiteral("Testi")});
+    libro.foglio(0).imposta(2, 16384, Valore("x"));
+    for (int riga = 3; riga <= 400; ++riga) {
+        libro.foglio(0).imposta(riga, 1, Valore("1"));
+    }
+    libro.scrivi_su(percorso);
+    try {
+        leggi_excel(percorso);
+        ADD_FAILURE();
+    } catch (const ErroreFile& e) {
+        EXPECT_EQ(e.testo(), "il foglio «Testi» è troppo grande per essere letto come tabella "
+                             "(più di 5.000.000 celle)");
+    }
+}
+
 TEST_F(Massiva, LeColonneProposteVengonoDaiTitoli) {
     struct Caso {
         QStringList titoli;
