@@ -76,22 +76,6 @@ std::atomic<int>& contatore_letture() {
     return n;
 }
 
-// The trimmed non-empty entries of the setting `marchi_creati`, in order.
-QStringList marchi_creati(const Config& cfg) {
-    QStringList marchi;
-    const auto it = cfg.find("marchi_creati");
-    if (it == cfg.end() || !it->is_array()) {
-        return marchi;
-    }
-    for (const Json& voce : *it) {
-        const QString t = testo_di_json(voce).trimmed();
-        if (!t.isEmpty()) {
-            marchi << t;
-        }
-    }
-    return marchi;
-}
-
 // Sorted by code point. UTF-16 order differs from it only where surrogate pairs (code points
 // above U+FFFF) meet U+E000..U+FFFF; shifting those units compares as code points would,
 // without converting the texts.
@@ -331,6 +315,21 @@ EsitoCartella analizza_listino(const QString& nome) {
 }
 
 } // namespace
+
+QStringList marchi_creati(const Config& cfg) {
+    QStringList marchi;
+    const auto it = cfg.find("marchi_creati");
+    if (it == cfg.end() || !it->is_array()) {
+        return marchi;
+    }
+    for (const Json& voce : *it) {
+        const QString t = testo_di_json(voce).trimmed();
+        if (!t.isEmpty()) {
+            marchi << t;
+        }
+    }
+    return marchi;
+}
 
 EsitoCartella analizza_cartella() {
     const QString radice = cartella_app();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/impostazioni.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -91,3 +94,6 @@ Riepilogo stato_riepilogo();
 // same key is already there. Empty texts, placeholders and "[+] Nuovo Tag 1" are ignored.
 // Interface thread.
 void ricorda_marchio(const QString& nome);
+
+// The trimmed non-empty entries of the setting `marchi_creati`, in order.
+QStringList marchi_creati(const Config& cfg);
