@@ -16,9 +16,12 @@ const QRegularExpression& spazi_fogli() {
 }
 
 bool parola_vera(const QString& testo) {
-    const QString t = testo.trimmed().toLower();
-    return t == QStringLiteral("sì") || t == QLatin1String("si") || t == QLatin1String("true") ||
-           t == QLatin1String("yes") || t == QLatin1String("1");
+    // Read for every product of a large workbook: compared in place, without a lowered copy.
+    const QStringView t = QStringView(testo).trimmed();
+    const auto uguale = [t](QStringView parola) {
+        return t.compare(parola, Qt::CaseInsensitive) == 0;
+    };
+    return uguale(u"sì") || uguale(u"si") || uguale(u"true") || uguale(u"yes") || t == u"1";
 }
 
 // The first row's first non-empty value under a title of the version sheet.

@@ -115,6 +115,35 @@ TestoCsvMagazzino::TestoCsvMagazzino(const QStringList& intestazione, std::size_
     dati_.reserve(dati_.size() + static_cast<qsizetype>(righe_previste) * 48);
 }
 
+void TestoCsvMagazzino::aggiungi(std::initializer_list<QStringView> riga) {
+    bool prima = true;
+    for (const QStringView campo : riga) {
+        if (!prima) {
+            dati_ += ',';
+        }
+        prima = false;
+        bool ascii = true;
+        bool da_citare = false;
+        for (const QChar c : campo) {
+            const char16_t u = c.unicode();
+            ascii = ascii && u < 0x80;
+            da_citare = da_citare || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+        }
+        if (da_citare) {
+            // Rare: the list form quotes it exactly as a line of the file does.
+            dati_ += campo_csv(campo.toString()).toUtf8();
+        } else if (ascii) {
+            for (const QChar c : campo) {
+                dati_ += static_cast<char>(c.unicode());
+            }
+        } else {
+            dati_ += campo.toUtf8();
+        }
+    }
+    dati_ += '\n';
+    ++righe_;
+}
+
 void TestoCsvMagazzino::aggiungi(const QStringList& riga) {
     // The line linea_csv gives, in UTF-8, without a text of its own per line: most fields are
     // plain ASCII and go straight in.
@@ -194,12 +223,13 @@ LogicaMagazzino::esporta_csv(const QString& quali, const QString& identificatore
             ++saltati;
             continue;
         }
-        righe.aggiungi({chiave,
+        const QString soglia = csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA)));
+        const QString qta = csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_QTA)));
+        righe.aggiungi({QStringView(chiave),
                         e_magazzino_attivo(cella_csv_magazzino(*r, COL_MAGAZZINO))
-                            ? QStringLiteral("true")
-                            : QStringLiteral("false"),
-                        csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA))),
-                        csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_QTA)))});
+                            ? QStringView(u"true")
+                            : QStringView(u"false"),
+                        QStringView(soglia), QStringView(qta)});
     }
     if (righe.righe() == 0) {
         messagebox().showinfo(QStringLiteral("CSV"),

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <initializer_list>
 #include <vector>
 
 // The stock CSV files for Cassa in Cloud's stock imports ("Giacenze" sets each level,
@@ -39,6 +41,8 @@ class TestoCsvMagazzino {
 public:
     explicit TestoCsvMagazzino(const QStringList& intestazione, std::size_t righe_previste = 0);
     void aggiungi(const QStringList& riga);
+    // The same line from fields held elsewhere: no list and no quoted copy per field.
+    void aggiungi(std::initializer_list<QStringView> riga);
     int righe() const { return righe_; }
     const QByteArray& dati() const { return dati_; }
 
