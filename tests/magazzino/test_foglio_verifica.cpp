@@ -7,6 +7,7 @@
 #include "magazzino/logica_magazzino.h"
 #include "magazzino_prova.h"
 #include "piattaforma/errori.h"
+#include "piattaforma/guasti.h"
 #include "piattaforma/orologio.h"
 #include "piattaforma/xlsx/libro.h"
 #include "supporto/ambiente_test.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,26 @@ TEST_F(FoglioVerifica, NessunProdottoNelFiltroOAnnullato) {
     EXPECT_EQ(file->proposti, QStringList{"Verifica_giacenze_20261024.xlsx"});
     EXPECT_TRUE(eventi().empty());
     EXPECT_TRUE(QDir(esportazioni).isEmpty());
+
+    // Refused access, then a full disk: the earlier file stays whole and nothing is opened.
+    const QString percorso = scrivi_file_test(QDir(esportazioni).filePath("CONTA.xlsx"), "prima");
+    {
+        GuastoSimulato guasto(QStringLiteral("CONTA"), EACCES, {OperazioneFile::Apertura});
+        file->scelte.push_back({percorso});
+        EXPECT_FALSE(logica.foglio_verifica(ParametriFiltro{}));
+    }
+    {
+        GuastoSimulato guasto(QStringLiteral("CONTA"), ENOSPC, {OperazioneFile::Scrittura});
+        file->scelte.push_back({percorso});
+        EXPECT_FALSE(logica.foglio_verifica(ParametriFiltro{}));
+    }
+    const auto errori = porte.messaggi().di("showerror");
+    ASSERT_EQ(errori.size(), 2u);
+    EXPECT_EQ(errori[0], (EventoRegistro{"showerror", "Accesso negato", MESSAGGIO_PERMESSI()}));
+    EXPECT_EQ(errori[1].titolo, "Foglio di verifica");
+    EXPECT_TRUE(errori[1].messaggio.startsWith("Non sono riuscito a salvare il file:\n"));
+    EXPECT_EQ(leggi_file_test(percorso), "prima");
+    EXPECT_TRUE(porte.messaggi().di("showinfo").empty());
 }
 
 TEST(CellaVerifica, VuotaNumeroOErrore) {
@@ -383,6 +406,12 @@ TEST_F(FoglioVerifica, CaricaIlListinoEDiceGliErrori) {
                                          "Quantità e Soglia di allarme."}));
     EXPECT_EQ(errori[1].titolo, "Importa verifica");
     EXPECT_TRUE(errori[1].messaggio.startsWith("Non riesco a leggere il file.\n"));
+    {
+        GuastoSimulato guasto(QStringLiteral("altro.xlsx"), EACCES, {OperazioneFile::Lettura});
+        EXPECT_FALSE(logica.importa_foglio_verifica(altro));
+    }
+    EXPECT_EQ(porte.messaggi().di("showerror").back(),
+              (EventoRegistro{"showerror", "Accesso negato", MESSAGGIO_PERMESSI()}));
     EXPECT_FALSE(logica.ha_modifiche());
 }
 
