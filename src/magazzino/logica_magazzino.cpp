@@ -212,6 +212,12 @@ void LogicaMagazzino::usa_records(std::vector<RecordProdotto> nuovi) {
     records = std::move(nuovi);
 }
 
+void LogicaMagazzino::assicura_caricati() {
+    if (records.empty()) {
+        usa_caricati(carica(percorso_listino_lavoro()));
+    }
+}
+
 // ---- Pending edits ---------------------------------------------------------------------------
 
 bool LogicaMagazzino::ha_modifiche() const {

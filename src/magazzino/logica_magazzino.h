@@ -2,6 +2,8 @@
 
 #include "catalogo/prodotti_master.h"
 #include "catalogo/reparti_iva.h"
+#include "magazzino/export_giacenze.h"
+#include "magazzino/foglio_verifica.h"
 #include "piattaforma/valore.h"
 
 #include <QString>
@@ -192,6 +194,24 @@ public:
         const QString& nota = {}, const QString& quali = QStringLiteral("Attivi a magazzino"),
         const QString& identificatore = QStringLiteral("Barcode di Vendita")) const;
 
+    // ---- Shelf verification workbook (foglio_verifica.cpp) ----
+    // Writes the workbook of the products of the filter (asking where); true when written.
+    bool foglio_verifica(const ParametriFiltro& p);
+    // Reads a filled workbook (asking for it without a path) and, after a question, puts its
+    // counts among the pending edits; true when values were applied.
+    bool importa_foglio_verifica(const std::optional<QString>& percorso = std::nullopt);
+    // The barcode index of the products in memory not marked for deletion.
+    IndiceBarcode indice_barcode();
+
+    // ---- Stock export of the service (export_giacenze.cpp) ----
+    // Reads the service's stock export (asking for it without a path) and copies managed flag,
+    // threshold and quantity into the pending edits of the products matched by barcode 1, then
+    // by ID; true when the file was read and applied, even when nothing matched.
+    bool importa_file(const std::optional<QString>& percorso = std::nullopt);
+
 private:
+    // Reads the working workbook when nothing is in memory yet.
+    void assicura_caricati();
+
     QString conteggio_;
 };
