@@ -115,6 +115,27 @@ TestoCsvMagazzino::TestoCsvMagazzino(const QStringList& intestazione, std::size_
     dati_.reserve(dati_.size() + static_cast<qsizetype>(righe_previste) * 48);
 }
 
+void TestoCsvMagazzino::aggiungi_campo(QStringView campo) {
+    // The field as linea_csv quotes it, in UTF-8, without a text of its own: most fields are
+    // plain ASCII and go straight in.
+    bool ascii = true;
+    bool da_citare = false;
+    for (const QChar c : campo) {
+        const char16_t u = c.unicode();
+        ascii = ascii && u < 0x80;
+        da_citare = da_citare || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+    }
+    if (da_citare) {
+        dati_ += campo_csv(campo.toString()).toUtf8();
+    } else if (ascii) {
+        for (const QChar c : campo) {
+            dati_ += static_cast<char>(c.unicode());
+        }
+    } else {
+        dati_ += campo.toUtf8();
+    }
+}
+
 void TestoCsvMagazzino::aggiungi(std::initializer_list<QStringView> riga) {
     bool prima = true;
     for (const QStringView campo : riga) {
@@ -122,45 +143,18 @@ void TestoCsvMagazzino::aggiungi(std::initializer_list<QStringView> riga) {
             dati_ += ',';
         }
         prima = false;
-        bool ascii = true;
-        bool da_citare = false;
-        for (const QChar c : campo) {
-            const char16_t u = c.unicode();
-            ascii = ascii && u < 0x80;
-            da_citare = da_citare || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
-        }
-        if (da_citare) {
-            // Rare: the list form quotes it exactly as a line of the file does.
-            dati_ += campo_csv(campo.toString()).toUtf8();
-        } else if (ascii) {
-            for (const QChar c : campo) {
-                dati_ += static_cast<char>(c.unicode());
-            }
-        } else {
-            dati_ += campo.toUtf8();
-        }
+        aggiungi_campo(campo);
     }
     dati_ += '\n';
     ++righe_;
 }
 
 void TestoCsvMagazzino::aggiungi(const QStringList& riga) {
-    // The line linea_csv gives, in UTF-8, without a text of its own per line: most fields are
-    // plain ASCII and go straight in.
     for (qsizetype i = 0; i < riga.size(); ++i) {
         if (i > 0) {
             dati_ += ',';
         }
-        const QString campo = campo_csv(riga[i]);
-        const bool ascii =
-            std::all_of(campo.begin(), campo.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii) {
-            for (const QChar c : campo) {
-                dati_ += static_cast<char>(c.unicode());
-            }
-        } else {
-            dati_ += campo.toUtf8();
-        }
+        aggiungi_campo(riga[i]);
     }
     dati_ += '\n';
     ++righe_;

@@ -47,6 +47,7 @@ public:
     const QByteArray& dati() const { return dati_; }
 
 private:
+    void aggiungi_campo(QStringView campo);
     QByteArray dati_;
     int righe_ = 0;
 };
