@@ -25,8 +25,8 @@ public:
     // The panel of a sheet; null for a sheet without one.
     PannelloAnagrafica* pannello(const QString& foglio) const;
 
-    // Refreshes every panel, then the status line.
-    void aggiorna();
+    // Refreshes every panel, then the status line. Pages with more tabs refresh them too.
+    virtual void aggiorna();
     void su_apertura(const QVariant& argomento = {}) override;
 
     // True: the status line shows also when the registries are synchronised and unchanged.

@@ -5,6 +5,7 @@
 #include "ui/pagine/controlli.h"
 #include "ui/pagine/editor.h"
 #include "ui/pagine/esporta.h"
+#include "ui/pagine/fornitori.h"
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
@@ -15,6 +16,7 @@
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
 #include "ui/pagine/smart.h"
+#include "ui/pagine/strumenti.h"
 #include "ui/pagine/tag_modalita.h"
 #include "ui/pagine/varianti.h"
 
@@ -47,7 +49,7 @@ const std::vector<VoceRegistro>& pagine_di_avvio() {
 const std::vector<VoceRegistro>& pagine_del_registro() {
     static const std::vector<VoceRegistro> voci = {
         pagina<PaginaMappatura>(QStringLiteral("iva"), QStringLiteral("IVA, Reparti e Categorie")),
-        segnaposto(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
+        pagina<PaginaFornitori>(QStringLiteral("fornitori"), QStringLiteral("Fornitori")),
         pagina<PaginaClienti>(QStringLiteral("clienti"), QStringLiteral("Clienti e aziende")),
         pagina<PaginaSincronizza>(QStringLiteral("sincronizza"),
                                   QStringLiteral("Sincronizza con Cassa in Cloud")),
@@ -72,7 +74,7 @@ const std::vector<VoceRegistro>& pagine_strumenti() {
     // ops_p and prezzi_modalita are two instances of the same page; navigation uses only
     // prezzi_modalita.
     static const std::vector<VoceRegistro> voci = {
-        segnaposto(QStringLiteral("manuali"), QStringLiteral("Strumenti manuali")),
+        pagina<PaginaStrumenti>(QStringLiteral("manuali"), QStringLiteral("Strumenti manuali")),
         pagina<PaginaNuovoListino>(QStringLiteral("nuovo"), QStringLiteral("Nuovo listino")),
         pagina<PaginaAggiornaListino>(QStringLiteral("ops_a"), QStringLiteral("Aggiorna listino")),
         pagina<PaginaAggiornaPrezzi>(QStringLiteral("ops_b"), QStringLiteral("Aggiorna prezzi")),

@@ -134,7 +134,7 @@ public:
     bool mostra_stato_sempre() const override { return false; }
     void su_apertura(const QVariant& argomento = {}) override;
     // Refreshes both panels, then the status line.
-    void aggiorna();
+    void aggiorna() override;
 
     PannelloAttributi* attributi;
     PannelloProdottiVarianti* prodotti;
