@@ -12,6 +12,7 @@
 #include "costo_demo.h"
 #include "dialoghi_demo.h"
 #include "editor_demo.h"
+#include "fornitori_demo.h"
 #include "modalita_demo.h"
 #include "scorrimento_demo.h"
 #include "smart_demo.h"
@@ -270,6 +271,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_editor(finestra, uscita, modo);
+    }
+    // The suppliers page on its tabs and the manual tools page.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_fornitori(finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

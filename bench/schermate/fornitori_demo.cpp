@@ -1,0 +1,90 @@
+#include "fornitori_demo.h"
+
+#include "catalogo/anagrafiche.h"
+#include "catalogo/archivio_anagrafiche.h"
+#include "core/impostazioni.h"
+#include "core/salvataggi.h"
+#include "ui/componenti/schede.h"
+#include "ui/finestra_principale.h"
+#include "ui/lavoratori/gestore_lavori.h"
+#include "ui/pagine/fornitori.h"
+
+#include <QAbstractAnimation>
+#include <QDir>
+#include <QPropertyAnimation>
+#include <QTest>
+
+namespace {
+
+// Three suppliers in the registry and three templates, as a shop that has imported some lists.
+void prepara_fornitori_demo() {
+    modifica_anagrafiche([](Anagrafiche& a) {
+        std::vector<RigaAnagrafica>* righe =
+            righe_foglio_modificabili(a, QStringLiteral("Fornitori"));
+        if (righe == nullptr || !righe->empty()) {
+            return;
+        }
+        const std::vector<std::tuple<QString, QString, QString>> fornitori = {
+            {"f1", "Corvessa Cosmetici Srl", "Bologna"},
+            {"f2", "Forno Verdi Srl", "Parma"},
+            {"f3", "Rossi Distribuzione", "Modena"}};
+        for (const auto& [id, nome, citta] : fornitori) {
+            RigaAnagrafica r = riga_vuota(a, QStringLiteral("Fornitori"));
+            r.imposta(QStringLiteral("ID"), Valore(id));
+            r.imposta(QStringLiteral("Nominativo"), Valore(nome));
+            r.imposta(QStringLiteral("Città"), Valore(citta));
+            righe->push_back(std::move(r));
+        }
+    });
+    aggiorna_config([](Config& c) {
+        c["gestione_costo"] = true;
+        c["profili_fornitori"] = Json::parse(R"({
+            "corvessa": {"nome": "Corvessa", "prefisso": "CV", "categoria": "Cosmesi",
+                         "marchio_default": "Corvessa",
+                         "colonne": {"codforn": "Codice articolo", "desc": "Descrizione",
+                                     "barcode": "EAN", "prezzo": "Prezzo al pubblico"}},
+            "forno verdi": {"nome": "Forno Verdi", "categoria": "Alimentari",
+                            "iva_fissa": 4, "aggiornato": "12/02/2026",
+                            "colonne": {"desc": "Prodotto", "prezzo": "Prezzo"}},
+            "rossi": {"nome": "Rossi", "prefisso": "RS",
+                      "colonne": {"desc": "Articolo", "iva": "IVA", "prezzo": "Listino"}}
+        })");
+    });
+}
+
+} // namespace
+
+int fotografa_fornitori(FinestraPrincipale& finestra, const QString& uscita, const QString& modo) {
+    prepara_fornitori_demo();
+    int scritte = 0;
+    const auto fotografa = [&](const QString& nome) {
+        QTest::qWaitFor(
+            [&] {
+                return !finestra.lavori->occupato() &&
+                       (finestra.dissolvenza == nullptr ||
+                        finestra.dissolvenza->state() == QAbstractAnimation::Stopped);
+            },
+            30000);
+        QTest::qWait(100);
+        if (finestra.grab().save(QDir(uscita).filePath(nome + QLatin1Char('-') + modo + ".png"))) {
+            ++scritte;
+        }
+    };
+    finestra.vai(QStringLiteral("home"));
+    finestra.vai(QStringLiteral("fornitori"));
+    auto* pagina = qobject_cast<PaginaFornitori*>(finestra.pagina(QStringLiteral("fornitori")));
+    if (pagina != nullptr) {
+        pagina->schede->mostra(SCHEDA_ANAGRAFICA_FORNITORI);
+        fotografa(QStringLiteral("fornitori-anagrafica"));
+        pagina->schede->mostra(SCHEDA_CODICI_FORNITORE);
+        fotografa(QStringLiteral("fornitori-codici"));
+        pagina->schede->mostra(SCHEDA_MODELLO_LISTINO);
+        fotografa(QStringLiteral("fornitori-modelli"));
+        pagina->schede->mostra(SCHEDA_COSTO);
+        fotografa(QStringLiteral("fornitori-costo"));
+        pagina->schede->mostra(SCHEDA_ANAGRAFICA_FORNITORI);
+    }
+    finestra.vai(QStringLiteral("manuali"));
+    fotografa(QStringLiteral("manuali"));
+    return scritte;
+}
