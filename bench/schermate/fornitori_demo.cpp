@@ -58,7 +58,7 @@ int fotografa_fornitori(FinestraPrincipale& finestra, const QString& uscita, con
     prepara_fornitori_demo();
     int scritte = 0;
     const auto fotografa = [&](const QString& nome) {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 return !finestra.lavori->occupato() &&
                        (finestra.dissolvenza == nullptr ||

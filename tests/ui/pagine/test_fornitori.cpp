@@ -5,6 +5,7 @@
 #include "core/layout_master.h"
 #include "listini/profili_fornitori.h"
 #include "piattaforma/xlsx/libro.h"
+#include "supporto/anagrafiche_prova.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/schede.h"
 #include "ui/componenti/sezioni.h"
@@ -187,11 +188,15 @@ private slots:
         }
 
         scrivi_listino_prova();
+        Anagrafiche a;
+        a.fogli.imposta("Fornitori",
+                        foglio_anagrafica({"ID", "Nominativo"}, {{"f1", "Rossi Srl"}}));
+        pubblica_anagrafiche(a);
         amb_->porte->messaggi().eventi.clear();
         clicca(pagina_->schede->barra, SCHEDA_CODICI_FORNITORE);
         QCOMPARE(pagina_->schede->corrente(), SCHEDA_CODICI_FORNITORE);
         QVERIFY(amb_->porte->messaggi().di(QStringLiteral("showwarning")).empty());
-        // The supplier menu was rebuilt from the templates and the known suppliers.
+        // The supplier menu was rebuilt from the registry.
         QVERIFY(pagina_->codici->menu_fornitore->findText(QStringLiteral("Rossi Srl")) >= 0);
         QCOMPARE(pagina_->codici->lbl_intro->text(),
                  QStringLiteral("Aggiunge il codice fornitore ai prodotti già presenti in "
