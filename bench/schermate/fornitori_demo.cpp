@@ -2,6 +2,7 @@
 
 #include "catalogo/anagrafiche.h"
 #include "catalogo/archivio_anagrafiche.h"
+#include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "core/salvataggi.h"
 #include "ui/componenti/schede.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractAnimation>
 #include <QDir>
+#include <QFile>
 #include <QPropertyAnimation>
 #include <QTest>
 
@@ -86,5 +88,15 @@ int fotografa_fornitori(FinestraPrincipale& finestra, const QString& uscita, con
     }
     finestra.vai(QStringLiteral("manuali"));
     fotografa(QStringLiteral("manuali"));
+    // Without the working workbook two cards are off: the workbook is set aside meanwhile.
+    const QString listino = percorso_listino_lavoro();
+    const QString da_parte = listino + QStringLiteral(".da_parte");
+    if (QFile::rename(listino, da_parte)) {
+        finestra.vai(QStringLiteral("home"));
+        finestra.vai(QStringLiteral("manuali"));
+        fotografa(QStringLiteral("manuali-senza_listino"));
+        QFile::rename(da_parte, listino);
+        finestra.vai(QStringLiteral("home"));
+    }
     return scritte;
 }

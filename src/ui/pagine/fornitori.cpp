@@ -31,8 +31,10 @@ const QStringList TITOLI_MODELLI = {
     QStringLiteral("Marchio"),        QStringLiteral("IVA"),   QStringLiteral("Aggiornato"),
     QStringLiteral("Campi del file"),
 };
+// "IVA" and "Aggiornato" are a little wider than the design's 70 and 90 px, which cut "da
+// colonna" and a whole date short at the theme's font.
 const std::map<int, int> LARGHEZZE_MODELLI = {{0, 140}, {1, 110}, {2, 140}, {3, 100},
-                                              {4, 70},  {5, 90},  {6, 220}};
+                                              {4, 96},  {5, 104}, {6, 220}};
 
 // One template as the table shows it, with its key.
 struct ModelloMostrato {

@@ -61,6 +61,8 @@ PannelloCosto::PannelloCosto(FinestraPrincipale* finestra, QWidget* parent)
     auto* contenuto = new QWidget;
     scorrimento->setWidget(contenuto);
     auto* colonna = new QVBoxLayout(contenuto);
+    // Flush with the other tabs of the suppliers page.
+    colonna->setContentsMargins(0, 0, 0, 0);
     colonna->setSpacing(12);
 
     colonna->addWidget(nota_costo(QStringLiteral(
