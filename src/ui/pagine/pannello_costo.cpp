@@ -54,11 +54,15 @@ PannelloCosto::PannelloCosto(FinestraPrincipale* finestra, QWidget* parent)
     : QWidget(parent), finestra_(finestra) {
     auto* esterno = new QVBoxLayout(this);
     esterno->setContentsMargins(0, 0, 0, 0);
+    // Transparent over the page, as the theme draws page areas: a filled background would keep
+    // the colours of the theme it was built under.
     auto* scorrimento = new QScrollArea;
+    scorrimento->setObjectName(QStringLiteral("Pagina"));
     scorrimento->setFrameShape(QFrame::NoFrame);
     scorrimento->setWidgetResizable(true);
     esterno->addWidget(scorrimento);
     auto* contenuto = new QWidget;
+    contenuto->setObjectName(QStringLiteral("Pagina"));
     scorrimento->setWidget(contenuto);
     auto* colonna = new QVBoxLayout(contenuto);
     // Flush with the other tabs of the suppliers page.
