@@ -6,15 +6,20 @@
 #include "core/impostazioni.h"
 #include "core/salvataggi.h"
 #include "ui/componenti/schede.h"
+#include "ui/componenti/tabella.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/fornitori.h"
 
 #include <QAbstractAnimation>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPropertyAnimation>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -82,6 +87,18 @@ int fotografa_fornitori(FinestraPrincipale& finestra, const QString& uscita, con
         fotografa(QStringLiteral("fornitori-codici"));
         pagina->schede->mostra(SCHEDA_MODELLO_LISTINO);
         fotografa(QStringLiteral("fornitori-modelli"));
+        // The prefix dialog of the second template, pictured once open and then cancelled.
+        pagina->modelli->tabella->vista->selectRow(1);
+        QTimer::singleShot(400, [&] {
+            if (auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (dialogo->grab().save(QDir(uscita).filePath(QStringLiteral("fornitori-sigla-") +
+                                                               modo + QStringLiteral(".png")))) {
+                    ++scritte;
+                }
+                dialogo->reject();
+            }
+        });
+        pagina->modelli->cambia_sigla();
         pagina->schede->mostra(SCHEDA_COSTO);
         fotografa(QStringLiteral("fornitori-costo"));
         pagina->schede->mostra(SCHEDA_ANAGRAFICA_FORNITORI);

@@ -199,6 +199,7 @@ void ModelliListino::cambia_sigla() {
                                                    "%2). Diventeranno «Sigla 1», «Sigla 2»…")
                                         .arg(nome, attuale)));
     auto* campo = dialogo->aggiungi(new CampoTesto);
+    dialogo->corpo->addStretch(1);
     campo->setFocus();
     if (dialogo->exec() != QDialog::Accepted) {
         return;
