@@ -322,9 +322,25 @@ private slots:
         clicca_modello(m, QStringLiteral("alfa"));
         clicca_modello(m, QStringLiteral("Zeta"), Qt::ControlModifier);
         auto domanda = std::make_shared<BoxVisto>();
-        leggi_e_premi(domanda, QStringLiteral("No"));
+        // Asked as a dangerous choice: "Sì" in the danger look.
+        auto ruolo_si = std::make_shared<QString>();
+        quando_modale([domanda, ruolo_si](QWidget* modale) {
+            auto* box = qobject_cast<DialogoMessaggio*>(modale);
+            if (box == nullptr) {
+                return;
+            }
+            domanda->titolo = box->etichetta_titolo->text();
+            domanda->testo = box->etichetta_testo->text();
+            for (Pulsante* p : box->pulsanti) {
+                if (p->text() == QStringLiteral("Sì")) {
+                    *ruolo_si = p->ruolo();
+                }
+            }
+            QTest::mouseClick(pulsante_con_testo(modale, QStringLiteral("No")), Qt::LeftButton);
+        });
         QTest::mouseClick(m->btn_dimentica, Qt::LeftButton);
         QVERIFY(attendi_nessun_modale());
+        QCOMPARE(*ruolo_si, QStringLiteral("pericolo"));
         QCOMPARE(domanda->titolo, QStringLiteral("Conferma"));
         QCOMPARE(domanda->testo,
                  QStringLiteral("Dimenticare 2 modelli? Il prossimo listino di quei fornitori "
