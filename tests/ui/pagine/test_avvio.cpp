@@ -16,6 +16,7 @@
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagina.h"
 #include "ui/pagine/avvio.h"
+#include "ui/pagine/massiva.h"
 #include "ui/pagine/registro.h"
 #include "ui/pagine/segnaposto.h"
 
@@ -129,11 +130,13 @@ private slots:
                  QStringLiteral("Prezzi di una modalità di vendita"));
         QVERIFY(finestra->pagina(QStringLiteral("ops_p")) !=
                 finestra->pagina(QStringLiteral("prezzi_modalita")));
+        QVERIFY(qobject_cast<PaginaMassiva*>(finestra->pagina(QStringLiteral("massiva"))) !=
+                nullptr);
         auto* segnaposto =
-            qobject_cast<PaginaSegnaposto*>(finestra->pagina(QStringLiteral("massiva")));
+            qobject_cast<PaginaSegnaposto*>(finestra->pagina(QStringLiteral("manuali")));
         QVERIFY(segnaposto != nullptr);
-        QCOMPARE(segnaposto->chiave(), QStringLiteral("massiva"));
-        QCOMPARE(segnaposto->titolo(), QStringLiteral("Modifica massiva"));
+        QCOMPARE(segnaposto->chiave(), QStringLiteral("manuali"));
+        QCOMPARE(segnaposto->titolo(), QStringLiteral("Strumenti manuali"));
     }
 
     void senza_cartella_apre_scelta_e_non_legge() {
