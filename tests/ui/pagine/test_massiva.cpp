@@ -158,7 +158,7 @@ private slots:
                  QStringList({"Bio  ·  2", "BIO  ·  1", "zeta  ·  1"}));
         QCOMPARE(pagina_->lbl_conteggio->text(), QStringLiteral("2 prodotti"));
         QCOMPARE(voci_massiva_prova(pagina_->menu_marchio),
-                 QStringList({NUOVO_MARCHIO, "Bio", "Scritto a mano", "zeta"}));
+                 QStringList({NUOVO_MARCHIO, "BIO", "Scritto a mano", "zeta"}));
         QCOMPARE(pagina_->lbl_pendenti->text(), QStringLiteral("Nessuna modifica in sospeso"));
         QCOMPARE(pagina_->lbl_pendenti->property("ruolo").toString(), QStringLiteral("secondario"));
 
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(amb_->finestra->vai(QStringLiteral("massiva")));
         scegli(pagina_->menu_operazione, QStringLiteral("Imposta marchio"));
         QVERIFY(pagina_->menu_marchio->isVisible());
-        QCOMPARE(pagina_->menu_marchio->currentText(), QStringLiteral("Bio"));
+        QCOMPARE(pagina_->menu_marchio->currentText(), QStringLiteral("BIO"));
         scegli(pagina_->menu_marchio, QStringLiteral("zeta"));
         QCOMPARE(pagina_->lbl_esempio->text(), QStringLiteral("Gel doccia · Bio → zeta"));
 
