@@ -189,15 +189,16 @@ PaginaMassiva::PaginaMassiva(FinestraPrincipale* f, QWidget* parent) : Pagina(f,
 // ---- The editor's logic ----------------------------------------------------------------------
 
 PaginaEditor* PaginaMassiva::editor() const {
-    auto* pagina = qobject_cast<PaginaEditor*>(finestra->pagina(QStringLiteral("editor")));
-    if (pagina == nullptr) {
-        throw ErrorePagina(QStringLiteral("La pagina 'editor' non è la pagina dei prodotti"));
-    }
-    return pagina;
+    const auto it = finestra->_pagine.find(QStringLiteral("editor"));
+    return it == finestra->_pagine.end() ? nullptr : qobject_cast<PaginaEditor*>(it->second);
 }
 
 LogicaEditor& PaginaMassiva::logica() const {
-    return editor()->logica;
+    PaginaEditor* pagina = editor();
+    if (pagina == nullptr) {
+        throw ErrorePagina(QStringLiteral("Manca la pagina dei prodotti ('editor')"));
+    }
+    return pagina->logica;
 }
 
 // ---- Opening and leaving ---------------------------------------------------------------------
@@ -237,6 +238,9 @@ void PaginaMassiva::su_chiusura() {
 
 bool PaginaMassiva::puo_chiudere() {
     PaginaEditor* pagina = editor();
+    if (pagina == nullptr) {
+        return true;
+    }
     if (finestra->destinazione == QStringLiteral("editor")) {
         pagina->ridisegno_unico = true;
         return true;

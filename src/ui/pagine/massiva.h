@@ -76,7 +76,9 @@ public:
     Pulsante* btn_scrivi;
 
 private:
+    // The registered editor page; null when there is none.
     PaginaEditor* editor() const;
+    // Its logic; raises ErrorePagina without the editor page.
     LogicaEditor& logica() const;
 
     void prepara_gruppo();
