@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +141,13 @@ int fotografa_editor(FinestraPrincipale& finestra, const QString& uscita, const 
         massiva->leggi_file(testi);
         attendi_editor_demo(finestra);
         scritte += finestra.grab().save(file(QStringLiteral("massiva"))) ? 1 : 0;
+        // The file card, further down.
+        if (auto* area = massiva->findChild<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            attendi_editor_demo(finestra);
+            scritte += finestra.grab().save(file(QStringLiteral("massiva_file"))) ? 1 : 0;
+            area->verticalScrollBar()->setValue(0);
+        }
         finestra.vai(QStringLiteral("editor"));
         attendi_editor_demo(finestra);
     }

@@ -104,14 +104,15 @@ PaginaMassiva::PaginaMassiva(FinestraPrincipale* f, QWidget* parent) : Pagina(f,
     campo_valore = new CampoTesto;
     campo_valore->setMinimumWidth(220);
     campo_valore->setMaximumWidth(280);
-    card_gruppo->aggiungi(riga({menu_reparto, menu_marchio, campo_valore, nullptr}, 8));
     seg_arrotonda =
         new ControlloSegmentato({NESSUNO_MASSIVA, QStringLiteral(",5"), QStringLiteral(",10")});
     seg_direzione = new ControlloSegmentato({QStringLiteral("Variabile"), PER_ECCESSO_MASSIVA});
     seg_direzione->setEnabled(false);
+    // The rounding goes with the percentage only: one row with its field.
     riga_arrotonda = new QWidget;
-    riga_arrotonda->setLayout(riga({seg_arrotonda, seg_direzione, nullptr}, 12));
-    card_gruppo->aggiungi(riga_arrotonda);
+    riga_arrotonda->setLayout(riga({seg_arrotonda, seg_direzione}, 8));
+    card_gruppo->aggiungi(
+        riga({menu_reparto, menu_marchio, campo_valore, riga_arrotonda, nullptr}, 8));
 
     lbl_esempio = card_gruppo->aggiungi(new Etichetta);
     btn_applica = new Pulsante(QStringLiteral("Applica"), QStringLiteral("primario"));
