@@ -13,11 +13,15 @@
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagine/controlli.h"
 #include "ui/pagine/editor.h"
+#include "ui/pagine/massiva.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <tuple>
@@ -72,6 +76,26 @@ void attendi_editor_demo(FinestraPrincipale& finestra) {
     QCoreApplication::processEvents();
 }
 
+// English names for a few demo products, as a supplier's sheet gives them: one barcode no
+// product holds.
+void scrivi_testi_demo(const QString& percorso) {
+    Libro wb = nuovo_libro({QStringLiteral("Foglio1")});
+    Foglio& ws = wb.foglio(0);
+    const std::vector<std::pair<QString, QString>> righe = {
+        {QStringLiteral("Barcode"), QStringLiteral("Nome inglese")},
+        {QStringLiteral("8001234567897"), QStringLiteral("Hand cream 75 ml")},
+        {QStringLiteral("8001234567880"), QStringLiteral("Cleansing milk 200 ml")},
+        {QStringLiteral("8002345678918"), QStringLiteral("Apple juice 1 l")},
+        {QStringLiteral("8009999999999"), QStringLiteral("Green tea")}};
+    int r = 1;
+    for (const auto& [barcode, testo] : righe) {
+        ws.imposta_testo(r, 1, barcode);
+        ws.imposta(r, 2, testo);
+        ++r;
+    }
+    wb.scrivi_su(percorso);
+}
+
 } // namespace
 
 int fotografa_editor(FinestraPrincipale& finestra, const QString& uscita, const QString& modo) {
@@ -100,6 +124,33 @@ int fotografa_editor(FinestraPrincipale& finestra, const QString& uscita, const 
     editor->aggiorna_pendenti();
     attendi_editor_demo(finestra);
     scritte += finestra.grab().save(file(QStringLiteral("editor"))) ? 1 : 0;
+
+    // The mass edit on the same pending edits: a percentage with its rounding, and a file of
+    // English names read.
+    if (auto* massiva = qobject_cast<PaginaMassiva*>(finestra.pagina(QStringLiteral("massiva")))) {
+        finestra.vai(QStringLiteral("massiva"));
+        massiva->menu_valore->setCurrentIndex(
+            massiva->menu_valore->findData(QStringLiteral("Erbolaria")));
+        massiva->menu_operazione->setCurrentIndex(
+            massiva->menu_operazione->findData(QStringLiteral("prezzo_pct")));
+        massiva->campo_valore->setText(QStringLiteral("10"));
+        massiva->seg_arrotonda->imposta_indice(1);
+        QTemporaryDir cartella_testi;
+        const QString testi = cartella_testi.filePath(QStringLiteral("nomi_inglesi.xlsx"));
+        scrivi_testi_demo(testi);
+        massiva->leggi_file(testi);
+        attendi_editor_demo(finestra);
+        scritte += finestra.grab().save(file(QStringLiteral("massiva"))) ? 1 : 0;
+        // The file card, further down.
+        if (auto* area = massiva->findChild<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            attendi_editor_demo(finestra);
+            scritte += finestra.grab().save(file(QStringLiteral("massiva_file"))) ? 1 : 0;
+            area->verticalScrollBar()->setValue(0);
+        }
+        finestra.vai(QStringLiteral("editor"));
+        attendi_editor_demo(finestra);
+    }
     // Nothing pending when the page is left, so that no question stops the pictures.
     editor->logica.usa_records({});
 

@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_modalita(finestra, uscita, modo);
     }
-    // The product editor and the quality check with demo products.
+    // The product editor, the mass edit and the quality check with demo products.
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_editor(finestra, uscita, modo);

@@ -459,46 +459,79 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
         esito.vuote = static_cast<int>(righe.size());
         return esito;
     }
-    QHash<QString, std::vector<RecordProdotto*>> per_barcode;
-    for (RecordProdotto& r : records) {
-        for (const int colonna : {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1}) {
-            const QString codice = testo_colonna_massiva(r, colonna);
-            if (codice.isEmpty()) {
-                continue;
-            }
-            std::vector<RecordProdotto*>& prodotti = per_barcode[codice];
-            // A product holding one barcode in two columns is paired once.
-            if (prodotti.empty() || prodotti.back() != &r) {
-                prodotti.push_back(&r);
-            }
-        }
-    }
-    QHash<const RecordProdotto*, std::size_t> posizioni;
-    for (const QStringList& riga : righe) {
+    // The rows are few and the products many: the rows' barcodes are indexed and each
+    // product's barcodes looked up once, so no index of every product's barcodes is built.
+    struct RigheBarcode {
+        int prima = 0;  // the first row with the barcode
+        int ultima = 0; // the last one, whose text wins
+        int quante = 0; // rows with the barcode
+        bool trovato = false;
+    };
+    QHash<QString, RigheBarcode> per_barcode;
+    std::vector<QString> testi(righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        const QStringList& riga = righe[i];
         if (col_barcode >= riga.size() || col_testo >= riga.size()) {
             ++esito.vuote;
             continue;
         }
-        const QString codice = riga.at(col_barcode).trimmed();
-        const QString testo = riga.at(col_testo).trimmed();
+        QString codice = riga.at(col_barcode).trimmed();
+        QString testo = riga.at(col_testo).trimmed();
         if (codice.isEmpty() || testo.isEmpty()) {
             ++esito.vuote;
             continue;
         }
-        const auto it = per_barcode.constFind(codice);
-        if (it == per_barcode.constEnd()) {
-            ++esito.non_trovati;
-            continue;
+        testi[i] = std::move(testo);
+        const int n = static_cast<int>(i);
+        const auto it = per_barcode.find(codice);
+        if (it == per_barcode.end()) {
+            per_barcode.insert(std::move(codice), RigheBarcode{n, n, 1, false});
+        } else {
+            it->ultima = n;
+            ++it->quante;
         }
-        for (RecordProdotto* p : *it) {
-            const auto gia = posizioni.constFind(p);
-            if (gia != posizioni.constEnd()) {
-                esito.abbinati[*gia].testo = testo;
-            } else {
-                posizioni.insert(p, esito.abbinati.size());
-                esito.abbinati.push_back({p, testo});
+    }
+    // (first row, last row, product) for each product a row names, in sheet order.
+    struct Abbinato {
+        int prima;
+        int ultima;
+        RecordProdotto* prodotto;
+    };
+    std::vector<Abbinato> trovati;
+    if (!per_barcode.isEmpty()) {
+        for (RecordProdotto& r : records) {
+            std::optional<Abbinato> abbinato;
+            for (const int colonna : {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1}) {
+                const auto i = static_cast<std::size_t>(colonna - 1);
+                if (i >= r.v.size() || r.v[i].vuoto()) {
+                    continue;
+                }
+                const auto it = per_barcode.find(come_testo(r.v[i]).trimmed());
+                if (it == per_barcode.end()) {
+                    continue;
+                }
+                it->trovato = true;
+                if (!abbinato) {
+                    abbinato = Abbinato{it->prima, it->ultima, &r};
+                } else {
+                    abbinato->prima = std::min(abbinato->prima, it->prima);
+                    abbinato->ultima = std::max(abbinato->ultima, it->ultima);
+                }
+            }
+            if (abbinato) {
+                trovati.push_back(*abbinato);
             }
         }
+    }
+    for (const RigheBarcode& b : std::as_const(per_barcode)) {
+        esito.non_trovati += b.trovato ? 0 : b.quante;
+    }
+    // In the order of the rows that first name them; products of one row in sheet order.
+    std::stable_sort(trovati.begin(), trovati.end(),
+                     [](const Abbinato& a, const Abbinato& b) { return a.prima < b.prima; });
+    esito.abbinati.reserve(trovati.size());
+    for (const Abbinato& a : trovati) {
+        esito.abbinati.push_back({a.prodotto, testi[static_cast<std::size_t>(a.ultima)]});
     }
     return esito;
 }

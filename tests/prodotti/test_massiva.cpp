@@ -428,6 +428,15 @@ TEST_F(Massiva, LeRigheSiAbbinanoPerBarcodeDiVenditaEsatto) {
     EXPECT_EQ(a.non_trovati, 2);
     EXPECT_EQ(a.vuote, 3);
 
+    // The order is that of the rows that first name the products.
+    const AnteprimaLingua rovescio = anteprima_lingua(
+        logica.records, {{"777", "Tea"}, {"8001", "Bread"}, {"777", "Tea 2"}}, 0, 1);
+    ASSERT_EQ(rovescio.abbinati.size(), 3u);
+    EXPECT_EQ(rovescio.abbinati[0].prodotto, &p4);
+    EXPECT_EQ(rovescio.abbinati[0].testo, "Tea 2");
+    EXPECT_EQ(rovescio.abbinati[1].prodotto, &p1);
+    EXPECT_EQ(rovescio.abbinati[2].prodotto, &p2);
+
     // Without one of the columns every row counts as empty.
     const AnteprimaLingua senza = anteprima_lingua(logica.records, righe, 0, -1);
     EXPECT_TRUE(senza.abbinati.empty());

@@ -9,6 +9,7 @@
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
+#include "ui/pagine/massiva.h"
 #include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/pagina_anagrafiche.h"
 #include "ui/pagine/prezzi_modalita.h"
@@ -59,7 +60,7 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaTag>(QStringLiteral("tag"), QStringLiteral("Tag")),
         pagina<PaginaModalita>(QStringLiteral("modalita"), QStringLiteral("Modalità di vendita")),
         pagina<PaginaEditor>(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
-        segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
+        pagina<PaginaMassiva>(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
         pagina<PaginaControlli>(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
         segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
         segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),

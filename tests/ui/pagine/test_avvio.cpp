@@ -16,8 +16,10 @@
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagina.h"
 #include "ui/pagine/avvio.h"
+#include "ui/pagine/massiva.h"
 #include "ui/pagine/registro.h"
 #include "ui/pagine/segnaposto.h"
+#include "ui/pagine/strumenti.h"
 
 #include <QDir>
 #include <QScreen>
@@ -129,11 +131,16 @@ private slots:
                  QStringLiteral("Prezzi di una modalità di vendita"));
         QVERIFY(finestra->pagina(QStringLiteral("ops_p")) !=
                 finestra->pagina(QStringLiteral("prezzi_modalita")));
-        auto* segnaposto =
-            qobject_cast<PaginaSegnaposto*>(finestra->pagina(QStringLiteral("massiva")));
-        QVERIFY(segnaposto != nullptr);
-        QCOMPARE(segnaposto->chiave(), QStringLiteral("massiva"));
-        QCOMPARE(segnaposto->titolo(), QStringLiteral("Modifica massiva"));
+        QVERIFY(qobject_cast<PaginaMassiva*>(finestra->pagina(QStringLiteral("massiva"))) !=
+                nullptr);
+        QVERIFY(qobject_cast<PaginaStrumenti*>(finestra->pagina(QStringLiteral("manuali"))) !=
+                nullptr);
+        QCOMPARE(finestra->titolo_registrato(QStringLiteral("manuali")),
+                 QStringLiteral("Strumenti manuali"));
+        // Every page of the register is built: no stand-in is left.
+        for (const QString& chiave : attese)
+            QVERIFY2(qobject_cast<PaginaSegnaposto*>(finestra->pagina(chiave)) == nullptr,
+                     qPrintable(chiave));
     }
 
     void senza_cartella_apre_scelta_e_non_legge() {
