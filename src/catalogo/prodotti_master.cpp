@@ -19,22 +19,22 @@ bool riga_vuota(const RigaValori& valori) {
     });
 }
 
-RecordProdotto record_di(const QString& percorso, const QString& nome, int riga,
-                         RigaValori valori) {
-    RecordProdotto r;
+void riempi_record(RecordProdotto& r, const QString& percorso, const QString& nome, int riga,
+                   RigaValori valori) {
     r.file = percorso;
     r.nome = nome;
     r.riga = riga;
     r.v = std::move(valori);
     allunga_riga(r.v, N_COLONNE_PRODOTTI);
     r.id = come_testo(r.v[0]);
-    return r;
 }
 
 } // namespace
 
 RecordProdotto record_prodotto(const QString& percorso, int riga, RigaValori valori) {
-    return record_di(percorso, QFileInfo(percorso).fileName(), riga, std::move(valori));
+    RecordProdotto r;
+    riempi_record(r, percorso, QFileInfo(percorso).fileName(), riga, std::move(valori));
+    return r;
 }
 
 ProdottiLetti leggi_prodotti_master(const QString& percorso) {
@@ -51,17 +51,24 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
             esito.illeggibili << nome;
             return esito;
         }
-        LettoreRighe righe = foglio->righe();
+        LettoreRighe righe = foglio->righe(OpzioniLettura{.testi_condivisi = true});
+        // Each row is taken from the reader as it is, without copying its values: the reader
+        // gets in exchange an empty vector with room for the fifty columns every record has,
+        // and reads the next row into it.
+        const auto ricambio = [] {
+            RigaValori v;
+            v.reserve(N_COLONNE_PRODOTTI);
+            return v;
+        };
+        RigaValori prossimi = ricambio();
+        righe.scambia_valori(prossimi);
         while (righe.prossima()) {
             const int numero = righe.numero();
             if (numero <= 1 || riga_vuota(righe.valori()))
                 continue;
-            // Copied once, with room for the fifty columns every record has.
-            const RigaValori& letti = righe.valori();
-            RigaValori valori;
-            valori.reserve(std::max<std::size_t>(N_COLONNE_PRODOTTI, letti.size()));
-            valori.assign(letti.begin(), letti.end());
-            esito.record.push_back(record_di(percorso, nome, numero, std::move(valori)));
+            RigaValori valori = ricambio();
+            righe.scambia_valori(valori);
+            riempi_record(esito.record.emplace_back(), percorso, nome, numero, std::move(valori));
         }
     } catch (const ErrorePermessi&) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());

@@ -103,6 +103,12 @@ public:
     void finisci();
     // The part's size as the package records it (0 when unknown); a hint, never trusted.
     std::uint64_t dimensione_dichiarata() const { return flusso_.dimensione_dichiarata(); }
+    // The columns the reader wants (index = column - 1; empty or none: all of them): the inline
+    // texts of the others are not decoded, and read as texts with no characters. The vector
+    // must outlive the scanner.
+    void leggi_solo(const std::vector<bool>* colonne) {
+        colonne_volute_ = colonne != nullptr && !colonne->empty() ? colonne : nullptr;
+    }
 
     std::string prima;    // bytes before the rows' container
     std::string dopo;     // bytes after it
@@ -117,6 +123,7 @@ private:
     Stato stato_ = Stato::Prima;
     bool conserva_;
     std::uint32_t ultima_riga_ = 0;
+    const std::vector<bool>* colonne_volute_ = nullptr;
 };
 
 // ---- styles ----

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -215,15 +217,105 @@ private:
 
 namespace {
 
+// The inline texts of a catalogue repeat: from row to row (units, flags, categories, brands) and
+// within a row (a description copied into the short and receipt descriptions). Each is converted
+// once and its QString shared by the cells that hold it, which a reader keeping many rows in
+// memory would otherwise pay as one allocation per cell. One slot per hash, replaced on a clash,
+// so memory stays fixed whatever the number of rows. A column whose texts are never met again
+// (codes, barcodes) stops storing them, so that it neither pays for it nor pushes out the texts
+// that do repeat.
+class TestiRipetutiFlusso {
+public:
+    QString testo(std::uint32_t colonna, std::string_view utf8) {
+        if (utf8.size() > MASSIMO) {
+            return testo_cella(utf8);
+        }
+        if (colonna >= colonne_.size()) {
+            colonne_.resize(colonna + 1);
+        }
+        // Small for a small sheet; larger, and emptied, as the texts grow many.
+        if (++cercati_ > voci_.size() * 8 && voci_.size() < MASSIME_VOCI) {
+            voci_.assign(std::max<std::size_t>(voci_.size() * 4, 256), Voce{});
+        }
+        Voce& v = voci_[hash_testo(utf8) & (voci_.size() - 1)];
+        if (v.piena && v.lunghezza == utf8.size() &&
+            std::memcmp(v.byte.data(), utf8.data(), utf8.size()) == 0) {
+            ++colonne_[v.colonna].ritrovati;
+            return v.testo;
+        }
+        Colonna& c = colonne_[colonna];
+        if (c.spenta) {
+            return testo_cella(utf8);
+        }
+        if (++c.salvati >= PROVA) {
+            // Judged on its last PROVA texts: kept when one in four was met again.
+            c.spenta = c.ritrovati * 4 < c.salvati;
+            c.salvati = 0;
+            c.ritrovati = 0;
+        }
+        std::memcpy(v.byte.data(), utf8.data(), utf8.size());
+        v.lunghezza = static_cast<std::uint8_t>(utf8.size());
+        v.colonna = colonna;
+        v.testo = testo_cella(utf8);
+        v.piena = true;
+        return v.testo;
+    }
+
+private:
+    // Eight bytes at a time: the texts are short, and the lookup must cost less than the
+    // allocation it saves.
+    static std::size_t hash_testo(std::string_view t) {
+        std::uint64_t h = t.size() * 0x9E3779B97F4A7C15ull;
+        std::size_t i = 0;
+        for (; i + 8 <= t.size(); i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, t.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
+        }
+        if (i < t.size()) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, t.data() + i, t.size() - i);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        }
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h);
+    }
+
+    static constexpr std::size_t MASSIMO = 62;
+    static constexpr std::size_t MASSIME_VOCI = 1 << 14;
+    static constexpr std::uint32_t PROVA = 2048;
+    struct Voce {
+        std::array<char, MASSIMO> byte{};
+        std::uint8_t lunghezza = 0;
+        bool piena = false;
+        std::uint32_t colonna = 0;
+        QString testo;
+    };
+    struct Colonna {
+        std::uint32_t salvati = 0;
+        std::uint32_t ritrovati = 0;
+        bool spenta = false;
+    };
+    std::vector<Voce> voci_;
+    std::vector<Colonna> colonne_;
+    std::size_t cercati_ = 0;
+};
+
 class FonteFlusso : public LettoreRighe::Fonte {
 public:
-    FonteFlusso(const DatiLibro& libro, const std::string& parte, bool formattazione)
-        : libro_(libro), formattazione_(formattazione) {
+    FonteFlusso(const DatiLibro& libro, const std::string& parte, const OpzioniLettura& scelte)
+        : libro_(libro), formattazione_(scelte.formattazione) {
+        opzioni = scelte;
         try {
             // With formatting the part after the rows is kept: the merged ranges are there.
-            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, formattazione);
+            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, formattazione_);
         } catch (const ZipDanneggiato& e) {
             libro.danneggiato(e.what());
+        }
+        // The texts of the columns left out are never turned into values: not decoded either.
+        if (scanner_) {
+            scanner_->leggi_solo(&opzioni.colonne);
         }
     }
     bool avanza() override {
@@ -257,9 +349,17 @@ public:
         valori.resize(massimo_voluto);
         try {
             for (const CellaLetta& c : riga_.celle) {
-                if (voluta(c.colonna)) {
-                    valori[c.colonna - 1] = valore_letto(c, riga_, libro_);
+                if (!voluta(c.colonna)) {
+                    continue;
                 }
+                // An inline text is the same value whatever else the cell says (valore_letto
+                // gives it too, as a text of its own).
+                valori[c.colonna - 1] =
+                    c.ha_inline && opzioni.testi_condivisi
+                        ? Valore(testi_.testo(c.colonna,
+                                              std::string_view(riga_.testi)
+                                                  .substr(c.inizio_inline, c.lunghezza_inline)))
+                        : valore_letto(c, riga_, libro_);
             }
         } catch (const XmlNonValido& e) {
             libro_.danneggiato(e.what());
@@ -313,6 +413,7 @@ private:
     bool formattazione_ = false;
     std::unique_ptr<ScannerFoglio> scanner_;
     RigaLetta riga_;
+    TestiRipetutiFlusso testi_;
     bool finito_ = false;
     std::vector<std::int8_t> barrato_per_stile_; // -1 unknown, 0, 1
 };
@@ -380,6 +481,13 @@ const RigaValori& LettoreRighe::valori() const {
     static const RigaValori vuota;
     return fonte_ ? fonte_->valori : vuota;
 }
+void LettoreRighe::scambia_valori(RigaValori& altri) {
+    if (fonte_) {
+        fonte_->valori.swap(altri);
+    } else {
+        altri.clear();
+    }
+}
 bool LettoreRighe::nascosta() const {
     return fonte_ && fonte_->nascosta;
 }
@@ -397,7 +505,7 @@ LettoreRighe Foglio::righe(const OpzioniLettura& opzioni) const {
     if (!d_->foglio_di_lavoro) {
         f = std::make_unique<FonteModello>(*this);
     } else if (d_->libro->modo == ModoApertura::Flusso) {
-        f = std::make_unique<FonteFlusso>(*d_->libro, d_->parte, opzioni.formattazione);
+        f = std::make_unique<FonteFlusso>(*d_->libro, d_->parte, opzioni);
     } else {
         d_->assicura_caricato();
         f = std::make_unique<FonteModello>(*this);

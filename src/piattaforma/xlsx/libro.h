@@ -103,6 +103,11 @@ struct OpzioniLettura {
     // last wanted stored cell. A reader that needs a few columns of a wide sheet skips the cost
     // of converting the rest. Empty: every column. The formatted mode gives every column.
     std::vector<bool> colonne = {};
+    // In streaming mode, equal inline texts give one shared QString instead of one each (the
+    // values are the same): for a reader that keeps many rows, whose repeated texts (units,
+    // categories, brands, a description copied into several columns) would otherwise each
+    // take memory of their own. A reader that drops each row has no use for it.
+    bool testi_condivisi = false;
 };
 
 // The mask of the 0-based columns `indici` (negative ones left out), for OpzioniLettura.
@@ -126,6 +131,9 @@ public:
     int numero() const;
     // The current row's values: index = column - 1, as long as its last stored cell.
     const RigaValori& valori() const;
+    // Swaps the current row's values with `altri`, for a reader that keeps the rows: it takes
+    // them without copying and gives a vector (its capacity kept) the next row is read into.
+    void scambia_valori(RigaValori& altri);
     // The current row is hidden or filtered out (false for rows filled in as gaps).
     bool nascosta() const;
     // Per cell of the current row (index = column - 1): its font is struck through. Cells

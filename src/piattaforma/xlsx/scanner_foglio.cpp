@@ -93,7 +93,13 @@ std::uint32_t colonna_cella(bool ha_rif, std::string_view rif, std::uint32_t pre
 // <c ATTRIBUTES><v>TEXT</v></c>, without a namespace prefix: read here in one pass, giving
 // what the general path gives. Anything else (and a cell cut by the end of the buffer)
 // returns false with nothing consumed, for the general path.
-bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t& precedente) {
+//
+// With `volute` (index = column - 1, true = wanted; columns past its end are not wanted), an
+// inline text <c ATTRIBUTES><is><t>TEXT</t></is></c> of a column not wanted is passed over in the
+// same pass without being decoded: it reads as an inline text with no characters, which nobody
+// looks at. A text with a character reference still goes to the general path, which checks it.
+bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t& precedente,
+                    const std::vector<bool>* volute) {
     const char* p = pp;
     if (fine - p < 4 || p[0] != '<' || p[1] != 'c' || !spazio_xml(p[2])) {
         return false;
@@ -153,6 +159,8 @@ bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32
     const std::string_view attributi(inizio_attributi, static_cast<size_t>(p - inizio_attributi));
     std::string_view valore;
     bool ha_valore = false;
+    bool testo_saltato = false;
+    std::uint32_t colonna = 0;
     if (*p == '/') {
         if (fine - p < 2 || p[1] != '>') {
             return false;
@@ -172,13 +180,31 @@ bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32
         valore = std::string_view(testo, static_cast<size_t>(lt - testo));
         ha_valore = true;
         p = lt + 8;
+    } else if (volute != nullptr && comincia_con(p + 1, fine, "<is><t>")) {
+        colonna = colonna_cella(ha_rif, rif, precedente);
+        if (colonna <= volute->size() && (*volute)[colonna - 1]) {
+            return false;
+        }
+        const char* lt = p + 8;
+        while (lt < fine && *lt != '<' && *lt != '&') {
+            ++lt;
+        }
+        if (!comincia_con(lt, fine, "</t></is></c>")) {
+            return false;
+        }
+        testo_saltato = true;
+        p = lt + 13;
     } else {
         return false;
     }
     CellaLetta& c = r.celle.emplace_back();
     c.attributi = attributi;
-    c.colonna = colonna_cella(ha_rif, rif, precedente);
+    c.colonna = colonna != 0 ? colonna : colonna_cella(ha_rif, rif, precedente);
     precedente = c.colonna;
+    if (testo_saltato) {
+        c.ha_inline = true;
+        c.inizio_inline = static_cast<std::uint32_t>(r.testi.size());
+    }
     if (ha_stile) {
         std::from_chars(stile.data(), stile.data() + stile.size(), c.stile);
     }
@@ -189,7 +215,8 @@ bool cella_semplice(const char*& pp, const char* fine, RigaLetta& r, std::uint32
     return true;
 }
 
-EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t precedente) {
+EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::uint32_t precedente,
+                        const std::vector<bool>* volute) {
     const char* p = pp;
     TagXml tag;
     // The row's start tag.
@@ -239,7 +266,7 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
     }
     std::uint32_t colonna_prec = 0;
     for (;;) {
-        if (cella_semplice(p, fine, r, colonna_prec)) {
+        if (cella_semplice(p, fine, r, colonna_prec, volute)) {
             continue;
         }
         if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
@@ -404,7 +431,7 @@ bool ScannerFoglio::prossima_riga(RigaLetta& riga) {
         case Stato::Righe: {
             const char* p = buf_.data() + pos_;
             const char* fine = buf_.data() + buf_.size();
-            EsitoRiga e = analizza_riga(p, fine, riga, ultima_riga_);
+            EsitoRiga e = analizza_riga(p, fine, riga, ultima_riga_, colonne_volute_);
             if (e == EsitoRiga::Incompleta) {
                 if (!riempi()) {
                     throw XmlNonValido("foglio troncato");

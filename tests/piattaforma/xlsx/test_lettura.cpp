@@ -142,6 +142,88 @@ TEST(LetturaXlsx, FlussoSoloLeColonneScelte) {
     }
 }
 
+TEST(LetturaXlsx, FlussoColonneScelteConTestiInLinea) {
+    // Inline texts of every form, in wanted and unwanted columns: the wanted ones read as in a
+    // full read, and a damaged text in a column left out still makes the sheet unreadable.
+    QTemporaryDir dir;
+    const std::string righe =
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>uno</t></is></c>)"
+        R"(<c r="B1" t="inlineStr"><is><t>A &amp; B</t></is></c>)"
+        R"(<c r="C1" t="inlineStr"><is><t xml:space="preserve"> sp </t></is></c>)"
+        R"(<c r="D1" t="inlineStr"><is><r><t>ri</t></r><r><t>cco</t></r></is></c>)"
+        R"(<c r="E1" t="inlineStr"><is><t></t></is></c><c r="F1"><v>3</v></c></row>)"
+        R"(<row r="2"><c t="inlineStr"><is><t>senza rif</t></is></c>)"
+        R"(<c t="inlineStr"><is><t>x_x0041_y</t></is></c><c r="E2" t="inlineStr"><is><t>e</t></is></c></row>)";
+    const QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe));
+    Libro wb = apri_libro(f, {ModoApertura::Flusso});
+    const Foglio& foglio = wb.foglio(0);
+    for (const std::vector<bool>& scelte :
+         {std::vector<bool>{true}, std::vector<bool>{false, true, false, true},
+          std::vector<bool>{false, false, true, false, true, true}, std::vector<bool>{false}}) {
+        LettoreRighe tutte = foglio.righe();
+        LettoreRighe scelta = foglio.righe({.colonne = scelte});
+        while (tutte.prossima()) {
+            ASSERT_TRUE(scelta.prossima());
+            RigaValori attesa = tutte.valori();
+            for (std::size_t c = 0; c < attesa.size(); ++c) {
+                if (c >= scelte.size() || !scelte[c]) {
+                    attesa[c] = Valore();
+                }
+            }
+            while (!attesa.empty() && attesa.back().vuoto()) {
+                attesa.pop_back();
+            }
+            EXPECT_EQ(scelta.valori(), attesa) << "riga " << tutte.numero();
+        }
+        EXPECT_FALSE(scelta.prossima());
+    }
+
+    const QString rotto = scrivi_pacchetto(
+        dir.filePath("rotto.xlsx"),
+        libro_minimo(R"(<row r="1"><c r="A1"><v>1</v></c>)"
+                     R"(<c r="B1" t="inlineStr"><is><t>a &amp b</t></is></c></row>)"));
+    Libro r = apri_libro(rotto, {ModoApertura::Flusso});
+    LettoreRighe l = r.foglio(0).righe({.colonne = colonne_indice({0})});
+    EXPECT_THROW(while (l.prossima()){}, ErroreFile);
+}
+
+TEST(LetturaXlsx, FlussoTestiCondivisiEValoriPresi) {
+    // Shared inline texts read as the same values as separate ones, and equal texts share one
+    // QString; rows taken with scambia_valori are the rows read, whatever vector is given back.
+    QTemporaryDir dir;
+    std::string righe;
+    const int n = 5000;
+    for (int r = 1; r <= n; ++r) {
+        const std::string unico = "cod" + std::to_string(r);
+        const std::string ripetuto = "Testo " + std::to_string(r % 7);
+        righe += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                 std::to_string(r) + "</v></c>";
+        for (const std::string& t : {unico, ripetuto, ripetuto, std::string("Sì")}) {
+            righe += "<c t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        }
+        righe += "</row>";
+    }
+    const QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe));
+    Libro wb = apri_libro(f, {ModoApertura::Flusso});
+    LettoreRighe semplici = wb.foglio(0).righe();
+    LettoreRighe condivisi = wb.foglio(0).righe({.testi_condivisi = true});
+    std::vector<RigaValori> presi;
+    while (semplici.prossima()) {
+        ASSERT_TRUE(condivisi.prossima());
+        ASSERT_EQ(condivisi.valori(), semplici.valori()) << "riga " << semplici.numero();
+        // What is given back may hold anything: the next row replaces it.
+        RigaValori riga(3, Valore(QStringLiteral("resto")));
+        condivisi.scambia_valori(riga);
+        presi.push_back(std::move(riga));
+    }
+    EXPECT_FALSE(condivisi.prossima());
+    ASSERT_EQ(presi.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(presi[9], (RigaValori{10, "cod10", "Testo 3", "Testo 3", "Sì"}));
+    for (const std::size_t i : {std::size_t{9}, std::size_t{n - 1}}) {
+        EXPECT_TRUE(presi[i][2].testo().isSharedWith(presi[i][3].testo())) << "riga " << i + 1;
+    }
+}
+
 TEST(LetturaXlsx, FlussoDaValoriAncheSottoLeUnioni) {
     Libro wb = apri_libro(fixture("servizio_openpyxl.xlsx"), {ModoApertura::Flusso});
     EXPECT_EQ(wb.indice_attivo(), 1);
