@@ -5,9 +5,12 @@
 #include "ui/pagine/controlli.h"
 #include "ui/pagine/editor.h"
 #include "ui/pagine/esporta.h"
+#include "ui/pagine/gestione_magazzino.h"
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
+#include "ui/pagine/magazzino.h"
+#include "ui/pagine/magazzino_csv.h"
 #include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/pagina_anagrafiche.h"
 #include "ui/pagine/prezzi_modalita.h"
@@ -59,9 +62,11 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaEditor>(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
         segnaposto(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
         pagina<PaginaControlli>(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
-        segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
-        segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
-        segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),
+        pagina<PaginaMagazzinoHub>(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
+        pagina<PaginaGestioneMagazzino>(QStringLiteral("magazzino_gestione"),
+                                        QStringLiteral("Gestisci magazzino")),
+        pagina<PaginaCsvMagazzino>(QStringLiteral("magazzino_csv"),
+                                   QStringLiteral("CSV per Cassa in Cloud")),
         pagina<PaginaSmart>(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
         pagina<PaginaSceltaUso>(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
     };
