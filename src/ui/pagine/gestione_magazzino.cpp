@@ -111,12 +111,13 @@ PaginaGestioneMagazzino::PaginaGestioneMagazzino(FinestraPrincipale* f, QWidget*
                                     QStringLiteral("Il file ha barcode e descrizione, in ordine di "
                                                    "descrizione. Quantità e soglia di allarme "
                                                    "restano vuote."));
-    filtri_verifica = quali->aggiungi(new FiltriMagazzino([this] { aggiorna_conteggio_verifica(); }));
+    filtri_verifica =
+        quali->aggiungi(new FiltriMagazzino([this] { aggiorna_conteggio_verifica(); }));
     campo_verifica = new CampoTesto({}, SEGNAPOSTO_CERCA_MAGAZZINO);
     campo_verifica->setClearButtonEnabled(true);
     campo_verifica->setMaximumWidth(360);
-    btn_cerca_verifica =
-        new Pulsante(QStringLiteral("Cerca"), QStringLiteral("secondario"), QStringLiteral("cerca"));
+    btn_cerca_verifica = new Pulsante(QStringLiteral("Cerca"), QStringLiteral("secondario"),
+                                      QStringLiteral("cerca"));
     quali->aggiungi(riga({campo_verifica, btn_cerca_verifica, nullptr}, 8));
     lbl_verifica = new Etichetta({}, QStringLiteral("secondario"));
     btn_crea = new Pulsante(QStringLiteral("Crea file Excel"), QStringLiteral("primario"),
@@ -141,11 +142,14 @@ PaginaGestioneMagazzino::PaginaGestioneMagazzino(FinestraPrincipale* f, QWidget*
     connect(campo_cerca, &QLineEdit::returnPressed, this, al_clic(f, [this] { cerca(); }));
     connect(btn_cerca, &QPushButton::clicked, this, al_clic(f, [this] { cerca(); }));
     connect(btn_avanzate, &QPushButton::clicked, this, al_clic(f, [this] { alterna_avanzate(); }));
-    connect(btn_tutti, &QPushButton::clicked, this, al_clic(f, [this] { tabella->vista->selectAll(); }));
+    connect(btn_tutti, &QPushButton::clicked, this,
+            al_clic(f, [this] { tabella->vista->selectAll(); }));
     connect(btn_nessuno, &QPushButton::clicked, this,
             al_clic(f, [this] { tabella->vista->clearSelection(); }));
-    connect(tabella, &TabellaDati::riga_attivata, this, protetto(f, [this](int) { modifica_riga(); }));
-    connect(btn_attiva, &QPushButton::clicked, this, al_clic(f, [this] { attiva_magazzino(true); }));
+    connect(tabella, &TabellaDati::riga_attivata, this,
+            protetto(f, [this](int) { modifica_riga(); }));
+    connect(btn_attiva, &QPushButton::clicked, this,
+            al_clic(f, [this] { attiva_magazzino(true); }));
     connect(btn_disattiva, &QPushButton::clicked, this,
             al_clic(f, [this] { attiva_magazzino(false); }));
     connect(btn_soglia, &QPushButton::clicked, this,
@@ -224,8 +228,8 @@ void PaginaGestioneMagazzino::cerca() {
 }
 
 void PaginaGestioneMagazzino::riempi_tabella() {
-    const std::size_t n = std::min(logica.trovati.size(),
-                                   static_cast<std::size_t>(LogicaMagazzino::MAX_RISULTATI));
+    const std::size_t n =
+        std::min(logica.trovati.size(), static_cast<std::size_t>(LogicaMagazzino::MAX_RISULTATI));
     std::vector<RigaValori> righe;
     righe.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -292,8 +296,8 @@ void PaginaGestioneMagazzino::dopo_modifica() {
         }
     }
     if (!selezione.isEmpty()) {
-        tabella->vista->selectionModel()->select(
-            selezione, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tabella->vista->selectionModel()->select(selezione, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
     }
 }
 
@@ -355,9 +359,8 @@ void PaginaGestioneMagazzino::salva() {
 }
 
 void PaginaGestioneMagazzino::crea_foglio() {
-    assicura_records_ora([this] {
-        logica.foglio_verifica(filtri_verifica->parametri(campo_verifica->text()));
-    });
+    assicura_records_ora(
+        [this] { logica.foglio_verifica(filtri_verifica->parametri(campo_verifica->text())); });
 }
 
 void PaginaGestioneMagazzino::importa_foglio(const QString& percorso) {

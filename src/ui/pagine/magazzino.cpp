@@ -63,8 +63,7 @@ std::shared_ptr<LogicaMagazzino> logica_condivisa(FinestraPrincipale& finestra) 
 
 // ---- PaginaMagazzinoHub ------------------------------------------------------------------------
 
-PaginaMagazzinoHub::PaginaMagazzinoHub(FinestraPrincipale* f, QWidget* parent)
-    : Pagina(f, parent) {
+PaginaMagazzinoHub::PaginaMagazzinoHub(FinestraPrincipale* f, QWidget* parent) : Pagina(f, parent) {
     QVBoxLayout* colonna = contenitore_scorrevole(this, 760);
     introduzione = new Etichetta({}, QStringLiteral("secondario"));
     introduzione->setAlignment(Qt::AlignHCenter);
@@ -324,9 +323,8 @@ DialogoGiacenza::DialogoGiacenza(QWidget* parent, LogicaMagazzino& /*logica*/,
     campo_giacenza = aggiungi(new CampoTesto(fmt_numero_giacenza(cella(COL_QTA))));
     corpo->addStretch(1);
     _controlla = [this, &record](DialogoModulo&) -> EsitoControllo {
-        const std::optional<AvvisoMagazzino> avviso =
-            LogicaMagazzino::modifica_riga(record, spunta_gestito->isChecked(),
-                                           campo_soglia->text(), campo_giacenza->text());
+        const std::optional<AvvisoMagazzino> avviso = LogicaMagazzino::modifica_riga(
+            record, spunta_gestito->isChecked(), campo_soglia->text(), campo_giacenza->text());
         if (avviso) {
             messagebox().showwarning(avviso->first, avviso->second);
             return false;

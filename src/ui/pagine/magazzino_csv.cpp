@@ -60,8 +60,8 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     seg_identificatore = new ControlloSegmentato(
         {QStringLiteral("Barcode di Vendita"), QStringLiteral("ID prodotto")});
     sezione_riconosce->aggiungi(riga({seg_identificatore, nullptr}));
-    sezione_riconosce->aggiungi(
-        new Etichetta(QStringLiteral("Quali prodotti mettere nel file"), QStringLiteral("sezione")));
+    sezione_riconosce->aggiungi(new Etichetta(QStringLiteral("Quali prodotti mettere nel file"),
+                                              QStringLiteral("sezione")));
     seg_quali = new ControlloSegmentato(
         {QStringLiteral("Attivi a magazzino"), QStringLiteral("Tutti i prodotti")});
     sezione_riconosce->aggiungi(riga({seg_quali, nullptr}));
@@ -90,13 +90,13 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
         QStringLiteral("Scegli la fattura"),
         QStringLiteral("Trascina qui il PDF o l'XML della fattura."), PDF + XML, false,
         QStringLiteral("Scegli fattura PDF o XML"), QStringLiteral("fattura"), true));
-    btn_csv_fattura = new Pulsante(QStringLiteral("Crea CSV Movimenti"),
-                                   QStringLiteral("primario"), QStringLiteral("csv"));
+    btn_csv_fattura = new Pulsante(QStringLiteral("Crea CSV Movimenti"), QStringLiteral("primario"),
+                                   QStringLiteral("csv"));
     spunta_escludi = new CampoSpunta(QStringLiteral("Escludi i prodotti non in listino"), true);
     sez_fattura->aggiungi(riga({btn_csv_fattura, spunta_escludi, nullptr}));
     col_fattura->addWidget(sez_fattura);
-    lbl_fattura = new Etichetta(QStringLiteral("Nessuna fattura caricata."),
-                                QStringLiteral("secondario"));
+    lbl_fattura =
+        new Etichetta(QStringLiteral("Nessuna fattura caricata."), QStringLiteral("secondario"));
     col_fattura->addWidget(lbl_fattura);
     tabella_fattura = new TabellaDati(
         intestazione_fattura(), true, {{0, 130}, {1, 280}, {2, 60}, {3, 80}, {4, 60}}, {},
@@ -109,9 +109,9 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     // ---- Giacenze ----
     auto* giacenze = new QWidget;
     QVBoxLayout* col_giacenze = contenitore_scorrevole(giacenze);
-    col_giacenze->addWidget(new Etichetta(
-        QStringLiteral("Il numero nel file diventa la quantità in magazzino."),
-        QStringLiteral("secondario")));
+    col_giacenze->addWidget(
+        new Etichetta(QStringLiteral("Il numero nel file diventa la quantità in magazzino."),
+                      QStringLiteral("secondario")));
     auto* sez_giacenze = new SchedaSezione(QStringLiteral("Cosa fa questo file"),
                                            QStringLiteral("Il numero sostituisce la giacenza. "
                                                           "Non somma pezzi."));
@@ -119,8 +119,8 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
         QStringLiteral("Leggi export Giacenze"),
         QStringLiteral("Trascina qui l'Excel o il CSV esportato da Cassa in Cloud."), EXCEL + CSV,
         false, QStringLiteral("Leggi export Giacenze"), QStringLiteral("carica_file"), true));
-    btn_csv_giacenze = new Pulsante(QStringLiteral("Crea CSV Giacenze"),
-                                    QStringLiteral("primario"), QStringLiteral("csv"));
+    btn_csv_giacenze = new Pulsante(QStringLiteral("Crea CSV Giacenze"), QStringLiteral("primario"),
+                                    QStringLiteral("csv"));
     sez_giacenze->aggiungi(riga({btn_csv_giacenze, nullptr}));
     sez_giacenze->aggiungi(new Etichetta(NOTA_SEPARATORI_CSV, QStringLiteral("secondario")));
     lbl_giacenze = sez_giacenze->aggiungi(new Etichetta({}, QStringLiteral("verde")));
@@ -177,7 +177,8 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     collega_rifiuti_csv(zona_fattura, f);
     connect(spunta_escludi, &QCheckBox::toggled, this,
             protetto(f, [this](bool escludi) { escludi_cambiato(escludi); }));
-    connect(btn_csv_fattura, &QPushButton::clicked, this, al_clic(f, [this] { crea_csv_fattura(); }));
+    connect(btn_csv_fattura, &QPushButton::clicked, this,
+            al_clic(f, [this] { crea_csv_fattura(); }));
     connect(zona_export, &ZonaTrascina::file_scelti, this,
             protetto(f, [this](const QStringList& percorsi) {
                 if (!percorsi.isEmpty()) {
@@ -271,7 +272,8 @@ void PaginaCsvMagazzino::leggi_export(const QString& percorso) {
 
 void PaginaCsvMagazzino::crea_csv_giacenze() {
     assicura_records_ora([this] {
-        if (const auto fatto = logica.esporta_csv(seg_quali->valore(), seg_identificatore->valore())) {
+        if (const auto fatto =
+                logica.esporta_csv(seg_quali->valore(), seg_identificatore->valore())) {
             lbl_giacenze->setText(fatto->first);
         }
     });

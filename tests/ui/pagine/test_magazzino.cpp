@@ -244,8 +244,7 @@ private slots:
         scegli(gestione_->filtri->menu_stato, QStringLiteral("Non gestiti"));
         QCOMPARE(colonna_pagine_magazzino(gestione_->tabella, 0), QStringList({"C3"}));
         QTest::mouseClick(gestione_->btn_avanzate, Qt::LeftButton);
-        QCOMPARE(gestione_->btn_avanzate->text(),
-                 QStringLiteral("Impostazioni avanzate · attive"));
+        QCOMPARE(gestione_->btn_avanzate->text(), QStringLiteral("Impostazioni avanzate · attive"));
         QCOMPARE(gestione_->btn_avanzate->ruolo(), QStringLiteral("primario"));
         scegli(gestione_->filtri->menu_stato, QStringLiteral("Tutti"));
         QCOMPARE(gestione_->btn_avanzate->text(), QStringLiteral("Impostazioni avanzate ▾"));
@@ -310,8 +309,8 @@ private slots:
         const QModelIndex seconda = gestione_->tabella->filtro->index(1, 0);
         const QPoint punto = gestione_->tabella->vista->visualRect(seconda).center();
         QTest::mouseClick(gestione_->tabella->vista->viewport(), Qt::LeftButton, {}, punto);
-        const QString id_seconda =
-            gestione_->tabella->modello->testo(gestione_->tabella->filtro->mapToSource(seconda).row(), 0);
+        const QString id_seconda = gestione_->tabella->modello->testo(
+            gestione_->tabella->filtro->mapToSource(seconda).row(), 0);
         QTest::mouseDClick(gestione_->tabella->vista->viewport(), Qt::LeftButton, {}, punto);
         QVERIFY(attendi_nessun_modale());
         QVERIFY(prima->startsWith(QStringLiteral("Giacenza · ") + id_seconda + QLatin1Char('|')));
@@ -527,14 +526,14 @@ private slots:
         QCOMPARE(csv_->tabella_fattura->modello->rowCount(), 3);
 
         // Two invoices dropped: the first is read, and a notice says so.
-        collega_lettore_isolato(LettoreIsolato{
-            [letture](const QString&, const QString&, const Json&, const FunzioneRidisegno&,
-                      const FunzioneAvanzamento&) -> Json {
-                ++*letture;
-                return fattura_json_pagine();
-            },
-            {},
-            {}});
+        collega_lettore_isolato(
+            LettoreIsolato{[letture](const QString&, const QString&, const Json&,
+                                     const FunzioneRidisegno&, const FunzioneAvanzamento&) -> Json {
+                               ++*letture;
+                               return fattura_json_pagine();
+                           },
+                           {},
+                           {}});
         rilascia_molti_magazzino(csv_->zona_fattura, {xml, seconda});
         QCOMPARE(*letture, 2);
         QVERIFY(testi_notifiche().contains(
