@@ -335,15 +335,15 @@ private slots:
         clicca(gestione_->schede->barra, QStringLiteral("Foglio di verifica"));
         QCOMPARE(gestione_->lbl_verifica->text(), QStringLiteral("4 prodotti nel foglio"));
         // The count follows each key, without Enter.
-        QTest::keyClick(gestione_->campo_verifica, Qt::Key_B);
+        QTest::keyClick(gestione_->campo_verifica, Qt::Key_A);
         QCOMPARE(gestione_->lbl_verifica->text(),
-                 QStringLiteral("2 prodotti nel foglio · ricerca «b»"));
-        QTest::keyClick(gestione_->campo_verifica, Qt::Key_I);
+                 QStringLiteral("3 prodotti nel foglio · ricerca «a»"));
+        QTest::keyClick(gestione_->campo_verifica, Qt::Key_C);
         QCOMPARE(gestione_->lbl_verifica->text(),
-                 QStringLiteral("1 prodotti nel foglio · ricerca «bi»"));
+                 QStringLiteral("1 prodotti nel foglio · ricerca «ac»"));
         scegli(gestione_->filtri_verifica->menu_stato, QStringLiteral("Non gestiti"));
         QCOMPARE(gestione_->lbl_verifica->text(),
-                 QStringLiteral("0 prodotti nel foglio · ricerca «bi» · Non gestiti"));
+                 QStringLiteral("0 prodotti nel foglio · ricerca «ac», Non gestiti"));
         scegli(gestione_->filtri_verifica->menu_stato, QStringLiteral("Tutti"));
         gestione_->campo_verifica->clear();
         // The other tab's filter is its own.
