@@ -11,8 +11,8 @@
 // Prints
 //   prodotti=N secondi_tasto=S secondi_cerca=T secondi_verifica=V
 // and on standard error the peer of S measured in the same run: a bare scan of the records'
-// search texts (ID, description and barcode joined, lower-cased, searched for the word),
-// secondi_scansione. With FOLDER the filled verification workbook is left there as
+// search texts (ID, description and barcode joined, lower-cased, searched for the word; the best
+// of three runs), secondi_scansione. With FOLDER the filled verification workbook is left there as
 // verifica.xlsx, for misura.sh to time `xlsx_bench modifica` and `xlsx_bench leggi` on it.
 
 #include "../cronometro.h"
@@ -212,15 +212,22 @@ int main(int argc, char** argv) {
         return fallisci_magazzino_ui("Prodotti non letti");
     }
 
-    // The peer: the records' search texts scanned for the word, as a bare loop.
+    // The peer: the records' search texts scanned for the word, as a bare loop; the best of
+    // three runs, so that a cold first pass does not flatter the page.
     Cronometro c;
     std::size_t nella_scansione = 0;
-    for (const RecordProdotto& r : pagina->logica.records) {
-        const QString testo = r.id + QLatin1Char(' ') + come_testo(r.v[COL_DESCRIZIONE - 1]) +
-                              QLatin1Char(' ') + come_testo(r.v[COL_BARCODE - 1]);
-        nella_scansione += testo.toLower().contains(PAROLA_MAGAZZINO_UI) ? 1 : 0;
+    double scansione = 0;
+    for (int giro = 0; giro < 3; ++giro) {
+        c.giro();
+        nella_scansione = 0;
+        for (const RecordProdotto& r : pagina->logica.records) {
+            const QString testo = r.id + QLatin1Char(' ') + come_testo(r.v[COL_DESCRIZIONE - 1]) +
+                                  QLatin1Char(' ') + come_testo(r.v[COL_BARCODE - 1]);
+            nella_scansione += testo.toLower().contains(PAROLA_MAGAZZINO_UI) ? 1 : 0;
+        }
+        const double t = c.giro().first;
+        scansione = giro == 0 ? t : std::min(scansione, t);
     }
-    const double scansione = c.giro().first;
 
     double tasto = 0;
     for (const QChar carattere : PAROLA_MAGAZZINO_UI) {

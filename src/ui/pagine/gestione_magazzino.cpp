@@ -115,6 +115,7 @@ PaginaGestioneMagazzino::PaginaGestioneMagazzino(FinestraPrincipale* f, QWidget*
         quali->aggiungi(new FiltriMagazzino([this] { aggiorna_conteggio_verifica(); }));
     campo_verifica = new CampoTesto({}, SEGNAPOSTO_CERCA_MAGAZZINO);
     campo_verifica->setClearButtonEnabled(true);
+    campo_verifica->setMinimumWidth(300);
     campo_verifica->setMaximumWidth(360);
     btn_cerca_verifica = new Pulsante(QStringLiteral("Cerca"), QStringLiteral("secondario"),
                                       QStringLiteral("cerca"));

@@ -54,8 +54,9 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     schede = new SchedeSelezione(this);
     layout->addWidget(schede, 1);
 
-    // ---- How products are recognised, under the tab bar ----
-    sezione_riconosce = new SchedaSezione(QStringLiteral("Come riconosce i prodotti"));
+    // ---- How products are recognised: one section, shown at the top of the tab on show ----
+    sezione_riconosce = new SchedaSezione(QStringLiteral("Come riconosce i prodotti"), {}, this);
+    sezione_riconosce->hide();
     sezione_riconosce->setMaximumWidth(860);
     seg_identificatore = new ControlloSegmentato(
         {QStringLiteral("Barcode di Vendita"), QStringLiteral("ID prodotto")});
@@ -65,15 +66,6 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     seg_quali = new ControlloSegmentato(
         {QStringLiteral("Attivi a magazzino"), QStringLiteral("Tutti i prodotti")});
     sezione_riconosce->aggiungi(riga({seg_quali, nullptr}));
-    auto* centrata = new QWidget;
-    auto* riga_centrata = new QHBoxLayout(centrata);
-    riga_centrata->setContentsMargins(0, 0, 0, 0);
-    riga_centrata->addStretch(1);
-    riga_centrata->addWidget(sezione_riconosce, 100);
-    riga_centrata->addStretch(1);
-    if (auto* colonna_schede = qobject_cast<QVBoxLayout*>(schede->layout())) {
-        colonna_schede->insertWidget(1, centrata);
-    }
 
     // ---- Da fattura ----
     auto* da_fattura = new QWidget;
@@ -109,6 +101,7 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     // ---- Giacenze ----
     auto* giacenze = new QWidget;
     QVBoxLayout* col_giacenze = contenitore_scorrevole(giacenze);
+    col_giacenze_ = col_giacenze;
     col_giacenze->addWidget(
         new Etichetta(QStringLiteral("Il numero nel file diventa la quantità in magazzino."),
                       QStringLiteral("secondario")));
@@ -131,6 +124,7 @@ PaginaCsvMagazzino::PaginaCsvMagazzino(FinestraPrincipale* f, QWidget* parent)
     // ---- Movimenti ----
     auto* movimenti = new QWidget;
     QVBoxLayout* col_movimenti = contenitore_scorrevole(movimenti);
+    col_movimenti_ = col_movimenti;
     col_movimenti->addWidget(
         new Etichetta(QStringLiteral("Somma o toglie pezzi. Non sostituisce la giacenza."),
                       QStringLiteral("secondario")));
@@ -204,7 +198,13 @@ void PaginaCsvMagazzino::su_apertura(const QVariant& argomento) {
 }
 
 void PaginaCsvMagazzino::scheda_mostrata(const QString& nome) {
-    sezione_riconosce->parentWidget()->setVisible(nome != SCHEDE_CSV.at(0));
+    if (nome == SCHEDE_CSV.at(0)) {
+        sezione_riconosce->hide();
+        return;
+    }
+    // The same choices serve both files: the section moves to the column of the tab on show.
+    (nome == SCHEDE_CSV.at(1) ? col_giacenze_ : col_movimenti_)->insertWidget(0, sezione_riconosce);
+    sezione_riconosce->show();
 }
 
 // ---- Da fattura ------------------------------------------------------------------------------

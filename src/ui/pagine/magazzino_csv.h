@@ -14,6 +14,7 @@ class Pulsante;
 class SchedaSezione;
 class SchedeSelezione;
 class TabellaDati;
+class QVBoxLayout;
 class ZonaTrascina;
 
 // "CSV per Cassa in Cloud": the files for the service's stock imports, made from a supplier
@@ -67,4 +68,7 @@ public:
 private:
     void scheda_mostrata(const QString& nome);
     void riempi_fattura();
+
+    QVBoxLayout* col_giacenze_ = nullptr;
+    QVBoxLayout* col_movimenti_ = nullptr;
 };
