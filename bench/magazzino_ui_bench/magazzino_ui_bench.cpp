@@ -14,7 +14,9 @@
 // search texts (ID, description and barcode joined, lower-cased, searched for the word; the best
 // of three runs), secondi_scansione. With FOLDER the filled verification workbook is left there as
 // verifica.xlsx, for misura.sh to time `xlsx_bench modifica` and `xlsx_bench leggi` on it.
-// A line before the last of standard error gives the capacity behind the first record's texts.
+// A line before the last of standard error gives the capacity behind the first record's texts;
+// with MAGAZZINO_UI_TESTI_PROPRI set, every record text is first copied into its own memory
+// (a diagnosis of the shared-strings block, not the page's own figure).
 
 #include "../cronometro.h"
 #include "core/cartella_lavoro.h"
@@ -211,6 +213,19 @@ int main(int argc, char** argv) {
     const std::size_t prodotti = pagina->logica.records.size();
     if (prodotti != static_cast<std::size_t>(n)) {
         return fallisci_magazzino_ui("Prodotti non letti");
+    }
+
+    if (qEnvironmentVariableIsSet("MAGAZZINO_UI_TESTI_PROPRI")) {
+        // Diagnosis only: every text of the records copied into its own allocation, so that no
+        // text is a slice of the workbook's shared-strings block.
+        for (RecordProdotto& r : pagina->logica.records) {
+            r.id = QString(r.id.constData(), r.id.size());
+            for (Valore& v : r.v) {
+                if (v.e_testo()) {
+                    v = Valore(QString(v.testo().constData(), v.testo().size()));
+                }
+            }
+        }
     }
 
     // The peer: the records' search texts scanned for the word, as a bare loop; the best of
