@@ -157,7 +157,13 @@ void PaginaLavoroMagazzino::assicura_records_ora(const std::function<void()>& po
 }
 
 void PaginaLavoroMagazzino::fine_lettura(ProdottiLetti letti, const std::function<void()>& poi) {
+    const bool negato = letti.accesso_negato;
     const QStringList illeggibili = logica.usa_caricati(std::move(letti));
+    if (negato) {
+        // A refused access is the read's failure: the reader has shown "Accesso negato" already,
+        // and nothing goes on.
+        return;
+    }
     if (!illeggibili.isEmpty()) {
         messagebox().showwarning(QStringLiteral("Lettura"),
                                  QStringLiteral("Non ho potuto leggere: ") +

@@ -6,6 +6,7 @@
 #include "core/salvataggi.h"
 #include "fatture/record_fattura.h"
 #include "magazzino/foglio_verifica.h"
+#include "piattaforma/guasti.h"
 #include "supporto/apritore_finto.h"
 #include "ui/componenti/card.h"
 #include "ui/componenti/pulsanti.h"
@@ -20,6 +21,8 @@
 
 #include <QHeaderView>
 #include <QTableView>
+
+#include <cerrno>
 
 #include <functional>
 #include <memory>
@@ -538,6 +541,30 @@ private slots:
         QCOMPARE(*letture, 2);
         QVERIFY(testi_notifiche().contains(
             QStringLiteral("Questa operazione usa un file alla volta: ho preso «fattura.xml».")));
+    }
+
+    void lettura_negata_o_illeggibile() {
+        // Refused access: the one "Accesso negato" box, no "Lettura", nothing shown.
+        {
+            GuastoSimulato guasto(percorso_listino_lavoro(), EACCES, {OperazioneFile::Lettura});
+            QVERIFY(amb_->finestra->vai(QStringLiteral("magazzino_gestione")));
+            QVERIFY(amb_->attendi_lavori());
+            QVERIFY(guasto.volte() > 0);
+        }
+        QCOMPARE(amb_->messaggi(QStringLiteral("showerror")).size(), std::size_t{1});
+        QCOMPARE(amb_->messaggi(QStringLiteral("showerror")).front().titolo,
+                 QStringLiteral("Accesso negato"));
+        QVERIFY(amb_->messaggi(QStringLiteral("showwarning")).empty());
+        QCOMPARE(gestione_->tabella->modello->rowCount(), 0);
+
+        // A workbook without the sheet: the warning, then the page goes on with no products.
+        Libro wb = nuovo_libro({QStringLiteral("Foglio1")});
+        wb.scrivi_su(percorso_listino_lavoro());
+        QVERIFY(amb_->finestra->vai(QStringLiteral("magazzino_csv")));
+        QCOMPARE(amb_->messaggi(QStringLiteral("showwarning")).back().titolo,
+                 QStringLiteral("Lettura"));
+        QCOMPARE(amb_->messaggi(QStringLiteral("showwarning")).back().messaggio,
+                 QStringLiteral("Non ho potuto leggere: Cassa.xlsx"));
     }
 
 private:
