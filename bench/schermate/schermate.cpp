@@ -13,6 +13,7 @@
 #include "dialoghi_demo.h"
 #include "editor_demo.h"
 #include "fornitori_demo.h"
+#include "magazzino_demo.h"
 #include "modalita_demo.h"
 #include "scorrimento_demo.h"
 #include "smart_demo.h"
@@ -276,6 +277,11 @@ int main(int argc, char** argv) {
     for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
         tema().imposta(modo, std::nullopt, true);
         scritte += fotografa_fornitori(finestra, uscita, modo);
+    }
+    // The stock pages with demo products and a demo invoice.
+    for (const QString& modo : {MODO_CHIARO, MODO_SCURO}) {
+        tema().imposta(modo, std::nullopt, true);
+        scritte += fotografa_magazzino(finestra, uscita, modo);
     }
     std::printf("schermate=%d\n", scritte);
     interfaccia->finestra.reset();

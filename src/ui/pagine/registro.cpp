@@ -6,15 +6,17 @@
 #include "ui/pagine/editor.h"
 #include "ui/pagine/esporta.h"
 #include "ui/pagine/fornitori.h"
+#include "ui/pagine/gestione_magazzino.h"
 #include "ui/pagine/guida.h"
 #include "ui/pagine/home.h"
 #include "ui/pagine/impostazioni.h"
+#include "ui/pagine/magazzino.h"
+#include "ui/pagine/magazzino_csv.h"
 #include "ui/pagine/massiva.h"
 #include "ui/pagine/nuovo_listino.h"
 #include "ui/pagine/pagina_anagrafiche.h"
 #include "ui/pagine/prezzi_modalita.h"
 #include "ui/pagine/scelta_uso.h"
-#include "ui/pagine/segnaposto.h"
 #include "ui/pagine/sincronizza.h"
 #include "ui/pagine/smart.h"
 #include "ui/pagine/strumenti.h"
@@ -22,12 +24,6 @@
 #include "ui/pagine/varianti.h"
 
 namespace {
-
-VoceRegistro segnaposto(const QString& chiave, const QString& titolo) {
-    return VoceRegistro{chiave, titolo, [chiave, titolo](FinestraPrincipale* f) -> Pagina* {
-                            return new PaginaSegnaposto(f, chiave, titolo);
-                        }};
-}
 
 template <class P> VoceRegistro pagina(const QString& chiave, const QString& titolo) {
     return VoceRegistro{chiave, titolo, [](FinestraPrincipale* f) -> Pagina* { return new P(f); }};
@@ -62,9 +58,11 @@ const std::vector<VoceRegistro>& pagine_del_registro() {
         pagina<PaginaEditor>(QStringLiteral("editor"), QStringLiteral("Cerca e modifica prodotti")),
         pagina<PaginaMassiva>(QStringLiteral("massiva"), QStringLiteral("Modifica massiva")),
         pagina<PaginaControlli>(QStringLiteral("controlli"), QStringLiteral("Controlli qualità")),
-        segnaposto(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
-        segnaposto(QStringLiteral("magazzino_gestione"), QStringLiteral("Gestisci magazzino")),
-        segnaposto(QStringLiteral("magazzino_csv"), QStringLiteral("CSV per Cassa in Cloud")),
+        pagina<PaginaMagazzinoHub>(QStringLiteral("magazzino"), QStringLiteral("Magazzino")),
+        pagina<PaginaGestioneMagazzino>(QStringLiteral("magazzino_gestione"),
+                                        QStringLiteral("Gestisci magazzino")),
+        pagina<PaginaCsvMagazzino>(QStringLiteral("magazzino_csv"),
+                                   QStringLiteral("CSV per Cassa in Cloud")),
         pagina<PaginaSmart>(QStringLiteral("smart"), QStringLiteral("Importazione Intelligente")),
         pagina<PaginaSceltaUso>(QStringLiteral("scelta"), QStringLiteral("Come vuoi usarla")),
     };

@@ -10,7 +10,7 @@ class Pagina;
 
 // The page register: every page key with the page behind it and its header title, in the
 // order of registration, which is also the order in which the window asks its pages before
-// closing. A page whose screen is not built yet is a PaginaSegnaposto with its key and title.
+// closing.
 
 // Builds the page of a key with the window as its only argument.
 using CostruttorePagina = std::function<Pagina*(FinestraPrincipale*)>;

@@ -193,6 +193,9 @@ private slots:
              << "controlli"
              << "elimina"
              << "salva";
+        // The stock pages'.
+        nomi << "csv"
+             << "fattura";
         for (const QString& nome : nomi) {
             const QByteArray svg = icone::svg_colorato(nome, QStringLiteral("#123456"));
             QVERIFY2(!svg.isEmpty(), qPrintable(nome));
