@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -229,10 +230,25 @@ std::vector<std::size_t> ordine_di_vista_cc(const std::vector<ProblemaQualita>& 
     for (std::size_t i = 0; i < problemi.size(); ++i) {
         gruppi[gruppo_di(problemi[i])].push_back(i);
     }
+    // The first four code units of each ID, packed high to low with zeros after a shorter ID:
+    // unequal keys order the IDs as the full comparison does, equal keys leave it to the full
+    // comparison. Most comparisons then read no text.
+    std::vector<std::uint64_t> testa(problemi.size());
+    for (std::size_t i = 0; i < problemi.size(); ++i) {
+        const QString& id = problemi[i].id;
+        std::uint64_t k = 0;
+        for (qsizetype j = 0; j < 4; ++j) {
+            k = (k << 16) | (j < id.size() ? id[j].unicode() : 0u);
+        }
+        testa[i] = k;
+    }
     std::vector<std::size_t> ordine;
     ordine.reserve(problemi.size());
     for (std::vector<std::size_t>& g : gruppi) {
         std::stable_sort(g.begin(), g.end(), [&](std::size_t a, std::size_t b) {
+            if (testa[a] != testa[b]) {
+                return testa[a] < testa[b];
+            }
             return problemi[a].id < problemi[b].id;
         });
         ordine.insert(ordine.end(), g.begin(), g.end());

@@ -161,6 +161,26 @@ TEST_F(ControlliCassa, RicercaAOgniTastoComeSulTestoIntero) {
     EXPECT_FALSE(attesi_ricerca_cc({}, "incoerente cassa").isEmpty());
 }
 
+TEST_F(ControlliCassa, IdOrdinatiPerCodiceAncheConLaStessaTesta) {
+    // IDs sharing their first characters, shorter and longer, in upper and lower case.
+    const QStringList ids = {"P1000", "P10",  "p1",  "P1", "P10000", "P2",
+                             "P1001", "P100", "P1é", "A",  "AB",     "P1000a"};
+    std::vector<RigaValori> righe;
+    for (const QString& id : ids) {
+        righe.push_back(riga_controllo(id, "Articolo " + id, "AN22", "AN", Valore(0),
+                                       ean_controllo(righe.size() + 1)));
+    }
+    scrivi_master(righe);
+    controlla();
+    QStringList trovati;
+    for (const ProblemaQualita& p : problemi_visibili("Prezzo mancante o zero (12)")) {
+        trovati << p.id;
+    }
+    QStringList attesi = ids;
+    std::sort(attesi.begin(), attesi.end());
+    EXPECT_EQ(trovati, attesi) << trovati.join(" ").toStdString();
+}
+
 TEST(TestoConteggio, SegnalaIlLimiteDellaTabella) {
     const std::vector<ProblemaQualita> duemila(2000);
     EXPECT_EQ(testo_conteggio(duemila), "2000 segnalazioni");
