@@ -94,6 +94,14 @@ struct StatoControlli {
     std::shared_ptr<const ControlloListino> corsa;
     // Positions in `problemi` in display order (severity, kind, ID), worked out once per run.
     std::vector<std::size_t> ordinati;
+    // What gave `visibili` in this run: every kind or one kind, and the lowered search text.
+    // Nothing when `visibili` did not come from a search of this run.
+    struct Ricerca {
+        bool tutti = true;
+        QString tipo;
+        QString ago;
+    };
+    std::optional<Ricerca> ricerca_visibili;
 };
 StatoControlli& controlli_stato();
 

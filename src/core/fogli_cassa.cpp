@@ -18,6 +18,17 @@ const QRegularExpression& spazi_fogli() {
 bool parola_vera(const QString& testo) {
     // Read for every product of a large workbook: compared in place, without a lowered copy.
     const QStringView t = QStringView(testo).trimmed();
+    // The words are one to four characters long and begin with s, t, y or 1 once folded as the
+    // comparison folds them: any other text is no word, with no comparison made.
+    if (t.isEmpty() || t.size() > 4) {
+        return false;
+    }
+    if (const QChar prima = t.front(); !prima.isSurrogate()) {
+        const char16_t p = prima.toCaseFolded().unicode();
+        if (p != u's' && p != u't' && p != u'y' && p != u'1') {
+            return false;
+        }
+    }
     const auto uguale = [t](QStringView parola) {
         return t.compare(parola, Qt::CaseInsensitive) == 0;
     };

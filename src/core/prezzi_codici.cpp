@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -444,26 +446,100 @@ QString formatta_cella(const Valore& valore) {
     return come_testo(valore);
 }
 
-QString csv_num(std::optional<double> n) {
+namespace {
+
+// The digits of a whole number of at most 19 digits, after a minus sign when negative.
+char* scrivi_intero_csv_num(std::int64_t v, char* fuori) {
+    if (v < 0) {
+        *fuori++ = '-';
+    }
+    std::uint64_t resto = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    char cifre[20];
+    int n = 0;
+    do {
+        cifre[n++] = static_cast<char>('0' + resto % 10);
+        resto /= 10;
+    } while (resto > 0);
+    while (n > 0) {
+        *fuori++ = cifre[--n];
+    }
+    return fuori;
+}
+
+} // namespace
+
+std::size_t scrivi_csv_num(std::optional<double> n, char* fuori) {
     // A missing or non-finite quantity leaves the cell empty rather than writing "nan".
     if (!n || !std::isfinite(*n)) {
-        return QString();
+        return 0;
     }
-    const double intero = std::trunc(*n);
-    if (std::fabs(*n - intero) < 0.000000001) {
-        return testo_intero(intero);
+    char* const inizio = fuori;
+    const double x = *n;
+    const double intero = std::trunc(x);
+    if (std::fabs(x - intero) < 0.000000001) {
+        if (intero == 0.0) {
+            *fuori = '0';
+            return 1;
+        }
+        if (std::fabs(intero) < 1e18) {
+            return static_cast<std::size_t>(
+                scrivi_intero_csv_num(static_cast<std::int64_t>(intero), fuori) - inizio);
+        }
+        const auto r =
+            std::to_chars(fuori, fuori + CSV_NUM_MASSIMO, intero, std::chars_format::fixed, 0);
+        return static_cast<std::size_t>(r.ptr - inizio);
     }
-    QString t = testo_decimali(*n, 3);
-    while (t.endsWith(u'0')) {
-        t.chop(1);
+    // Three decimals rounded on the binary value. Below 2^40 thousandths the product by 1000
+    // is within 2^-12 of the exact one, so away from a half it rounds to the same thousandths;
+    // a near half is left to the exact conversion.
+    const double millesimi = x * 1000.0;
+    const double vicino = std::nearbyint(millesimi);
+    if (std::fabs(millesimi) < 1e12 && std::fabs(millesimi - vicino) < 0.499) {
+        const auto v = static_cast<std::int64_t>(vicino);
+        if (v == 0) {
+            *fuori = '0';
+            return 1;
+        }
+        const std::uint64_t a =
+            v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        if (v < 0) {
+            *fuori++ = '-';
+        }
+        fuori = scrivi_intero_csv_num(static_cast<std::int64_t>(a / 1000), fuori);
+        std::uint64_t decimi = a % 1000;
+        if (decimi != 0) {
+            *fuori++ = '.';
+            char tre[3] = {static_cast<char>('0' + decimi / 100),
+                           static_cast<char>('0' + decimi / 10 % 10),
+                           static_cast<char>('0' + decimi % 10)};
+            int k = 3;
+            while (tre[k - 1] == '0') {
+                --k;
+            }
+            for (int i = 0; i < k; ++i) {
+                *fuori++ = tre[i];
+            }
+        }
+        return static_cast<std::size_t>(fuori - inizio);
     }
-    if (t.endsWith(u'.')) {
-        t.chop(1);
+    const auto r = std::to_chars(fuori, fuori + CSV_NUM_MASSIMO, x, std::chars_format::fixed, 3);
+    std::size_t lunghezza = static_cast<std::size_t>(r.ptr - inizio);
+    while (lunghezza > 0 && inizio[lunghezza - 1] == '0') {
+        --lunghezza;
     }
-    if (t == u"-0") {
-        return QStringLiteral("0");
+    if (lunghezza > 0 && inizio[lunghezza - 1] == '.') {
+        --lunghezza;
     }
-    return t;
+    if (lunghezza == 2 && inizio[0] == '-' && inizio[1] == '0') {
+        inizio[0] = '0';
+        return 1;
+    }
+    return lunghezza;
+}
+
+QString csv_num(std::optional<double> n) {
+    char testo[CSV_NUM_MASSIMO];
+    return QString::fromLatin1(testo, static_cast<qsizetype>(scrivi_csv_num(n, testo)));
 }
 
 std::optional<double> numero_fattura(const Valore& valore) {

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 class QRegularExpression;
@@ -104,3 +105,7 @@ QString formatta_cella(const Valore& valore);
 // Number form of a stock CSV cell: nothing gives the empty text, a whole value its digits
 // (2.0 gives "2"), others at most three decimals without trailing zeros (2.5, 1.125).
 QString csv_num(std::optional<double> n);
+// The same form written at `fuori`, which holds at least CSV_NUM_MASSIMO characters (no
+// terminator); the number of characters written. For files of many rows: no text per number.
+inline constexpr std::size_t CSV_NUM_MASSIMO = 340;
+std::size_t scrivi_csv_num(std::optional<double> n, char* fuori);

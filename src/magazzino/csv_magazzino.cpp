@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -117,23 +118,45 @@ TestoCsvMagazzino::TestoCsvMagazzino(const QStringList& intestazione, std::size_
 
 void TestoCsvMagazzino::aggiungi_campo(QStringView campo) {
     // The field as linea_csv quotes it, in UTF-8, without a text of its own: most fields are
-    // plain ASCII and go straight in.
-    bool ascii = true;
+    // plain ASCII with nothing to quote and go straight in, written while they are checked.
+    const qsizetype inizio = dati_.size();
+    dati_.resize(inizio + campo.size());
+    char* fuori = dati_.data() + inizio;
+    char16_t bit = 0;
     bool da_citare = false;
     for (const QChar c : campo) {
         const char16_t u = c.unicode();
-        ascii = ascii && u < 0x80;
+        bit |= u;
         da_citare = da_citare || u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+        *fuori++ = static_cast<char>(u);
     }
+    if (bit < 0x80 && !da_citare) {
+        return;
+    }
+    dati_.resize(inizio);
     if (da_citare) {
         dati_ += campo_csv(campo.toString()).toUtf8();
-    } else if (ascii) {
-        for (const QChar c : campo) {
-            dati_ += static_cast<char>(c.unicode());
-        }
     } else {
         dati_ += campo.toUtf8();
     }
+}
+
+void TestoCsvMagazzino::aggiungi_giacenza(QStringView chiave, bool attivo,
+                                          std::optional<double> soglia,
+                                          std::optional<double> giacenza) {
+    aggiungi_campo(chiave);
+    // The numbers are digits, a sign and a point: never quoted.
+    char coda[2 * CSV_NUM_MASSIMO + 16];
+    char* fuori = coda;
+    const std::string_view parola =
+        attivo ? std::string_view(",true,") : std::string_view(",false,");
+    fuori = std::copy(parola.begin(), parola.end(), fuori);
+    fuori += scrivi_csv_num(soglia, fuori);
+    *fuori++ = ',';
+    fuori += scrivi_csv_num(giacenza, fuori);
+    *fuori++ = '\n';
+    dati_.append(coda, static_cast<qsizetype>(fuori - coda));
+    ++righe_;
 }
 
 void TestoCsvMagazzino::aggiungi(std::initializer_list<QStringView> riga) {
@@ -217,13 +240,9 @@ LogicaMagazzino::esporta_csv(const QString& quali, const QString& identificatore
             ++saltati;
             continue;
         }
-        const QString soglia = csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA)));
-        const QString qta = csv_num(numero_giacenza(cella_csv_magazzino(*r, COL_QTA)));
-        righe.aggiungi({QStringView(chiave),
-                        e_magazzino_attivo(cella_csv_magazzino(*r, COL_MAGAZZINO))
-                            ? QStringView(u"true")
-                            : QStringView(u"false"),
-                        QStringView(soglia), QStringView(qta)});
+        righe.aggiungi_giacenza(chiave, e_magazzino_attivo(cella_csv_magazzino(*r, COL_MAGAZZINO)),
+                                numero_giacenza(cella_csv_magazzino(*r, COL_SOGLIA)),
+                                numero_giacenza(cella_csv_magazzino(*r, COL_QTA)));
     }
     if (righe.righe() == 0) {
         messagebox().showinfo(QStringLiteral("CSV"),

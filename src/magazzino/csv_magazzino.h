@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 // The stock CSV files for Cassa in Cloud's stock imports ("Giacenze" sets each level,
@@ -43,6 +44,10 @@ public:
     void aggiungi(const QStringList& riga);
     // The same line from fields held elsewhere: no list and no quoted copy per field.
     void aggiungi(std::initializer_list<QStringView> riga);
+    // A line of the levels file from its values: the key, the management flag ("true" or
+    // "false") and the threshold and level in the csv_num form, with no text per number.
+    void aggiungi_giacenza(QStringView chiave, bool attivo, std::optional<double> soglia,
+                           std::optional<double> giacenza);
     int righe() const { return righe_; }
     const QByteArray& dati() const { return dati_; }
 

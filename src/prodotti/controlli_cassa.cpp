@@ -22,6 +22,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -226,16 +230,91 @@ std::vector<std::size_t> ordine_di_vista_cc(const std::vector<ProblemaQualita>& 
     for (std::size_t i = 0; i < problemi.size(); ++i) {
         gruppi[gruppo_di(problemi[i])].push_back(i);
     }
+    // The first four code units of each ID, packed high to low with zeros after a shorter ID:
+    // unequal keys order the IDs as the full comparison does, equal keys leave it to the full
+    // comparison. Most comparisons then read no text.
+    std::vector<std::uint64_t> testa(problemi.size());
+    for (std::size_t i = 0; i < problemi.size(); ++i) {
+        const QString& id = problemi[i].id;
+        std::uint64_t k = 0;
+        for (qsizetype j = 0; j < 4; ++j) {
+            k = (k << 16) | (j < id.size() ? id[j].unicode() : 0u);
+        }
+        testa[i] = k;
+    }
     std::vector<std::size_t> ordine;
     ordine.reserve(problemi.size());
     for (std::vector<std::size_t>& g : gruppi) {
         std::stable_sort(g.begin(), g.end(), [&](std::size_t a, std::size_t b) {
+            if (testa[a] != testa[b]) {
+                return testa[a] < testa[b];
+            }
             return problemi[a].id < problemi[b].id;
         });
         ordine.insert(ordine.end(), g.begin(), g.end());
     }
     return ordine;
 }
+
+// The search text of the check page over one problem: whether the text made of ID,
+// description, detail, kind and file name, joined by single blanks and lowered, contains the
+// lowered needle. A problem whose texts are all plain ASCII is lowered into an 8-bit buffer and
+// searched there (a lowered ASCII text holds only ASCII, so a needle with any other character
+// is not in it); a problem with any other character takes Qt's full lowering of the joined text.
+class RicercaProblemiCc {
+public:
+    explicit RicercaProblemiCc(const QString& ago) : ago_(ago) {
+        ago8_.reserve(static_cast<std::size_t>(ago.size()));
+        for (const QChar c : ago) {
+            if (c.unicode() >= 0x80) {
+                ago_ascii_ = false;
+                break;
+            }
+            ago8_.push_back(static_cast<char>(c.unicode()));
+        }
+    }
+
+    bool contiene(const ProblemaQualita& p) {
+        const std::array<const QString*, 5> campi{&p.id, &p.descrizione, &p.dettaglio, &p.tipo,
+                                                  &p.file};
+        std::size_t n = campi.size() - 1;
+        for (const QString* campo : campi) {
+            n += static_cast<std::size_t>(campo->size());
+        }
+        if (buffer_.size() < n) {
+            buffer_.resize(std::max(n, 2 * buffer_.size()));
+        }
+        char* fuori = buffer_.data();
+        char16_t bit = 0;
+        for (std::size_t k = 0; k < campi.size(); ++k) {
+            if (k > 0) {
+                *fuori++ = ' ';
+            }
+            const QChar* c = campi[k]->constData();
+            for (qsizetype j = 0, m = campi[k]->size(); j < m; ++j) {
+                const char16_t u = c[j].unicode();
+                bit |= u;
+                *fuori++ = static_cast<char>(static_cast<unsigned>(u - u'A') < 26u ? u + 32 : u);
+            }
+        }
+        if (bit < 0x80) {
+            return ago_ascii_ &&
+                   std::string_view(buffer_.data(), n).find(ago8_) != std::string_view::npos;
+        }
+        pagliaio_.resize(0);
+        const QChar spazio(u' ');
+        pagliaio_.append(p.id).append(spazio).append(p.descrizione).append(spazio);
+        pagliaio_.append(p.dettaglio).append(spazio).append(p.tipo).append(spazio).append(p.file);
+        return pagliaio_.toLower().contains(ago_);
+    }
+
+private:
+    const QString& ago_;
+    std::string ago8_;
+    bool ago_ascii_ = true;
+    std::string buffer_;
+    QString pagliaio_;
+};
 
 } // namespace
 
@@ -260,6 +339,7 @@ EsitoComposto componi_esito(ControlloListino corsa) {
     stato.problemi = std::move(tenuta->esito.problemi);
     tenuta->esito.problemi.clear();
     stato.visibili.clear();
+    stato.ricerca_visibili.reset();
     stato.corsa = tenuta;
     const std::vector<ProblemaQualita>& problemi = stato.problemi;
     stato.ordinati = ordine_di_vista_cc(problemi);
@@ -299,53 +379,43 @@ EsitoComposto componi_esito(ControlloListino corsa) {
 
 const std::vector<ProblemaQualita>& problemi_visibili(const QString& voce, const QString& cerca) {
     StatoControlli& stato = controlli_stato();
-    const bool tutti = voce.startsWith(QStringLiteral("Tutti"));
-    QString tipo;
-    if (!tutti) {
+    StatoControlli::Ricerca ricerca;
+    ricerca.tutti = voce.startsWith(QStringLiteral("Tutti"));
+    if (!ricerca.tutti) {
         const qsizetype fine = voce.lastIndexOf(QStringLiteral(" ("));
-        tipo = fine >= 0 ? voce.left(fine) : voce;
+        ricerca.tipo = fine >= 0 ? voce.left(fine) : voce;
     }
-    const QString ago = cerca.trimmed().toLower();
+    ricerca.ago = cerca.trimmed().toLower();
+    RicercaProblemiCc trova(ricerca.ago);
+    const std::optional<StatoControlli::Ricerca> prima = std::move(stato.ricerca_visibili);
+    stato.ricerca_visibili.reset();
+    if (prima && prima->tutti == ricerca.tutti && prima->tipo == ricerca.tipo &&
+        (prima->ago.isEmpty() || ricerca.ago.contains(prima->ago))) {
+        // A text holding the last one finds only problems the last one found: those are
+        // narrowed in place, in their order, with nothing copied.
+        if (ricerca.ago != prima->ago) {
+            const auto fuori =
+                std::remove_if(stato.visibili.begin(), stato.visibili.end(),
+                               [&](const ProblemaQualita& p) { return !trova.contiene(p); });
+            stato.visibili.erase(fuori, stato.visibili.end());
+        }
+        stato.ricerca_visibili = std::move(ricerca);
+        return stato.visibili;
+    }
     std::vector<ProblemaQualita> visibili;
-    visibili.reserve(tutti && ago.isEmpty() ? stato.ordinati.size() : 0);
-    // One buffer for the joined texts, reused from problem to problem.
-    QString pagliaio;
-    pagliaio.reserve(256);
-    const QChar spazio(u' ');
+    visibili.reserve(ricerca.tutti && ricerca.ago.isEmpty() ? stato.ordinati.size() : 0);
     for (const std::size_t i : stato.ordinati) {
         const ProblemaQualita& p = stato.problemi[i];
-        if (!tutti && p.tipo != tipo) {
+        if (!ricerca.tutti && p.tipo != ricerca.tipo) {
             continue;
         }
-        if (!ago.isEmpty()) {
-            pagliaio.resize(0);
-            pagliaio.append(p.id).append(spazio).append(p.descrizione).append(spazio);
-            pagliaio.append(p.dettaglio).append(spazio).append(p.tipo).append(spazio);
-            pagliaio.append(p.file);
-            // Plain ASCII texts are lowered here, in the buffer; a text with any other
-            // character takes Qt's full mapping (the ASCII already lowered maps to itself).
-            QChar* c = pagliaio.data();
-            bool solo_ascii = true;
-            for (qsizetype k = 0, n = pagliaio.size(); k < n; ++k) {
-                const char16_t u = c[k].unicode();
-                if (u >= 0x80) {
-                    solo_ascii = false;
-                    break;
-                }
-                if (u >= u'A' && u <= u'Z') {
-                    c[k] = QChar(static_cast<char16_t>(u + (u'a' - u'A')));
-                }
-            }
-            if (!solo_ascii) {
-                pagliaio = std::move(pagliaio).toLower();
-            }
-            if (!pagliaio.contains(ago)) {
-                continue;
-            }
+        if (!ricerca.ago.isEmpty() && !trova.contiene(p)) {
+            continue;
         }
         visibili.push_back(p);
     }
     stato.visibili = std::move(visibili);
+    stato.ricerca_visibili = std::move(ricerca);
     return stato.visibili;
 }
 

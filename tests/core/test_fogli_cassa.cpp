@@ -137,6 +137,25 @@ TEST(FogliCassa, ParoleDiVerita) {
         EXPECT_EQ(e_da_eliminare_valore(c.v), c.eliminare) << testo_valore(c.v).toStdString();
         EXPECT_EQ(e_magazzino_attivo(c.v), c.magazzino) << testo_valore(c.v).toStdString();
     }
+    // Every first character, as the case-blind comparison folds it: the texts that are a
+    // word once folded, and only those, count.
+    const QString parole[] = {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("true"),
+                              QStringLiteral("yes")};
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        const auto u = static_cast<char16_t>(c);
+        if (QChar::isSurrogate(c)) {
+            continue;
+        }
+        for (const QString& parola : parole) {
+            const QString t = QChar(u) + parola.mid(1);
+            bool atteso = false;
+            for (const QString& p : parole) {
+                atteso = atteso || t.compare(p, Qt::CaseInsensitive) == 0;
+            }
+            ASSERT_EQ(e_magazzino_attivo(Valore(t)), atteso) << t.toStdString();
+        }
+        ASSERT_EQ(e_magazzino_attivo(Valore(QString(QChar(u)))), u == u'1') << int(u);
+    }
     EXPECT_EQ(valore_magazzino_excel(), QStringLiteral("Sì"));
     EXPECT_EQ(valore_magazzino_excel(false), QStringLiteral("No"));
 }

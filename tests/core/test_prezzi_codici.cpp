@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -458,6 +462,52 @@ TEST(CsvNum, NumeriDelleCelleDiMagazzino) {
     };
     for (const auto& c : casi) {
         EXPECT_EQ(csv_num(c.n), QString::fromUtf8(c.atteso));
+    }
+}
+
+// The form written from the exact decimal conversion: three decimals rounded on the binary
+// value, trailing zeros and point dropped, "-0" as "0"; whole values by their exact digits.
+std::string csv_num_esatto(double x) {
+    char testo[400];
+    const double intero = std::trunc(x);
+    if (std::fabs(x - intero) < 0.000000001) {
+        if (intero == 0.0) {
+            return "0";
+        }
+        const auto r =
+            std::to_chars(testo, testo + sizeof testo, intero, std::chars_format::fixed, 0);
+        return std::string(testo, r.ptr);
+    }
+    const auto r = std::to_chars(testo, testo + sizeof testo, x, std::chars_format::fixed, 3);
+    std::string t(testo, r.ptr);
+    while (!t.empty() && t.back() == '0') {
+        t.pop_back();
+    }
+    if (!t.empty() && t.back() == '.') {
+        t.pop_back();
+    }
+    return t == "-0" ? "0" : t;
+}
+
+TEST(CsvNum, ComeLaConversioneEsattaAncheSulMezzoMillesimo) {
+    std::vector<double> valori = {0.0005,   0.0015,      1.0005,     2.0015,
+                                  -0.0005,  -2.0025,     0.0004999,  999999999.9995,
+                                  1e9 + .5, 1e12 + 0.25, 1e15 + 0.5, 123456789.123456,
+                                  -1e17,    9.2e18,      -9.3e18,    1e-10,
+                                  -1e-10,   0.9999999,   2.9999999,  4503599627370495.5};
+    std::mt19937_64 caso(11);
+    std::uniform_int_distribution<int> centesimi(-100000, 100000);
+    std::uniform_real_distribution<double> ampio(-1e13, 1e13);
+    std::uniform_int_distribution<int> esponente(-12, 14);
+    for (int i = 0; i < 20000; ++i) {
+        valori.push_back(centesimi(caso) / 100.0);
+        valori.push_back(centesimi(caso) / 1000.0 + 0.0005);
+        valori.push_back(ampio(caso) * std::pow(10.0, esponente(caso) - 13));
+    }
+    for (const double x : valori) {
+        char testo[CSV_NUM_MASSIMO];
+        const std::size_t n = scrivi_csv_num(x, testo);
+        EXPECT_EQ(std::string(testo, n), csv_num_esatto(x)) << x;
     }
 }
 

@@ -97,6 +97,90 @@ TEST_F(ControlliCassa, EsitoFiltriOrdineERicerca) {
     EXPECT_TRUE(controlli_stato().visibili.empty());
 }
 
+// The problems of the last run whose joined, lowered texts hold the lowered search text, as a
+// list of "kind/ID" in display order.
+QStringList attesi_ricerca_cc(const QString& tipo, const QString& cerca) {
+    const QString ago = cerca.trimmed().toLower();
+    QStringList attesi;
+    const StatoControlli& stato = controlli_stato();
+    for (const std::size_t i : stato.ordinati) {
+        const ProblemaQualita& p = stato.problemi[i];
+        const QString testo =
+            QStringList{p.id, p.descrizione, p.dettaglio, p.tipo, p.file}.join(u' ').toLower();
+        if ((tipo.isEmpty() || p.tipo == tipo) && testo.contains(ago)) {
+            attesi << p.tipo + "/" + p.id;
+        }
+    }
+    return attesi;
+}
+
+TEST_F(ControlliCassa, RicercaAOgniTastoComeSulTestoIntero) {
+    // A Kelvin sign lowers to an ASCII k; a text with one is lowered whole.
+    scrivi_master({
+        riga_controllo("P1", "Pane", "AN22", "AN", Valore(1.5), ean_controllo(1)),
+        riga_controllo("P2", "Caramelle espositore 24 pz", "AN22", "AN", Valore(3.0),
+                       ean_controllo(2)),
+        riga_controllo("P4", "Olio “extra”", "AN22", " C ", Valore(7.5), ean_controllo(4)),
+        riga_controllo("P5", "Sale", "C10", "AN", Valore(0)),
+        riga_controllo("P6", "Termometro 300 \u212A", "AN22", "C", Valore(0)),
+    });
+    controlla();
+    // Typed key by key, rubbed out, across two fields, then on one kind: each time the same
+    // problems in the same order as the whole joined text gives.
+    const std::pair<QString, QString> passi[] = {
+        {"Tutti i problemi", ""},
+        {"Tutti i problemi", "p"},
+        {"Tutti i problemi", "p5"},
+        {"Tutti i problemi", "p5 "},
+        {"Tutti i problemi", "p5 s"},
+        {"Tutti i problemi", "P5 SAL"},
+        {"Tutti i problemi", "p"},
+        {"Tutti i problemi", "k"},
+        {"Tutti i problemi", "300 k"},
+        {"Tutti i problemi", "o"},
+        {"Tutti i problemi", "olio “"},
+        {"Tutti i problemi", "olio “extra” "},
+        {"Tutti i problemi", "incoerente cassa"},
+        {"Categoria incoerente (2)", "p"},
+        {"Categoria incoerente (2)", "p4"},
+        {"Tutti i problemi", "p4"},
+        {"Tutti i problemi", "zz"},
+        {"Tutti i problemi", "zzz"},
+    };
+    for (const auto& [voce, cerca] : passi) {
+        const QString tipo = voce.startsWith("Tutti") ? QString() : voce.left(voce.indexOf(" ("));
+        QStringList trovati;
+        for (const ProblemaQualita& p : problemi_visibili(voce, cerca)) {
+            trovati << p.tipo + "/" + p.id;
+        }
+        EXPECT_EQ(trovati, attesi_ricerca_cc(tipo, cerca))
+            << voce.toStdString() << " / " << cerca.toStdString();
+    }
+    EXPECT_FALSE(attesi_ricerca_cc({}, "p5 s").isEmpty());
+    EXPECT_FALSE(attesi_ricerca_cc({}, "300 k").isEmpty());
+    EXPECT_FALSE(attesi_ricerca_cc({}, "incoerente cassa").isEmpty());
+}
+
+TEST_F(ControlliCassa, IdOrdinatiPerCodiceAncheConLaStessaTesta) {
+    // IDs sharing their first characters, shorter and longer, in upper and lower case.
+    const QStringList ids = {"P1000", "P10",  "p1",  "P1", "P10000", "P2",
+                             "P1001", "P100", "P1é", "A",  "AB",     "P1000a"};
+    std::vector<RigaValori> righe;
+    for (const QString& id : ids) {
+        righe.push_back(riga_controllo(id, "Articolo " + id, "AN22", "AN", Valore(0),
+                                       ean_controllo(righe.size() + 1)));
+    }
+    scrivi_master(righe);
+    controlla();
+    QStringList trovati;
+    for (const ProblemaQualita& p : problemi_visibili("Prezzo mancante o zero (12)")) {
+        trovati << p.id;
+    }
+    QStringList attesi = ids;
+    std::sort(attesi.begin(), attesi.end());
+    EXPECT_EQ(trovati, attesi) << trovati.join(" ").toStdString();
+}
+
 TEST(TestoConteggio, SegnalaIlLimiteDellaTabella) {
     const std::vector<ProblemaQualita> duemila(2000);
     EXPECT_EQ(testo_conteggio(duemila), "2000 segnalazioni");
