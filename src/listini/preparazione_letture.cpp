@@ -244,7 +244,8 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
         OpzioniLettura opzioni;
         opzioni.formattazione = formattato;
         LettoreRighe l = f.righe(opzioni);
-        std::vector<std::vector<bool>> barrate;
+        // The struck cells of the rows that have some, by position: the other rows need none.
+        std::map<std::size_t, std::vector<bool>> barrate;
         // The position after the last row seen. Rows without values are kept only when a row
         // with values follows them: those at the end of a sheet never take memory.
         std::size_t prossima = 0;
@@ -267,9 +268,9 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
             conta.aggiungi(static_cast<qint64>(l.valori().size()));
             t.righe.resize(posizione);
             t.righe.push_back(l.valori());
-            if (formattato) {
-                barrate.resize(posizione);
-                barrate.push_back(l.barrate());
+            const std::vector<bool>& b = l.barrate();
+            if (formattato && std::find(b.begin(), b.end(), true) != b.end()) {
+                barrate.emplace(posizione, b);
             }
         }
         // Rows without values after the last one that has some are no rows of the table: they
@@ -282,9 +283,9 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
                 conta_unione(t.unioni.back(), conta);
             }
             togli_celle_coperte(t, conta);
-            for (int p = 0; p < righe; ++p) {
-                const RigaValori& riga = t.righe[static_cast<std::size_t>(p)];
-                const std::vector<bool>& b = barrate[static_cast<std::size_t>(p)];
+            for (const auto& [posizione, b] : barrate) {
+                const int p = static_cast<int>(posizione);
+                const RigaValori& riga = t.righe[posizione];
                 int piene = 0;
                 int barrate_piene = 0;
                 for (std::size_t c = 0; c < riga.size(); ++c) {
