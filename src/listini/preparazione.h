@@ -106,9 +106,10 @@ inline constexpr qint64 MASSIMO_CELLE_UNIONE = 20000;
 inline constexpr qint64 MASSIMO_CELLE_FILE = 10'000'000;
 
 // The most empty rows a file may make the readers keep in all its sheets together: the rows
-// it does not write (or writes empty) in front of a row placed further down. As many as one
-// whole sheet has: a stray value at the bottom of a sheet reads, while sheet after sheet of
-// far rows, each costing a million empty rows to build, is refused before it is built.
+// it skips (in a workbook, also those it writes without values) in front of a row placed
+// further down. As many as one whole sheet has: a stray value at the bottom of a sheet reads,
+// while sheet after sheet of far rows, each a million empty rows to build, is refused before
+// it is built.
 inline constexpr qint64 MASSIMO_RIGHE_VUOTE_FILE = 1'048'576;
 
 // Counts the cells of one file against MASSIMO_CELLE_FILE ("più di 10.000.000 celle in tutti i
