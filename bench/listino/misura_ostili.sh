@@ -7,8 +7,8 @@
 set -u
 BENCH=$1
 CARTELLA=$2
-for f in unioni_piene.xml unioni_molte.xlsx spazi.xlsx stesso_foglio.xlsx righe_lontane.xml \
-    riga_larga.csv; do
+for f in unioni_piene.xml unioni_molte.xlsx spazi.xlsx spazi_riga.xlsx stesso_foglio.xlsx \
+    righe_lontane.xml riga_larga.csv; do
     for modo in prepara prodotti; do
         uscita=$( (ulimit -v 3145728; /usr/bin/time -v timeout 30 "$BENCH" "$modo" "$CARTELLA/$f" \
             >/dev/null) 2>&1)

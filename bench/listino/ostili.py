@@ -5,6 +5,7 @@ the whole process in `listino_bench prepara|prodotti FILE`; misura_ostili.sh mea
   unioni_piene.xml      SpreadsheetML, 3,250 rows each one cell merged across the whole width
   unioni_molte.xlsx     one sheet with 20,000 distinct merged ranges (values under them)
   spazi.xlsx            a sheet part padded with 800 MB of blanks between its rows (< 1 MB)
+  spazi_riga.xlsx       a sheet part whose one row holds 600 MB of blanks after its cell
   stesso_foglio.xlsx    2,000 sheet entries naming one part, whose only cell is E999999
   righe_lontane.xml     SpreadsheetML, 150 sheets each with one cell at row 1,000,000
   riga_larga.csv        one line of 16,000 separators, then 20,000 short rows
@@ -131,6 +132,18 @@ def spazi(cartella, mb=800):
           {"worksheets/sheet1.xml": parti()})
 
 
+def spazi_riga(cartella, mb=600):
+    def parti():
+        yield (f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{NS}"><sheetData>'
+               f'<row r="1">{cella("A1", "x")}').encode()
+        blocco = b" " * (1 << 20)
+        for _ in range(mb):
+            yield blocco
+        yield b"</row></sheetData></worksheet>"
+    libro(os.path.join(cartella, "spazi_riga.xlsx"), [("Listino", "worksheets/sheet1.xml")],
+          {"worksheets/sheet1.xml": parti()})
+
+
 def stesso_foglio(cartella, n=2000):
     foglio = (f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{NS}"><sheetData>'
               f'<row r="999999">{cella("E999999", "x")}</row></sheetData></worksheet>')
@@ -173,6 +186,7 @@ def main():
     unioni_piene(cartella)
     unioni_molte(cartella)
     spazi(cartella)
+    spazi_riga(cartella)
     stesso_foglio(cartella)
     righe_lontane(cartella)
     riga_larga(cartella)

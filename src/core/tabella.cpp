@@ -99,7 +99,7 @@ public:
         if (righe * larghezza_ > MASSIMO_CELLE_TABELLA) {
             throw ErroreFile(QStringLiteral("il foglio «%1» è troppo grande per essere letto "
                                             "come tabella (più di %2 celle)")
-                                 .arg(foglio_, testo_massimo_celle()));
+                                 .arg(foglio_, cifre_con_punti(MASSIMO_CELLE_TABELLA)));
         }
         righe_.resize(righe_.size() + static_cast<std::size_t>(vuote_in_attesa_));
         vuote_in_attesa_ = 0;
@@ -109,14 +109,6 @@ public:
     std::vector<QStringList> prendi() { return std::move(righe_); }
 
 private:
-    static QString testo_massimo_celle() {
-        QString t = QString::number(MASSIMO_CELLE_TABELLA);
-        for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
-            t.insert(i, u'.');
-        }
-        return t;
-    }
-
     QString foglio_;
     std::vector<QStringList> righe_;
     std::int64_t vuote_in_attesa_ = 0;

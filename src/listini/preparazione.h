@@ -105,18 +105,39 @@ inline constexpr qint64 MASSIMO_CELLE_UNIONE = 20000;
 // be: past it the file is crafted or broken, and reading it would take gigabytes.
 inline constexpr qint64 MASSIMO_CELLE_FILE = 10'000'000;
 
-// Counts the cells of one file against MASSIMO_CELLE_FILE; past it raises ErroreTroppoGrande
-// ("più di 10.000.000 celle in tutti i fogli").
+// The most empty rows a file may make the readers keep in all its sheets together: the rows
+// it skips (in a workbook, also those it writes without values) in front of a row placed
+// further down. As many as one whole sheet has: a stray value at the bottom of a sheet reads,
+// while sheet after sheet of far rows, each a million empty rows to build, is refused before
+// it is built.
+inline constexpr qint64 MASSIMO_RIGHE_VUOTE_FILE = 1'048'576;
+
+// Counts the cells of one file against MASSIMO_CELLE_FILE ("più di 10.000.000 celle in tutti i
+// fogli") and the empty rows kept against MASSIMO_RIGHE_VUOTE_FILE ("più di 1.048.576 righe
+// vuote in tutti i fogli"); past either raises ErroreTroppoGrande. While a sheet that several
+// sheet entries name is read, everything counts once for each entry.
 class ContaCelle {
 public:
-    explicit ContaCelle(qint64 massimo = MASSIMO_CELLE_FILE) : massimo_(massimo) {}
+    explicit ContaCelle(qint64 massimo = MASSIMO_CELLE_FILE,
+                        qint64 massimo_righe_vuote = MASSIMO_RIGHE_VUOTE_FILE)
+        : massimo_(massimo), massimo_righe_vuote_(massimo_righe_vuote) {}
     void aggiungi(qint64 celle);
+    // Empty rows about to be kept (their cells are counted apart, with aggiungi).
+    void aggiungi_righe_vuote(qint64 righe);
+    // How many sheet entries the sheet now read stands for (1 unless a part is named again).
+    void imposta_copie(qint64 copie) { copie_ = std::max<qint64>(copie, 1); }
     qint64 celle() const { return celle_; }
     qint64 restanti() const { return std::max<qint64>(massimo_ - celle_, 0); }
+    qint64 righe_vuote_restanti() const {
+        return std::max<qint64>(massimo_righe_vuote_ - righe_vuote_, 0);
+    }
 
 private:
     qint64 massimo_;
+    qint64 massimo_righe_vuote_;
     qint64 celle_ = 0;
+    qint64 righe_vuote_ = 0;
+    qint64 copie_ = 1;
 };
 
 // Instructions and cover sheets, unless the name also says it is a price list (any case).

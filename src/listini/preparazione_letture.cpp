@@ -112,13 +112,16 @@ void togli_celle_coperte(TabellaListino& t, ContaCelle& conta) {
 } // namespace
 
 void ContaCelle::aggiungi(qint64 celle) {
-    celle_ += celle;
+    celle_ += celle * copie_;
     if (celle_ > massimo_) {
-        QString t = QString::number(massimo_);
-        for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
-            t.insert(i, u'.');
-        }
-        throw ErroreTroppoGrande(QStringLiteral("più di %1 celle in tutti i fogli").arg(t));
+        throw errore_oltre_limite_file(massimo_, QStringLiteral("celle"));
+    }
+}
+
+void ContaCelle::aggiungi_righe_vuote(qint64 righe) {
+    righe_vuote_ += righe * copie_;
+    if (righe_vuote_ > massimo_righe_vuote_) {
+        throw errore_oltre_limite_file(massimo_righe_vuote_, QStringLiteral("righe vuote"));
     }
 }
 
@@ -142,8 +145,9 @@ std::vector<TabellaListino> tabelle_da_spreadsheetml(const QString& percorso, Co
     TestoDecodificato t = decodifica_markup(leggi_byte(percorso));
     std::vector<TabellaListino> out;
     // The reader counts while it reads: a far row or column is refused before it takes memory.
-    std::vector<FoglioSpreadsheetMl> fogli =
-        fogli_spreadsheetml(std::move(t.testo), std::max<qint64>(conta.restanti(), 1));
+    std::vector<FoglioSpreadsheetMl> fogli = fogli_spreadsheetml(
+        std::move(t.testo),
+        {std::max<qint64>(conta.restanti(), 1), std::max<qint64>(conta.righe_vuote_restanti(), 1)});
     for (FoglioSpreadsheetMl& f : fogli) {
         conta_righe(f.righe, conta);
         TabellaListino tab;
@@ -215,48 +219,62 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
     const bool formattato = QFileInfo(percorso).size() <= LIMITE_BYTE_FORMATTAZIONE;
     Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
     std::vector<TabellaListino> out;
-    // Sheets already read, by part: a part that several entries name is read once, and each
-    // further copy counts its cells again.
-    std::map<std::string, std::pair<std::size_t, qint64>> lette;
+    // A part that several sheet entries name is read once, and what it holds counts once for
+    // each entry while it is read: a part named two thousand times is refused at its first
+    // rows, not after thousands of copies.
+    std::map<std::string, qint64> copie;
+    for (int i = 0; i < libro.numero_fogli(); ++i) {
+        ++copie[libro.foglio(i).parte().toStdString()];
+    }
+    std::map<std::string, std::size_t> lette;
     for (int i = 0; i < libro.numero_fogli(); ++i) {
         const Foglio& f = libro.foglio(i);
-        if (auto gia = lette.find(f.parte().toStdString()); gia != lette.end()) {
-            conta.aggiungi(gia->second.second);
-            TabellaListino t = out[gia->second.first];
+        const std::string parte = f.parte().toStdString();
+        if (auto gia = lette.find(parte); gia != lette.end()) {
+            TabellaListino t = out[gia->second];
             t.nome = f.nome();
             t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
             out.push_back(std::move(t));
             continue;
         }
-        const qint64 celle_prima = conta.celle();
+        conta.imposta_copie(copie[parte]);
         TabellaListino t;
         t.nome = f.nome();
         t.visibile = f.visibilita() == VisibilitaFoglio::Visibile;
         OpzioniLettura opzioni;
         opzioni.formattazione = formattato;
         LettoreRighe l = f.righe(opzioni);
-        std::vector<std::vector<bool>> barrate;
+        // The struck cells of the rows that have some, by position: the other rows need none.
+        std::map<std::size_t, std::vector<bool>> barrate;
+        // The position after the last row seen. Rows without values are kept only when a row
+        // with values follows them: those at the end of a sheet never take memory.
+        std::size_t prossima = 0;
         while (l.prossima()) {
             const auto posizione = static_cast<std::size_t>(l.numero() - 1);
-            if (posizione < t.righe.size()) {
+            if (posizione < prossima) {
                 continue; // a row stored twice: the first one counts
             }
-            conta.aggiungi(static_cast<qint64>(posizione - t.righe.size()) +
-                           std::max<qint64>(1, static_cast<qint64>(l.valori().size())));
+            // Each row the file does not write counts one cell, as does an empty one.
+            conta.aggiungi(static_cast<qint64>(posizione - prossima));
+            prossima = posizione + 1;
+            if (formattato && l.nascosta()) {
+                t.nascoste.insert(static_cast<int>(posizione));
+            }
+            if (l.valori().empty()) {
+                conta.aggiungi(1);
+                continue;
+            }
+            conta.aggiungi_righe_vuote(static_cast<qint64>(posizione - t.righe.size()));
+            conta.aggiungi(static_cast<qint64>(l.valori().size()));
             t.righe.resize(posizione);
             t.righe.push_back(l.valori());
-            if (formattato) {
-                barrate.resize(posizione);
-                barrate.push_back(l.barrate());
-                if (l.nascosta()) {
-                    t.nascoste.insert(static_cast<int>(posizione));
-                }
+            const std::vector<bool>& b = l.barrate();
+            if (formattato && std::find(b.begin(), b.end(), true) != b.end()) {
+                barrate.emplace(posizione, b);
             }
         }
-        // Rows without values after the last one that has some are no rows of the table.
-        while (!t.righe.empty() && t.righe.back().empty()) {
-            t.righe.pop_back();
-        }
+        // Rows without values after the last one that has some are no rows of the table: they
+        // were never kept, and their hidden marks go.
         const int righe = static_cast<int>(t.righe.size());
         t.nascoste.erase(t.nascoste.lower_bound(righe), t.nascoste.end());
         if (formattato) {
@@ -265,9 +283,9 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
                 conta_unione(t.unioni.back(), conta);
             }
             togli_celle_coperte(t, conta);
-            for (int p = 0; p < righe; ++p) {
-                const RigaValori& riga = t.righe[static_cast<std::size_t>(p)];
-                const std::vector<bool>& b = barrate[static_cast<std::size_t>(p)];
+            for (const auto& [posizione, b] : barrate) {
+                const int p = static_cast<int>(posizione);
+                const RigaValori& riga = t.righe[posizione];
                 int piene = 0;
                 int barrate_piene = 0;
                 for (std::size_t c = 0; c < riga.size(); ++c) {
@@ -281,8 +299,8 @@ std::vector<TabellaListino> tabelle_da_xlsx(const QString& percorso, ContaCelle 
                 }
             }
         }
-        lette.emplace(f.parte().toStdString(),
-                      std::make_pair(out.size(), conta.celle() - celle_prima));
+        lette.emplace(parte, out.size());
+        conta.imposta_copie(1);
         out.push_back(std::move(t));
     }
     return out;

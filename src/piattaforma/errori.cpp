@@ -55,3 +55,17 @@ ErroreFile errore_memoria_insufficiente(const QString& percorso) {
     return ErroreFile(QStringLiteral("Non riesco a leggere il file «%1»: memoria insufficiente.")
                           .arg(QFileInfo(percorso).fileName()));
 }
+
+QString cifre_con_punti(long long n) {
+    QString t = QString::number(n);
+    const qsizetype prima = t.startsWith(u'-') ? 1 : 0;
+    for (qsizetype i = t.size() - 3; i > prima; i -= 3) {
+        t.insert(i, u'.');
+    }
+    return t;
+}
+
+ErroreTroppoGrande errore_oltre_limite_file(long long massimo, const QString& cosa) {
+    return ErroreTroppoGrande(
+        QStringLiteral("più di %1 %2 in tutti i fogli").arg(cifre_con_punti(massimo), cosa));
+}

@@ -33,6 +33,13 @@ public:
     using ErroreFile::ErroreFile;
 };
 
+// A count as the user reads it in a message: "10.000.000".
+QString cifre_con_punti(long long n);
+
+// The error of a file past a whole-file limit: "più di 10.000.000 celle in tutti i fogli" for
+// `massimo` 10,000,000 and `cosa` "celle".
+ErroreTroppoGrande errore_oltre_limite_file(long long massimo, const QString& cosa);
+
 // The error of a file whose reading needed more memory than there is: that file fails alone,
 // the program goes on.
 ErroreFile errore_memoria_insufficiente(const QString& percorso);

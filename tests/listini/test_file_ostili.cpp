@@ -181,35 +181,51 @@ TEST(FileOstili, PartePienaDiSpaziRifiutata) {
     }
 }
 
-// One sheet part named by many sheet entries counts its cells for each of them.
+// One sheet part named by many sheet entries counts its cells for each of them while it is
+// read: the count passes the limit at the first far row, before any copy is made.
 TEST(FileOstili, StessoFoglioMolteVolte) {
     QTemporaryDir d;
-    const QString p = d.filePath(QStringLiteral("stesso_foglio.xlsx"));
-    std::vector<std::pair<std::string, std::string>> fogli;
-    for (int i = 1; i <= 2000; ++i) {
-        fogli.emplace_back("Foglio" + std::to_string(i), "worksheets/sheet1.xml");
-    }
-    scrivi_pacchetto(
-        p, fogli,
-        {{"worksheets/sheet1.xml", inizio_foglio() + "<row r=\"50\">" + cella("E50", "x") +
-                                       "</row></sheetData></worksheet>"}});
-    // Each copy counts 54 cells (49 empty rows, then five cells): the nineteenth passes 1,000.
-    try {
-        tabelle_da_xlsx(p, ContaCelle(1000));
-        ADD_FAILURE() << "letto";
-    } catch (const ErroreTroppoGrande& e) {
-        EXPECT_EQ(e.testo(), QStringLiteral("più di 1.000 celle in tutti i fogli"));
+    auto scrivi = [&](const QString& nome, int riga) {
+        const QString p = d.filePath(nome);
+        std::vector<std::pair<std::string, std::string>> fogli;
+        for (int i = 1; i <= 2000; ++i) {
+            fogli.emplace_back("Foglio" + std::to_string(i), "worksheets/sheet1.xml");
+        }
+        const std::string n = std::to_string(riga);
+        scrivi_pacchetto(p, fogli,
+                         {{"worksheets/sheet1.xml", inizio_foglio() + "<row r=\"" + n + "\">" +
+                                                        cella("E" + n, "x") +
+                                                        "</row></sheetData></worksheet>"}});
+        return p;
+    };
+    const QString p = scrivi(QStringLiteral("stesso_foglio.xlsx"), 50);
+    // 54 cells (49 empty rows, then five cells) for each of 2,000 entries.
+    for (const qint64 massimo : {1000, 107999}) {
+        try {
+            tabelle_da_xlsx(p, ContaCelle(massimo));
+            ADD_FAILURE() << "letto";
+        } catch (const ErroreTroppoGrande& e) {
+            EXPECT_EQ(
+                e.testo(),
+                QStringLiteral("più di %1 celle in tutti i fogli").arg(cifre_con_punti(massimo)));
+        }
     }
     // Within the limit every entry is a table of its own.
-    const auto tabelle = tabelle_da_xlsx(p, ContaCelle(200000));
+    const auto tabelle = tabelle_da_xlsx(p, ContaCelle(108000));
     ASSERT_EQ(tabelle.size(), 2000u);
     EXPECT_EQ(tabelle[1999].nome, QStringLiteral("Foglio2000"));
     ASSERT_EQ(tabelle[1999].righe.size(), 50u);
     EXPECT_EQ(tabelle[1999].righe[49],
               (RigaValori{Valore(), Valore(), Valore(), Valore(), Valore("x")}));
+
+    // The crafted file itself: one cell at E999999, named 2,000 times.
+    EXPECT_EQ(errore_di(scrivi(QStringLiteral("lontano.xlsx"), 999999)),
+              QStringLiteral("il file «lontano.xlsx» è troppo grande per essere letto (più di "
+                             "10.000.000 celle in tutti i fogli)"));
 }
 
-// Sheets each within a sheet's limits, together past the file's: refused with the reason.
+// Sheets each within a sheet's limits, together past the file's: refused with the reason. The
+// empty rows in front of a far row count before they are made.
 TEST(FileOstili, RigheLontaneInMoltiFogli) {
     QTemporaryDir d;
     auto fogli = [](int quanti, int riga) {
@@ -225,13 +241,75 @@ TEST(FileOstili, RigheLontaneInMoltiFogli) {
     };
     const QString piccolo = d.filePath(QStringLiteral("piccolo.xml"));
     scrivi_byte(piccolo, fogli(5, 3000));
+    struct Caso {
+        const char* nome;
+        ContaCelle conta;
+        QString errore; // empty: read
+    };
+    const std::vector<Caso> casi = {
+        {"celle", ContaCelle(10000), QStringLiteral("più di 10.000 celle in tutti i fogli")},
+        {"righe vuote", ContaCelle(20000, 10000),
+         QStringLiteral("più di 10.000 righe vuote in tutti i fogli")},
+        {"entro i limiti", ContaCelle(20000, 15000), QString()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        try {
+            EXPECT_EQ(tabelle_da_spreadsheetml(piccolo, c.conta).size(), 5u);
+            EXPECT_TRUE(c.errore.isEmpty()) << "letto";
+        } catch (const ErroreTroppoGrande& e) {
+            EXPECT_EQ(e.testo(), c.errore);
+        }
+    }
+
+    // The crafted file: 150 sheets, each with one cell at row 1,000,000. One such sheet reads.
+    const QString lontane = d.filePath(QStringLiteral("righe_lontane.xml"));
+    scrivi_byte(lontane, fogli(150, 1000000));
+    EXPECT_EQ(errore_di(lontane),
+              QStringLiteral("il file «righe_lontane.xml» è troppo grande per essere letto (più "
+                             "di 1.048.576 righe vuote in tutti i fogli)"));
+    scrivi_byte(lontane, fogli(1, 1000000));
+    const auto tabelle = tabelle_da_spreadsheetml(lontane);
+    ASSERT_EQ(tabelle.size(), 1u);
+    EXPECT_EQ(tabelle[0].righe.size(), 1000000u);
+}
+
+// In a workbook, rows without values are kept only in front of a row with values: those at the
+// end of a sheet cost nothing and count as no empty rows, those in front of far rows do.
+TEST(FileOstili, RigheVuoteInUnLibro) {
+    QTemporaryDir d;
+    std::string vuote_in_fondo = inizio_foglio();
+    for (int r = 1; r <= 3; ++r) {
+        const std::string n = std::to_string(r);
+        vuote_in_fondo += "<row r=\"" + n + "\">" + cella("A" + n, "v" + n) + "</row>";
+    }
+    for (int r = 4; r <= 3000; ++r) {
+        vuote_in_fondo += "<row r=\"" + std::to_string(r) + "\" hidden=\"1\"/>";
+    }
+    vuote_in_fondo += "</sheetData></worksheet>";
+    const std::string lontana = inizio_foglio() + "<row r=\"2000\">" + cella("A2000", "x") +
+                                "</row></sheetData></worksheet>";
+    const QString p = d.filePath(QStringLiteral("libro.xlsx"));
+    scrivi_pacchetto(p,
+                     {{"Fondo", "worksheets/sheet1.xml"},
+                      {"Uno", "worksheets/sheet2.xml"},
+                      {"Due", "worksheets/sheet3.xml"}},
+                     {{"worksheets/sheet1.xml", vuote_in_fondo},
+                      {"worksheets/sheet2.xml", lontana},
+                      {"worksheets/sheet3.xml", lontana}});
     try {
-        tabelle_da_spreadsheetml(piccolo, ContaCelle(10000));
+        tabelle_da_xlsx(p, ContaCelle(MASSIMO_CELLE_FILE, 3000));
         ADD_FAILURE() << "letto";
     } catch (const ErroreTroppoGrande& e) {
-        EXPECT_EQ(e.testo(), QStringLiteral("più di 10.000 celle in tutti i fogli"));
+        EXPECT_EQ(e.testo(), QStringLiteral("più di 3.000 righe vuote in tutti i fogli"));
     }
-    EXPECT_EQ(tabelle_da_spreadsheetml(piccolo, ContaCelle(20000)).size(), 5u);
+    const auto tabelle = tabelle_da_xlsx(p, ContaCelle(MASSIMO_CELLE_FILE, 3998));
+    ASSERT_EQ(tabelle.size(), 3u);
+    EXPECT_EQ(tabelle[0].righe.size(), 3u);
+    EXPECT_TRUE(tabelle[0].nascoste.empty());
+    ASSERT_EQ(tabelle[2].righe.size(), 2000u);
+    EXPECT_TRUE(tabelle[2].righe[1998].empty());
+    EXPECT_EQ(tabelle[2].righe[1999], RigaValori{Valore("x")});
 }
 
 // One very wide line does not make every later row as wide.

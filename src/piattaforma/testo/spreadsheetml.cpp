@@ -135,19 +135,25 @@ Valore valore_dato(pugi::xml_node dato, const Ambito& a) {
     return Valore(t);
 }
 
-// The cells of all sheets read so far (an empty row counts as one), against the caller's cap.
+// The cells of all sheets read so far (an empty row counts as one), and the empty rows kept
+// in front of a row placed further down, against the caller's caps.
 struct Conteggio {
-    std::int64_t massimo = 0; // 0: no cap
+    LimitiSpreadsheetMl limiti; // 0: no cap
     std::int64_t celle = 0;
+    std::int64_t righe_vuote = 0;
 
     void aggiungi(std::int64_t n) {
         celle += n;
-        if (massimo > 0 && celle > massimo) {
-            QString t = QString::number(massimo);
-            for (qsizetype i = t.size() - 3; i > 0; i -= 3) {
-                t.insert(i, u'.');
-            }
-            throw ErroreTroppoGrande(QStringLiteral("più di %1 celle in tutti i fogli").arg(t));
+        if (limiti.celle > 0 && celle > limiti.celle) {
+            throw errore_oltre_limite_file(limiti.celle, QStringLiteral("celle"));
+        }
+    }
+    // A row placed past empty rows that the file does not write: each is kept, so each counts
+    // before any is made.
+    void aggiungi_righe_vuote(std::int64_t n) {
+        righe_vuote += n;
+        if (limiti.righe_vuote > 0 && righe_vuote > limiti.righe_vuote) {
+            throw errore_oltre_limite_file(limiti.righe_vuote, QStringLiteral("righe vuote"));
         }
     }
 };
@@ -210,7 +216,9 @@ void cerca_righe(pugi::xml_node nodo, const Ambito& a, std::vector<RigaValori>& 
                 fuori_limite();
             }
             if (indice > static_cast<long long>(righe.size()) + 1) {
-                conteggio.aggiungi(indice - 1 - static_cast<long long>(righe.size()));
+                const long long vuote = indice - 1 - static_cast<long long>(righe.size());
+                conteggio.aggiungi_righe_vuote(vuote);
+                conteggio.aggiungi(vuote);
                 righe.resize(static_cast<std::size_t>(indice - 1));
             }
             if (righe.size() >= MAX_RIGHE) {
@@ -256,7 +264,7 @@ void cerca_fogli(pugi::xml_node nodo, const Ambito& a, std::vector<FoglioSpreads
 
 } // namespace
 
-std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo, std::int64_t massimo_celle) {
+std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo, LimitiSpreadsheetMl limiti) {
     if (testo.startsWith(QChar(0xFEFF))) {
         testo.remove(0, 1);
     }
@@ -281,7 +289,7 @@ std::vector<FoglioSpreadsheetMl> fogli_spreadsheetml(QString testo, std::int64_t
         }
     }
     std::vector<FoglioSpreadsheetMl> fogli;
-    Conteggio conteggio{massimo_celle};
+    Conteggio conteggio{limiti};
     cerca_fogli(doc, Ambito{{"xml", "http://www.w3.org/XML/1998/namespace"}}, fogli, conteggio, 0);
     return fogli;
 }

@@ -89,6 +89,47 @@ TEST(SpreadsheetMl, FileOstiliRifiutati) {
     EXPECT_THROW(fogli_spreadsheetml(documento(profondo)), ErroreFile);
 }
 
+// The caps hold for all sheets together: the empty rows a later row is placed after are
+// counted before they are made, while rows the file writes empty are only cells.
+TEST(SpreadsheetMl, LimitiDiTuttiIFogli) {
+    auto foglio = [](int indice, int vuote_scritte) {
+        return QStringLiteral("<ss:Worksheet><ss:Table>") +
+               QStringLiteral("<ss:Row/>").repeated(vuote_scritte) +
+               QStringLiteral("<ss:Row ss:Index='%1'><ss:Cell><ss:Data>x</ss:Data></ss:Cell>"
+                              "</ss:Row></ss:Table></ss:Worksheet>")
+                   .arg(indice);
+    };
+    struct Caso {
+        const char* nome;
+        QString fogli;
+        LimitiSpreadsheetMl limiti;
+        QString errore; // empty: read
+    };
+    const std::vector<Caso> casi = {
+        {"righe lontane in due fogli",
+         foglio(60, 0) + foglio(60, 0),
+         {0, 100},
+         QStringLiteral("più di 100 righe vuote in tutti i fogli")},
+        {"una riga lontana entro il limite", foglio(101, 0), {0, 100}, QString()},
+        {"righe vuote scritte", foglio(160, 150), {0, 100}, QString()},
+        {"celle di tutti i fogli",
+         foglio(40, 0) + foglio(40, 0),
+         {60, 0},
+         QStringLiteral("più di 60 celle in tutti i fogli")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        try {
+            const auto fogli = fogli_spreadsheetml(documento(c.fogli), c.limiti);
+            EXPECT_TRUE(c.errore.isEmpty()) << "letto";
+            ASSERT_FALSE(fogli.empty());
+            EXPECT_EQ(fogli.back().righe.back(), RigaValori{Valore("x")});
+        } catch (const ErroreTroppoGrande& e) {
+            EXPECT_EQ(e.testo(), c.errore);
+        }
+    }
+}
+
 TEST(SpreadsheetMl, CopieGuaste) {
     QByteArray dati = leggi_byte(fixture_listini(QStringLiteral("excel2003.xml")));
     prova_copie_guaste(dati, [](const QByteArray& b) {
