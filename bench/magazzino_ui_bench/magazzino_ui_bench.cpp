@@ -14,9 +14,6 @@
 // search texts (ID, description and barcode joined, lower-cased, searched for the word; the best
 // of three runs), secondi_scansione. With FOLDER the filled verification workbook is left there as
 // verifica.xlsx, for misura.sh to time `xlsx_bench modifica` and `xlsx_bench leggi` on it.
-// A line before the last of standard error gives the capacity behind the first record's texts;
-// with MAGAZZINO_UI_TESTI_PROPRI set, every record text is first copied into its own memory
-// (a diagnosis of the shared-strings block, not the page's own figure).
 
 #include "../cronometro.h"
 #include "core/cartella_lavoro.h"
@@ -215,19 +212,6 @@ int main(int argc, char** argv) {
         return fallisci_magazzino_ui("Prodotti non letti");
     }
 
-    if (qEnvironmentVariableIsSet("MAGAZZINO_UI_TESTI_PROPRI")) {
-        // Diagnosis only: every text of the records copied into its own allocation, so that no
-        // text is a slice of the workbook's shared-strings block.
-        for (RecordProdotto& r : pagina->logica.records) {
-            r.id = QString(r.id.constData(), r.id.size());
-            for (Valore& v : r.v) {
-                if (v.e_testo()) {
-                    v = Valore(QString(v.testo().constData(), v.testo().size()));
-                }
-            }
-        }
-    }
-
     // The peer: the records' search texts scanned for the word, as a bare loop; the best of
     // three runs, so that a cold first pass does not flatter the page.
     Cronometro c;
@@ -286,17 +270,6 @@ int main(int argc, char** argv) {
 
     std::printf("prodotti=%zu secondi_tasto=%.3f secondi_cerca=%.3f secondi_verifica=%.3f\n",
                 prodotti, tasto, cerca, crea + importa);
-    // The capacity behind the first record's ID and description: texts read from a workbook's
-    // shared strings are slices of one block, and a copy-on-write of a slice allocates up to the
-    // whole block, which is what the scans above pay for at every record.
-    {
-        const RecordProdotto& r0 = pagina->logica.records.front();
-        std::fprintf(stderr, "capacita id=%lld desc=%lld\n",
-                     static_cast<long long>(r0.id.capacity()),
-                     static_cast<long long>(r0.v[COL_DESCRIZIONE - 1].e_testo()
-                                                ? r0.v[COL_DESCRIZIONE - 1].testo().capacity()
-                                                : -1));
-    }
     std::fprintf(stderr,
                  "secondi_scansione=%.3f secondi_crea=%.3f secondi_importa=%.3f trovati=%zu "
                  "scansione=%zu cambiati=%zu conteggio=%s\n",

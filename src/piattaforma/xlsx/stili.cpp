@@ -596,16 +596,10 @@ void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti
     if (letti.empty()) {
         return;
     }
-    // Every UTF-8 byte gives at most one UTF-16 unit, malformed ones included.
-    std::size_t unita = letti.size();
-    for (const TestoLetto& t : letti) {
-        unita += t.fine - t.inizio;
-    }
-    QString blocco(static_cast<qsizetype>(unita), Qt::Uninitialized);
-    QString::DataPointer& condiviso = blocco.data_ptr();
-    char16_t* scrivi = condiviso.data();
-    pagine_grandi(scrivi, unita * sizeof(char16_t));
     pagine_grandi(testi.data(), testi.capacity() * sizeof(QString));
+    // Every text gets a block of its own. Slices of one shared block would be cheaper to make,
+    // but Qt sizes the copy an append makes from where the slice sits in its block: adding one
+    // character to a text near the end of a large table allocated the whole table again.
     for (const TestoLetto& t : letti) {
         if (t.nullo) {
             testi.emplace_back();
@@ -613,22 +607,20 @@ void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti
         }
         const char* s = utf8.data() + t.inizio;
         const std::size_t n = t.fine - t.inizio;
-        char16_t* qui = scrivi;
         std::size_t k = 0;
-        for (; k < n && static_cast<unsigned char>(s[k]) < 0x80; ++k) {
+        while (k < n && static_cast<unsigned char>(s[k]) < 0x80) {
+            ++k;
+        }
+        if (k < n) {
+            testi.push_back(QString::fromUtf8(s, static_cast<qsizetype>(n)));
+            continue;
+        }
+        QString testo(static_cast<qsizetype>(n), Qt::Uninitialized);
+        char16_t* qui = reinterpret_cast<char16_t*>(testo.data());
+        for (k = 0; k < n; ++k) {
             qui[k] = static_cast<char16_t>(s[k]);
         }
-        if (k == n) {
-            scrivi += n;
-        } else {
-            const QString u = QString::fromUtf8(s, static_cast<qsizetype>(n));
-            std::memcpy(qui, u.utf16(), static_cast<std::size_t>(u.size()) * sizeof(char16_t));
-            scrivi += u.size();
-        }
-        const auto lunghezza = static_cast<qsizetype>(scrivi - qui);
-        *scrivi++ = u'\0';
-        condiviso.d_ptr()->ref();
-        testi.emplace_back(QString::DataPointer(condiviso.d_ptr(), qui, lunghezza));
+        testi.push_back(std::move(testo));
     }
 }
 

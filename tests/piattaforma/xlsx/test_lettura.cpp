@@ -303,8 +303,8 @@ TEST(LetturaXlsx, CelleScritteInModiDiversi) {
     }
 }
 
-// The shared texts are handed out sharing one block of memory: each must still behave as a
-// text of its own, after the workbook is gone and when the reader changes it.
+// Each shared text behaves as a text of its own, after the workbook is gone and when the reader
+// changes it.
 TEST(LetturaXlsx, TestiCondivisiRestanoIndipendenti) {
     QTemporaryDir dir;
     std::string righe = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
@@ -340,6 +340,30 @@ TEST(LetturaXlsx, TestiCondivisiRestanoIndipendenti) {
         ultimo.prepend(QStringLiteral("prima "));
         EXPECT_EQ(primo, QStringLiteral("uno e più testo di quanto ne stia dopo"));
         EXPECT_EQ(ultimo, QStringLiteral("prima quattro"));
+    }
+}
+
+// Adding to a text read near the end of a large table costs the size of that text, not of the
+// table: a page that joins the texts of 100,000 products must not copy the table each time.
+TEST(LetturaXlsx, TestoCondivisoCrescePerConto) {
+    QTemporaryDir dir;
+    std::string sst;
+    for (int i = 0; i < 4000; ++i) {
+        sst += "<si><t>descrizione di prova numero " + std::to_string(i) +
+               " con un po' di testo</t></si>";
+    }
+    std::string righe = R"(<row r="1"><c r="A1" t="s"><v>3999</v></c></row>)";
+    QString f = scrivi_pacchetto(dir.filePath("t.xlsx"), libro_minimo(righe, sst));
+    for (ModoApertura modo : {ModoApertura::Formattato, ModoApertura::Flusso}) {
+        Libro wb = apri_libro(f, {modo});
+        LettoreRighe l = wb.foglio(0).righe();
+        ASSERT_TRUE(l.prossima());
+        QString testo = l.valori().at(0).testo();
+        EXPECT_EQ(testo, QStringLiteral("descrizione di prova numero 3999 con un po' di testo"));
+        testo += QLatin1Char(' ');
+        EXPECT_LT(testo.capacity(), 1000);
+        const QString unito = l.valori().at(0).testo() + QStringLiteral(" · ");
+        EXPECT_LT(unito.capacity(), 1000);
     }
 }
 
