@@ -1,4 +1,5 @@
 #include "ui/pagine/editor.h"
+#include "ui/pagine/filtri_tag.h"
 
 #include "core/avvisi_cartella.h"
 #include "core/cartella_lavoro.h"
@@ -323,48 +324,18 @@ void PaginaEditor::ricostruisci_filtri() {
     }
     riempi_menu_editor(menu_categoria, categorie);
 
-    std::map<int, QString> prima;
-    for (const auto& [n, menu] : menu_tag) {
-        prima[n] = menu->currentText();
-    }
-    while (QLayoutItem* voce = riga_tag_->takeAt(0)) {
-        if (QWidget* w = voce->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete voce;
-    }
-    menu_tag.clear();
     const std::vector<int> nominati = LogicaEditor::tag_nominati();
     // Counting every tag's values costs a pass over the products: only when a menu needs them.
-    const std::map<int, std::map<QString, int>> valori =
-        nominati.empty() ? std::map<int, std::map<QString, int>>{} : logica.valori_tag();
-    for (const int n : nominati) {
-        QStringList voci;
-        if (const auto it = valori.find(n); it != valori.end()) {
-            for (const auto& [valore, quanti] : it->second) {
-                voci << valore;
-            }
-        }
-        std::stable_sort(voci.begin(), voci.end(), [](const QString& a, const QString& b) {
-            return a.toLower() < b.toLower();
+    ricostruisci_filtri_tag(
+        riga_tag_w_, riga_tag_, menu_tag, nominati,
+        nominati.empty() ? std::map<int, std::map<QString, int>>{} : logica.valori_tag(),
+        TUTTI_TAG_EDITOR, menu_filtro_editor, true, [this](Tendina* menu) {
+            connect(menu, &QComboBox::currentIndexChanged, this, protetto(this, [this](int) {
+                        if (!ricostruendo_) {
+                            cerca();
+                        }
+                    }));
         });
-        voci.prepend(TUTTI_TAG_EDITOR);
-        auto* menu = menu_filtro_editor(riga_tag_w_);
-        menu->addItems(voci);
-        const int i = prima.count(n) != 0 ? voci.indexOf(prima[n]) : -1;
-        menu->setCurrentIndex(i >= 0 ? i : 0);
-        riga_tag_->addWidget(new Etichetta(nome_tag(n), QStringLiteral("secondario"), riga_tag_w_));
-        riga_tag_->addWidget(menu);
-        menu_tag[n] = menu;
-        connect(menu, &QComboBox::currentIndexChanged, this, protetto(this, [this](int) {
-                    if (!ricostruendo_) {
-                        cerca();
-                    }
-                }));
-    }
-    riga_tag_->addStretch(1);
-    riga_tag_w_->setVisible(!menu_tag.empty());
     etichetta_filtri();
 }
 
