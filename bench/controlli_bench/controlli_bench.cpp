@@ -13,6 +13,7 @@
 // alone takes to write the report's texts to a new workbook (secondi_xlsx_rapporto).
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
@@ -35,19 +36,6 @@
 #include <memory>
 
 namespace {
-
-class RisposteSiControlli : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
 
 // One description in ten gets a character the fiscal printer cannot print.
 void aggiungi_caratteri(const QString& percorso) {
@@ -120,7 +108,7 @@ int main(int argc, char** argv) {
     }
     QFile::setPermissions(lavoro, QFile::permissions(lavoro) | QFileDevice::WriteOwner);
     aggiungi_caratteri(lavoro);
-    collega(std::make_shared<RisposteSiControlli>());
+    collega(std::make_shared<RisposteSiBench>());
 
     Cronometro c;
     ControlloListino corsa = leggi_e_controlla();

@@ -19,6 +19,7 @@
 #include "prodotti/logica_editor.h"
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,20 +33,6 @@
 #include <memory>
 
 namespace {
-
-// Answers yes to the save question; keeps the other messages quiet.
-class RisposteSi : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
 
 // The page reads the workbook again after the save, outside the editor's own work.
 class ContestoBench : public Contesto {
@@ -81,7 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Non copio %s\n", qPrintable(a[1]));
         return 1;
     }
-    collega(std::make_shared<RisposteSi>());
+    collega(std::make_shared<RisposteSiBench>());
 
     LogicaEditor logica;
     ContestoBench ctx;

@@ -19,6 +19,7 @@
 // job body (secondi_leggi_e_controlla).
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
@@ -53,19 +54,6 @@
 namespace {
 
 const QString PAROLA_EDITOR_UI = QStringLiteral("zafferano");
-
-class RisposteSiEditorUi : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
 
 // One description in ten gets the searched word.
 void aggiungi_parola_editor_ui(const QString& percorso) {
@@ -121,7 +109,7 @@ int main(int argc, char** argv) {
     }
     QFile::setPermissions(lavoro, QFile::permissions(lavoro) | QFileDevice::WriteOwner);
     aggiungi_parola_editor_ui(lavoro);
-    collega(std::make_shared<RisposteSiEditorUi>());
+    collega(std::make_shared<RisposteSiBench>());
     tema().imposta(MODO_CHIARO, 1.0);
 
     // The logic alone, first, so that both have the file in the system's cache alike.

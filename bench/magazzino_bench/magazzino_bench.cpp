@@ -25,6 +25,7 @@
 #include "magazzino/logica_magazzino.h"
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,38 +38,6 @@
 #include <thread>
 
 namespace {
-
-// Answers yes to every question; keeps the other messages quiet.
-class RisposteSiMagazzino : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
-
-// The save dialog answers one fixed path.
-class SceltaCsvMagazzino : public PortaFile {
-public:
-    explicit SceltaCsvMagazzino(QString percorso) : percorso_(std::move(percorso)) {}
-    QString askopenfilename(const QString&, const TipiFile&, const QString&) override { return {}; }
-    QStringList askopenfilenames(const QString&, const TipiFile&, const QString&) override {
-        return {};
-    }
-    QString asksaveasfilename(const QString&, const QString&, const QString&, const QString&,
-                              const TipiFile&) override {
-        return percorso_;
-    }
-    QString askdirectory(const QString&, const QString&) override { return {}; }
-
-private:
-    QString percorso_;
-};
 
 class ContestoBenchMagazzino : public Contesto {
 public:
@@ -148,7 +117,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString csv = vuota.filePath(QStringLiteral("giacenze.csv"));
-    collega(std::make_shared<RisposteSiMagazzino>(), std::make_shared<SceltaCsvMagazzino>(csv));
+    collega(std::make_shared<RisposteSiBench>(), std::make_shared<SceltaFissaBench>(csv));
     // No file manager: nothing named xdg-open can be found.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(vuota.path()));

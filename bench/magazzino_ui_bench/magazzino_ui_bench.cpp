@@ -16,6 +16,7 @@
 // verifica.xlsx, for misura.sh to time `xlsx_bench modifica` and `xlsx_bench leggi` on it.
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
@@ -55,37 +56,6 @@
 namespace {
 
 const QString PAROLA_MAGAZZINO_UI = QStringLiteral("zaffer");
-
-class RisposteSiMagazzinoUi : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
-
-// Every save dialog answers the same path.
-class SceltaMagazzinoUi : public PortaFile {
-public:
-    explicit SceltaMagazzinoUi(QString percorso) : percorso_(std::move(percorso)) {}
-    QString askopenfilename(const QString&, const TipiFile&, const QString&) override { return {}; }
-    QStringList askopenfilenames(const QString&, const TipiFile&, const QString&) override {
-        return {};
-    }
-    QString asksaveasfilename(const QString&, const QString&, const QString&, const QString&,
-                              const TipiFile&) override {
-        return percorso_;
-    }
-    QString askdirectory(const QString&, const QString&) override { return {}; }
-
-private:
-    QString percorso_;
-};
 
 const char* const PAROLE_MAGAZZINO_UI[] = {"Crema",  "Pasta",  "Olio",  "Biscotti", "Caffè",
                                            "Tonico", "Succo",  "Acqua", "Shampoo",  "Pane",
@@ -183,8 +153,7 @@ int main(int argc, char** argv) {
     scrivi_libro_magazzino_ui(lavoro, n);
     const QString verifica = a.size() == 3 ? QDir(a[2]).filePath(QStringLiteral("verifica.xlsx"))
                                            : vuota.filePath(QStringLiteral("verifica.xlsx"));
-    collega(std::make_shared<RisposteSiMagazzinoUi>(),
-            std::make_shared<SceltaMagazzinoUi>(verifica));
+    collega(std::make_shared<RisposteSiBench>(), std::make_shared<SceltaFissaBench>(verifica));
     // No file manager: nothing named xdg-open can be found.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(vuota.path()));

@@ -20,6 +20,7 @@
 // (secondi_anteprima_lingua).
 
 #include "../cronometro.h"
+#include "../porte_bench.h"
 #include "catalogo/prodotti_master.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
@@ -52,19 +53,6 @@
 #include <memory>
 
 namespace {
-
-class RisposteSiMassivaUi : public PortaMessaggi {
-public:
-    QString showinfo(const QString&, const QString&) override { return {}; }
-    QString showwarning(const QString& t, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(m));
-        return {};
-    }
-    QString showerror(const QString& t, const QString& m) override { return showwarning(t, m); }
-    bool askyesno(const QString&, const QString&) override { return true; }
-    bool askokcancel(const QString&, const QString&) override { return true; }
-    std::optional<bool> askyesnocancel(const QString&, const QString&) override { return true; }
-};
 
 int fallisci_massiva_ui(const char* motivo) {
     std::fprintf(stderr, "%s\n", motivo);
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
         return fallisci_massiva_ui("Cartella non copiata");
     }
     QFile::setPermissions(lavoro, QFile::permissions(lavoro) | QFileDevice::WriteOwner);
-    collega(std::make_shared<RisposteSiMassivaUi>());
+    collega(std::make_shared<RisposteSiBench>());
     tema().imposta(MODO_CHIARO, 1.0);
 
     // The logic alone, first, so that both have the files in the system's cache alike.
