@@ -19,6 +19,7 @@
 // job body (secondi_leggi_e_controlla).
 
 #include "../cronometro.h"
+#include "../finestra_bench.h"
 #include "../porte_bench.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
@@ -96,14 +97,7 @@ int main(int argc, char** argv) {
     if (!dati.isValid() || !collegata.isValid()) {
         return fallisci_editor_ui("Nessuna cartella temporanea");
     }
-    imposta_cartella_dati(dati.path());
-    modifica_config([&](Config& c) {
-        c["uso"] = a_json(USO_CASSA);
-        c["cartella_master"] = a_json(collegata.path());
-        c["cartella_output"] = a_json(QDir(collegata.path()).filePath(CARTELLA_ESPORTAZIONI));
-    });
-    assicura_struttura_listino_generale();
-    const QString lavoro = percorso_listino_lavoro();
+    const QString lavoro = collega_cartella_bench(dati.path(), collegata.path());
     if (!QFile::copy(origine, lavoro)) {
         return fallisci_editor_ui("Cartella non copiata");
     }
@@ -131,24 +125,18 @@ int main(int argc, char** argv) {
     }
 
     FinestraPrincipale finestra;
-    finestra.registra(QStringLiteral("home"),
-                      new PaginaSegnaposto(&finestra, QStringLiteral("home"), TITOLO_APP),
-                      TITOLO_APP);
+    registra_home_bench(finestra);
     auto* editor = new PaginaEditor(&finestra);
     finestra.registra(QStringLiteral("editor"), editor);
     auto* controlli = new PaginaControlli(&finestra);
     finestra.registra(QStringLiteral("controlli"), controlli);
     finestra.resize(1280, 800);
     finestra.show();
-    const auto a_riposo = [&] {
-        return QTest::qWaitFor(
-            [&] { return !finestra.lavori->occupato() && !finestra.lettura_in_coda(); }, 600000);
-    };
     QCoreApplication::processEvents();
 
     Cronometro c;
     finestra.vai(QStringLiteral("editor"));
-    if (!a_riposo()) {
+    if (!a_riposo_bench(finestra)) {
         return fallisci_editor_ui("Caricamento non finito");
     }
     QCoreApplication::processEvents();
@@ -183,7 +171,7 @@ int main(int argc, char** argv) {
 
     finestra.vai(QStringLiteral("controlli"));
     QTest::mouseClick(controlli->btn_avvia, Qt::LeftButton);
-    if (!a_riposo()) {
+    if (!a_riposo_bench(finestra)) {
         return fallisci_editor_ui("Controllo non finito");
     }
     QCoreApplication::processEvents();

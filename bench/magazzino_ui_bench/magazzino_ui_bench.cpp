@@ -16,6 +16,7 @@
 // verifica.xlsx, for misura.sh to time `xlsx_bench modifica` and `xlsx_bench leggi` on it.
 
 #include "../cronometro.h"
+#include "../finestra_bench.h"
 #include "../porte_bench.h"
 #include "core/cartella_lavoro.h"
 #include "core/cartelle.h"
@@ -110,15 +111,6 @@ void compila_verifica_magazzino_ui(const QString& percorso) {
     salva_libro(wb, percorso);
 }
 
-void rilascia_magazzino_ui(QWidget* bersaglio, const QString& percorso) {
-    QMimeData dati;
-    dati.setUrls({QUrl::fromLocalFile(percorso)});
-    QDragEnterEvent entrata(QPoint(5, 5), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bersaglio, &entrata);
-    QDropEvent rilascio(QPointF(6, 6), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bersaglio, &rilascio);
-}
-
 int fallisci_magazzino_ui(const char* motivo) {
     std::fprintf(stderr, "%s\n", motivo);
     return 1;
@@ -142,14 +134,7 @@ int main(int argc, char** argv) {
     if (!dati.isValid() || !collegata.isValid() || !vuota.isValid()) {
         return fallisci_magazzino_ui("Nessuna cartella temporanea");
     }
-    imposta_cartella_dati(dati.path());
-    modifica_config([&](Config& c) {
-        c["uso"] = a_json(USO_CASSA);
-        c["cartella_master"] = a_json(collegata.path());
-        c["cartella_output"] = a_json(QDir(collegata.path()).filePath(CARTELLA_ESPORTAZIONI));
-    });
-    assicura_struttura_listino_generale();
-    const QString lavoro = percorso_listino_lavoro();
+    const QString lavoro = collega_cartella_bench(dati.path(), collegata.path());
     scrivi_libro_magazzino_ui(lavoro, n);
     const QString verifica = a.size() == 3 ? QDir(a[2]).filePath(QStringLiteral("verifica.xlsx"))
                                            : vuota.filePath(QStringLiteral("verifica.xlsx"));
@@ -160,19 +145,13 @@ int main(int argc, char** argv) {
     tema().imposta(MODO_CHIARO, 1.0);
 
     FinestraPrincipale finestra;
-    finestra.registra(QStringLiteral("home"),
-                      new PaginaSegnaposto(&finestra, QStringLiteral("home"), TITOLO_APP),
-                      TITOLO_APP);
+    registra_home_bench(finestra);
     auto* pagina = new PaginaGestioneMagazzino(&finestra);
     finestra.registra(QStringLiteral("magazzino_gestione"), pagina);
     finestra.resize(1280, 800);
     finestra.show();
-    const auto a_riposo = [&] {
-        return QTest::qWaitFor(
-            [&] { return !finestra.lavori->occupato() && !finestra.lettura_in_coda(); }, 600000);
-    };
     finestra.vai(QStringLiteral("magazzino_gestione"), SCHEDE_GESTIONE.at(1));
-    if (!a_riposo()) {
+    if (!a_riposo_bench(finestra)) {
         return fallisci_magazzino_ui("Caricamento non finito");
     }
     QCoreApplication::processEvents();
@@ -229,7 +208,7 @@ int main(int argc, char** argv) {
     compila_verifica_magazzino_ui(verifica);
     QCoreApplication::processEvents();
     c.giro();
-    rilascia_magazzino_ui(pagina->zona_verifica, verifica);
+    rilascia_file_bench(pagina->zona_verifica, verifica);
     QCoreApplication::processEvents();
     const double importa = c.giro().first;
     std::size_t cambiati = 0;

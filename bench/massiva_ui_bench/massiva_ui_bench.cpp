@@ -20,6 +20,7 @@
 // (secondi_anteprima_lingua).
 
 #include "../cronometro.h"
+#include "../finestra_bench.h"
 #include "../porte_bench.h"
 #include "catalogo/prodotti_master.h"
 #include "core/cartella_lavoro.h"
@@ -68,15 +69,6 @@ QString valore_piu_grande_massiva_ui(const std::vector<std::pair<QString, int>>&
 }
 
 // A drop of one file, as the window system delivers it.
-void rilascia_massiva_ui(QWidget* bersaglio, const QString& percorso) {
-    QMimeData dati;
-    dati.setUrls({QUrl::fromLocalFile(percorso)});
-    QDragEnterEvent entrata(QPoint(5, 5), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bersaglio, &entrata);
-    QDropEvent rilascio(QPointF(6, 6), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bersaglio, &rilascio);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,14 +90,7 @@ int main(int argc, char** argv) {
     if (!dati.isValid() || !collegata.isValid()) {
         return fallisci_massiva_ui("Nessuna cartella temporanea");
     }
-    imposta_cartella_dati(dati.path());
-    modifica_config([&](Config& c) {
-        c["uso"] = a_json(USO_CASSA);
-        c["cartella_master"] = a_json(collegata.path());
-        c["cartella_output"] = a_json(QDir(collegata.path()).filePath(CARTELLA_ESPORTAZIONI));
-    });
-    assicura_struttura_listino_generale();
-    const QString lavoro = percorso_listino_lavoro();
+    const QString lavoro = collega_cartella_bench(dati.path(), collegata.path());
     if (!QFile::copy(origine, lavoro)) {
         return fallisci_massiva_ui("Cartella non copiata");
     }
@@ -139,9 +124,7 @@ int main(int argc, char** argv) {
     }
 
     FinestraPrincipale finestra;
-    finestra.registra(QStringLiteral("home"),
-                      new PaginaSegnaposto(&finestra, QStringLiteral("home"), TITOLO_APP),
-                      TITOLO_APP);
+    registra_home_bench(finestra);
     auto* editor = new PaginaEditor(&finestra);
     finestra.registra(QStringLiteral("editor"), editor);
     auto* massiva = new PaginaMassiva(&finestra);
@@ -150,8 +133,7 @@ int main(int argc, char** argv) {
     finestra.show();
     QCoreApplication::processEvents();
     finestra.vai(QStringLiteral("editor"));
-    if (!QTest::qWaitFor(
-            [&] { return !finestra.lavori->occupato() && !finestra.lettura_in_coda(); }, 600000)) {
+    if (!a_riposo_bench(finestra)) {
         return fallisci_massiva_ui("Caricamento non finito");
     }
     QCoreApplication::processEvents();
@@ -183,7 +165,7 @@ int main(int argc, char** argv) {
     const double applica = c.giro().first;
     const std::size_t cambiati = editor->logica.modificati().size();
 
-    rilascia_massiva_ui(massiva->zona, testi);
+    rilascia_file_bench(massiva->zona, testi);
     QCoreApplication::processEvents();
     const double file = c.giro().first;
     const std::size_t abbinati = massiva->anteprima().abbinati.size();
