@@ -59,6 +59,18 @@
 //                         "tesseract_pagina=T": the tesseract program ("tesseract IMG out -l
 //                         ita") on page 1 rendered as the run renders it, or
 //                         "tesseract_pagina=assente" without it.
+// pdf_bench motore FILE [VOLTE] [righe]
+//                         renders every page as the searchable copy does and, per page, VOLTE
+//                         times (3 unless told) alternately: the rule removal alone on the
+//                         decoded page (R), the engine on the page as the OCR child gives it (E)
+//                         and the engine on the page as rendered (G), all in CPU seconds of the
+//                         process (nothing else runs in it meanwhile),
+//                         one engine at a time (run it with OMP_THREAD_LIMIT=1, as the searchable
+//                         copy runs its OCR child); prints per page
+//                         "pagina=N righe_tabella=0|1 secondi_righe=R secondi_motore=E
+//                         secondi_motore_grezzo=G linee=L linee_grezzo=K" (medians) and at the end
+//                         the sums and "quota_righe=R/E". With "righe" the engine's lines of the
+//                         page as given, "x0 y0 x1 y1 confidenza testo", one a line, come first.
 // pdf_bench scansiona FILE OUT [PAGINE]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
@@ -86,12 +98,17 @@
 #include "pdf/lettura/lettura_listino.h"
 #include "pdf/lettura/misure_pdf.h"
 #include "pdf/lettura/motore_pdf.h"
+#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/ricercabile_pdf.h"
+#include "pdf/ocr/righe_tabella_ocr.h"
 #include "pdf/ocr/riparazione_font.h"
 #include "piattaforma/errori.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QProcess>
@@ -99,12 +116,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -525,6 +546,75 @@ int ocr(const QString& percorso) {
     return 0;
 }
 
+int motore(const QString& percorso, int volte, bool stampa_righe) {
+    // The searchable copy starts its OCR child with one engine thread; the engine's thread pool
+    // reads the limit when the program loads, so it must come from the caller's environment.
+    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+        std::fprintf(stderr, "OMP_THREAD_LIMIT non impostato: il motore usa tutti i processori\n");
+    std::unique_ptr<MotoreOcr> m = motore_ocr_predefinito();
+    if (!m) {
+        std::fprintf(stderr, "motore OCR non disponibile\n");
+        return 1;
+    }
+    QTemporaryDir cartella;
+    auto doc = DocumentoPDF::apri(percorso);
+    double somma_righe = 0;
+    double somma_motore = 0;
+    double somma_grezzo = 0;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        const QString png = cartella.filePath(QStringLiteral("p%1.png").arg(n));
+        renderizza_pagina_ocr(*doc, n, png);
+        QFile file(png);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray dati = file.readAll();
+        const cv::Mat grezzi(1, static_cast<int>(dati.size()), CV_8UC1,
+                             const_cast<char*>(dati.constData()));
+        const cv::Mat decodificata = cv::imdecode(grezzi, cv::IMREAD_COLOR);
+        std::vector<double> t_righe;
+        std::vector<double> t_motore;
+        std::vector<double> t_grezzo;
+        bool con_righe = false;
+        size_t linee = 0;
+        size_t linee_grezzo = 0;
+        cv::Mat pulita;
+        for (int v = 0; v < volte; ++v) {
+            pulita = decodificata.clone();
+            const double c0 = cpu_processo();
+            con_righe = togli_righe_tabella(pulita);
+            t_righe.push_back(cpu_processo() - c0);
+            double c1 = cpu_processo();
+            const auto righe = m->riconosci(&pulita, png);
+            t_motore.push_back(cpu_processo() - c1);
+            linee = righe.size();
+            if (stampa_righe && v == 0)
+                for (const RigaMotoreOcr& r : righe)
+                    std::printf("%.0f %.0f %.0f %.0f %.2f %s\n", r.punti[0][0], r.punti[0][1],
+                                r.punti[2][0], r.punti[2][1], r.confidenza,
+                                r.testo.toUtf8().constData());
+            cv::Mat copia = decodificata.clone();
+            c1 = cpu_processo();
+            linee_grezzo = m->riconosci(&copia, png).size();
+            t_grezzo.push_back(cpu_processo() - c1);
+        }
+        const double r = mediana(t_righe);
+        const double e = mediana(t_motore);
+        const double g = mediana(t_grezzo);
+        somma_righe += r;
+        somma_motore += e;
+        somma_grezzo += g;
+        std::printf("pagina=%d righe_tabella=%d secondi_righe=%.3f secondi_motore=%.3f "
+                    "secondi_motore_grezzo=%.3f linee=%zu linee_grezzo=%zu\n",
+                    n + 1, con_righe ? 1 : 0, r, e, g, linee, linee_grezzo);
+        std::fflush(stdout);
+    }
+    std::printf("secondi_righe=%.3f secondi_motore=%.3f secondi_motore_grezzo=%.3f "
+                "quota_righe=%.4f\n",
+                somma_righe, somma_motore, somma_grezzo,
+                somma_motore > 0 ? somma_righe / somma_motore : 0.0);
+    return 0;
+}
+
 int scansiona(const QString& percorso, const QString& uscita, int quante) {
     auto doc = DocumentoPDF::apri(percorso);
     auto scan = DocumentoPDF::nuovo();
@@ -620,6 +710,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc >= 3 && argc <= 5 && std::string(argv[1]) == "motore") {
+        try {
+            const bool stampa = std::string(argv[argc - 1]) == "righe";
+            const int resto = argc - 3 - (stampa ? 1 : 0);
+            return motore(QString::fromLocal8Bit(argv[2]),
+                          resto == 1 ? std::max(1, std::atoi(argv[3])) : 3, stampa);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "scansiona") {
         try {
             return scansiona(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
@@ -651,6 +752,7 @@ int main(int argc, char** argv) {
                              "     pdf_bench isolato FILE\n"
                              "     pdf_bench ripara SORGENTE RICERCABILE\n"
                              "     pdf_bench ocr FILE\n"
+                             "     pdf_bench motore FILE [VOLTE] [righe]\n"
                              "     pdf_bench scansiona FILE OUT [PAGINE]\n");
         return 2;
     }

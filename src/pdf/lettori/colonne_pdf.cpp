@@ -165,8 +165,23 @@ Indici tagli_cella(std::span<const ParolaPDF> parole, std::span<const size_t> in
             return false;
         return distanti || p(i).testo.trimmed().endsWith(u'%');
     };
+    // A whole number of one to three digits between two words of text of one cell is a count
+    // inside a name ("SOSPENSIONE 3 LUCI", "CONF. 12 PZ"), not a value of its own: the blanks
+    // around it never cut. The searchable copy of a scan places words by their ink, so its
+    // blanks are wider than the threshold, and a count cut off as a cell landed in the price
+    // column beside the price ("3 148,99" read as 3148,99).
+    const auto conteggio_nel_nome = [&](size_t i) {
+        if (modo != ModoCellePDF::Dati || i == 0 || i + 1 >= n || !numeri[i] ||
+            tipi[i - 1] != TipoParola::Testo || tipi[i + 1] != TipoParola::Testo)
+            return false;
+        const QStringView t = QStringView(p(i).testo).trimmed();
+        return t.size() <= 3 &&
+               std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
     Indici tagli;
     for (size_t i = 0; i + 1 < n; ++i) {
+        if (conteggio_nel_nome(i) || conteggio_nel_nome(i + 1))
+            continue;
         if (p(i + 1).x0 - p(i).x1 < soglia) {
             if (numeri_separati(i, false))
                 tagli.push_back(i + 1);

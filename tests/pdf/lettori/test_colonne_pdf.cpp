@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 ParolaPDF parola_colonne_pdf(double x0, double x1, double centro, const QString& testo,
@@ -130,6 +132,35 @@ TEST(ColonnePDF, ModoDatiSeparaINumeriAccostati) {
     for (const auto& [parole, testo] : interi)
         EXPECT_EQ(testi(gruppi_x_pdf(parole, 5.5, 10.0, ModoCellePDF::Dati)), QStringList{testo});
     EXPECT_EQ(testi(gruppi_x_pdf(stampa, 6.4)), QStringList{"8003477127821 22% 5,68"});
+}
+
+TEST(ColonnePDF, ModoDatiTieneIlConteggioNelNome) {
+    // Words placed by their ink, as on a scan's searchable copy: text height 8.71 (threshold
+    // 2.61), blanks of 3.2 to 4.3 points. A small whole number between two words of text is part
+    // of the name; a value at the cell's end, a longer number or one with decimals still cuts.
+    const auto riga = [](std::initializer_list<const char*> parole) {
+        std::vector<ParolaPDF> r;
+        double x = 300;
+        for (const char* t : parole) {
+            const double largo = 4.7 * static_cast<double>(std::strlen(t));
+            r.push_back(parola_colonne_pdf(x, x + largo, 100, QString::fromUtf8(t), 8.71));
+            x += largo + 3.6;
+        }
+        return r;
+    };
+    const std::vector<std::pair<std::vector<ParolaPDF>, QStringList>> casi = {
+        {riga({"SATINATO", "3", "LUCI"}), {"SATINATO 3 LUCI"}},
+        {riga({"CONF.", "12", "PZ", "BIANCO"}), {"CONF. 12 PZ BIANCO"}},
+        {riga({"LAMPADA", "2", "LUCI", "148,99"}), {"LAMPADA 2 LUCI", "148,99"}},
+        {riga({"LAMPADA", "3", "148,99"}), {"LAMPADA", "3", "148,99"}},
+        {riga({"LISTINO", "2026", "LUCI"}), {"LISTINO", "2026", "LUCI"}},
+        {riga({"TUBO", "3,5", "METRI"}), {"TUBO", "3,5", "METRI"}},
+        {riga({"3", "LUCI"}), {"3", "LUCI"}}};
+    for (const auto& [parole, attese] : casi) {
+        EXPECT_EQ(testi(celle_riga_pdf(parole, 4.79, 8.71)), attese);
+        // Outside data rows the count rule plays no part.
+        EXPECT_EQ(testi(gruppi_x_pdf(parole, 4.79)).size(), 1u);
+    }
 }
 
 TEST(ColonnePDF, CelleDiUnaRigaComeIGruppiSenzaParole) {
