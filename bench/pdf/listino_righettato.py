@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Writes a supplier's price list printed as a ruled table, a box around every cell (CODICE,
-DESCRIZIONE, PREZZO), the text close to the rules as a spreadsheet prints it; 52 rows a page.
-The codes mix letters and digits, with many of the letters that a reader easily takes for
-digits (O, I, S, B, Z, G). Beside the PDF it writes the list it was made from, one "code;description;
-price" line a product, for checking what a reading gives back.
+DESCRIZIONE, PREZZO), the text close to the rules as a spreadsheet prints it; 44 rows a page, 42
+on the first under the title. The codes mix letters and digits, with many of the letters that a
+reader easily takes for digits (O, I, S, B, Z, G). Beside the PDF it writes the list it was made
+from, one "code;description;price" line a product, for checking what a reading gives back.
 
 With "senza_righe" the same list is printed without any rule, to compare the two.
 

@@ -53,8 +53,9 @@
 //                         riparate=R secondi_pagine=T secondi=S". listino_font_rotto.py beside
 //                         this file writes such a pair.
 // pdf_bench ocr FILE     makes the searchable copy with a fresh OCR cache, broken text counted,
-//                         the program itself as OCR child; prints "pagine=N righe=R secondi=S"
-//                         (R: the OCR line records, S: the whole call) and "secondi_cache=C" (the
+//                         the program itself as OCR child; prints "pagine=N righe=R secondi=S
+//                         cpu=C" (R: the OCR line records, S: the whole call, C: its CPU seconds,
+//                         the OCR child's included) and "secondi_cache=C" (the
 //                         same call again, answered by the cache); on standard error
 //                         "tesseract_pagina=T": the tesseract program ("tesseract IMG out -l
 //                         ita") on page 1 rendered as the run renders it, or
@@ -128,6 +129,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -410,6 +413,16 @@ double cpu_processo() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of the children this process has waited for (the OCR child).
+double cpu_figli() {
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    const auto secondi = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return secondi(uso.ru_utime) + secondi(uso.ru_stime);
+}
+
 double mediana(std::vector<double> valori) {
     std::ranges::sort(valori);
     return valori.empty() ? 0 : valori[valori.size() / 2];
@@ -521,10 +534,12 @@ int ocr(const QString& percorso) {
         for (const auto& pagina : pagine)
             righe += pagina.size();
     };
+    const double cpu_inizio = cpu_processo() + cpu_figli();
     const auto inizio = std::chrono::steady_clock::now();
     const CopiaRicercabilePDF copia =
         rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, true, ambiente);
     const double s = secondi_da(inizio);
+    const double cpu = cpu_processo() + cpu_figli() - cpu_inizio;
     if (!copia.percorso) {
         std::fprintf(stderr, "%s\n", copia.motivo.toUtf8().constData());
         return 1;
@@ -537,8 +552,8 @@ int ocr(const QString& percorso) {
         std::fprintf(stderr, "la seconda chiamata non viene dalla cache\n");
         return 1;
     }
-    std::printf("pagine=%lld righe=%zu secondi=%.3f\nsecondi_cache=%.3f\n",
-                static_cast<long long>(copia.info.pagine_ocr), righe, s, c);
+    std::printf("pagine=%lld righe=%zu secondi=%.3f cpu=%.3f\nsecondi_cache=%.3f\n",
+                static_cast<long long>(copia.info.pagine_ocr), righe, s, cpu, c);
     if (const auto t = tesseract_pagina(percorso))
         std::fprintf(stderr, "tesseract_pagina=%.3f\n", *t);
     else

@@ -178,15 +178,24 @@ TEST(QualitaOcr, ListinoRighettatoScansionatoLettoDallOcr) {
         EXPECT_FALSE(p.desc.contains(resti_di_righe)) << p.desc.toStdString();
     }
     QStringList mancanti;
+    QStringList sbagliati;
     for (const QStringList& riga : listino->righe) {
         ASSERT_EQ(riga.size(), 3);
         const double prezzo = QString(riga[2]).replace(u',', u'.').toDouble();
         const auto trovato = per_codice.find(riga[0]);
-        if (trovato == per_codice.end() || !trovato->second->prezzo ||
-            std::abs(*trovato->second->prezzo - prezzo) > 0.001)
+        if (trovato == per_codice.end()) {
             mancanti << riga[0] + QLatin1Char(' ') + riga[2];
+            continue;
+        }
+        // A row whose code came back carries its own price and its whole name: a count in the
+        // name ("3 LUCI") is neither lost nor read into the price.
+        const ProdottoPDF& p = *trovato->second;
+        if (!p.prezzo || std::abs(*p.prezzo - prezzo) > 0.001 || p.desc != riga[1])
+            sbagliati << riga[0] + QLatin1Char(' ') + riga[2] + QLatin1String(" -> ") + p.desc +
+                             QLatin1Char(' ') + QString::number(p.prezzo.value_or(0));
     }
-    // The engine still takes the odd printed character for another in codes without a word
-    // (3 and 8, S and 5) and leaves out a row now and then, on a scan without rules alike.
-    EXPECT_LE(mancanti.size(), 5) << mancanti.join(u' ').toStdString();
+    EXPECT_TRUE(sbagliati.isEmpty()) << sbagliati.join(u'\n').toStdString();
+    // The engine still takes the odd code for another, a letter more or one character for
+    // another (S and 5, 3 and 8), on a scan without rules alike; such a row goes missing.
+    EXPECT_LE(mancanti.size(), 3) << mancanti.join(u' ').toStdString();
 }
