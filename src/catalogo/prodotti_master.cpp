@@ -62,6 +62,7 @@ public:
                 std::rethrow_exception(errore_);
             }
             presi_.swap(vuote_);
+            date_ += presi_.size();
             l.unlock();
             al_costruttore_.notify_one();
         }
@@ -91,6 +92,8 @@ private:
     using RigaNumerata = std::pair<int, RigaValori>;
     static constexpr std::size_t LOTTO = 256;
     static constexpr std::size_t SCORTA = 4 * LOTTO;
+    // Empty rows kept ready: a few for a small sheet, more as the reader takes them.
+    std::size_t scorta_voluta() const { return std::min(SCORTA, 64 + date_); }
 
     void spedisci() {
         if (pronte_.empty()) {
@@ -125,7 +128,7 @@ private:
         std::vector<RigaNumerata> da_fare;
         try {
             for (;;) {
-                bool servono = false;
+                std::size_t servono = 0;
                 {
                     std::unique_lock<std::mutex> l(blocco_);
                     if (!fatte.empty()) {
@@ -133,21 +136,24 @@ private:
                         fatte.clear();
                         al_lettore_.notify_one();
                     }
-                    al_costruttore_.wait(
-                        l, [this] { return !coda_.empty() || chiuso_ || vuote_.size() < SCORTA; });
+                    al_costruttore_.wait(l, [this] {
+                        return !coda_.empty() || chiuso_ || vuote_.size() < scorta_voluta();
+                    });
                     da_fare.swap(coda_);
                     if (chiuso_ && da_fare.empty()) {
                         return;
                     }
-                    servono = !chiuso_ && vuote_.size() < SCORTA;
+                    if (!chiuso_ && vuote_.size() < scorta_voluta()) {
+                        servono = std::min(LOTTO, scorta_voluta() - vuote_.size());
+                    }
                 }
                 for (RigaNumerata& r : da_fare) {
                     riempi_record(record_.emplace_back(), percorso_, nome_, r.first,
                                   std::move(r.second));
                 }
                 da_fare.clear();
-                if (servono) {
-                    for (std::size_t i = 0; i < LOTTO; ++i) {
+                if (servono > 0) {
+                    for (std::size_t i = 0; i < servono; ++i) {
                         fatte.emplace_back().reserve(N_COLONNE_PRODOTTI);
                     }
                 }
@@ -170,6 +176,7 @@ private:
     std::condition_variable al_lettore_;
     std::condition_variable al_costruttore_;
     std::vector<RigaValori> vuote_;
+    std::size_t date_ = 0; // empty rows the reader has taken
     std::vector<RigaNumerata> coda_;
     bool chiuso_ = false;
     std::exception_ptr errore_;
