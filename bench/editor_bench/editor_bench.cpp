@@ -7,8 +7,10 @@
 // question answered yes (dated backup included). Prints
 //   prodotti=N trovati=T modificati=M secondi_carica=A secondi_cerca=B secondi_blocco=C
 //   secondi_salva=D secondi=S
-// and the processor seconds of each step on standard error. misura.sh generates a workbook of
-// 100,000 products and runs it beside xlsx_bench leggi and modifica on the same file.
+// and the processor seconds of each step, with the page faults of the load and the processor
+// seconds of its calling thread, on standard error.
+// misura.sh generates a workbook of 100,000 products and runs it beside xlsx_bench leggi and
+// modifica on the same file.
 
 #include "catalogo/contesto.h"
 #include "core/cartella_lavoro.h"
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -39,6 +43,21 @@ class ContestoBench : public Contesto {
 public:
     void dati_cambiati() override {}
 };
+
+// Page faults so far: fresh memory is what the load pays for beyond reading.
+long faults_editor_bench() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// Processor seconds of the calling thread alone: the load's critical path when it hands work
+// to other threads.
+double cpu_filo_editor_bench() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -73,9 +92,13 @@ int main(int argc, char** argv) {
     LogicaEditor logica;
     ContestoBench ctx;
     Cronometro c;
+    const long faults_prima = faults_editor_bench();
+    const double filo_prima = cpu_filo_editor_bench();
     const QString percorso = percorso_listino_lavoro();
     const QStringList illeggibili = logica.usa_caricati(LogicaEditor::carica(percorso));
     const auto carica = c.giro();
+    const long faults_carica = faults_editor_bench() - faults_prima;
+    const double filo_carica = cpu_filo_editor_bench() - filo_prima;
     logica.cerca(QStringLiteral("prodotto"), {}, {}, {{1, QStringLiteral("Pilot")}});
     const auto cerca = c.giro();
     std::vector<RecordProdotto*> primi(
@@ -94,9 +117,9 @@ int main(int argc, char** argv) {
                 blocco.first, salva.first, carica.first + cerca.first + blocco.first + salva.first);
     std::fprintf(stderr,
                  "cpu_carica=%.3f cpu_cerca=%.3f cpu_blocco=%.3f cpu_salva=%.3f cambiati=%d "
-                 "saltati=%d\n",
+                 "saltati=%d page_faults_carica=%ld cpu_filo_carica=%.3f\n",
                  carica.second, cerca.second, blocco.second, salva.second, esito.cambiati,
-                 esito.saltati);
+                 esito.saltati, faults_carica, filo_carica);
     ripristina_fallback();
     imposta_cartella_dati({});
     return illeggibili.isEmpty() && salvato && !logica.ha_modifiche() ? 0 : 1;

@@ -10,6 +10,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -28,6 +34,154 @@ void riempi_record(RecordProdotto& r, const QString& percorso, const QString& no
     allunga_riga(r.v, N_COLONNE_PRODOTTI);
     r.id = come_testo(r.v[0]);
 }
+
+// The records of a read are built on a second thread while the calling one reads the sheet.
+// Every kept row needs fresh memory of its own (fifty values), and first touching fresh memory
+// costs as much as reading the row: the builder makes the empty rows the reader reads into,
+// touching their memory, and turns the full rows into records, so that the reader only reads.
+// Rows go both ways in lots, so that the threads rarely meet on the lock; the records come
+// out in the order the rows were given.
+class CostruttoreRecordMaster {
+public:
+    CostruttoreRecordMaster(const QString& percorso, const QString& nome,
+                            std::vector<RecordProdotto>& record)
+        : percorso_(percorso), nome_(nome), record_(record), filo_([this] { lavora(); }) {}
+
+    // Stops the builder when the read ended early (the rows given so far stay built).
+    ~CostruttoreRecordMaster() { chiudi(); }
+
+    CostruttoreRecordMaster(const CostruttoreRecordMaster&) = delete;
+    CostruttoreRecordMaster& operator=(const CostruttoreRecordMaster&) = delete;
+
+    // An empty row with room for the fifty columns every record has.
+    RigaValori vuota() {
+        if (presi_.empty()) {
+            std::unique_lock<std::mutex> l(blocco_);
+            al_lettore_.wait(l, [this] { return !vuote_.empty() || errore_; });
+            if (errore_) {
+                std::rethrow_exception(errore_);
+            }
+            presi_.swap(vuote_);
+            date_ += presi_.size();
+            l.unlock();
+            al_costruttore_.notify_one();
+        }
+        RigaValori v = std::move(presi_.back());
+        presi_.pop_back();
+        return v;
+    }
+
+    // Row `numero`'s values, for the record after the previous one given.
+    void consegna(int numero, RigaValori valori) {
+        pronte_.emplace_back(numero, std::move(valori));
+        if (pronte_.size() >= LOTTO) {
+            spedisci();
+        }
+    }
+
+    // Waits for the records of every row given; raises what stopped the builder.
+    void finisci() {
+        spedisci();
+        chiudi();
+        if (errore_) {
+            std::rethrow_exception(errore_);
+        }
+    }
+
+private:
+    using RigaNumerata = std::pair<int, RigaValori>;
+    static constexpr std::size_t LOTTO = 256;
+    static constexpr std::size_t SCORTA = 4 * LOTTO;
+    // Empty rows kept ready: a few for a small sheet, more as the reader takes them.
+    std::size_t scorta_voluta() const { return std::min(SCORTA, 64 + date_); }
+
+    void spedisci() {
+        if (pronte_.empty()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> l(blocco_);
+            if (coda_.empty()) {
+                coda_.swap(pronte_);
+            } else {
+                std::move(pronte_.begin(), pronte_.end(), std::back_inserter(coda_));
+            }
+        }
+        pronte_.clear();
+        al_costruttore_.notify_one();
+    }
+
+    void chiudi() {
+        if (!filo_.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> l(blocco_);
+            chiuso_ = true;
+        }
+        al_costruttore_.notify_one();
+        filo_.join();
+    }
+
+    void lavora() {
+        std::vector<RigaValori> fatte;
+        std::vector<RigaNumerata> da_fare;
+        try {
+            for (;;) {
+                std::size_t servono = 0;
+                {
+                    std::unique_lock<std::mutex> l(blocco_);
+                    if (!fatte.empty()) {
+                        std::move(fatte.begin(), fatte.end(), std::back_inserter(vuote_));
+                        fatte.clear();
+                        al_lettore_.notify_one();
+                    }
+                    al_costruttore_.wait(l, [this] {
+                        return !coda_.empty() || chiuso_ || vuote_.size() < scorta_voluta();
+                    });
+                    da_fare.swap(coda_);
+                    if (chiuso_ && da_fare.empty()) {
+                        return;
+                    }
+                    if (!chiuso_ && vuote_.size() < scorta_voluta()) {
+                        servono = std::min(LOTTO, scorta_voluta() - vuote_.size());
+                    }
+                }
+                for (RigaNumerata& r : da_fare) {
+                    riempi_record(record_.emplace_back(), percorso_, nome_, r.first,
+                                  std::move(r.second));
+                }
+                da_fare.clear();
+                if (servono > 0) {
+                    for (std::size_t i = 0; i < servono; ++i) {
+                        fatte.emplace_back().reserve(N_COLONNE_PRODOTTI);
+                    }
+                }
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> l(blocco_);
+            errore_ = std::current_exception();
+            al_lettore_.notify_one();
+        }
+    }
+
+    const QString& percorso_;
+    const QString& nome_;
+    std::vector<RecordProdotto>& record_;
+    // The reader's side, touched by it alone.
+    std::vector<RigaValori> presi_;
+    std::vector<RigaNumerata> pronte_;
+    // Shared, under the lock.
+    std::mutex blocco_;
+    std::condition_variable al_lettore_;
+    std::condition_variable al_costruttore_;
+    std::vector<RigaValori> vuote_;
+    std::size_t date_ = 0; // empty rows the reader has taken
+    std::vector<RigaNumerata> coda_;
+    bool chiuso_ = false;
+    std::exception_ptr errore_;
+    std::thread filo_; // last: starts once the rest is ready
+};
 
 } // namespace
 
@@ -53,23 +207,19 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
         }
         LettoreRighe righe = foglio->righe(OpzioniLettura{.testi_condivisi = true});
         // Each row is taken from the reader as it is, without copying its values: the reader
-        // gets in exchange an empty vector with room for the fifty columns every record has,
-        // and reads the next row into it.
-        const auto ricambio = [] {
-            RigaValori v;
-            v.reserve(N_COLONNE_PRODOTTI);
-            return v;
-        };
-        RigaValori prossimi = ricambio();
+        // gets in exchange an empty row from the builder and reads the next row into it.
+        CostruttoreRecordMaster costruttore(percorso, nome, esito.record);
+        RigaValori prossimi = costruttore.vuota();
         righe.scambia_valori(prossimi);
         while (righe.prossima()) {
             const int numero = righe.numero();
             if (numero <= 1 || riga_vuota(righe.valori()))
                 continue;
-            RigaValori valori = ricambio();
+            RigaValori valori = costruttore.vuota();
             righe.scambia_valori(valori);
-            riempi_record(esito.record.emplace_back(), percorso, nome, numero, std::move(valori));
+            costruttore.consegna(numero, std::move(valori));
         }
+        costruttore.finisci();
     } catch (const ErrorePermessi&) {
         messagebox().showerror(QStringLiteral("Accesso negato"), MESSAGGIO_PERMESSI());
         esito.record.clear();

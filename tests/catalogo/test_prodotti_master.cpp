@@ -130,3 +130,58 @@ TEST_F(ProdottiMaster, AccessoNegatoMostraIlMessaggioDeiPermessi) {
 }
 
 } // namespace
+
+// Thousands of rows go through the reader in lots: every product comes back once, in sheet
+// order, with its values; a sheet damaged far into its rows still gives no product at all.
+TEST_F(ProdottiMaster, MoltiProdottiInOrdineEFoglioGuastoNonNeDaNessuno) {
+    Libro wb = nuovo_libro({QStringLiteral("Prodotti")});
+    Foglio& ws = wb.foglio(0);
+    ws.imposta(1, 1, QStringLiteral("ID"));
+    std::vector<int> attese;
+    for (int r = 2; r <= 6001; ++r) {
+        if (r % 10 == 0) {
+            continue; // an empty row in between: not a product
+        }
+        attese.push_back(r);
+        ws.imposta(r, 1, r * 3);
+        ws.imposta(r, 2, QStringLiteral("Prodotto %1").arg(r));
+        ws.imposta(r, 29, QStringLiteral("%1").arg(8000000000000LL + r));
+    }
+    wb.scrivi_su(percorso());
+
+    const ProdottiLetti letti = leggi_prodotti_master(percorso());
+    EXPECT_TRUE(letti.illeggibili.isEmpty());
+    ASSERT_EQ(letti.record.size(), attese.size());
+    for (std::size_t i = 0; i < attese.size(); ++i) {
+        const RecordProdotto& r = letti.record[i];
+        ASSERT_EQ(r.riga, attese[i]) << i;
+        EXPECT_EQ(r.id, QString::number(attese[i] * 3));
+        ASSERT_EQ(r.v.size(), 50u);
+        EXPECT_EQ(r.v[1], Valore(QStringLiteral("Prodotto %1").arg(attese[i])));
+        EXPECT_EQ(r.v[28], Valore(QStringLiteral("%1").arg(8000000000000LL + attese[i])));
+    }
+
+    // Bytes spoiled in the middle of the sheet's compressed rows.
+    QFile sano(percorso());
+    ASSERT_TRUE(sano.open(QIODevice::ReadOnly));
+    QByteArray byte = sano.readAll();
+    sano.close();
+    const qsizetype inizio = byte.indexOf("xl/worksheets/sheet1.xml");
+    // The sheet's data ends at the next entry or at the central directory.
+    qsizetype fine = byte.indexOf("PK\x03\x04", inizio);
+    if (fine < 0) {
+        fine = byte.indexOf("PK\x01\x02", inizio);
+    }
+    ASSERT_GT(inizio, 0);
+    ASSERT_GT(fine, inizio + 4096);
+    for (qsizetype i = (inizio + fine) / 2; i < (inizio + fine) / 2 + 64; ++i) {
+        byte[i] = static_cast<char>(byte[i] ^ 0x5A);
+    }
+    QFile guasto(percorso(QStringLiteral("Guasto.xlsx")));
+    ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
+    guasto.write(byte);
+    guasto.close();
+    const ProdottiLetti rotti = leggi_prodotti_master(guasto.fileName());
+    EXPECT_TRUE(rotti.record.empty());
+    EXPECT_EQ(rotti.illeggibili, QStringList{QStringLiteral("Guasto.xlsx")});
+}

@@ -236,6 +236,11 @@ public:
         // Small for a small sheet; larger, and emptied, as the texts grow many.
         if (++cercati_ > voci_.size() * 8 && voci_.size() < MASSIME_VOCI) {
             voci_.assign(std::max<std::size_t>(voci_.size() * 4, 256), Voce{});
+            // What a smaller table kept or lost says nothing of the columns: counted afresh.
+            for (Colonna& c : colonne_) {
+                c.salvati = 0;
+                c.ritrovati = 0;
+            }
         }
         Voce& v = voci_[hash_testo(utf8) & (voci_.size() - 1)];
         if (v.piena && v.lunghezza == utf8.size() &&
@@ -248,8 +253,10 @@ public:
             return testo_cella(utf8);
         }
         if (++c.salvati >= PROVA) {
-            // Judged on its last PROVA texts: kept when one in four was met again.
-            c.spenta = c.ritrovati * 4 < c.salvati;
+            // Judged on its last PROVA texts: kept when one in four was met again. Only in
+            // the table of full size: a small one pushes out texts before they come back (a
+            // text met again every thousand rows would look like a code).
+            c.spenta = voci_.size() == MASSIME_VOCI && c.ritrovati * 4 < c.salvati;
             c.salvati = 0;
             c.ritrovati = 0;
         }
@@ -259,6 +266,28 @@ public:
         v.testo = testo_cella(utf8);
         v.piena = true;
         return v.testo;
+    }
+
+    // The table is larger than the processor's nearer caches, and so are the texts it holds:
+    // a row's lookups, made one after the other, would each wait for memory twice (the slot,
+    // then the shared text's count). A row's slots are asked for first, then the texts they
+    // hold, so that the waits overlap.
+    void anticipa_slot(std::string_view utf8) const {
+        if (utf8.size() <= MASSIMO && !voci_.empty()) {
+            const char* v =
+                reinterpret_cast<const char*>(&voci_[hash_testo(utf8) & (voci_.size() - 1)]);
+            __builtin_prefetch(v);
+            __builtin_prefetch(v + sizeof(Voce) - 1);
+        }
+    }
+    void anticipa_testo(std::string_view utf8) const {
+        if (utf8.size() <= MASSIMO && !voci_.empty()) {
+            const Voce& v = voci_[hash_testo(utf8) & (voci_.size() - 1)];
+            if (v.piena) {
+                // The count is written when the text is shared: just before its characters.
+                __builtin_prefetch(v.testo.constData() - 1, 1);
+            }
+        }
     }
 
 private:
@@ -283,7 +312,7 @@ private:
     }
 
     static constexpr std::size_t MASSIMO = 62;
-    static constexpr std::size_t MASSIME_VOCI = 1 << 14;
+    static constexpr std::size_t MASSIME_VOCI = 1 << 16;
     static constexpr std::uint32_t PROVA = 2048;
     struct Voce {
         std::array<char, MASSIMO> byte{};
@@ -347,6 +376,21 @@ public:
             }
         }
         valori.resize(massimo_voluto);
+        if (opzioni.testi_condivisi) {
+            const auto inline_di = [this](const CellaLetta& c) {
+                return std::string_view(riga_.testi).substr(c.inizio_inline, c.lunghezza_inline);
+            };
+            for (const CellaLetta& c : riga_.celle) {
+                if (c.ha_inline && voluta(c.colonna)) {
+                    testi_.anticipa_slot(inline_di(c));
+                }
+            }
+            for (const CellaLetta& c : riga_.celle) {
+                if (c.ha_inline && voluta(c.colonna)) {
+                    testi_.anticipa_testo(inline_di(c));
+                }
+            }
+        }
         try {
             for (const CellaLetta& c : riga_.celle) {
                 if (!voluta(c.colonna)) {
