@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -120,6 +123,154 @@ QString etichetta_reparto_massiva(const QString& codice, const std::map<QString,
 const QString& INTESTAZIONE_COLONNA_MASSIVA() {
     static const QString t = QStringLiteral("Colonna %1");
     return t;
+}
+
+// The sale barcode columns (from 1) a text row is matched on.
+constexpr int COLONNE_BARCODE_MASSIVA[] = {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1};
+
+// The rows that give one barcode.
+struct RigheBarcodeMassiva {
+    int prima = 0;  // the first row with the barcode
+    int ultima = 0; // the last one, whose text wins
+    int quante = 0; // rows with the barcode
+    bool trovato = false;
+};
+
+// Eight bytes of UTF-16 at a time: barcodes are short, and most products' barcodes are looked
+// up only to miss, so a miss must cost little more than this.
+std::uint64_t hash_barcode_massiva(QStringView t) {
+    const auto* byte = reinterpret_cast<const char*>(t.utf16());
+    const std::size_t quanti = static_cast<std::size_t>(t.size()) * sizeof(char16_t);
+    std::uint64_t h = quanti * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= quanti; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, byte + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    if (i < quanti) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, byte + i, quanti - i);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 32;
+    return h * 0xC4CEB9FE1A85EC53ull;
+}
+
+// The rows' barcodes, exact text, in a flat open table: each place keeps part of the hash, so
+// a product's barcode that no row gives is told apart without reading any row's text.
+class IndiceBarcodeMassiva {
+public:
+    // Room for `righe` barcodes at most, the places never more than half full.
+    void riserva(std::size_t righe) {
+        std::size_t posti = 16;
+        while (posti < 2 * righe) {
+            posti *= 2;
+        }
+        posti_.assign(posti, Posto{});
+        maschera_ = posti - 1;
+        // At least eight bits a barcode: for the usual files the filter stays in the nearest cache.
+        std::size_t parole = 16;
+        while (parole * 64 < 8 * righe) {
+            parole *= 2;
+        }
+        filtro_.assign(parole, 0);
+        codici_.reserve(righe);
+        righe_.reserve(righe);
+    }
+
+    bool vuoto() const { return codici_.empty(); }
+
+    // Row `riga` gives `codice`: the first row starts it, a later one takes its place as the
+    // last and is counted.
+    void aggiungi(QString codice, int riga) {
+        const std::uint64_t h = hash_barcode_massiva(codice);
+        std::size_t i = h & maschera_;
+        const auto firma = static_cast<std::uint32_t>(h >> 32);
+        for (; posti_[i].voce != 0; i = (i + 1) & maschera_) {
+            const Posto& p = posti_[i];
+            if (p.firma == firma && codici_[p.voce - 1] == codice) {
+                RigheBarcodeMassiva& b = righe_[p.voce - 1];
+                b.ultima = riga;
+                ++b.quante;
+                return;
+            }
+        }
+        codici_.push_back(std::move(codice));
+        righe_.push_back(RigheBarcodeMassiva{riga, riga, 1, false});
+        posti_[i] = Posto{static_cast<std::uint32_t>(codici_.size()), firma};
+        filtro_[parola_filtro(h)] |= bit_filtro(h);
+    }
+
+    RigheBarcodeMassiva* cerca(QStringView codice) {
+        if (codici_.empty()) {
+            return nullptr;
+        }
+        const std::uint64_t h = hash_barcode_massiva(codice);
+        // Most barcodes looked up are in no row: the filter tells nearly all of them apart
+        // before the larger table is read.
+        if ((filtro_[parola_filtro(h)] & bit_filtro(h)) != bit_filtro(h)) {
+            return nullptr;
+        }
+        const auto firma = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & maschera_; posti_[i].voce != 0; i = (i + 1) & maschera_) {
+            const Posto& p = posti_[i];
+            if (p.firma == firma && codici_[p.voce - 1] == codice) {
+                return &righe_[p.voce - 1];
+            }
+        }
+        return nullptr;
+    }
+
+    // Rows whose barcode no product was found with.
+    int non_trovati() const {
+        int n = 0;
+        for (const RigheBarcodeMassiva& b : righe_) {
+            n += b.trovato ? 0 : b.quante;
+        }
+        return n;
+    }
+
+private:
+    // Two bits of one word of the filter for each barcode, from bits of the hash the places
+    // do not use.
+    std::size_t parola_filtro(std::uint64_t h) const { return (h >> 20) & (filtro_.size() - 1); }
+    static std::uint64_t bit_filtro(std::uint64_t h) {
+        return (std::uint64_t{1} << ((h >> 52) & 63)) | (std::uint64_t{1} << ((h >> 58) & 63));
+    }
+
+    struct Posto {
+        std::uint32_t voce = 0; // 1 + index into codici_ and righe_; 0 for a free place
+        std::uint32_t firma = 0;
+    };
+    std::vector<Posto> posti_;
+    std::size_t maschera_ = 0;
+    std::vector<QString> codici_;
+    std::vector<RigheBarcodeMassiva> righe_;
+    std::vector<std::uint64_t> filtro_;
+};
+
+// Asks the memory early for a product's barcode cells, then for their texts: anteprima_lingua
+// reads them some products later.
+void anticipa_celle_massiva(const RecordProdotto& r) {
+    constexpr auto prima = static_cast<std::size_t>(COL_BARCODE - 1);
+    constexpr auto ultima = static_cast<std::size_t>(COL_BARCODE_2);
+    if (r.v.size() > ultima) {
+        __builtin_prefetch(&r.v[prima]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&r.v[ultima] + 1) - 1);
+    }
+}
+
+void anticipa_testi_massiva(const RecordProdotto& r) {
+    for (const int colonna : COLONNE_BARCODE_MASSIVA) {
+        const auto i = static_cast<std::size_t>(colonna - 1);
+        if (i < r.v.size()) {
+            if (const QString* s = std::get_if<QString>(&r.v[i].dati())) {
+                __builtin_prefetch(s->constData());
+            }
+        }
+    }
 }
 
 } // namespace
@@ -461,14 +612,8 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
     }
     // The rows are few and the products many: the rows' barcodes are indexed and each
     // product's barcodes looked up once, so no index of every product's barcodes is built.
-    struct RigheBarcode {
-        int prima = 0;  // the first row with the barcode
-        int ultima = 0; // the last one, whose text wins
-        int quante = 0; // rows with the barcode
-        bool trovato = false;
-    };
-    QHash<QString, RigheBarcode> per_barcode;
-    std::vector<QString> testi(righe.size());
+    IndiceBarcodeMassiva per_barcode;
+    per_barcode.riserva(righe.size());
     for (std::size_t i = 0; i < righe.size(); ++i) {
         const QStringList& riga = righe[i];
         if (col_barcode >= riga.size() || col_testo >= riga.size()) {
@@ -476,20 +621,11 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
             continue;
         }
         QString codice = riga.at(col_barcode).trimmed();
-        QString testo = riga.at(col_testo).trimmed();
-        if (codice.isEmpty() || testo.isEmpty()) {
+        if (codice.isEmpty() || QStringView(riga.at(col_testo)).trimmed().isEmpty()) {
             ++esito.vuote;
             continue;
         }
-        testi[i] = std::move(testo);
-        const int n = static_cast<int>(i);
-        const auto it = per_barcode.find(codice);
-        if (it == per_barcode.end()) {
-            per_barcode.insert(std::move(codice), RigheBarcode{n, n, 1, false});
-        } else {
-            it->ultima = n;
-            ++it->quante;
-        }
+        per_barcode.aggiungi(std::move(codice), static_cast<int>(i));
     }
     // (first row, last row, product) for each product a row names, in sheet order.
     struct Abbinato {
@@ -498,24 +634,41 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
         RecordProdotto* prodotto;
     };
     std::vector<Abbinato> trovati;
-    if (!per_barcode.isEmpty()) {
-        for (RecordProdotto& r : records) {
+    if (!per_barcode.vuoto()) {
+        // The products' cells are far apart in memory and each text is a block of its own:
+        // fetching them some products ahead keeps the walk from waiting on every one.
+        constexpr std::size_t AVANTI_RIGA = 16;
+        constexpr std::size_t AVANTI_TESTO = 8;
+        const std::size_t quanti = records.size();
+        for (std::size_t n = 0; n < quanti; ++n) {
+            if (n + AVANTI_RIGA < quanti) {
+                anticipa_celle_massiva(records[n + AVANTI_RIGA]);
+            }
+            if (n + AVANTI_TESTO < quanti) {
+                anticipa_testi_massiva(records[n + AVANTI_TESTO]);
+            }
+            RecordProdotto& r = records[n];
             std::optional<Abbinato> abbinato;
-            for (const int colonna : {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1}) {
+            for (const int colonna : COLONNE_BARCODE_MASSIVA) {
                 const auto i = static_cast<std::size_t>(colonna - 1);
                 if (i >= r.v.size() || r.v[i].vuoto()) {
                     continue;
                 }
-                const auto it = per_barcode.find(come_testo(r.v[i]).trimmed());
-                if (it == per_barcode.end()) {
+                RigheBarcodeMassiva* b = nullptr;
+                if (const QString* s = std::get_if<QString>(&r.v[i].dati())) {
+                    b = per_barcode.cerca(QStringView(*s).trimmed());
+                } else {
+                    b = per_barcode.cerca(come_testo(r.v[i]).trimmed());
+                }
+                if (b == nullptr) {
                     continue;
                 }
-                it->trovato = true;
+                b->trovato = true;
                 if (!abbinato) {
-                    abbinato = Abbinato{it->prima, it->ultima, &r};
+                    abbinato = Abbinato{b->prima, b->ultima, &r};
                 } else {
-                    abbinato->prima = std::min(abbinato->prima, it->prima);
-                    abbinato->ultima = std::max(abbinato->ultima, it->ultima);
+                    abbinato->prima = std::min(abbinato->prima, b->prima);
+                    abbinato->ultima = std::max(abbinato->ultima, b->ultima);
                 }
             }
             if (abbinato) {
@@ -523,15 +676,14 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
             }
         }
     }
-    for (const RigheBarcode& b : std::as_const(per_barcode)) {
-        esito.non_trovati += b.trovato ? 0 : b.quante;
-    }
+    esito.non_trovati = per_barcode.non_trovati();
     // In the order of the rows that first name them; products of one row in sheet order.
     std::stable_sort(trovati.begin(), trovati.end(),
                      [](const Abbinato& a, const Abbinato& b) { return a.prima < b.prima; });
     esito.abbinati.reserve(trovati.size());
     for (const Abbinato& a : trovati) {
-        esito.abbinati.push_back({a.prodotto, testi[static_cast<std::size_t>(a.ultima)]});
+        esito.abbinati.push_back(
+            {a.prodotto, righe[static_cast<std::size_t>(a.ultima)].at(col_testo).trimmed()});
     }
     return esito;
 }
