@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -136,30 +138,47 @@ struct RigheBarcodeMassiva {
     bool trovato = false;
 };
 
-// Eight bytes of UTF-16 at a time: barcodes are short, and most products' barcodes are looked
-// up only to miss, so a miss must cost little more than this.
+// Four UTF-16 units at a time: barcodes are short, and most products' barcodes are looked up
+// only to miss, so a miss must cost little more than this.
 std::uint64_t hash_barcode_massiva(QStringView t) {
-    const auto* byte = reinterpret_cast<const char*>(t.utf16());
-    const std::size_t quanti = static_cast<std::size_t>(t.size()) * sizeof(char16_t);
+    const char16_t* u = t.utf16();
+    const auto quanti = static_cast<std::size_t>(t.size());
     std::uint64_t h = quanti * 0x9E3779B97F4A7C15ull;
     std::size_t i = 0;
-    for (; i + 8 <= quanti; i += 8) {
+    for (; i + 4 <= quanti; i += 4) {
         std::uint64_t w = 0;
-        std::memcpy(&w, byte + i, 8);
+        std::memcpy(&w, u + i, sizeof w);
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }
     if (i < quanti) {
         std::uint64_t w = 0;
-        std::memcpy(&w, byte + i, quanti - i);
+        for (int spostamento = 0; i < quanti; ++i, spostamento += 16) {
+            w |= std::uint64_t{u[i]} << spostamento;
+        }
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     }
     h ^= h >> 32;
     return h * 0xC4CEB9FE1A85EC53ull;
 }
 
+// The text as QString::trimmed() gives it, without the call when both ends are printable
+// ASCII, as a barcode's are.
+QStringView senza_spazi_massiva(QStringView t) {
+    if (t.isEmpty()) {
+        return t;
+    }
+    const char16_t primo = t.front().unicode();
+    const char16_t ultimo = t.back().unicode();
+    if (primo > u' ' && primo < 0x7F && ultimo > u' ' && ultimo < 0x7F) {
+        return t;
+    }
+    return t.trimmed();
+}
+
 // The rows' barcodes, exact text, in a flat open table: each place keeps part of the hash, so
-// a product's barcode that no row gives is told apart without reading any row's text.
+// a product's barcode that no row gives is told apart without reading any row's text, and a
+// small filter in front turns away nearly all of those before the table is read.
 class IndiceBarcodeMassiva {
 public:
     // Room for `righe` barcodes at most, the places never more than half full.
@@ -170,17 +189,17 @@ public:
         }
         posti_.assign(posti, Posto{});
         maschera_ = posti - 1;
-        // At least eight bits a barcode: for the usual files the filter stays in the nearest cache.
+        // At least eight bits a barcode: for the usual files the filter stays in the nearest
+        // cache.
         std::size_t parole = 16;
         while (parole * 64 < 8 * righe) {
             parole *= 2;
         }
         filtro_.assign(parole, 0);
-        codici_.reserve(righe);
-        righe_.reserve(righe);
+        voci_.reserve(righe);
     }
 
-    bool vuoto() const { return codici_.empty(); }
+    bool vuoto() const { return voci_.empty(); }
 
     // Row `riga` gives `codice`: the first row starts it, a later one takes its place as the
     // last and is counted.
@@ -190,34 +209,33 @@ public:
         const auto firma = static_cast<std::uint32_t>(h >> 32);
         for (; posti_[i].voce != 0; i = (i + 1) & maschera_) {
             const Posto& p = posti_[i];
-            if (p.firma == firma && codici_[p.voce - 1] == codice) {
-                RigheBarcodeMassiva& b = righe_[p.voce - 1];
+            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
+                RigheBarcodeMassiva& b = voci_[p.voce - 1].righe;
                 b.ultima = riga;
                 ++b.quante;
                 return;
             }
         }
-        codici_.push_back(std::move(codice));
-        righe_.push_back(RigheBarcodeMassiva{riga, riga, 1, false});
-        posti_[i] = Posto{static_cast<std::uint32_t>(codici_.size()), firma};
+        voci_.push_back(Voce{std::move(codice), RigheBarcodeMassiva{riga, riga, 1, false}});
+        posti_[i] = Posto{static_cast<std::uint32_t>(voci_.size()), firma};
         filtro_[parola_filtro(h)] |= bit_filtro(h);
     }
 
-    RigheBarcodeMassiva* cerca(QStringView codice) {
-        if (codici_.empty()) {
-            return nullptr;
-        }
-        const std::uint64_t h = hash_barcode_massiva(codice);
-        // Most barcodes looked up are in no row: the filter tells nearly all of them apart
-        // before the larger table is read.
-        if ((filtro_[parola_filtro(h)] & bit_filtro(h)) != bit_filtro(h)) {
-            return nullptr;
-        }
+    // Whether a barcode of hash `h` may be among the rows: false for nearly all that are not.
+    bool forse(std::uint64_t h) const {
+        return (filtro_[parola_filtro(h)] & bit_filtro(h)) == bit_filtro(h);
+    }
+
+    // Asks the memory early for the place where a lookup of hash `h` starts.
+    void anticipa(std::uint64_t h) const { __builtin_prefetch(&posti_[h & maschera_]); }
+
+    // The rows of `codice`, whose hash is `h`; null when no row gives it.
+    RigheBarcodeMassiva* cerca(QStringView codice, std::uint64_t h) {
         const auto firma = static_cast<std::uint32_t>(h >> 32);
         for (std::size_t i = h & maschera_; posti_[i].voce != 0; i = (i + 1) & maschera_) {
             const Posto& p = posti_[i];
-            if (p.firma == firma && codici_[p.voce - 1] == codice) {
-                return &righe_[p.voce - 1];
+            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
+                return &voci_[p.voce - 1].righe;
             }
         }
         return nullptr;
@@ -226,8 +244,8 @@ public:
     // Rows whose barcode no product was found with.
     int non_trovati() const {
         int n = 0;
-        for (const RigheBarcodeMassiva& b : righe_) {
-            n += b.trovato ? 0 : b.quante;
+        for (const Voce& v : voci_) {
+            n += v.righe.trovato ? 0 : v.righe.quante;
         }
         return n;
     }
@@ -241,18 +259,20 @@ private:
     }
 
     struct Posto {
-        std::uint32_t voce = 0; // 1 + index into codici_ and righe_; 0 for a free place
+        std::uint32_t voce = 0; // 1 + index into voci_; 0 for a free place
         std::uint32_t firma = 0;
+    };
+    struct Voce {
+        QString codice;
+        RigheBarcodeMassiva righe;
     };
     std::vector<Posto> posti_;
     std::size_t maschera_ = 0;
-    std::vector<QString> codici_;
-    std::vector<RigheBarcodeMassiva> righe_;
+    std::vector<Voce> voci_;
     std::vector<std::uint64_t> filtro_;
 };
 
-// Asks the memory early for a product's barcode cells, then for their texts: anteprima_lingua
-// reads them some products later.
+// Asks the memory early for a product's barcode cells.
 void anticipa_celle_massiva(const RecordProdotto& r) {
     constexpr auto prima = static_cast<std::size_t>(COL_BARCODE - 1);
     constexpr auto ultima = static_cast<std::size_t>(COL_BARCODE_2);
@@ -262,14 +282,11 @@ void anticipa_celle_massiva(const RecordProdotto& r) {
     }
 }
 
-void anticipa_testi_massiva(const RecordProdotto& r) {
-    for (const int colonna : COLONNE_BARCODE_MASSIVA) {
-        const auto i = static_cast<std::size_t>(colonna - 1);
-        if (i < r.v.size()) {
-            if (const QString* s = std::get_if<QString>(&r.v[i].dati())) {
-                __builtin_prefetch(s->constData());
-            }
-        }
+// Asks the memory early for both ends of a text.
+void anticipa_testo_massiva(QStringView t) {
+    if (!t.isEmpty()) {
+        __builtin_prefetch(t.data());
+        __builtin_prefetch(t.data() + (t.size() - 1));
     }
 }
 
@@ -635,44 +652,81 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
     };
     std::vector<Abbinato> trovati;
     if (!per_barcode.vuoto()) {
-        // The products' cells are far apart in memory and each text is a block of its own:
-        // fetching them some products ahead keeps the walk from waiting on every one.
-        constexpr std::size_t AVANTI_RIGA = 16;
-        constexpr std::size_t AVANTI_TESTO = 8;
+        // The products' cells are far apart in memory and each barcode text is a block of its
+        // own, so the products are taken in blocks: first the block's barcode cells are
+        // gathered (a short loop, which keeps many of them on the way at once), then their
+        // texts are hashed and filtered, each fetched some texts ahead, and only the few that
+        // pass are looked up in the table, its places fetched some lookups ahead.
+        constexpr std::size_t BLOCCO = 256;
+        constexpr std::size_t AVANTI_RIGA = 8;
+        constexpr std::size_t AVANTI_TESTO = 16;
+        constexpr std::size_t AVANTI_POSTO = 8;
+        constexpr std::size_t PER_PRODOTTO = std::size(COLONNE_BARCODE_MASSIVA);
+        struct Candidato {
+            std::size_t cella;
+            std::uint64_t h;
+        };
+        std::vector<QStringView> celle(BLOCCO * PER_PRODOTTO);
+        std::vector<Candidato> candidati;
+        candidati.reserve(celle.size());
+        std::deque<QString> formattati; // the block's cells that are not text, as text
         const std::size_t quanti = records.size();
-        for (std::size_t n = 0; n < quanti; ++n) {
-            if (n + AVANTI_RIGA < quanti) {
-                anticipa_celle_massiva(records[n + AVANTI_RIGA]);
+        for (std::size_t inizio = 0; inizio < quanti; inizio += BLOCCO) {
+            const std::size_t fine = std::min(quanti, inizio + BLOCCO);
+            formattati.clear();
+            for (std::size_t n = inizio; n < fine; ++n) {
+                if (n + AVANTI_RIGA < quanti) {
+                    anticipa_celle_massiva(records[n + AVANTI_RIGA]);
+                }
+                const RigaValori& v = records[n].v;
+                for (std::size_t j = 0; j < PER_PRODOTTO; ++j) {
+                    const auto i = static_cast<std::size_t>(COLONNE_BARCODE_MASSIVA[j] - 1);
+                    QStringView& cella = celle[(n - inizio) * PER_PRODOTTO + j];
+                    cella = QStringView();
+                    if (i >= v.size() || v[i].vuoto()) {
+                        continue;
+                    }
+                    if (const QString* s = std::get_if<QString>(&v[i].dati())) {
+                        cella = *s;
+                    } else {
+                        cella = formattati.emplace_back(come_testo(v[i]));
+                    }
+                }
             }
-            if (n + AVANTI_TESTO < quanti) {
-                anticipa_testi_massiva(records[n + AVANTI_TESTO]);
-            }
-            RecordProdotto& r = records[n];
-            std::optional<Abbinato> abbinato;
-            for (const int colonna : COLONNE_BARCODE_MASSIVA) {
-                const auto i = static_cast<std::size_t>(colonna - 1);
-                if (i >= r.v.size() || r.v[i].vuoto()) {
+            // An empty text is given by no row: it is not looked up.
+            const std::size_t celle_blocco = (fine - inizio) * PER_PRODOTTO;
+            candidati.clear();
+            for (std::size_t k = 0; k < celle_blocco; ++k) {
+                if (k + AVANTI_TESTO < celle_blocco) {
+                    anticipa_testo_massiva(celle[k + AVANTI_TESTO]);
+                }
+                QStringView& cella = celle[k];
+                if (cella.isEmpty()) {
                     continue;
                 }
-                RigheBarcodeMassiva* b = nullptr;
-                if (const QString* s = std::get_if<QString>(&r.v[i].dati())) {
-                    b = per_barcode.cerca(QStringView(*s).trimmed());
-                } else {
-                    b = per_barcode.cerca(come_testo(r.v[i]).trimmed());
+                cella = senza_spazi_massiva(cella);
+                const std::uint64_t h = hash_barcode_massiva(cella);
+                if (per_barcode.forse(h)) {
+                    candidati.push_back({k, h});
                 }
+            }
+            for (std::size_t c = 0; c < candidati.size(); ++c) {
+                if (c + AVANTI_POSTO < candidati.size()) {
+                    per_barcode.anticipa(candidati[c + AVANTI_POSTO].h);
+                }
+                const Candidato& candidato = candidati[c];
+                RigheBarcodeMassiva* b = per_barcode.cerca(celle[candidato.cella], candidato.h);
                 if (b == nullptr) {
                     continue;
                 }
                 b->trovato = true;
-                if (!abbinato) {
-                    abbinato = Abbinato{b->prima, b->ultima, &r};
+                RecordProdotto* prodotto = &records[inizio + candidato.cella / PER_PRODOTTO];
+                if (trovati.empty() || trovati.back().prodotto != prodotto) {
+                    trovati.push_back(Abbinato{b->prima, b->ultima, prodotto});
                 } else {
-                    abbinato->prima = std::min(abbinato->prima, b->prima);
-                    abbinato->ultima = std::max(abbinato->ultima, b->ultima);
+                    trovati.back().prima = std::min(trovati.back().prima, b->prima);
+                    trovati.back().ultima = std::max(trovati.back().ultima, b->ultima);
                 }
-            }
-            if (abbinato) {
-                trovati.push_back(*abbinato);
             }
         }
     }
