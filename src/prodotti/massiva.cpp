@@ -251,8 +251,8 @@ public:
     }
 
 private:
-    // Two bits of one word of the filter for each barcode, from bits of the hash the places
-    // do not use.
+    // Two bits of one word of the filter for each barcode, from bits of the hash above those
+    // that pick the place.
     std::size_t parola_filtro(std::uint64_t h) const { return (h >> 20) & (filtro_.size() - 1); }
     static std::uint64_t bit_filtro(std::uint64_t h) {
         return (std::uint64_t{1} << ((h >> 52) & 63)) | (std::uint64_t{1} << ((h >> 58) & 63));
@@ -693,7 +693,6 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
                     }
                 }
             }
-            // An empty text is given by no row: it is not looked up.
             const std::size_t celle_blocco = (fine - inizio) * PER_PRODOTTO;
             candidati.clear();
             for (std::size_t k = 0; k < celle_blocco; ++k) {
@@ -702,7 +701,7 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
                 }
                 QStringView& cella = celle[k];
                 if (cella.isEmpty()) {
-                    continue;
+                    continue; // no row gives an empty barcode
                 }
                 cella = senza_spazi_massiva(cella);
                 const std::uint64_t h = hash_barcode_massiva(cella);
