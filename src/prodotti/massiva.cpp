@@ -19,6 +19,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -120,6 +125,169 @@ QString etichetta_reparto_massiva(const QString& codice, const std::map<QString,
 const QString& INTESTAZIONE_COLONNA_MASSIVA() {
     static const QString t = QStringLiteral("Colonna %1");
     return t;
+}
+
+// The sale barcode columns (from 1) a text row is matched on.
+constexpr int COLONNE_BARCODE_MASSIVA[] = {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1};
+
+// The rows that give one barcode.
+struct RigheBarcodeMassiva {
+    int prima = 0;  // the first row with the barcode
+    int ultima = 0; // the last one, whose text wins
+    int quante = 0; // rows with the barcode
+    bool trovato = false;
+};
+
+// Four UTF-16 units at a time: barcodes are short, and most products' barcodes are looked up
+// only to miss, so a miss must cost little more than this.
+std::uint64_t hash_barcode_massiva(QStringView t) {
+    const char16_t* u = t.utf16();
+    const auto quanti = static_cast<std::size_t>(t.size());
+    std::uint64_t h = quanti * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 4 <= quanti; i += 4) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, u + i, sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    if (i < quanti) {
+        std::uint64_t w = 0;
+        for (int spostamento = 0; i < quanti; ++i, spostamento += 16) {
+            w |= std::uint64_t{u[i]} << spostamento;
+        }
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 32;
+    return h * 0xC4CEB9FE1A85EC53ull;
+}
+
+// The text as QString::trimmed() gives it, without the call when both ends are printable
+// ASCII, as a barcode's are.
+QStringView senza_spazi_massiva(QStringView t) {
+    if (t.isEmpty()) {
+        return t;
+    }
+    const char16_t primo = t.front().unicode();
+    const char16_t ultimo = t.back().unicode();
+    if (primo > u' ' && primo < 0x7F && ultimo > u' ' && ultimo < 0x7F) {
+        return t;
+    }
+    return t.trimmed();
+}
+
+// The rows' barcodes, exact text, in a flat open table: each place keeps part of the hash, so
+// a product's barcode that no row gives is told apart without reading any row's text, and a
+// small filter in front turns away nearly all of those before the table is read.
+class IndiceBarcodeMassiva {
+public:
+    // Room for `righe` barcodes at most, the places never more than half full.
+    void riserva(std::size_t righe) {
+        std::size_t posti = 16;
+        while (posti < 2 * righe) {
+            posti *= 2;
+        }
+        posti_.assign(posti, Posto{});
+        maschera_ = posti - 1;
+        // At least eight bits a barcode: for the usual files the filter stays in the nearest
+        // cache.
+        std::size_t parole = 16;
+        while (parole * 64 < 8 * righe) {
+            parole *= 2;
+        }
+        filtro_.assign(parole, 0);
+        voci_.reserve(righe);
+    }
+
+    bool vuoto() const { return voci_.empty(); }
+
+    // Row `riga` gives `codice`: the first row starts it, a later one takes its place as the
+    // last and is counted.
+    void aggiungi(QString codice, int riga) {
+        const std::uint64_t h = hash_barcode_massiva(codice);
+        std::size_t i = h & maschera_;
+        const auto firma = static_cast<std::uint32_t>(h >> 32);
+        for (; posti_[i].voce != 0; i = (i + 1) & maschera_) {
+            const Posto& p = posti_[i];
+            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
+                RigheBarcodeMassiva& b = voci_[p.voce - 1].righe;
+                b.ultima = riga;
+                ++b.quante;
+                return;
+            }
+        }
+        voci_.push_back(Voce{std::move(codice), RigheBarcodeMassiva{riga, riga, 1, false}});
+        posti_[i] = Posto{static_cast<std::uint32_t>(voci_.size()), firma};
+        filtro_[parola_filtro(h)] |= bit_filtro(h);
+    }
+
+    // Whether a barcode of hash `h` may be among the rows: false for nearly all that are not.
+    bool forse(std::uint64_t h) const {
+        return (filtro_[parola_filtro(h)] & bit_filtro(h)) == bit_filtro(h);
+    }
+
+    // Asks the memory early for the place where a lookup of hash `h` starts.
+    void anticipa(std::uint64_t h) const { __builtin_prefetch(&posti_[h & maschera_]); }
+
+    // The rows of `codice`, whose hash is `h`; null when no row gives it.
+    RigheBarcodeMassiva* cerca(QStringView codice, std::uint64_t h) {
+        const auto firma = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & maschera_; posti_[i].voce != 0; i = (i + 1) & maschera_) {
+            const Posto& p = posti_[i];
+            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
+                return &voci_[p.voce - 1].righe;
+            }
+        }
+        return nullptr;
+    }
+
+    // Rows whose barcode no product was found with.
+    int non_trovati() const {
+        int n = 0;
+        for (const Voce& v : voci_) {
+            n += v.righe.trovato ? 0 : v.righe.quante;
+        }
+        return n;
+    }
+
+private:
+    // Two bits of one word of the filter for each barcode, from bits of the hash above those
+    // that pick the place.
+    std::size_t parola_filtro(std::uint64_t h) const { return (h >> 20) & (filtro_.size() - 1); }
+    static std::uint64_t bit_filtro(std::uint64_t h) {
+        return (std::uint64_t{1} << ((h >> 52) & 63)) | (std::uint64_t{1} << ((h >> 58) & 63));
+    }
+
+    struct Posto {
+        std::uint32_t voce = 0; // 1 + index into voci_; 0 for a free place
+        std::uint32_t firma = 0;
+    };
+    struct Voce {
+        QString codice;
+        RigheBarcodeMassiva righe;
+    };
+    std::vector<Posto> posti_;
+    std::size_t maschera_ = 0;
+    std::vector<Voce> voci_;
+    std::vector<std::uint64_t> filtro_;
+};
+
+// Asks the memory early for a product's barcode cells.
+void anticipa_celle_massiva(const RecordProdotto& r) {
+    constexpr auto prima = static_cast<std::size_t>(COL_BARCODE - 1);
+    constexpr auto ultima = static_cast<std::size_t>(COL_BARCODE_2);
+    if (r.v.size() > ultima) {
+        __builtin_prefetch(&r.v[prima]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&r.v[ultima] + 1) - 1);
+    }
+}
+
+// Asks the memory early for both ends of a text.
+void anticipa_testo_massiva(QStringView t) {
+    if (!t.isEmpty()) {
+        __builtin_prefetch(t.data());
+        __builtin_prefetch(t.data() + (t.size() - 1));
+    }
 }
 
 } // namespace
@@ -461,14 +629,8 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
     }
     // The rows are few and the products many: the rows' barcodes are indexed and each
     // product's barcodes looked up once, so no index of every product's barcodes is built.
-    struct RigheBarcode {
-        int prima = 0;  // the first row with the barcode
-        int ultima = 0; // the last one, whose text wins
-        int quante = 0; // rows with the barcode
-        bool trovato = false;
-    };
-    QHash<QString, RigheBarcode> per_barcode;
-    std::vector<QString> testi(righe.size());
+    IndiceBarcodeMassiva per_barcode;
+    per_barcode.riserva(righe.size());
     for (std::size_t i = 0; i < righe.size(); ++i) {
         const QStringList& riga = righe[i];
         if (col_barcode >= riga.size() || col_testo >= riga.size()) {
@@ -476,20 +638,11 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
             continue;
         }
         QString codice = riga.at(col_barcode).trimmed();
-        QString testo = riga.at(col_testo).trimmed();
-        if (codice.isEmpty() || testo.isEmpty()) {
+        if (codice.isEmpty() || QStringView(riga.at(col_testo)).trimmed().isEmpty()) {
             ++esito.vuote;
             continue;
         }
-        testi[i] = std::move(testo);
-        const int n = static_cast<int>(i);
-        const auto it = per_barcode.find(codice);
-        if (it == per_barcode.end()) {
-            per_barcode.insert(std::move(codice), RigheBarcode{n, n, 1, false});
-        } else {
-            it->ultima = n;
-            ++it->quante;
-        }
+        per_barcode.aggiungi(std::move(codice), static_cast<int>(i));
     }
     // (first row, last row, product) for each product a row names, in sheet order.
     struct Abbinato {
@@ -498,40 +651,92 @@ AnteprimaLingua anteprima_lingua(std::vector<RecordProdotto>& records,
         RecordProdotto* prodotto;
     };
     std::vector<Abbinato> trovati;
-    if (!per_barcode.isEmpty()) {
-        for (RecordProdotto& r : records) {
-            std::optional<Abbinato> abbinato;
-            for (const int colonna : {COL_BARCODE, COL_BARCODE_2, COL_BARCODE_2 + 1}) {
-                const auto i = static_cast<std::size_t>(colonna - 1);
-                if (i >= r.v.size() || r.v[i].vuoto()) {
-                    continue;
+    if (!per_barcode.vuoto()) {
+        // The products' cells are far apart in memory and each barcode text is a block of its
+        // own, so the products are taken in blocks: first the block's barcode cells are
+        // gathered (a short loop, which keeps many of them on the way at once), then their
+        // texts are hashed and filtered, each fetched some texts ahead, and only the few that
+        // pass are looked up in the table, its places fetched some lookups ahead.
+        constexpr std::size_t BLOCCO = 256;
+        constexpr std::size_t AVANTI_RIGA = 8;
+        constexpr std::size_t AVANTI_TESTO = 16;
+        constexpr std::size_t AVANTI_POSTO = 8;
+        constexpr std::size_t PER_PRODOTTO = std::size(COLONNE_BARCODE_MASSIVA);
+        struct Candidato {
+            std::size_t cella;
+            std::uint64_t h;
+        };
+        std::vector<QStringView> celle(BLOCCO * PER_PRODOTTO);
+        std::vector<Candidato> candidati;
+        candidati.reserve(celle.size());
+        std::deque<QString> formattati; // the block's cells that are not text, as text
+        const std::size_t quanti = records.size();
+        for (std::size_t inizio = 0; inizio < quanti; inizio += BLOCCO) {
+            const std::size_t fine = std::min(quanti, inizio + BLOCCO);
+            formattati.clear();
+            for (std::size_t n = inizio; n < fine; ++n) {
+                if (n + AVANTI_RIGA < quanti) {
+                    anticipa_celle_massiva(records[n + AVANTI_RIGA]);
                 }
-                const auto it = per_barcode.find(come_testo(r.v[i]).trimmed());
-                if (it == per_barcode.end()) {
-                    continue;
-                }
-                it->trovato = true;
-                if (!abbinato) {
-                    abbinato = Abbinato{it->prima, it->ultima, &r};
-                } else {
-                    abbinato->prima = std::min(abbinato->prima, it->prima);
-                    abbinato->ultima = std::max(abbinato->ultima, it->ultima);
+                const RigaValori& v = records[n].v;
+                for (std::size_t j = 0; j < PER_PRODOTTO; ++j) {
+                    const auto i = static_cast<std::size_t>(COLONNE_BARCODE_MASSIVA[j] - 1);
+                    QStringView& cella = celle[(n - inizio) * PER_PRODOTTO + j];
+                    cella = QStringView();
+                    if (i >= v.size() || v[i].vuoto()) {
+                        continue;
+                    }
+                    if (const QString* s = std::get_if<QString>(&v[i].dati())) {
+                        cella = *s;
+                    } else {
+                        cella = formattati.emplace_back(come_testo(v[i]));
+                    }
                 }
             }
-            if (abbinato) {
-                trovati.push_back(*abbinato);
+            const std::size_t celle_blocco = (fine - inizio) * PER_PRODOTTO;
+            candidati.clear();
+            for (std::size_t k = 0; k < celle_blocco; ++k) {
+                if (k + AVANTI_TESTO < celle_blocco) {
+                    anticipa_testo_massiva(celle[k + AVANTI_TESTO]);
+                }
+                QStringView& cella = celle[k];
+                if (cella.isEmpty()) {
+                    continue; // no row gives an empty barcode
+                }
+                cella = senza_spazi_massiva(cella);
+                const std::uint64_t h = hash_barcode_massiva(cella);
+                if (per_barcode.forse(h)) {
+                    candidati.push_back({k, h});
+                }
+            }
+            for (std::size_t c = 0; c < candidati.size(); ++c) {
+                if (c + AVANTI_POSTO < candidati.size()) {
+                    per_barcode.anticipa(candidati[c + AVANTI_POSTO].h);
+                }
+                const Candidato& candidato = candidati[c];
+                RigheBarcodeMassiva* b = per_barcode.cerca(celle[candidato.cella], candidato.h);
+                if (b == nullptr) {
+                    continue;
+                }
+                b->trovato = true;
+                RecordProdotto* prodotto = &records[inizio + candidato.cella / PER_PRODOTTO];
+                if (trovati.empty() || trovati.back().prodotto != prodotto) {
+                    trovati.push_back(Abbinato{b->prima, b->ultima, prodotto});
+                } else {
+                    trovati.back().prima = std::min(trovati.back().prima, b->prima);
+                    trovati.back().ultima = std::max(trovati.back().ultima, b->ultima);
+                }
             }
         }
     }
-    for (const RigheBarcode& b : std::as_const(per_barcode)) {
-        esito.non_trovati += b.trovato ? 0 : b.quante;
-    }
+    esito.non_trovati = per_barcode.non_trovati();
     // In the order of the rows that first name them; products of one row in sheet order.
     std::stable_sort(trovati.begin(), trovati.end(),
                      [](const Abbinato& a, const Abbinato& b) { return a.prima < b.prima; });
     esito.abbinati.reserve(trovati.size());
     for (const Abbinato& a : trovati) {
-        esito.abbinati.push_back({a.prodotto, testi[static_cast<std::size_t>(a.ultima)]});
+        esito.abbinati.push_back(
+            {a.prodotto, righe[static_cast<std::size_t>(a.ultima)].at(col_testo).trimmed()});
     }
     return esito;
 }

@@ -444,6 +444,39 @@ TEST_F(Massiva, LeRigheSiAbbinanoPerBarcodeDiVenditaEsatto) {
     EXPECT_EQ(senza.vuote, static_cast<int>(righe.size()));
 }
 
+// Hundreds of products, so that matches fall far apart and on both sides of every few hundred;
+// barcodes with spaces of other kinds around them, and a number in a barcode cell.
+TEST_F(Massiva, LeRigheSiAbbinanoAncheTraMoltiProdotti) {
+    logica.records.reserve(600);
+    std::vector<RecordProdotto*> p;
+    for (int i = 0; i < 600; ++i) {
+        QString barcode = QString::number(1000000 + i);
+        std::map<int, Valore> celle{{COL_BARCODE, Valore(barcode)}};
+        if (i == 300) {
+            celle[COL_BARCODE] = Valore(u'\t' + barcode + QChar(0x00A0));
+        }
+        if (i == 550) {
+            celle[COL_BARCODE_2] = Valore(1000555); // barcode 1 of product 555
+        }
+        p.push_back(&prodotto(QString::number(i), celle));
+    }
+    const std::vector<QStringList> righe{
+        {"1000599", "Z"}, {"1000300", "M"},  {"1000000", "A"},   {"1000555", "Q"},
+        {"1000255", "B"}, {"1000600", "No"}, {"01000555", "No"}, {"1000255", "B2"},
+    };
+    const AnteprimaLingua a = anteprima_lingua(logica.records, righe, 0, 1);
+    const std::vector<std::pair<RecordProdotto*, QString>> attesi{
+        {p[599], "Z"}, {p[300], "M"}, {p[0], "A"}, {p[550], "Q"}, {p[555], "Q"}, {p[255], "B2"},
+    };
+    ASSERT_EQ(a.abbinati.size(), attesi.size());
+    for (std::size_t i = 0; i < attesi.size(); ++i) {
+        EXPECT_EQ(a.abbinati[i].prodotto, attesi[i].first) << i;
+        EXPECT_EQ(a.abbinati[i].testo, attesi[i].second) << i;
+    }
+    EXPECT_EQ(a.non_trovati, 2);
+    EXPECT_EQ(a.vuote, 0);
+}
+
 TEST_F(Massiva, ITestiDellaLingua) {
     struct Caso {
         int abbinati, non_trovati, vuote;
