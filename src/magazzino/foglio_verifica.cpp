@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -70,6 +69,112 @@ QString barcode_verifica(const Valore& v) {
         return {};
     }
     return pulisci_codice(v);
+}
+
+bool cifre_verifica(const QString& t) {
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// codice_valido(Valore(t)), without a value made for the usual code of ASCII digits (no
+// placeholder is made of digits: valid unless all zeros).
+bool codice_valido_verifica(const QString& t) {
+    if (!cifre_verifica(t)) {
+        return codice_valido(Valore(t));
+    }
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c != QLatin1Char('0'); });
+}
+
+// Calls `f` with each key variant of the code `t`, in the order varianti_codice(Valore(t))
+// gives them, when codice_valido(Valore(t)) holds. A code of ASCII digits, the usual barcode,
+// is handled here without a list of its own.
+template <class Funzione> void varianti_verifica(const QString& t, Funzione&& f) {
+    if (!cifre_verifica(t)) {
+        const Valore codice(t);
+        if (codice_valido(codice)) {
+            for (const QString& variante : varianti_codice(codice)) {
+                f(variante);
+            }
+        }
+        return;
+    }
+    qsizetype primo = 0;
+    while (primo < t.size() && t.at(primo) == QLatin1Char('0')) {
+        ++primo;
+    }
+    if (primo == t.size()) {
+        return; // zeros only: no code
+    }
+    f(t);
+    const QString senza_zeri = primo == 0 ? t : t.mid(primo);
+    if (primo > 0) {
+        f(senza_zeri);
+    }
+    if (senza_zeri.size() < 8) {
+        const QString a_sette = senza_zeri.rightJustified(7, QLatin1Char('0'));
+        if (a_sette != t && a_sette != senza_zeri) {
+            f(a_sette);
+        }
+    }
+}
+
+// A row of the written workbook and its sort key (the description folded once).
+struct RigaFoglio {
+    QString barcode;
+    QString desc;
+    QString chiave;
+};
+
+// The first eight code units of a key, packed so that comparing the numbers orders as comparing
+// the texts would; `certo` when none of them is a surrogate, whose order could depend on how
+// the texts are compared.
+struct PrefissoVerifica {
+    std::uint64_t alto = 0;
+    std::uint64_t basso = 0;
+    bool certo = true;
+    std::uint32_t riga = 0;
+};
+
+PrefissoVerifica prefisso_verifica(const QString& chiave, std::uint32_t riga) {
+    PrefissoVerifica p;
+    p.riga = riga;
+    const auto n = std::min<qsizetype>(chiave.size(), 8);
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t c = i < n ? chiave.at(i).unicode() : 0;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            p.certo = false;
+        }
+        std::uint64_t& parte = i < 4 ? p.alto : p.basso;
+        parte = (parte << 16) | c;
+    }
+    return p;
+}
+
+// Rows by key, then barcode, stable. Most comparisons are settled by the keys' first
+// characters, held beside the rows' places; only ties read the texts.
+void ordina_righe_verifica(std::vector<RigaFoglio>& righe) {
+    std::vector<PrefissoVerifica> ordine;
+    ordine.reserve(righe.size());
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        ordine.push_back(prefisso_verifica(righe[i].chiave, static_cast<std::uint32_t>(i)));
+    }
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&righe](const PrefissoVerifica& a, const PrefissoVerifica& b) {
+                         if (a.certo && b.certo && (a.alto != b.alto || a.basso != b.basso)) {
+                             return a.alto != b.alto ? a.alto < b.alto : a.basso < b.basso;
+                         }
+                         const RigaFoglio& x = righe[a.riga];
+                         const RigaFoglio& y = righe[b.riga];
+                         const int c = x.chiave.compare(y.chiave);
+                         return c != 0 ? c < 0 : x.barcode < y.barcode;
+                     });
+    std::vector<RigaFoglio> ordinate;
+    ordinate.reserve(righe.size());
+    for (const PrefissoVerifica& p : ordine) {
+        ordinate.push_back(std::move(righe[p.riga]));
+    }
+    righe.swap(ordinate);
 }
 
 struct VoceVerifica {
@@ -166,7 +271,7 @@ FoglioVerificaLetto leggi_foglio_verifica(const QString& percorso) {
         riga.riga = righe.numero();
         riga.barcode = cella_bc.vuoto() ? QString() : pulisci_codice(cella_bc);
         riga.desc = come_testo(cella_riga_verifica(valori, col_desc)).trimmed();
-        if (!codice_valido(Valore(riga.barcode)) && riga.desc.isEmpty()) {
+        if (!codice_valido_verifica(riga.barcode) && riga.desc.isEmpty()) {
             continue;
         }
         const CellaVerifica qta = numero_cella_verifica(cella_riga_verifica(valori, col_qta));
@@ -193,24 +298,91 @@ FoglioVerificaLetto leggi_foglio_verifica(const QString& percorso) {
     return letto;
 }
 
+namespace {
+
+std::uint32_t hash_barcode_verifica(const QString& chiave) {
+    return static_cast<std::uint32_t>(qHash(chiave, QHashSeed::globalSeed()));
+}
+
+} // namespace
+
+void IndiceBarcode::riserva(std::size_t chiavi) {
+    chiavi_.reserve(chiavi);
+    voci_.reserve(chiavi);
+    allarga(chiavi);
+}
+
+std::size_t IndiceBarcode::posto(const QString& chiave, std::uint32_t h) const {
+    const std::size_t maschera = posti_.size() - 1;
+    for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
+        const std::uint64_t v = posti_[i];
+        if (v == 0 || (static_cast<std::uint32_t>(v >> 32) == h &&
+                       chiavi_[static_cast<std::uint32_t>(v) - 1] == chiave)) {
+            return i;
+        }
+    }
+}
+
+// Room for `chiavi` keys at most half full; the slots taken move by their stored hashes.
+void IndiceBarcode::allarga(std::size_t chiavi) {
+    std::size_t n = 16;
+    while (n < chiavi * 2) {
+        n *= 2;
+    }
+    if (n <= posti_.size()) {
+        return;
+    }
+    std::vector<std::uint64_t> vecchi(n, 0);
+    vecchi.swap(posti_);
+    for (const std::uint64_t v : vecchi) {
+        if (v != 0) {
+            std::size_t i = static_cast<std::uint32_t>(v >> 32) & (n - 1);
+            while (posti_[i] != 0) {
+                i = (i + 1) & (n - 1);
+            }
+            posti_[i] = v;
+        }
+    }
+}
+
+const ProdottiBarcode* IndiceBarcode::cerca(const QString& chiave) const {
+    if (posti_.empty()) {
+        return nullptr;
+    }
+    const std::uint64_t v = posti_[posto(chiave, hash_barcode_verifica(chiave))];
+    return v == 0 ? nullptr : &voci_[static_cast<std::uint32_t>(v) - 1];
+}
+
+ProdottiBarcode& IndiceBarcode::voce(const QString& chiave) {
+    allarga(chiavi_.size() + 1);
+    const std::uint32_t h = hash_barcode_verifica(chiave);
+    std::uint64_t& v = posti_[posto(chiave, h)];
+    if (v == 0) {
+        chiavi_.push_back(chiave);
+        voci_.emplace_back();
+        v = (static_cast<std::uint64_t>(h) << 32) | chiavi_.size();
+    }
+    return voci_[static_cast<std::uint32_t>(v) - 1];
+}
+
 std::vector<RecordProdotto*> prodotto_da_barcode(const IndiceBarcode& indice,
                                                  const QString& barcode) {
-    const Valore codice(barcode);
-    if (!codice_valido(codice)) {
-        return {};
-    }
     std::vector<RecordProdotto*> trovati;
-    for (const QString& variante : varianti_codice(codice)) {
-        const auto it = indice.constFind(variante);
-        if (it == indice.constEnd()) {
-            continue;
+    const auto aggiungi = [&trovati](RecordProdotto* r) {
+        if (std::find(trovati.begin(), trovati.end(), r) == trovati.end()) {
+            trovati.push_back(r);
         }
-        for (RecordProdotto* r : *it) {
-            if (std::find(trovati.begin(), trovati.end(), r) == trovati.end()) {
-                trovati.push_back(r);
-            }
+    };
+    varianti_verifica(barcode, [&](const QString& variante) {
+        const ProdottiBarcode* voce = indice.cerca(variante);
+        if (voce == nullptr) {
+            return;
         }
-    }
+        aggiungi(voce->primo);
+        for (RecordProdotto* r : voce->altri) {
+            aggiungi(r);
+        }
+    });
     return trovati;
 }
 
@@ -291,21 +463,20 @@ QString nome_foglio_verifica(const QString& marchio) {
 
 IndiceBarcode LogicaMagazzino::indice_barcode() {
     IndiceBarcode indice;
-    indice.reserve(static_cast<qsizetype>(records.size()));
+    indice.riserva(records.size());
     for (RecordProdotto& r : records) {
         if (e_da_eliminare_valore(cella_verifica(r, COL_DA_ELIMINARE))) {
             continue;
         }
-        const Valore codice(come_testo(cella_verifica(r, COL_BARCODE)).trimmed());
-        if (!codice_valido(codice)) {
-            continue;
-        }
-        for (const QString& variante : varianti_codice(codice)) {
-            std::vector<RecordProdotto*>& elenco = indice[variante];
-            if (elenco.empty() || elenco.back() != &r) {
-                elenco.push_back(&r);
-            }
-        }
+        varianti_verifica(
+            come_testo(cella_verifica(r, COL_BARCODE)).trimmed(), [&](const QString& variante) {
+                ProdottiBarcode& voce = indice.voce(variante);
+                if (voce.primo == nullptr) {
+                    voce.primo = &r;
+                } else if ((voce.altri.empty() ? voce.primo : voce.altri.back()) != &r) {
+                    voce.altri.push_back(&r);
+                }
+            });
     }
     return indice;
 }
@@ -319,11 +490,6 @@ bool LogicaMagazzino::foglio_verifica(const ParametriFiltro& p) {
         return false;
     }
 
-    struct RigaFoglio {
-        QString barcode;
-        QString desc;
-        QString chiave;
-    };
     std::vector<RigaFoglio> righe;
     righe.reserve(prodotti.size());
     for (const RecordProdotto* r : prodotti) {
@@ -332,10 +498,7 @@ bool LogicaMagazzino::foglio_verifica(const ParametriFiltro& p) {
         righe.push_back({barcode_verifica(cella_verifica(*r, COL_BARCODE)), std::move(desc),
                          std::move(chiave)});
     }
-    std::stable_sort(righe.begin(), righe.end(), [](const RigaFoglio& a, const RigaFoglio& b) {
-        const int c = a.chiave.compare(b.chiave);
-        return c != 0 ? c < 0 : a.barcode < b.barcode;
-    });
+    ordina_righe_verifica(righe);
 
     QString percorso = filedialog().asksaveasfilename(
         QStringLiteral("Salva foglio di verifica giacenze"),
@@ -358,13 +521,15 @@ bool LogicaMagazzino::foglio_verifica(const ParametriFiltro& p) {
         for (int c = 1; c <= 4; ++c) {
             f.applica_stile(1, c, grassetto);
         }
+        // Every row brings at most two new texts.
+        f.riserva(static_cast<int>(righe.size()), static_cast<int>(righe.size()) * 2);
         const std::vector<bool> testo{true, false};
+        RigaValori valori(2);
         int n = 2;
         for (const RigaFoglio& r : righe) {
-            f.imposta_riga(n++,
-                           {r.barcode.isEmpty() ? Valore() : Valore(r.barcode),
-                            r.desc.isEmpty() ? Valore() : Valore(r.desc)},
-                           testo);
+            valori[0] = r.barcode.isEmpty() ? Valore() : Valore(r.barcode);
+            valori[1] = r.desc.isEmpty() ? Valore() : Valore(r.desc);
+            f.imposta_riga(n++, valori, testo);
         }
         const int ultima = static_cast<int>(righe.size()) + 1;
         const double larghezze[] = {18, 46, 14, 22};
@@ -443,7 +608,9 @@ bool LogicaMagazzino::importa_foglio_verifica(const std::optional<QString>& perc
     esito.non_validi = std::move(letto.non_valide);
     const IndiceBarcode indice = indice_barcode();
     std::vector<VoceVerifica> voci;
-    std::unordered_map<const RecordProdotto*, std::size_t> posto;
+    // Each product's entry in `voci`, by its place among the records.
+    constexpr std::size_t NESSUNA = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> posto(records.size(), NESSUNA);
     for (RigaVerifica& riga : letto.compilate) {
         const std::vector<RecordProdotto*> trovati = prodotto_da_barcode(indice, riga.barcode);
         if (trovati.empty()) {
@@ -454,11 +621,12 @@ bool LogicaMagazzino::importa_foglio_verifica(const std::optional<QString>& perc
             esito.ambigui.push_back(std::move(riga));
             continue;
         }
-        const auto [it, nuovo] = posto.try_emplace(trovati.front(), voci.size());
-        if (nuovo) {
+        std::size_t& qui = posto[static_cast<std::size_t>(trovati.front() - records.data())];
+        if (qui == NESSUNA) {
+            qui = voci.size();
             voci.push_back({trovati.front(), {}, {}, false});
         }
-        VoceVerifica& voce = voci[it->second];
+        VoceVerifica& voce = voci[qui];
         unisci_numero_verifica(voce.qta, riga.qta, voce.conflitto);
         unisci_numero_verifica(voce.soglia, riga.soglia, voce.conflitto);
     }

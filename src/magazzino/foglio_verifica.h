@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -54,8 +55,31 @@ QString norm_intestazione_verifica(const Valore& v);
 FoglioVerificaLetto leggi_foglio_verifica(const QString& percorso);
 
 // Products under every key variant of their barcode 1 (varianti_codice: "0001070" and "1070"
-// meet), each listed once per key.
-using IndiceBarcode = QHash<QString, std::vector<RecordProdotto*>>;
+// meet), each listed once per key: the first one, then any others (nearly every key has one
+// product, kept without a list of its own).
+struct ProdottiBarcode {
+    RecordProdotto* primo = nullptr;
+    std::vector<RecordProdotto*> altri;
+};
+class IndiceBarcode {
+public:
+    // Room for this many keys.
+    void riserva(std::size_t chiavi);
+    // The products under `chiave`; nullptr when none.
+    const ProdottiBarcode* cerca(const QString& chiave) const;
+    // The products under `chiave`, an empty entry made when there is none.
+    ProdottiBarcode& voce(const QString& chiave);
+
+private:
+    std::size_t posto(const QString& chiave, std::uint32_t h) const;
+    void allarga(std::size_t chiavi);
+
+    // Open addressing over the keys: each slot holds a key's hash (high half) and its place
+    // + 1 (low half), 0 when free; comparing the hashes first spares reading most keys.
+    std::vector<QString> chiavi_;
+    std::vector<ProdottiBarcode> voci_;
+    std::vector<std::uint64_t> posti_;
+};
 
 // The distinct products found under any variant of `barcode`, in the order found; none for an
 // invalid code.

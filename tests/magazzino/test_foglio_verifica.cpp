@@ -169,6 +169,49 @@ TEST_F(FoglioVerifica, ScriveIlFoglioOrdinatoPerDescrizione) {
         << py.readAllStandardError().toStdString();
 }
 
+// Long descriptions that share their first characters, one that is the start of another,
+// characters outside the basic plane and texts that need escaping: the rows still follow the
+// folded description compared as text, then the barcode, and the texts come back whole.
+TEST_F(FoglioVerifica, OrdinaDescrizioniLungheESimboli) {
+    const std::vector<std::pair<QString, QString>> prodotti{{"Crema viso notte", "8002"},
+                                                            {"\U0001F600 sole", "8010"},
+                                                            {"CREMA VISO", "8003"},
+                                                            {"Crema viso notte", "8001"},
+                                                            {"\u00FF sole", "8011"},
+                                                            {"Crema", "8004"},
+                                                            {"crema viso giorno", "8005"},
+                                                            {"\uFF21 largo", "8012"},
+                                                            {"A&B <c> _x0041_", "8013"},
+                                                            {" spazio ", "8014"},
+                                                            {"Crema viso notte\u00E9", "0008006"}};
+    int n = 1;
+    for (const auto& [desc, bc] : prodotti) {
+        aggiungi(riga_magazzino(QStringLiteral("P%1").arg(n++), desc, bc));
+    }
+    file->scelte.push_back({QDir(esportazioni).filePath(QStringLiteral("lunghe"))});
+    ASSERT_TRUE(logica.foglio_verifica(ParametriFiltro{}));
+
+    const std::vector<std::pair<QString, QString>> attese{{"8013", "A&B <c> _x0041_"},
+                                                          {"8004", "Crema"},
+                                                          {"8003", "CREMA VISO"},
+                                                          {"8005", "crema viso giorno"},
+                                                          {"8001", "Crema viso notte"},
+                                                          {"8002", "Crema viso notte"},
+                                                          {"0008006", "Crema viso notte\u00E9"},
+                                                          {"8014", "spazio"},
+                                                          {"8011", "\u00FF sole"},
+                                                          {"8010", "\U0001F600 sole"},
+                                                          {"8012", "\uFF21 largo"}};
+    Libro wb = apri_libro(QDir(esportazioni).filePath(QStringLiteral("lunghe.xlsx")));
+    const Foglio& f = wb.foglio(0);
+    ASSERT_EQ(f.ultima_riga(), static_cast<int>(attese.size()) + 1);
+    for (std::size_t i = 0; i < attese.size(); ++i) {
+        const int riga = static_cast<int>(i) + 2;
+        EXPECT_EQ(f.valore(riga, 1), Valore(attese[i].first)) << i;
+        EXPECT_EQ(f.valore(riga, 2), Valore(attese[i].second)) << i;
+    }
+}
+
 TEST_F(FoglioVerifica, NessunProdottoNelFiltroOAnnullato) {
     // Nothing in memory and no working workbook: nothing to list.
     EXPECT_FALSE(logica.foglio_verifica(ParametriFiltro{}));

@@ -1061,6 +1061,17 @@ void Foglio::applica_stile(int riga, int colonna, const ModificaStile& m) {
     d_->segna_modificato();
 }
 
+void Foglio::riserva(int righe, int testi) {
+    richiedi_formattato(*d_);
+    d_->assicura_caricato();
+    if (righe > 0) {
+        d_->righe.reserve(d_->righe.size() + static_cast<std::size_t>(righe));
+    }
+    if (testi > 0) {
+        d_->libro->stringhe.riserva(static_cast<std::size_t>(testi));
+    }
+}
+
 int Foglio::aggiungi_riga(const RigaValori& valori) {
     richiedi_formattato(*d_);
     int n = ultima_riga() + 1;

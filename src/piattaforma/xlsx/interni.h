@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -156,6 +157,7 @@ public:
 
 private:
     void rileggi();
+    std::uint32_t deriva_nuova(std::uint32_t xf, const ModificaStile& modifica);
     int id_formato(const QString& codice);
     int indice_font(pugi::xml_node font);
     int indice_riempimento(pugi::xml_node fill);
@@ -169,6 +171,13 @@ private:
     std::vector<InfoXf> xf_;
     std::vector<char> date_;
     std::map<std::pair<std::uint32_t, std::string>, std::uint32_t> derivati_;
+    // The last change derived and its entry, for the writers that ask the same on every row.
+    struct UltimaDerivata {
+        std::uint32_t xf = 0;
+        ModificaStile modifica;
+        std::uint32_t risultato = 0;
+    };
+    std::optional<UltimaDerivata> ultima_;
 };
 
 // Does a number format show a date or a time?
@@ -186,7 +195,12 @@ struct StringheCondivise {
     std::vector<QString> testi;
     std::size_t originali = 0;
     std::string grezzo; // the part as read, kept for rewriting
-    QHash<QString, std::uint32_t> indice;
+    // The texts by hash, open addressing: each slot holds a text's hash (high half) and its
+    // position + 1 (low half), 0 when free. Comparing the stored hashes first spares reading
+    // most texts, and growing never hashes a text again.
+    std::vector<std::uint64_t> indice;
+    std::size_t indicizzati = 0;
+    std::size_t attesi = 0; // the texts a writer said the table will hold (riserva)
     bool indicizzato = false;
     int ricerche_senza_indice = 0;
     static constexpr int RICERCHE_SENZA_INDICE = 16;
@@ -195,6 +209,8 @@ struct StringheCondivise {
 
     void carica(std::string xml);
     std::uint32_t aggiungi(const QString& testo);
+    // Room for `quanti` more texts, in the table and in its index.
+    void riserva(std::size_t quanti);
     std::string serializza() const;
 };
 

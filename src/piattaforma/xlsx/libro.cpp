@@ -1311,6 +1311,16 @@ void Libro::scrivi_su(const QString& percorso) {
         stringhe_pronte =
             std::async(std::launch::async, [&l] { return prepara_parte(l.stringhe.serializza()); });
     }
+    // A table of texts new to the package is written by another thread as well, and then goes
+    // in with the other new parts.
+    std::future<std::string> stringhe_nuove;
+    if (l.stringhe.modificato && !stringhe_in_parallelo) {
+        if (l.parte_stringhe.empty()) {
+            l.parte_stringhe = l.cartella + "sharedStrings.xml";
+            aggiungi_parte(l, l.parte_stringhe, CT_STRINGHE, "sharedStrings");
+        }
+        stringhe_nuove = std::async(std::launch::async, [&l] { return l.stringhe.serializza(); });
+    }
     for (const auto& f : l.fogli) {
         DatiFoglio& d = f->dati();
         if (d.nuovo || d.modificato) {
@@ -1338,11 +1348,7 @@ void Libro::scrivi_su(const QString& percorso) {
             nuove[l.parte_stringhe] = std::move(p.testo);
         }
     } else if (l.stringhe.modificato) {
-        if (l.parte_stringhe.empty()) {
-            l.parte_stringhe = l.cartella + "sharedStrings.xml";
-            aggiungi_parte(l, l.parte_stringhe, CT_STRINGHE, "sharedStrings");
-        }
-        nuove[l.parte_stringhe] = l.stringhe.serializza();
+        nuove[l.parte_stringhe] = stringhe_nuove.get();
     }
     if (l.stili.modificato) {
         if (l.parte_stili.empty()) {

@@ -208,6 +208,10 @@ public:
     void imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo = {});
     // Writes the values after the last stored row (row 1 on an empty sheet); returns the row.
     int aggiungi_riga(const RigaValori& valori);
+    // Room for `righe` more rows and `testi` more distinct texts, for a writer that knows how
+    // much it will add: the rows and the workbook's table of texts then do not grow step by
+    // step. Changes nothing else.
+    void riserva(int righe, int testi);
 
     // ---- rows and columns ----
     bool riga_nascosta(int riga) const;

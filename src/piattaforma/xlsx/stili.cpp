@@ -424,7 +424,26 @@ int Stili::indice_riempimento(pugi::xml_node fill) {
     return i;
 }
 
+namespace {
+
+bool modifiche_uguali(const ModificaStile& a, const ModificaStile& b) {
+    return a.formato_numero == b.formato_numero && a.grassetto == b.grassetto &&
+           a.barrato == b.barrato && a.colore_testo == b.colore_testo &&
+           a.colore_riempimento == b.colore_riempimento;
+}
+
+} // namespace
+
 std::uint32_t Stili::deriva(std::uint32_t xf, const ModificaStile& m) {
+    if (ultima_ && ultima_->xf == xf && modifiche_uguali(ultima_->modifica, m)) {
+        return ultima_->risultato;
+    }
+    std::uint32_t risultato = deriva_nuova(xf, m);
+    ultima_ = UltimaDerivata{xf, m, risultato};
+    return risultato;
+}
+
+std::uint32_t Stili::deriva_nuova(std::uint32_t xf, const ModificaStile& m) {
     std::string chiave;
     auto opz = [&](const std::optional<QString>& s) {
         chiave += s ? "1" + s->toStdString() : std::string("0");
@@ -728,6 +747,59 @@ void StringheCondivise::carica(std::string xml) {
     originali = testi.size();
 }
 
+namespace {
+
+std::uint32_t hash_testo_condiviso(const QString& testo) {
+    return static_cast<std::uint32_t>(qHash(testo, QHashSeed::globalSeed()));
+}
+
+// The slot of `testo` (hash `h`) in the table: the one holding it, or the free one it would go
+// to.
+std::size_t posto_testo_condiviso(const StringheCondivise& s, const QString& testo,
+                                  std::uint32_t h) {
+    const std::size_t maschera = s.indice.size() - 1;
+    for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
+        const std::uint64_t v = s.indice[i];
+        if (v == 0) {
+            return i;
+        }
+        if (static_cast<std::uint32_t>(v >> 32) == h &&
+            s.testi[static_cast<std::uint32_t>(v) - 1] == testo) {
+            return i;
+        }
+    }
+}
+
+// Room for `quanti` texts at most half full; the slots taken move by their stored hashes.
+void allarga_indice_condiviso(StringheCondivise& s, std::size_t quanti) {
+    std::size_t posti = 16;
+    while (posti < quanti * 2) {
+        posti *= 2;
+    }
+    if (posti <= s.indice.size()) {
+        return;
+    }
+    std::vector<std::uint64_t> vecchio(posti, 0);
+    vecchio.swap(s.indice);
+    const std::size_t maschera = posti - 1;
+    for (const std::uint64_t v : vecchio) {
+        if (v == 0) {
+            continue;
+        }
+        std::size_t i = static_cast<std::uint32_t>(v >> 32) & maschera;
+        while (s.indice[i] != 0) {
+            i = (i + 1) & maschera;
+        }
+        s.indice[i] = v;
+    }
+}
+
+std::uint64_t voce_testo_condiviso(std::uint32_t h, std::uint32_t posizione) {
+    return (static_cast<std::uint64_t>(h) << 32) | (static_cast<std::uint64_t>(posizione) + 1);
+}
+
+} // namespace
+
 std::uint32_t StringheCondivise::aggiungi(const QString& testo) {
     // A save that adds a text or two to a large table looks them up one by one; the index
     // of every text is built only once a change adds more.
@@ -743,38 +815,70 @@ std::uint32_t StringheCondivise::aggiungi(const QString& testo) {
         return i;
     }
     if (!indicizzato) {
-        indice.reserve(static_cast<qsizetype>(testi.size()));
+        allarga_indice_condiviso(*this, std::max(testi.size() + 1, attesi));
         for (std::uint32_t i = 0; i < testi.size(); ++i) {
-            indice.insert(testi[i], i); // the last duplicate wins; any index reads the same
+            // The last duplicate wins; any index reads the same.
+            const std::uint32_t h = hash_testo_condiviso(testi[i]);
+            std::uint64_t& voce = indice[posto_testo_condiviso(*this, testi[i], h)];
+            indicizzati += voce == 0 ? 1 : 0;
+            voce = voce_testo_condiviso(h, i);
         }
         indicizzato = true;
     }
-    auto it = indice.constFind(testo);
-    if (it != indice.constEnd()) {
-        return it.value();
+    const std::uint32_t h = hash_testo_condiviso(testo);
+    std::size_t posto = posto_testo_condiviso(*this, testo, h);
+    if (indice[posto] != 0) {
+        return static_cast<std::uint32_t>(indice[posto]) - 1;
     }
     auto i = static_cast<std::uint32_t>(testi.size());
     testi.push_back(testo);
-    indice.insert(testo, i);
+    if ((indicizzati + 1) * 2 > indice.size()) {
+        allarga_indice_condiviso(*this, indicizzati + 1);
+        posto = posto_testo_condiviso(*this, testo, h);
+    }
+    indice[posto] = voce_testo_condiviso(h, i);
+    ++indicizzati;
     modificato = true;
     return i;
 }
 
+void StringheCondivise::riserva(std::size_t quanti) {
+    testi.reserve(testi.size() + quanti);
+    attesi = testi.size() + quanti;
+    if (indicizzato) {
+        allarga_indice_condiviso(*this, attesi);
+    }
+}
+
 std::string StringheCondivise::serializza() const {
-    std::string nuove;
-    for (size_t i = originali; i < testi.size(); ++i) {
-        const QString& t = testi[i];
-        bool spazi = !t.isEmpty() && (t.front().isSpace() || t.back().isSpace());
-        nuove += spazi ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-        scrivi_testo_xml(nuove, t);
-        nuove += "</t></si>";
-    }
     std::string conteggio = std::to_string(testi.size());
+    // The new items, written once into room sized for them (texts as ASCII; more grows).
+    auto scrivi_nuove = [this](std::string& out, std::size_t in_piu) {
+        std::size_t stima = in_piu;
+        for (size_t i = originali; i < testi.size(); ++i) {
+            stima += static_cast<std::size_t>(testi[i].size()) + 40;
+        }
+        out.reserve(out.size() + stima);
+        pagine_grandi(out.data(), out.capacity());
+        for (size_t i = originali; i < testi.size(); ++i) {
+            const QString& t = testi[i];
+            bool spazi = !t.isEmpty() && (t.front().isSpace() || t.back().isSpace());
+            out += spazi ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+            scrivi_testo_xml(out, t);
+            out += "</t></si>";
+        }
+    };
     if (grezzo.empty()) {
-        return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n" +
-               R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
-               conteggio + R"(" uniqueCount=")" + conteggio + "\">" + nuove + "</sst>";
+        std::string out =
+            std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n" +
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
+            conteggio + R"(" uniqueCount=")" + conteggio + "\">";
+        scrivi_nuove(out, 16);
+        out += "</sst>";
+        return out;
     }
+    std::string nuove;
+    scrivi_nuove(nuove, 0);
     // Append to the part as written: existing items keep their runs and phonetic text.
     const char* p = grezzo.data();
     const char* fine = p + grezzo.size();

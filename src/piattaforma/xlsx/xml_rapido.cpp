@@ -420,6 +420,24 @@ void scrivi_testo_xml(std::string& out, std::string_view s) {
 }
 
 void scrivi_testo_xml(std::string& out, const QString& testo) {
+    // Nearly every text is printable ASCII with nothing to escape: its bytes are its characters,
+    // written straight without the two copies the general path makes.
+    const auto* s = reinterpret_cast<const char16_t*>(testo.constData());
+    const auto n = static_cast<std::size_t>(testo.size());
+    char ascii[256];
+    std::size_t k = 0;
+    for (; k < n && k < sizeof ascii; ++k) {
+        const char16_t c = s[k];
+        if (c >= 0x80 || (c < 0x20 && c != u'\t' && c != u'\n') || c == u'&' || c == u'<' ||
+            c == u'>' || c == u'"' || c == u'_') {
+            break;
+        }
+        ascii[k] = static_cast<char>(c);
+    }
+    if (k == n) {
+        out.append(ascii, n);
+        return;
+    }
     QByteArray u = testo.toUtf8();
     scrivi_testo_xml(out, std::string_view(u.constData(), static_cast<size_t>(u.size())));
 }
