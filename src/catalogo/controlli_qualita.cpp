@@ -1,5 +1,6 @@
 #include "catalogo/controlli_qualita.h"
 
+#include "catalogo/blocchi_grandi.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
@@ -19,10 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include <vector>
 
 namespace {
 
@@ -152,7 +150,7 @@ public:
         for (std::size_t g = 0; g < chiavi_.size(); ++g) {
             inizio_[g + 1] += inizio_[g];
         }
-        std::vector<std::size_t> posto(inizio_.begin(), inizio_.end() - 1);
+        VettoreGrande<std::size_t> posto(inizio_.begin(), inizio_.end() - 1);
         membri_.resize(voci_.size());
         for (auto& v : voci_) {
             membri_[posto[v.first]++] = std::move(v.second);
@@ -171,15 +169,15 @@ private:
         std::uint32_t impronta = 0; // the hash's upper half
         std::uint32_t gruppo = 0;   // 1-based; 0 is a free place
     };
-    std::vector<Posto> posti_;
-    std::vector<QStringView> chiavi_;
-    std::vector<QString> tenute_;
-    std::vector<std::pair<std::uint32_t, T>> voci_;
-    std::vector<std::size_t> inizio_;
-    std::vector<T> membri_;
+    VettoreGrande<Posto> posti_;
+    VettoreGrande<QStringView> chiavi_;
+    VettoreGrande<QString> tenute_;
+    VettoreGrande<std::pair<std::uint32_t, T>> voci_;
+    VettoreGrande<std::size_t> inizio_;
+    VettoreGrande<T> membri_;
 
     void ingrandisci() {
-        posti_.assign(posti_.size() * 2, Posto{});
+        posti_ = VettoreGrande<Posto>(posti_.size() * 2, Posto{});
         const std::size_t maschera = posti_.size() - 1;
         for (std::size_t g = 0; g < chiavi_.size(); ++g) {
             const std::size_t h = qHash(chiavi_[g], 0);
@@ -290,21 +288,14 @@ bool forse_pericolosa(const Valore& v) {
                         [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; });
 }
 
-// Asks the system to back a large block written once, front to back, with huge pages: the
-// findings of a big catalogue fill tens of megabytes, and on a virtual machine each first
-// touch of a small page is a costly fault. Only a hint; nothing changes where it is ignored.
-void pagine_grandi(void* inizio, std::size_t byte) {
-#ifdef __linux__
-    constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
-    const auto da = (reinterpret_cast<std::uintptr_t>(inizio) + pagina - 1) & ~(pagina - 1);
-    const auto a = (reinterpret_cast<std::uintptr_t>(inizio) + byte) & ~(pagina - 1);
-    if (a > da) {
-        ::madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
-    }
-#else
-    (void)inizio;
-    (void)byte;
-#endif
+// False when the text cannot hold the display-box wording: the wording always holds "expo" or
+// "espositore" in some case, and a text of plain ASCII characters without either needs no
+// pattern matching. Any other character leaves the answer to the patterns.
+bool forse_espositore(const QString& testo) {
+    const bool ascii =
+        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return !ascii || testo.contains(QLatin1StringView("expo"), Qt::CaseInsensitive) ||
+           testo.contains(QLatin1StringView("espositore"), Qt::CaseInsensitive);
 }
 
 // Why a barcode text is not a valid code, or nothing.
@@ -341,7 +332,8 @@ public:
         // Room for four findings per product, so that a messy catalogue does not move its
         // findings around while they grow (pages never written cost nothing).
         esito_.problemi.reserve(attivi_.size() * 4);
-        pagine_grandi(esito_.problemi.data(), esito_.problemi.capacity() * sizeof(ProblemaQualita));
+        chiedi_pagine_grandi(esito_.problemi.data(),
+                             esito_.problemi.capacity() * sizeof(ProblemaQualita));
         id_duplicati();
         barcode();
         for (std::size_t i : attivi_) {
@@ -485,7 +477,8 @@ private:
     void prodotto(std::size_t i) {
         const RecordProdotto& rec = record_[i];
         const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
-        if (!descrizione.isEmpty() && ha_espositore(descrizione, true)) {
+        if (!descrizione.isEmpty() && forse_espositore(descrizione) &&
+            ha_espositore(descrizione, true)) {
             aggiungi(i, ESPOSITORE,
                      QStringLiteral("Se si vende singolarmente, togliendo la dicitura diventa «%1»")
                          .arg(togli_espositore(descrizione, true)));
@@ -493,7 +486,7 @@ private:
         if (descrizione.isEmpty()) {
             aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            descrizioni_.aggiungi(descrizione.toLower().simplified(), i);
+            descrizioni_.aggiungi(norm_descrizione_testo(descrizione), i);
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
