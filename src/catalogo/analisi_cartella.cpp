@@ -183,9 +183,8 @@ LetturaListino leggi_listino(const QString& percorso) {
                 ++d.n_prodotti;
                 descrizioni.push_back(norm_descrizione(desc));
             }
-            const QString id = come_testo(cella(0)).trimmed();
-            if (!id.isEmpty()) {
-                ids.push_back(id);
+            if (QString id = come_testo(cella(0)).trimmed(); !id.isEmpty()) {
+                ids.push_back(std::move(id));
             }
             const Valore& marchio = cella(col_marchio);
             if (!cella_vuota(marchio)) {

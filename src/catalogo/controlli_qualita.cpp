@@ -351,7 +351,7 @@ private:
     std::vector<bool> regolare_;
     EsitoControlli esito_;
     // Products by description key, in order of first appearance.
-    Gruppi<std::size_t> descrizioni_{record_.size()};
+    Gruppi<std::uint32_t> descrizioni_{record_.size()};
     QHash<QString, std::optional<QString>> categorie_;
 
     void segna_regolari() {
@@ -381,9 +381,9 @@ private:
     }
 
     void id_duplicati() {
-        Gruppi<std::size_t> gruppi(attivi_.size());
+        Gruppi<std::uint32_t> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
-            gruppi.aggiungi_vista(record_[i].id, i);
+            gruppi.aggiungi_vista(record_[i].id, static_cast<std::uint32_t>(i));
         }
         gruppi.chiudi();
         for (std::size_t g = 0; g < gruppi.size(); ++g) {
@@ -398,8 +398,9 @@ private:
         }
     }
 
+    // Positions as 32 bits, as the groups count theirs: half the memory for a large catalogue.
     struct Occorrenza {
-        std::size_t rec = 0;
+        std::uint32_t rec = 0;
         int slot = 0;
     };
 
@@ -415,9 +416,9 @@ private:
                 if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
                     ha_codice[k] = true;
                     if (proprio.isNull()) {
-                        gruppi.aggiungi_vista(*codice, {i, slot});
+                        gruppi.aggiungi_vista(*codice, {static_cast<std::uint32_t>(i), slot});
                     } else {
-                        gruppi.aggiungi(std::move(proprio), {i, slot});
+                        gruppi.aggiungi(std::move(proprio), {static_cast<std::uint32_t>(i), slot});
                     }
                 }
             }
@@ -486,7 +487,8 @@ private:
         if (descrizione.isEmpty()) {
             aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            descrizioni_.aggiungi(norm_descrizione_testo(descrizione), i);
+            descrizioni_.aggiungi(norm_descrizione_testo(descrizione),
+                                  static_cast<std::uint32_t>(i));
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
@@ -569,7 +571,7 @@ private:
     void descrizioni_doppie() {
         descrizioni_.chiudi();
         for (std::size_t g = 0; g < descrizioni_.size(); ++g) {
-            const std::span<const std::size_t> gruppo = descrizioni_.membri(g);
+            const std::span<const std::uint32_t> gruppo = descrizioni_.membri(g);
             if (gruppo.size() < 2) {
                 continue;
             }
