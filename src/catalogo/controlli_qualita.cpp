@@ -347,6 +347,8 @@ private:
     const std::vector<RecordProdotto>& record_;
     const ContestoControlli& contesto_;
     const QSet<QString> reparti_; // the active departments, looked up once per product
+    // The missing brand's text, one for every product that lacks one.
+    const QString marchio_vuoto_ = contesto_.etichetta_marchio + QStringLiteral(" vuoto");
     std::vector<std::size_t> attivi_;
     std::vector<bool> regolare_;
     EsitoControlli esito_;
@@ -495,9 +497,10 @@ private:
         const std::optional<double> base = numero_cella(cella_base);
         if (!base || *base <= 0) {
             const QString testo = come_testo(cella_base).trimmed();
+            // The empty price's text is one for every product that lacks one.
             aggiungi(i, PREZZO_MANCANTE,
-                     QStringLiteral("Prezzo base: %1")
-                         .arg(testo.isEmpty() ? QStringLiteral("vuoto") : testo));
+                     testo.isEmpty() ? QStringLiteral("Prezzo base: vuoto")
+                                     : QStringLiteral("Prezzo base: ") + testo);
         }
         const bool base_utile = base && *base != 0;
         const std::optional<double> promo = numero_cella(cella(rec, COL_PREZZO_2));
@@ -516,7 +519,7 @@ private:
         reparto(i);
 
         if (contesto_.gestisce_marchio && testo_vuoto(cella(rec, contesto_.colonna_marchio))) {
-            aggiungi(i, MARCHIO_MANCANTE, contesto_.etichetta_marchio + QStringLiteral(" vuoto"));
+            aggiungi(i, MARCHIO_MANCANTE, marchio_vuoto_);
         }
 
         QStringList parti;
