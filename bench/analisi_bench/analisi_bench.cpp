@@ -3,7 +3,8 @@
 // links FOLDER in Cassa in Cloud mode, with a temporary data folder, runs the folder analysis
 // and then the fourteen checks over the products read from the working workbook, and prints
 //   prodotti=N marchi=M problemi=P secondi_analisi=S secondi_controlli=T
-// (the time of the checks alone; the time of reading the products goes to standard error).
+// (the time of the checks alone; the time of reading the products, and the processor time and
+// pages faulted in of the analysis and of the checks, go to standard error).
 //   analisi_bench FOLDER OUT.txt
 // also writes to OUT.txt what the run found: the analysis's text, the records read (row, ID and
 // every cell as text, with its kind) and every finding of the checks, for confronta.sh.
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -32,6 +35,26 @@ namespace {
 
 double secondi_da(std::chrono::steady_clock::time_point inizio) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+}
+
+// Processor time of the process (user and system) and the pages it has faulted in so far: on a
+// shared machine they say more than the wall clock, and fresh pages are a large part of the cost.
+struct Consumo {
+    double cpu = 0;
+    long pagine = 0;
+};
+
+Consumo consumo_ora() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {s(u.ru_utime) + s(u.ru_stime), u.ru_minflt};
+}
+
+void stampa_consumo(const char* fase, const Consumo& prima) {
+    const Consumo ora = consumo_ora();
+    std::fprintf(stderr, "%s: cpu=%.3f pagine=%ld\n", fase, ora.cpu - prima.cpu,
+                 ora.pagine - prima.pagine);
 }
 
 // The kind of a cell and its text, so that a number and the same digits as text differ.
@@ -116,9 +139,11 @@ int main(int argc, char** argv) {
     });
     assicura_struttura_listino_generale();
 
+    Consumo uso = consumo_ora();
     auto inizio = std::chrono::steady_clock::now();
     const EsitoCartella esito = analizza_cartella();
     const double secondi_analisi = secondi_da(inizio);
+    stampa_consumo("analisi", uso);
     if (esito.livello != LIVELLO_OK) {
         std::fprintf(stderr, "%s\n", qPrintable(esito.testo));
     }
@@ -129,9 +154,11 @@ int main(int argc, char** argv) {
                  secondi_da(inizio));
 
     const ContestoControlli contesto = contesto_controlli_listino();
+    uso = consumo_ora();
     inizio = std::chrono::steady_clock::now();
     const EsitoControlli controlli = esegui_controlli(letti.record, contesto);
     const double secondi_controlli = secondi_da(inizio);
+    stampa_consumo("controlli", uso);
 
     if (a.size() == 3 && !scrivi_elenco(a[2], esito, letti, controlli)) {
         std::fprintf(stderr, "Non riesco a scrivere %s\n", qPrintable(a[2]));

@@ -2,8 +2,8 @@
 # Generates working workbooks of 20,000 and 100,000 products (the service's layout, made by
 # ../xlsx/genera_libro_servizio.py), each as a messy catalogue (three findings or more per
 # product) and as a kept one ("pulito"), and measures, on each, the folder analysis and the checks
-# (analisi_bench) against the XLSX layer's streaming read of the same columns of `Prodotti`
-# (xlsx_bench prodotti).
+# (analisi_bench) against the XLSX layer's streaming reads of the same workbook: every sheet
+# (xlsx_bench leggi) and the same columns of `Prodotti` (xlsx_bench prodotti).
 #   bench/analisi_bench/misura.sh BUILD_FOLDER [WORK_FOLDER]
 set -eu
 build=$1
@@ -19,6 +19,8 @@ for caso in 20000 100000 20000_pulito 100000_pulito; do
         /usr/bin/python3 "$qui/../xlsx/genera_libro_servizio.py" "$cartella/Master/Cassa.xlsx" "$n" $tipo
     fi
     echo "== $n prodotti $tipo"
+    printf 'lettura completa: '
+    "$build/bench/xlsx/xlsx_bench" leggi "$cartella/Master/Cassa.xlsx"
     printf 'lettura in flusso: '
     "$build/bench/xlsx/xlsx_bench" prodotti "$cartella/Master/Cassa.xlsx"
     printf 'analisi e controlli: '

@@ -2,6 +2,7 @@
 
 #include "catalogo/anagrafiche.h"
 #include "catalogo/archivio_anagrafiche.h"
+#include "catalogo/blocchi_grandi.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
@@ -129,7 +130,7 @@ bool testo_non_vuoto(const Valore& v) {
     return !v.vuoto() && !come_testo(v).trimmed().isEmpty();
 }
 
-void riempi(QSet<QString>& insieme, std::vector<QString>& voci) {
+void riempi(QSet<QString>& insieme, VettoreGrande<QString>& voci) {
     insieme.reserve(static_cast<qsizetype>(voci.size()));
     for (QString& v : voci) {
         insieme.insert(std::move(v));
@@ -150,8 +151,10 @@ LetturaListino leggi_listino(const QString& percorso) {
     const int col_marchio = idx_marchio();
     std::set<QString> marchi;
     // Gathered in lists while reading and hashed once at the end, into sets made to size:
-    // growing five sets row by row costs more than the reading itself.
-    std::vector<QString> descrizioni, ids, barcode, fornitore, minsan;
+    // growing five sets row by row costs more than the reading itself. The lists of a large
+    // catalogue grow on huge pages: on small ones, each doubling's fresh memory would cost
+    // more than the reading of its rows.
+    VettoreGrande<QString> descrizioni, ids, barcode, fornitore, minsan;
     try {
         Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
         Foglio* foglio = libro.cerca_foglio(QStringLiteral("Prodotti"));
@@ -180,9 +183,8 @@ LetturaListino leggi_listino(const QString& percorso) {
                 ++d.n_prodotti;
                 descrizioni.push_back(norm_descrizione(desc));
             }
-            const QString id = come_testo(cella(0)).trimmed();
-            if (!id.isEmpty()) {
-                ids.push_back(id);
+            if (QString id = come_testo(cella(0)).trimmed(); !id.isEmpty()) {
+                ids.push_back(std::move(id));
             }
             const Valore& marchio = cella(col_marchio);
             if (!cella_vuota(marchio)) {

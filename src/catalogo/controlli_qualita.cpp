@@ -1,5 +1,6 @@
 #include "catalogo/controlli_qualita.h"
 
+#include "catalogo/blocchi_grandi.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
@@ -19,10 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include <vector>
 
 namespace {
 
@@ -152,7 +150,7 @@ public:
         for (std::size_t g = 0; g < chiavi_.size(); ++g) {
             inizio_[g + 1] += inizio_[g];
         }
-        std::vector<std::size_t> posto(inizio_.begin(), inizio_.end() - 1);
+        VettoreGrande<std::size_t> posto(inizio_.begin(), inizio_.end() - 1);
         membri_.resize(voci_.size());
         for (auto& v : voci_) {
             membri_[posto[v.first]++] = std::move(v.second);
@@ -171,15 +169,15 @@ private:
         std::uint32_t impronta = 0; // the hash's upper half
         std::uint32_t gruppo = 0;   // 1-based; 0 is a free place
     };
-    std::vector<Posto> posti_;
-    std::vector<QStringView> chiavi_;
-    std::vector<QString> tenute_;
-    std::vector<std::pair<std::uint32_t, T>> voci_;
-    std::vector<std::size_t> inizio_;
-    std::vector<T> membri_;
+    VettoreGrande<Posto> posti_;
+    VettoreGrande<QStringView> chiavi_;
+    VettoreGrande<QString> tenute_;
+    VettoreGrande<std::pair<std::uint32_t, T>> voci_;
+    VettoreGrande<std::size_t> inizio_;
+    VettoreGrande<T> membri_;
 
     void ingrandisci() {
-        posti_.assign(posti_.size() * 2, Posto{});
+        posti_ = VettoreGrande<Posto>(posti_.size() * 2, Posto{});
         const std::size_t maschera = posti_.size() - 1;
         for (std::size_t g = 0; g < chiavi_.size(); ++g) {
             const std::size_t h = qHash(chiavi_[g], 0);
@@ -290,21 +288,14 @@ bool forse_pericolosa(const Valore& v) {
                         [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; });
 }
 
-// Asks the system to back a large block written once, front to back, with huge pages: the
-// findings of a big catalogue fill tens of megabytes, and on a virtual machine each first
-// touch of a small page is a costly fault. Only a hint; nothing changes where it is ignored.
-void pagine_grandi(void* inizio, std::size_t byte) {
-#ifdef __linux__
-    constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
-    const auto da = (reinterpret_cast<std::uintptr_t>(inizio) + pagina - 1) & ~(pagina - 1);
-    const auto a = (reinterpret_cast<std::uintptr_t>(inizio) + byte) & ~(pagina - 1);
-    if (a > da) {
-        ::madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
-    }
-#else
-    (void)inizio;
-    (void)byte;
-#endif
+// False when the text cannot hold the display-box wording: the wording always holds "expo" or
+// "espositore" in some case, and a text of plain ASCII characters without either needs no
+// pattern matching. Any other character leaves the answer to the patterns.
+bool forse_espositore(const QString& testo) {
+    const bool ascii =
+        std::all_of(testo.begin(), testo.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return !ascii || testo.contains(QLatin1StringView("expo"), Qt::CaseInsensitive) ||
+           testo.contains(QLatin1StringView("espositore"), Qt::CaseInsensitive);
 }
 
 // Why a barcode text is not a valid code, or nothing.
@@ -341,7 +332,8 @@ public:
         // Room for four findings per product, so that a messy catalogue does not move its
         // findings around while they grow (pages never written cost nothing).
         esito_.problemi.reserve(attivi_.size() * 4);
-        pagine_grandi(esito_.problemi.data(), esito_.problemi.capacity() * sizeof(ProblemaQualita));
+        chiedi_pagine_grandi(esito_.problemi.data(),
+                             esito_.problemi.capacity() * sizeof(ProblemaQualita));
         id_duplicati();
         barcode();
         for (std::size_t i : attivi_) {
@@ -355,11 +347,13 @@ private:
     const std::vector<RecordProdotto>& record_;
     const ContestoControlli& contesto_;
     const QSet<QString> reparti_; // the active departments, looked up once per product
+    // The missing brand's text, one for every product that lacks one.
+    const QString marchio_vuoto_ = contesto_.etichetta_marchio + QStringLiteral(" vuoto");
     std::vector<std::size_t> attivi_;
     std::vector<bool> regolare_;
     EsitoControlli esito_;
     // Products by description key, in order of first appearance.
-    Gruppi<std::size_t> descrizioni_{record_.size()};
+    Gruppi<std::uint32_t> descrizioni_{record_.size()};
     QHash<QString, std::optional<QString>> categorie_;
 
     void segna_regolari() {
@@ -389,9 +383,9 @@ private:
     }
 
     void id_duplicati() {
-        Gruppi<std::size_t> gruppi(attivi_.size());
+        Gruppi<std::uint32_t> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
-            gruppi.aggiungi_vista(record_[i].id, i);
+            gruppi.aggiungi_vista(record_[i].id, static_cast<std::uint32_t>(i));
         }
         gruppi.chiudi();
         for (std::size_t g = 0; g < gruppi.size(); ++g) {
@@ -406,8 +400,9 @@ private:
         }
     }
 
+    // Positions as 32 bits, as the groups count theirs: half the memory for a large catalogue.
     struct Occorrenza {
-        std::size_t rec = 0;
+        std::uint32_t rec = 0;
         int slot = 0;
     };
 
@@ -423,9 +418,9 @@ private:
                 if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
                     ha_codice[k] = true;
                     if (proprio.isNull()) {
-                        gruppi.aggiungi_vista(*codice, {i, slot});
+                        gruppi.aggiungi_vista(*codice, {static_cast<std::uint32_t>(i), slot});
                     } else {
-                        gruppi.aggiungi(std::move(proprio), {i, slot});
+                        gruppi.aggiungi(std::move(proprio), {static_cast<std::uint32_t>(i), slot});
                     }
                 }
             }
@@ -485,7 +480,8 @@ private:
     void prodotto(std::size_t i) {
         const RecordProdotto& rec = record_[i];
         const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
-        if (!descrizione.isEmpty() && ha_espositore(descrizione, true)) {
+        if (!descrizione.isEmpty() && forse_espositore(descrizione) &&
+            ha_espositore(descrizione, true)) {
             aggiungi(i, ESPOSITORE,
                      QStringLiteral("Se si vende singolarmente, togliendo la dicitura diventa «%1»")
                          .arg(togli_espositore(descrizione, true)));
@@ -493,16 +489,18 @@ private:
         if (descrizione.isEmpty()) {
             aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            descrizioni_.aggiungi(descrizione.toLower().simplified(), i);
+            descrizioni_.aggiungi(norm_descrizione_testo(descrizione),
+                                  static_cast<std::uint32_t>(i));
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
         const std::optional<double> base = numero_cella(cella_base);
         if (!base || *base <= 0) {
             const QString testo = come_testo(cella_base).trimmed();
+            // The empty price's text is one for every product that lacks one.
             aggiungi(i, PREZZO_MANCANTE,
-                     QStringLiteral("Prezzo base: %1")
-                         .arg(testo.isEmpty() ? QStringLiteral("vuoto") : testo));
+                     testo.isEmpty() ? QStringLiteral("Prezzo base: vuoto")
+                                     : QStringLiteral("Prezzo base: ") + testo);
         }
         const bool base_utile = base && *base != 0;
         const std::optional<double> promo = numero_cella(cella(rec, COL_PREZZO_2));
@@ -521,7 +519,7 @@ private:
         reparto(i);
 
         if (contesto_.gestisce_marchio && testo_vuoto(cella(rec, contesto_.colonna_marchio))) {
-            aggiungi(i, MARCHIO_MANCANTE, contesto_.etichetta_marchio + QStringLiteral(" vuoto"));
+            aggiungi(i, MARCHIO_MANCANTE, marchio_vuoto_);
         }
 
         QStringList parti;
@@ -576,7 +574,7 @@ private:
     void descrizioni_doppie() {
         descrizioni_.chiudi();
         for (std::size_t g = 0; g < descrizioni_.size(); ++g) {
-            const std::span<const std::size_t> gruppo = descrizioni_.membri(g);
+            const std::span<const std::uint32_t> gruppo = descrizioni_.membri(g);
             if (gruppo.size() < 2) {
                 continue;
             }

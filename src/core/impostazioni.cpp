@@ -687,7 +687,34 @@ bool marchi_compatibili_promo(const QString& a, const QString& b) {
 }
 
 QString norm_descrizione(const Valore& v) {
-    return come_testo(v).simplified().toLower();
+    return norm_descrizione_testo(come_testo(v));
+}
+
+QString norm_descrizione_testo(const QString& testo) {
+    // A catalogue's descriptions are nearly all plain ASCII: for them one pass and one text,
+    // instead of a text for each step.
+    QString chiave(testo.size(), Qt::Uninitialized);
+    QChar* fuori = chiave.data();
+    qsizetype n = 0;
+    bool spazi = false;
+    for (const QChar c : testo) {
+        if (c.unicode() >= 0x80) {
+            return testo.simplified().toLower();
+        }
+        if (c.isSpace()) {
+            spazi = true;
+            continue;
+        }
+        // A run of white space between words becomes one blank; at either end it goes.
+        if (spazi && n > 0) {
+            fuori[n++] = u' ';
+        }
+        spazi = false;
+        const char16_t u = c.unicode();
+        fuori[n++] = QChar(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+    }
+    chiave.truncate(n);
+    return chiave;
 }
 
 QString norm_marchio(const Valore& v) {

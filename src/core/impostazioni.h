@@ -269,6 +269,8 @@ bool marchi_compatibili_promo(const QString& a, const QString& b);
 
 // Description key of the master-data index: trimmed, lower case, white space collapsed.
 QString norm_descrizione(const Valore& v);
+// The same key of a text (norm_descrizione of a text cell holding it).
+QString norm_descrizione_testo(const QString& testo);
 // Brand key wherever brands are compared: empty for an empty cell, else trimmed, white space
 // collapsed, lower case.
 QString norm_marchio(const Valore& v);

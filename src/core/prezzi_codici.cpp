@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -351,13 +352,18 @@ bool ean_valido(QStringView s) {
 
 QString codice_minsan(const Valore& valore) {
     const QString codice = pulisci_codice(valore);
+    // Counted first: most codes are no Minsan, and those are answered without a text.
+    if (std::count_if(codice.begin(), codice.end(), cifra_ascii) != 9) {
+        return QString();
+    }
     QString cifre;
+    cifre.reserve(9);
     for (const QChar c : codice) {
         if (cifra_ascii(c)) {
             cifre += c;
         }
     }
-    return cifre.size() == 9 ? cifre : QString();
+    return cifre;
 }
 
 QString normalizza_iva(const Valore& valore) {

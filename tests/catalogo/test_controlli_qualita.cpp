@@ -1,6 +1,7 @@
 #include "catalogo/controlli_qualita.h"
 
 #include "core/cartelle.h"
+#include "core/prezzi_codici.h"
 #include "supporto/ambiente_test.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,19 @@ TEST_F(ControlliQualita, IdDuplicatoEDescrizioneDoppia) {
               (QStringList{QStringLiteral("Descrizione doppia|7|Stessa descrizione di: 9"),
                            QStringLiteral("Descrizione doppia|7|Stessa descrizione di: 9"),
                            QStringLiteral("Descrizione doppia|9|Stessa descrizione di: 7")}));
+}
+
+TEST_F(ControlliQualita, DescrizioneDoppiaConAccentiMaiuscoleESpazi) {
+    aggiungi(QStringLiteral("1"), {{2, Valore(QStringLiteral("  CAFFÈ \t d'orzo  "))}});
+    aggiungi(QStringLiteral("2"), {{2, Valore(QStringLiteral("caffè d'orzo"))}});
+    aggiungi(QStringLiteral("3"), {{2, Valore(QStringLiteral("Caffe d'orzo"))}});
+    aggiungi(QStringLiteral("4"), {{2, Valore(QStringLiteral("Tè\u00A0verde   BIO"))}});
+    aggiungi(QStringLiteral("5"), {{2, Valore(QStringLiteral("tè verde bio"))}});
+    EXPECT_EQ(esegui().filter(QStringLiteral("Descrizione doppia")),
+              (QStringList{QStringLiteral("Descrizione doppia|1|Stessa descrizione di: 2"),
+                           QStringLiteral("Descrizione doppia|2|Stessa descrizione di: 1"),
+                           QStringLiteral("Descrizione doppia|4|Stessa descrizione di: 5"),
+                           QStringLiteral("Descrizione doppia|5|Stessa descrizione di: 4")}));
 }
 
 TEST_F(ControlliQualita, DescrizioneDoppiaNominaAlPiuQuattroIdOrdinati) {
@@ -271,6 +285,31 @@ TEST_F(ControlliQualita, DescrizioneEspositoreMarchioECaratteri) {
 
     contesto.gestisce_marchio = false;
     EXPECT_EQ(esegui().filter(QStringLiteral("Marchio")), QStringList());
+}
+
+// The wording is found in any case and spacing, and texts with other characters than ASCII are
+// judged exactly as the wording's patterns judge them.
+TEST_F(ControlliQualita, EspositoreInOgniScrittura) {
+    const struct {
+        const char* descrizione;
+        bool trovato;
+    } casi[] = {
+        {"CARAMELLE EXPO 24", true},
+        {"Caramelle (Espositore da 12 pezzi)", true},
+        {"Caramelle\tESPOSITORE", true},
+        {"Caramelle eXpO", true},
+        {"Caffè espositore", true},
+        {"Caramelle esposte in vetrina", false},
+        {"Expositore gomme", false},
+        {"Caramelle eſpositore", ha_espositore(QStringLiteral("Caramelle eſpositore"), true)},
+    };
+    for (const auto& c : casi) {
+        record.clear();
+        aggiungi(QStringLiteral("1"), {{2, Valore(QString::fromUtf8(c.descrizione))}});
+        const bool trovato = !esegui().filter(QStringLiteral("Espositore nella")).isEmpty();
+        EXPECT_EQ(trovato, c.trovato) << c.descrizione;
+        EXPECT_EQ(trovato, ha_espositore(QString::fromUtf8(c.descrizione), true)) << c.descrizione;
+    }
 }
 
 TEST_F(ControlliQualita, ProdottiRegolariNascostiFinchéNonCambiano) {

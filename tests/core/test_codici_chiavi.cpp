@@ -102,6 +102,14 @@ TEST(ChiaviConfronto, DescrizioniEMarchi) {
     EXPECT_EQ(norm_descrizione(Valore("  Acqua \t Naturale\n 1L ")),
               QStringLiteral("acqua naturale 1l"));
     EXPECT_EQ(norm_descrizione(Valore()), QString());
+    // The key of a text: trimmed, white space collapsed, lower case, for ASCII and other texts.
+    for (const char* t : {"  Acqua \t Naturale\n 1L ", "PASTA\v\fDI\rSEMOLA", "a\x1F  b", "", "   ",
+                          "gia' una chiave", "CAFFÈ  D'ORZO", "Tè\u00A0verde", "\u0130STANBUL",
+                          "x\u2003 Y", "ÀÉÌ \t ÒÙ"}) {
+        const QString testo = QString::fromUtf8(t);
+        EXPECT_EQ(norm_descrizione_testo(testo), testo.simplified().toLower()) << t;
+        EXPECT_EQ(norm_descrizione(Valore(testo)), testo.simplified().toLower()) << t;
+    }
     EXPECT_EQ(norm_marchio(Valore(" San   Benedetto ")), QStringLiteral("san benedetto"));
     EXPECT_EQ(norm_marchio(Valore("N.D.")), QString());
     EXPECT_EQ(norm_marchio(Valore("nd ")), QString());
