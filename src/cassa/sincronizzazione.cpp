@@ -314,10 +314,12 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
                 attuale = ws->riga(r);
                 messe_da_parte.emplace(r, *attuale);
             }
+            // The product's old row holds its texts, to be shared by the row written.
+            const int riga_prima = trovata != vecchie.constEnd() ? *trovata : 0;
             if (attuale) {
-                scrivi_valori_prodotto(*ws, r, riga, w, &*attuale);
+                scrivi_valori_prodotto(*ws, r, riga, w, &*attuale, riga_prima);
             } else if (vecchio_id != id) {
-                scrivi_valori_prodotto(*ws, r, riga, w, nullptr);
+                scrivi_valori_prodotto(*ws, r, riga, w, nullptr, riga_prima);
             } else {
                 scrivi_valori_prodotto(*ws, r, riga, w);
             }
@@ -345,6 +347,9 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         ws->imposta_riga(r, vuota);
     }
     salva_libro(wb, listino);
+    // The window reads the folder again after the flow: the sheet just saved gives it the
+    // index without a second read of the file.
+    ricorda_listino_salvato(listino, *ws);
 
     QString testo;
     if (aggiunti == 0 && reimpostati == 0 && tolti == 0) {

@@ -993,7 +993,8 @@ void Foglio::imposta(int riga, int colonna, const Valore& v) {
     d_->segna_modificato();
 }
 
-void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo) {
+void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo,
+                          int riga_testi) {
     richiedi_formattato(*d_);
     if (valori.empty()) {
         controlla_posizione(riga, 1);
@@ -1020,6 +1021,13 @@ void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<
     while (vecchia != vecchie.end() && vecchia->colonna < da) {
         r.celle.push_back(*vecchia++);
     }
+    // The cells whose texts the new ones may share: this row's old cells, or those of
+    // `riga_testi` (looked up once the row written exists, as creating it moves rows).
+    const Riga* simile = riga_testi > 0 && riga_testi != riga
+                             ? trova_riga(d_->righe, static_cast<std::uint32_t>(riga_testi))
+                             : nullptr;
+    const std::vector<Cella>& fonte_testi = simile ? simile->celle : vecchie;
+    auto fonte = fonte_testi.begin();
     StiliTesto stile_testo(d_->libro->stili);
     for (std::uint32_t col = da; col <= a; ++col) {
         Cella c;
@@ -1031,6 +1039,18 @@ void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<
         const std::size_t i = col - da;
         const Valore& v = valori[i];
         assegna_valore(c, v, *d_);
+        // A text whose bytes the source cell of its column already holds points at them: a
+        // catalogue rewritten with the texts it had does not grow the sheet's texts.
+        while (fonte != fonte_testi.end() && fonte->colonna < col) {
+            ++fonte;
+        }
+        if (c.tipo == TipoCella::Testo && fonte != fonte_testi.end() && fonte->colonna == col &&
+            fonte->tipo == TipoCella::Testo &&
+            c.pezzo.inizio + c.pezzo.lunghezza == d_->testi.size() &&
+            d_->pezzo(c) == d_->pezzo(*fonte)) {
+            d_->testi.resize(c.pezzo.inizio);
+            c.pezzo = fonte->pezzo;
+        }
         if (i < testo.size() && testo[i] && v.e_testo() && !v.testo().isEmpty()) {
             c.stile = stile_testo(c.stile);
         }
