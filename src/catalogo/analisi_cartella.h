@@ -58,7 +58,7 @@ inline const QString TESTO_CARTELLA_BLOCCATA =
 EsitoCartella analizza_cartella();
 
 // How many times the analysis has read a workbook in this process (a read skipped thanks to
-// the cache does not count).
+// the cache, or to the sheet a save handed over, does not count).
 int letture_analisi();
 
 // The products of a workbook as the analysis counts them: `Prodotti` rows below the header
