@@ -153,7 +153,7 @@ bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int 
 }
 
 bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza,
-                            const RigaValori* attuale) {
+                            const RigaValori* attuale, int riga_prima) {
     RigaValori celle(static_cast<std::size_t>(std::max(larghezza, 0)));
     std::vector<bool> testo(celle.size(), false);
     for (std::size_t i = 0; i < celle.size() && i < valori.size(); ++i) {
@@ -170,7 +170,7 @@ bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int 
     if (attuale && riga_gia_uguale(ws, riga, *attuale, celle, testo)) {
         return false;
     }
-    ws.imposta_riga(riga, celle, testo);
+    ws.imposta_riga(riga, celle, testo, riga_prima);
     return true;
 }
 

@@ -60,8 +60,10 @@ void scrivi_cella_prodotto(Foglio& ws, int riga, int colonna, const Valore& valo
 bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza);
 // The same when the row's values were already read (`attuale`, as Foglio::riga gives them), or
 // without comparing when `attuale` is null (a row known to hold another product).
+// `riga_prima`, when set, is the row where the product stood before: its texts are shared
+// rather than stored again (Foglio::imposta_riga).
 bool scrivi_valori_prodotto(Foglio& ws, int riga, const RigaValori& valori, int larghezza,
-                            const RigaValori* attuale);
+                            const RigaValori* attuale, int riga_prima = 0);
 
 int accoda_righe_prodotti(const QString& percorso, const QStringList& intestazione,
                           const std::vector<RigaValori>& righe);

@@ -117,11 +117,13 @@ bool celle_uguali(const Valore& a, const Valore& b) {
     return ta == tb;
 }
 
-bool righe_uguali(const RigaValori& a, const RigaValori& b) {
+// Row `a` taken as its first `fino` values (those missing empty) against row `b`.
+bool righe_uguali(const RigaValori& a, std::size_t fino, const RigaValori& b) {
     static const Valore nulla;
-    const std::size_t n = std::max(a.size(), b.size());
+    const std::size_t n = std::max(fino, b.size());
+    const std::size_t na = std::min(a.size(), fino);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!celle_uguali(i < a.size() ? a[i] : nulla, i < b.size() ? b[i] : nulla)) {
+        if (!celle_uguali(i < na ? a[i] : nulla, i < b.size() ? b[i] : nulla)) {
             return false;
         }
     }
@@ -208,7 +210,6 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
     int r = 2;              // the next row to write
     bool pronto = false;
     std::size_t aggiunti = 0, reimpostati = 0;
-    QSet<QString> ids_esterni;
 
     const auto prepara = [&](const QStringList& esterni) {
         // Local titles, then every export title the workbook lacks, in the export's order.
@@ -288,14 +289,11 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
                 }
             }
             if (!id.isEmpty()) {
-                ids_esterni.insert(id);
                 if (!intera) {
                     ++aggiunti;
                 } else {
                     // Compared as far as the workbook's titles go, as the rows were read.
-                    RigaValori vecchia = *intera;
-                    vecchia.resize(n_locali);
-                    if (!righe_uguali(vecchia, riga)) {
+                    if (!righe_uguali(*intera, n_locali, riga)) {
                         ++reimpostati;
                     }
                 }
@@ -314,10 +312,12 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
                 attuale = ws->riga(r);
                 messe_da_parte.emplace(r, *attuale);
             }
+            // The product's old row holds its texts, to be shared by the row written.
+            const int riga_prima = trovata != vecchie.constEnd() ? *trovata : 0;
             if (attuale) {
-                scrivi_valori_prodotto(*ws, r, riga, w, &*attuale);
+                scrivi_valori_prodotto(*ws, r, riga, w, &*attuale, riga_prima);
             } else if (vecchio_id != id) {
-                scrivi_valori_prodotto(*ws, r, riga, w, nullptr);
+                scrivi_valori_prodotto(*ws, r, riga, w, nullptr, riga_prima);
             } else {
                 scrivi_valori_prodotto(*ws, r, riga, w);
             }
@@ -333,9 +333,10 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         return QStringLiteral(
             "\n\nIn questo export non ci sono prodotti: il listino non è stato svuotato.");
     }
+    // An old ID the export named took its row (each ID has one row, each row one ID).
     std::size_t tolti = 0;
     for (auto it = vecchie.constBegin(); it != vecchie.constEnd(); ++it) {
-        if (!ids_esterni.contains(it.key())) {
+        if (!usata[static_cast<std::size_t>(*it)]) {
             ++tolti;
         }
     }
@@ -345,6 +346,9 @@ QString sovrascrivi_prodotti_da_cassa(const QString& percorso) {
         ws->imposta_riga(r, vuota);
     }
     salva_libro(wb, listino);
+    // The window reads the folder again after the flow: the sheet just saved gives it the
+    // index without a second read of the file.
+    ricorda_listino_salvato(listino, *ws);
 
     QString testo;
     if (aggiunti == 0 && reimpostati == 0 && tolti == 0) {

@@ -57,9 +57,28 @@ struct FirmaAnalisi {
     friend bool operator==(const FirmaAnalisi&, const FirmaAnalisi&) = default;
 };
 
+struct LetturaListino {
+    DatiMaster indice;
+    QStringList marchi; // the brands found in the brand column, sorted, each once
+    bool letto = false;
+    bool illeggibile = false;
+};
+
+// The index taken from a workbook the program has just saved, for the next analysis of that
+// very file: the file's path, modification time and size when it was saved, and the brand
+// column the index was taken with.
+struct ListinoRicordato {
+    QString percorso; // absolute
+    qint64 modificato_ns = 0;
+    qint64 dimensione = 0;
+    int col_marchio = 0;
+    LetturaListino lettura;
+};
+
 struct CacheAnalisi {
     std::optional<FirmaAnalisi> firma;
     std::optional<EsitoCartella> esito;
+    std::optional<ListinoRicordato> ricordato;
 };
 
 std::mutex& blocco_cache() {
@@ -138,89 +157,116 @@ void riempi(QSet<QString>& insieme, VettoreGrande<QString>& voci) {
     voci = {};
 }
 
-struct LetturaListino {
-    DatiMaster indice;
-    QStringList marchi; // the brands found in the brand column, sorted, each once
-    bool letto = false;
-    bool illeggibile = false;
-};
+// The index's share of the `Prodotti` rows below the title, given one by one as values
+// (index = column - 1; only the index's columns are looked at).
+class RaccoltaIndiceListino {
+public:
+    explicit RaccoltaIndiceListino(int col_marchio) : col_marchio_(col_marchio) {}
 
-// Step through the `Prodotti` rows once, keeping only what the index needs.
-LetturaListino leggi_listino(const QString& percorso) {
-    LetturaListino esito;
-    const int col_marchio = idx_marchio();
-    std::set<QString> marchi;
+    // The 0-based columns the index takes.
+    std::vector<bool> colonne() const { return colonne_indice({0, 1, col_marchio_, 28, 29, 41}); }
+
+    void aggiungi(const RigaValori& r) {
+        static const Valore nulla;
+        const auto cella = [&r](int idx) -> const Valore& {
+            return idx >= 0 && idx < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(idx)]
+                                                                : nulla;
+        };
+        const Valore& desc = cella(1);
+        if (testo_non_vuoto(desc)) {
+            ++n_prodotti_;
+            descrizioni_.push_back(norm_descrizione(desc));
+        }
+        if (QString id = come_testo(cella(0)).trimmed(); !id.isEmpty()) {
+            ids_.push_back(std::move(id));
+        }
+        const Valore& marchio = cella(col_marchio_);
+        if (!cella_vuota(marchio)) {
+            const QString t = come_testo(marchio).trimmed();
+            if (!t.isEmpty()) {
+                marchi_.insert(t);
+            }
+        }
+        if (const Valore& b = cella(28); codice_valido(b)) {
+            barcode_.push_back(pulisci_codice(b));
+        }
+        if (const Valore& f = cella(41); codice_valido(f)) {
+            fornitore_.push_back(pulisci_codice(f));
+        }
+        if (QString m = codice_minsan(cella(29)); !m.isEmpty()) {
+            minsan_.push_back(std::move(m));
+        }
+    }
+
+    LetturaListino fine() && {
+        LetturaListino esito;
+        DatiMaster& d = esito.indice;
+        d.n_prodotti = n_prodotti_;
+        riempi(d.descrizioni, descrizioni_);
+        riempi(d.ids, ids_);
+        riempi(d.codici_esclusione_barcode, barcode_);
+        riempi(d.codici_esclusione_fornitore, fornitore_);
+        riempi(d.codici_esclusione_minsan, minsan_);
+        esito.letto = true;
+        d.n_file = 1;
+        for (const QString& m : marchi_) {
+            esito.marchi << m;
+        }
+        return esito;
+    }
+
+private:
+    int col_marchio_;
+    int n_prodotti_ = 0;
+    std::set<QString> marchi_;
     // Gathered in lists while reading and hashed once at the end, into sets made to size:
     // growing five sets row by row costs more than the reading itself. The lists of a large
     // catalogue grow on huge pages: on small ones, each doubling's fresh memory would cost
     // more than the reading of its rows.
-    VettoreGrande<QString> descrizioni, ids, barcode, fornitore, minsan;
+    VettoreGrande<QString> descrizioni_, ids_, barcode_, fornitore_, minsan_;
+};
+
+// Step through the `Prodotti` rows once, keeping only what the index needs.
+LetturaListino leggi_listino(const QString& percorso) {
     try {
         Libro libro = apri_libro(percorso, {ModoApertura::Flusso});
         Foglio* foglio = libro.cerca_foglio(QStringLiteral("Prodotti"));
         if (!foglio) {
-            return esito;
+            return {};
         }
         contatore_letture().fetch_add(1);
-        DatiMaster& d = esito.indice;
-        static const Valore nulla;
+        RaccoltaIndiceListino raccolta(idx_marchio());
         // Only the columns the index takes are turned into values: the others of a wide
         // catalogue would be converted for nothing.
-        LettoreRighe righe = foglio->righe(
-            OpzioniLettura{.colonne = colonne_indice({0, 1, col_marchio, 28, 29, 41})});
+        LettoreRighe righe = foglio->righe(OpzioniLettura{.colonne = raccolta.colonne()});
         while (righe.prossima()) {
-            if (righe.numero() < 2) {
-                continue;
-            }
-            const RigaValori& r = righe.valori();
-            const auto cella = [&r](int idx) -> const Valore& {
-                return idx >= 0 && idx < static_cast<int>(r.size())
-                           ? r[static_cast<std::size_t>(idx)]
-                           : nulla;
-            };
-            const Valore& desc = cella(1);
-            if (testo_non_vuoto(desc)) {
-                ++d.n_prodotti;
-                descrizioni.push_back(norm_descrizione(desc));
-            }
-            if (QString id = come_testo(cella(0)).trimmed(); !id.isEmpty()) {
-                ids.push_back(std::move(id));
-            }
-            const Valore& marchio = cella(col_marchio);
-            if (!cella_vuota(marchio)) {
-                const QString t = come_testo(marchio).trimmed();
-                if (!t.isEmpty()) {
-                    marchi.insert(t);
-                }
-            }
-            if (const Valore& b = cella(28); codice_valido(b)) {
-                barcode.push_back(pulisci_codice(b));
-            }
-            if (const Valore& f = cella(41); codice_valido(f)) {
-                fornitore.push_back(pulisci_codice(f));
-            }
-            if (QString m = codice_minsan(cella(29)); !m.isEmpty()) {
-                minsan.push_back(std::move(m));
+            if (righe.numero() >= 2) {
+                raccolta.aggiungi(righe.valori());
             }
         }
-        riempi(d.descrizioni, descrizioni);
-        riempi(d.ids, ids);
-        riempi(d.codici_esclusione_barcode, barcode);
-        riempi(d.codici_esclusione_fornitore, fornitore);
-        riempi(d.codici_esclusione_minsan, minsan);
-        esito.letto = true;
-        esito.indice.n_file = 1;
+        return std::move(raccolta).fine();
     } catch (const std::exception&) {
         // Open in another program (a refused access on some systems), damaged, cut short.
         // A half-read sheet would pass for a smaller catalogue: nothing of it is kept.
-        esito = LetturaListino{};
+        LetturaListino esito;
         esito.illeggibile = true;
         return esito;
     }
-    for (const QString& m : marchi) {
-        esito.marchi << m;
+}
+
+// The index of the workbook at `percorso` handed over by the save that wrote it, when the
+// file is still that save and the brand column the same; it is handed over once.
+std::optional<LetturaListino> lettura_ricordata(const FirmaAnalisi& firma) {
+    std::optional<ListinoRicordato> r;
+    {
+        std::lock_guard lock(blocco_cache());
+        r.swap(cache().ricordato);
     }
-    return esito;
+    if (r && r->percorso == firma.percorso && r->modificato_ns == firma.modificato_ns &&
+        r->dimensione == firma.dimensione && r->col_marchio == idx_marchio()) {
+        return std::move(r->lettura);
+    }
+    return std::nullopt;
 }
 
 EsitoCartella analizza_listino(const QString& nome) {
@@ -237,7 +283,8 @@ EsitoCartella analizza_listino(const QString& nome) {
 
     LetturaListino lettura;
     if (firma) {
-        lettura = leggi_listino(percorso);
+        std::optional<LetturaListino> ricordata = lettura_ricordata(*firma);
+        lettura = ricordata ? std::move(*ricordata) : leggi_listino(percorso);
     }
 
     // In Cassa in Cloud mode the brands typed by hand count as if they were in the workbook.
@@ -364,6 +411,37 @@ int letture_analisi() {
 
 int prodotti_nel_listino(const QString& percorso) {
     return leggi_listino(percorso).indice.n_prodotti;
+}
+
+void ricorda_listino_salvato(const QString& percorso, const Foglio& prodotti) {
+    std::optional<ListinoRicordato> ricordato;
+    // Covered cells of merged ranges read as empty here and as stored in the file.
+    if (prodotti.unioni().empty()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(percorso).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            RaccoltaIndiceListino raccolta(idx_marchio());
+            const std::vector<bool> colonne = raccolta.colonne();
+            RigaValori riga(colonne.size());
+            const int ultima = prodotti.ultima_riga();
+            for (int r = 2; r <= ultima; ++r) {
+                for (std::size_t c = 0; c < colonne.size(); ++c) {
+                    if (colonne[c]) {
+                        riga[c] = prodotti.valore(r, static_cast<int>(c) + 1);
+                    }
+                }
+                raccolta.aggiungi(riga);
+            }
+            ricordato = ListinoRicordato{
+                .percorso = QFileInfo(percorso).absoluteFilePath(),
+                .modificato_ns =
+                    static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                .dimensione = static_cast<qint64>(st.st_size),
+                .col_marchio = idx_marchio(),
+                .lettura = std::move(raccolta).fine()};
+        }
+    }
+    std::lock_guard lock(blocco_cache());
+    cache().ricordato = std::move(ricordato);
 }
 
 void imposta_dopo_analisi(DopoAnalisi azione) {

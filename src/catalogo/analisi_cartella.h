@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class Foglio;
+
 // The reading of the linked folder: the folder analysis that fills the master-data index from
 // the working workbook and says in a few words what it found, the rows of the home page's
 // summary, and the hand-typed brands kept selectable.
@@ -56,12 +58,20 @@ inline const QString TESTO_CARTELLA_BLOCCATA =
 EsitoCartella analizza_cartella();
 
 // How many times the analysis has read a workbook in this process (a read skipped thanks to
-// the cache does not count).
+// the cache, or to the sheet a save handed over, does not count).
 int letture_analisi();
 
 // The products of a workbook as the analysis counts them: `Prodotti` rows below the header
 // whose description is not empty. 0 for a workbook that cannot be read or has no such sheet.
 int prodotti_nel_listino(const QString& percorso);
+
+// Hands the next analysis the `Prodotti` sheet of the working workbook just saved at
+// `percorso` (called right after the save, with the sheet as saved), so that it takes the
+// index from the cells in memory instead of reading the file again. The next analysis takes it
+// only while the file is still that save, by the same signature as its own cache (path,
+// modification time and size), and the brand column has not changed; a sheet with merged
+// ranges is not taken, since its covered cells read otherwise from the file.
+void ricorda_listino_salvato(const QString& percorso, const Foglio& prodotti);
 
 // What the exchange with the service does after every analysis (it brings an older snapshot's
 // cards up to date with the workbook). The catalogue knows nothing of the snapshot, so the

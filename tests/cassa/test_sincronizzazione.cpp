@@ -3,6 +3,7 @@
 #include "cassa/registro_azioni.h"
 #include "cassa/sincronizzazione.h"
 #include "catalogo/anagrafiche.h"
+#include "catalogo/analisi_cartella.h"
 #include "catalogo/archivio_anagrafiche.h"
 #include "catalogo/contesto.h"
 #include "core/avvisi_cartella.h"
@@ -17,6 +18,7 @@
 #include "supporto/porte_finte.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -264,6 +266,71 @@ TEST_F(Sincronizzazione, RiscritturaDeiProdotti) {
     ASSERT_TRUE(py.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               QStringLiteral("'8001234567890' @"));
+}
+
+// The folder read after a rewrite takes its index from the sheet just saved, without reading
+// the file, and finds what a read of the file finds; a file changed since is read again, and
+// so is a sheet with merged ranges.
+TEST_F(Sincronizzazione, LaLetturaDopoLaRiscritturaComeDalFile) {
+    const auto prodotto_indice = [](const Valore& id, const QString& desc, const QString& marchio,
+                                    const Valore& barcode, const Valore& minsan,
+                                    const Valore& fornitore) {
+        RigaValori r = prodotto_sincronizzazione(QString(), desc, 1, barcode);
+        r[0] = id;
+        r[29] = minsan;
+        r[41] = fornitore;
+        r[static_cast<std::size_t>(idx_marchio())] = marchio;
+        return r;
+    };
+    const std::vector<RigaValori> locali = {
+        prodotto_indice(Valore(QStringLiteral("1")), QStringLiteral("Olio"), QStringLiteral("Bio"),
+                        Valore(QStringLiteral("800123")), Valore(), Valore(QStringLiteral("F-1"))),
+        prodotto_indice(Valore(QStringLiteral("2")), QStringLiteral("Pasta"), QString(), Valore(),
+                        Valore(QStringLiteral("012345678")), Valore())};
+    const std::vector<RigaValori> esterni = {
+        prodotto_indice(Valore(std::int64_t{7}), QStringLiteral("  Sale fino "),
+                        QStringLiteral(" Marina "), Valore(8001234567890.0),
+                        Valore(std::int64_t{12345678}), Valore(2.5)),
+        prodotto_indice(Valore(QStringLiteral("2")), QStringLiteral("Pasta & co"),
+                        QStringLiteral("Bio"), Valore(QStringLiteral("0042")),
+                        Valore(QStringLiteral("A012345678")), Valore(QStringLiteral("x"))),
+        marcato(prodotto_indice(Valore(QStringLiteral("9")), QStringLiteral("Marcato"),
+                                QStringLiteral("Via"), Valore(), Valore(), Valore())),
+        prodotto_indice(Valore(QStringLiteral("1")), QString(), QString(), Valore(), Valore(),
+                        Valore(QStringLiteral("F-1")))};
+    const auto indice = [] {
+        const auto d = dati_master();
+        return std::tuple(d->n_prodotti, d->n_file, d->marchi_esistenti, d->ids, d->descrizioni,
+                          d->codici_esclusione_barcode, d->codici_esclusione_fornitore,
+                          d->codici_esclusione_minsan);
+    };
+    const auto rileggi_dal_file = [&] {
+        // A later modification time: the file is no longer the one saved.
+        QFile f(cassa());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(cassa()).lastModified().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+    };
+    for (const bool unito : {false, true}) {
+        SCOPED_TRACE(unito);
+        scrivi_libro_sincronizzazione(cassa(), titoli_prodotti(), locali);
+        if (unito) {
+            Libro wb = apri_libro(cassa());
+            wb.cerca_foglio(QStringLiteral("Prodotti"))->unisci({9, 1, 9, 3});
+            wb.scrivi_su(cassa());
+        }
+        scrivi_libro_sincronizzazione(export_file(), titoli_prodotti(), esterni);
+        sovrascrivi_prodotti_da_cassa(export_file());
+        const int letture = letture_analisi();
+        const EsitoCartella esito = analizza_cartella();
+        EXPECT_EQ(letture_analisi(), letture + (unito ? 1 : 0));
+        const auto dalle_celle = indice();
+        EXPECT_EQ(std::get<0>(dalle_celle), 2);
+        rileggi_dal_file();
+        EXPECT_EQ(analizza_cartella(), esito);
+        EXPECT_EQ(letture_analisi(), letture + (unito ? 2 : 1));
+        EXPECT_EQ(indice(), dalle_celle);
+    }
 }
 
 TEST_F(Sincronizzazione, RiscritturaInUnAltroOrdine) {

@@ -993,7 +993,8 @@ void Foglio::imposta(int riga, int colonna, const Valore& v) {
     d_->segna_modificato();
 }
 
-void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo) {
+void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo,
+                          int riga_testi) {
     richiedi_formattato(*d_);
     if (valori.empty()) {
         controlla_posizione(riga, 1);
@@ -1006,20 +1007,24 @@ void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<
     const std::uint32_t da = 1;
     const auto a = static_cast<std::uint32_t>(valori.size());
     // The row's cells again, in column order: those before and after the range as they were,
-    // those in it with their new values (an empty one goes unless it keeps a style).
-    std::vector<Cella> vecchie;
-    vecchie.swap(r.celle);
-    // Room for the cells the row will really hold: a row of mostly empty values (a wide
-    // merged title) takes no more than its filled cells.
-    std::size_t piene = 0;
-    for (const Valore& v : valori) {
-        piene += v.vuoto() ? 0 : 1;
-    }
-    r.celle.reserve(vecchie.size() + piene);
+    // those in it with their new values (an empty one goes unless it keeps a style). Both
+    // lists are the sheet's, kept between calls: rewriting many rows allocates for none of
+    // them, and a row takes new room only when its own is too small.
+    std::vector<Cella>& vecchie = d_->celle_vecchie;
+    std::vector<Cella>& nuove = d_->celle_nuove;
+    vecchie.assign(r.celle.begin(), r.celle.end());
+    nuove.clear();
     auto vecchia = vecchie.begin();
     while (vecchia != vecchie.end() && vecchia->colonna < da) {
-        r.celle.push_back(*vecchia++);
+        nuove.push_back(*vecchia++);
     }
+    // The cells whose texts the new ones may share: this row's old cells, or those of
+    // `riga_testi` (looked up once the row written exists, as creating it moves rows).
+    const Riga* simile = riga_testi > 0 && riga_testi != riga
+                             ? trova_riga(d_->righe, static_cast<std::uint32_t>(riga_testi))
+                             : nullptr;
+    const std::vector<Cella>& fonte_testi = simile ? simile->celle : vecchie;
+    auto fonte = fonte_testi.begin();
     StiliTesto stile_testo(d_->libro->stili);
     for (std::uint32_t col = da; col <= a; ++col) {
         Cella c;
@@ -1031,14 +1036,28 @@ void Foglio::imposta_riga(int riga, const RigaValori& valori, const std::vector<
         const std::size_t i = col - da;
         const Valore& v = valori[i];
         assegna_valore(c, v, *d_);
+        // A text whose bytes the source cell of its column already holds points at them: a
+        // catalogue rewritten with the texts it had does not grow the sheet's texts.
+        while (fonte != fonte_testi.end() && fonte->colonna < col) {
+            ++fonte;
+        }
+        if (c.tipo == TipoCella::Testo && fonte != fonte_testi.end() && fonte->colonna == col &&
+            fonte->tipo == TipoCella::Testo &&
+            c.pezzo.inizio + c.pezzo.lunghezza == d_->testi.size() &&
+            d_->pezzo(c) == d_->pezzo(*fonte)) {
+            d_->testi.resize(c.pezzo.inizio);
+            c.pezzo = fonte->pezzo;
+        }
         if (i < testo.size() && testo[i] && v.e_testo() && !v.testo().isEmpty()) {
             c.stile = stile_testo(c.stile);
         }
         if (c.tipo != TipoCella::Vuota || c.stile != 0) {
-            r.celle.push_back(c);
+            nuove.push_back(c);
         }
     }
-    r.celle.insert(r.celle.end(), vecchia, vecchie.end());
+    nuove.insert(nuove.end(), vecchia, vecchie.end());
+    // A row of mostly empty values (a wide merged title) takes no more than its filled cells.
+    r.celle.assign(nuove.begin(), nuove.end());
     d_->segna_modificato();
 }
 

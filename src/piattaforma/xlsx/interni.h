@@ -243,6 +243,9 @@ struct DatiFoglio {
     std::vector<xlsx_interno::Riga> righe;
     std::string testi; // texts of Testo, Errore and DataIso cells, one after another
     std::vector<xlsx_interno::ExtraCella> extra;
+    // Room a row rewrite (Foglio::imposta_riga) works in, kept between calls.
+    std::vector<xlsx_interno::Cella> celle_vecchie;
+    std::vector<xlsx_interno::Cella> celle_nuove;
     std::vector<Intervallo> unioni; // the merged ranges (the skeleton's copy is rewritten on save)
     bool unioni_da_scrivere = false;
     std::set<std::array<int, 4>> indice_unioni; // the same ranges, built when one is added

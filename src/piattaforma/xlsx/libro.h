@@ -204,8 +204,12 @@ public:
     // cell (an empty Valore empties its cell, a styled blank keeps its style), but in one pass
     // over the row: the way to write many rows. Where `testo[colonna - 1]` is set and the value
     // is a non-empty text, the cell also gets the text format "@", as with imposta_testo().
-    // Cells after the last column stay as they are.
-    void imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo = {});
+    // Cells after the last column stay as they are. `riga_testi`, when set, names a row that
+    // likely holds the same texts (the same product's row before a rewrite): a text equal to
+    // the one of its cell in the same column shares that cell's stored bytes instead of adding
+    // its own (the row's old cells are tried when it is not set). The cells are the same.
+    void imposta_riga(int riga, const RigaValori& valori, const std::vector<bool>& testo = {},
+                      int riga_testi = 0);
     // Writes the values after the last stored row (row 1 on an empty sheet); returns the row.
     int aggiungi_riga(const RigaValori& valori);
     // Room for `righe` more rows and `testi` more distinct texts, for a writer that knows how

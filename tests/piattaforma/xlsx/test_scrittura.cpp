@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -589,4 +590,45 @@ TEST(ScritturaXlsx, RigaInteraComeCellaPerCella) {
     Libro flusso = apri_libro(scrivi_pacchetto(dir.filePath("f.xlsx"), libro_minimo(righe)),
                               {ModoApertura::Flusso});
     EXPECT_THROW(flusso.foglio(0).imposta_riga(1, {Valore(1)}), std::logic_error);
+}
+
+// Rows moved within a sheet that keeps its texts in the cells, written with the row they came
+// from as the hint (or the row's own old cells): the same package as writing cell by cell, for
+// texts equal to the hint's, different from it, or in another column there.
+TEST(ScritturaXlsx, RigaConTestiDiUnAltraRigaComeCellaPerCella) {
+    QTemporaryDir dir;
+    const std::string righe =
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a &amp; b</t></is></c>)"
+        R"(<c r="B2" t="inlineStr"><is><t>_x0041_</t></is></c>)"
+        R"(<c r="C2" t="inlineStr"><is><t>tab_x0009_fine</t></is></c><c r="D2"><v>4</v></c></row>)"
+        R"(<row r="3"><c r="A3" t="inlineStr"><is><t>altro</t></is></c>)"
+        R"(<c r="B3" t="inlineStr"><is><t>uno</t></is></c></row>)";
+    const QString percorso = scrivi_pacchetto(dir.filePath("in.xlsx"), libro_minimo(righe));
+    // (row written, values, hint row)
+    const std::vector<std::tuple<int, RigaValori, int>> scritture = {
+        {3, {Valore("a & b"), Valore("uno"), Valore("tab\tfine"), Valore("_x0041_")}, 2},
+        {2, {Valore("altro"), Valore("_x0041_"), Valore("nuovo"), Valore(4)}, 0},
+        {4, {Valore("uno"), Valore("a & b"), Valore("\x01")}, 3},
+        {5, {Valore("x")}, 9}};
+    Libro uno = apri_libro(percorso);
+    Libro tutta = apri_libro(percorso);
+    for (const auto& [riga, valori, simile] : scritture) {
+        for (std::size_t c = 0; c < valori.size(); ++c) {
+            uno.foglio(0).imposta(riga, static_cast<int>(c) + 1, valori[c]);
+        }
+        tutta.foglio(0).imposta_riga(riga, valori, {}, simile);
+    }
+    uno.scrivi_su(dir.filePath("uno.xlsx"));
+    tutta.scrivi_su(dir.filePath("tutta.xlsx"));
+    EXPECT_EQ(leggi_pacchetto(dir.filePath("tutta.xlsx")),
+              leggi_pacchetto(dir.filePath("uno.xlsx")));
+    Libro letto = apri_libro(dir.filePath("tutta.xlsx"), {ModoApertura::Flusso});
+    LettoreRighe r = letto.foglio(0).righe();
+    std::vector<RigaValori> lette;
+    while (r.prossima()) {
+        lette.push_back(r.valori());
+    }
+    ASSERT_EQ(lette.size(), 4u);
+    EXPECT_EQ(lette[1], std::get<1>(scritture[0]));
+    EXPECT_EQ(lette[2], std::get<1>(scritture[2]));
 }
