@@ -15,6 +15,7 @@
 #include "piattaforma/xlsx/libro.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -309,60 +310,33 @@ std::uint32_t hash_barcode_verifica(const QString& chiave) {
 void IndiceBarcode::riserva(std::size_t chiavi) {
     chiavi_.reserve(chiavi);
     voci_.reserve(chiavi);
-    allarga(chiavi);
-}
-
-std::size_t IndiceBarcode::posto(const QString& chiave, std::uint32_t h) const {
-    const std::size_t maschera = posti_.size() - 1;
-    for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
-        const std::uint64_t v = posti_[i];
-        if (v == 0 || (static_cast<std::uint32_t>(v >> 32) == h &&
-                       chiavi_[static_cast<std::uint32_t>(v) - 1] == chiave)) {
-            return i;
-        }
-    }
-}
-
-// Room for `chiavi` keys at most half full; the slots taken move by their stored hashes.
-void IndiceBarcode::allarga(std::size_t chiavi) {
-    std::size_t n = 16;
-    while (n < chiavi * 2) {
-        n *= 2;
-    }
-    if (n <= posti_.size()) {
-        return;
-    }
-    std::vector<std::uint64_t> vecchi(n, 0);
-    vecchi.swap(posti_);
-    for (const std::uint64_t v : vecchi) {
-        if (v != 0) {
-            std::size_t i = static_cast<std::uint32_t>(v >> 32) & (n - 1);
-            while (posti_[i] != 0) {
-                i = (i + 1) & (n - 1);
-            }
-            posti_[i] = v;
-        }
-    }
+    indice_.riserva(chiavi);
 }
 
 const ProdottiBarcode* IndiceBarcode::cerca(const QString& chiave) const {
-    if (posti_.empty()) {
+    if (indice_.vuoto()) {
         return nullptr;
     }
-    const std::uint64_t v = posti_[posto(chiave, hash_barcode_verifica(chiave))];
-    return v == 0 ? nullptr : &voci_[static_cast<std::uint32_t>(v) - 1];
+    const std::size_t posto = indice_.posto(hash_barcode_verifica(chiave),
+                                            [&](std::uint32_t i) { return chiavi_[i] == chiave; });
+    return indice_.libero(posto) ? nullptr : &voci_[indice_.posizione(posto)];
 }
 
 ProdottiBarcode& IndiceBarcode::voce(const QString& chiave) {
-    allarga(chiavi_.size() + 1);
-    const std::uint32_t h = hash_barcode_verifica(chiave);
-    std::uint64_t& v = posti_[posto(chiave, h)];
-    if (v == 0) {
-        chiavi_.push_back(chiave);
-        voci_.emplace_back();
-        v = (static_cast<std::uint64_t>(h) << 32) | chiavi_.size();
+    if (indice_.vuoto()) {
+        indice_.riserva(1);
     }
-    return voci_[static_cast<std::uint32_t>(v) - 1];
+    const std::uint32_t h = hash_barcode_verifica(chiave);
+    const std::size_t posto =
+        indice_.posto(h, [&](std::uint32_t i) { return chiavi_[i] == chiave; });
+    if (!indice_.libero(posto)) {
+        return voci_[indice_.posizione(posto)];
+    }
+    const auto i = static_cast<std::uint32_t>(chiavi_.size());
+    chiavi_.push_back(chiave);
+    voci_.emplace_back();
+    indice_.occupa(posto, h, i);
+    return voci_.back();
 }
 
 std::vector<RecordProdotto*> prodotto_da_barcode(const IndiceBarcode& indice,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogo/prodotti_master.h"
+#include "piattaforma/indice_aperto.h"
 #include "piattaforma/valore.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -71,14 +71,9 @@ public:
     ProdottiBarcode& voce(const QString& chiave);
 
 private:
-    std::size_t posto(const QString& chiave, std::uint32_t h) const;
-    void allarga(std::size_t chiavi);
-
-    // Open addressing over the keys: each slot holds a key's hash (high half) and its place
-    // + 1 (low half), 0 when free; comparing the hashes first spares reading most keys.
     std::vector<QString> chiavi_;
-    std::vector<ProdottiBarcode> voci_;
-    std::vector<std::uint64_t> posti_;
+    std::vector<ProdottiBarcode> voci_; // beside chiavi_
+    IndiceAperto indice_;               // positions in chiavi_
 };
 
 // The distinct products found under any variant of `barcode`, in the order found; none for an

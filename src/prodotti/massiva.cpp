@@ -8,6 +8,7 @@
 #include "core/prezzi_codici.h"
 #include "core/tabella.h"
 #include "piattaforma/errori.h"
+#include "piattaforma/indice_aperto.h"
 #include "piattaforma/xlsx/libro.h"
 #include "prodotti/costo.h"
 #include "prodotti/logica_editor.h"
@@ -176,19 +177,14 @@ QStringView senza_spazi_massiva(QStringView t) {
     return t.trimmed();
 }
 
-// The rows' barcodes, exact text, in a flat open table: each place keeps part of the hash, so
-// a product's barcode that no row gives is told apart without reading any row's text, and a
+// The rows' barcodes, exact text, in a flat open table: each slot keeps part of the hash, so a
+// product's barcode that no row gives is told apart without reading any row's text, and a
 // small filter in front turns away nearly all of those before the table is read.
 class IndiceBarcodeMassiva {
 public:
-    // Room for `righe` barcodes at most, the places never more than half full.
+    // Room for `righe` barcodes at most.
     void riserva(std::size_t righe) {
-        std::size_t posti = 16;
-        while (posti < 2 * righe) {
-            posti *= 2;
-        }
-        posti_.assign(posti, Posto{});
-        maschera_ = posti - 1;
+        indice_.riserva(righe);
         // At least eight bits a barcode: for the usual files the filter stays in the nearest
         // cache.
         std::size_t parole = 16;
@@ -205,19 +201,16 @@ public:
     // last and is counted.
     void aggiungi(QString codice, int riga) {
         const std::uint64_t h = hash_barcode_massiva(codice);
-        std::size_t i = h & maschera_;
-        const auto firma = static_cast<std::uint32_t>(h >> 32);
-        for (; posti_[i].voce != 0; i = (i + 1) & maschera_) {
-            const Posto& p = posti_[i];
-            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
-                RigheBarcodeMassiva& b = voci_[p.voce - 1].righe;
-                b.ultima = riga;
-                ++b.quante;
-                return;
-            }
+        const std::size_t posto =
+            indice_.posto(chiave(h), [&](std::uint32_t i) { return voci_[i].codice == codice; });
+        if (!indice_.libero(posto)) {
+            RigheBarcodeMassiva& b = voci_[indice_.posizione(posto)].righe;
+            b.ultima = riga;
+            ++b.quante;
+            return;
         }
         voci_.push_back(Voce{std::move(codice), RigheBarcodeMassiva{riga, riga, 1, false}});
-        posti_[i] = Posto{static_cast<std::uint32_t>(voci_.size()), firma};
+        indice_.occupa(posto, chiave(h), static_cast<std::uint32_t>(voci_.size() - 1));
         filtro_[parola_filtro(h)] |= bit_filtro(h);
     }
 
@@ -226,19 +219,14 @@ public:
         return (filtro_[parola_filtro(h)] & bit_filtro(h)) == bit_filtro(h);
     }
 
-    // Asks the memory early for the place where a lookup of hash `h` starts.
-    void anticipa(std::uint64_t h) const { __builtin_prefetch(&posti_[h & maschera_]); }
+    // Asks the memory early for the slot where a lookup of hash `h` starts.
+    void anticipa(std::uint64_t h) const { indice_.anticipa(chiave(h)); }
 
     // The rows of `codice`, whose hash is `h`; null when no row gives it.
     RigheBarcodeMassiva* cerca(QStringView codice, std::uint64_t h) {
-        const auto firma = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t i = h & maschera_; posti_[i].voce != 0; i = (i + 1) & maschera_) {
-            const Posto& p = posti_[i];
-            if (p.firma == firma && voci_[p.voce - 1].codice == codice) {
-                return &voci_[p.voce - 1].righe;
-            }
-        }
-        return nullptr;
+        const std::size_t posto =
+            indice_.posto(chiave(h), [&](std::uint32_t i) { return voci_[i].codice == codice; });
+        return indice_.libero(posto) ? nullptr : &voci_[indice_.posizione(posto)].righe;
     }
 
     // Rows whose barcode no product was found with.
@@ -251,23 +239,23 @@ public:
     }
 
 private:
+    // The table's 32 bits of the hash: both halves, so that the bits picking the slot are not
+    // all of what the slot keeps.
+    static std::uint32_t chiave(std::uint64_t h) {
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
     // Two bits of one word of the filter for each barcode, from bits of the hash above those
-    // that pick the place.
+    // that pick the slot.
     std::size_t parola_filtro(std::uint64_t h) const { return (h >> 20) & (filtro_.size() - 1); }
     static std::uint64_t bit_filtro(std::uint64_t h) {
         return (std::uint64_t{1} << ((h >> 52) & 63)) | (std::uint64_t{1} << ((h >> 58) & 63));
     }
 
-    struct Posto {
-        std::uint32_t voce = 0; // 1 + index into voci_; 0 for a free place
-        std::uint32_t firma = 0;
-    };
     struct Voce {
         QString codice;
         RigheBarcodeMassiva righe;
     };
-    std::vector<Posto> posti_;
-    std::size_t maschera_ = 0;
+    IndiceAperto indice_; // positions in voci_
     std::vector<Voce> voci_;
     std::vector<std::uint64_t> filtro_;
 };

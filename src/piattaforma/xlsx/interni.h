@@ -2,6 +2,7 @@
 
 // Internal model of the workbook layer; not for callers (see libro.h).
 
+#include "piattaforma/indice_aperto.h"
 #include "piattaforma/xlsx/archivio_zip.h"
 #include "piattaforma/xlsx/libro.h"
 
@@ -194,12 +195,8 @@ double seriale_da_data(const QDateTime& data, bool sistema_1904);
 struct StringheCondivise {
     std::vector<QString> testi;
     std::size_t originali = 0;
-    std::string grezzo; // the part as read, kept for rewriting
-    // The texts by hash, open addressing: each slot holds a text's hash (high half) and its
-    // position + 1 (low half), 0 when free. Comparing the stored hashes first spares reading
-    // most texts, and growing never hashes a text again.
-    std::vector<std::uint64_t> indice;
-    std::size_t indicizzati = 0;
+    std::string grezzo;     // the part as read, kept for rewriting
+    IndiceAperto indice;    // the texts' positions by hash
     std::size_t attesi = 0; // the texts a writer said the table will hold (riserva)
     bool indicizzato = false;
     int ricerche_senza_indice = 0;

@@ -753,51 +753,6 @@ std::uint32_t hash_testo_condiviso(const QString& testo) {
     return static_cast<std::uint32_t>(qHash(testo, QHashSeed::globalSeed()));
 }
 
-// The slot of `testo` (hash `h`) in the table: the one holding it, or the free one it would go
-// to.
-std::size_t posto_testo_condiviso(const StringheCondivise& s, const QString& testo,
-                                  std::uint32_t h) {
-    const std::size_t maschera = s.indice.size() - 1;
-    for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
-        const std::uint64_t v = s.indice[i];
-        if (v == 0) {
-            return i;
-        }
-        if (static_cast<std::uint32_t>(v >> 32) == h &&
-            s.testi[static_cast<std::uint32_t>(v) - 1] == testo) {
-            return i;
-        }
-    }
-}
-
-// Room for `quanti` texts at most half full; the slots taken move by their stored hashes.
-void allarga_indice_condiviso(StringheCondivise& s, std::size_t quanti) {
-    std::size_t posti = 16;
-    while (posti < quanti * 2) {
-        posti *= 2;
-    }
-    if (posti <= s.indice.size()) {
-        return;
-    }
-    std::vector<std::uint64_t> vecchio(posti, 0);
-    vecchio.swap(s.indice);
-    const std::size_t maschera = posti - 1;
-    for (const std::uint64_t v : vecchio) {
-        if (v == 0) {
-            continue;
-        }
-        std::size_t i = static_cast<std::uint32_t>(v >> 32) & maschera;
-        while (s.indice[i] != 0) {
-            i = (i + 1) & maschera;
-        }
-        s.indice[i] = v;
-    }
-}
-
-std::uint64_t voce_testo_condiviso(std::uint32_t h, std::uint32_t posizione) {
-    return (static_cast<std::uint64_t>(h) << 32) | (static_cast<std::uint64_t>(posizione) + 1);
-}
-
 } // namespace
 
 std::uint32_t StringheCondivise::aggiungi(const QString& testo) {
@@ -815,29 +770,23 @@ std::uint32_t StringheCondivise::aggiungi(const QString& testo) {
         return i;
     }
     if (!indicizzato) {
-        allarga_indice_condiviso(*this, std::max(testi.size() + 1, attesi));
+        indice.riserva(std::max(testi.size() + 1, attesi));
         for (std::uint32_t i = 0; i < testi.size(); ++i) {
             // The last duplicate wins; any index reads the same.
             const std::uint32_t h = hash_testo_condiviso(testi[i]);
-            std::uint64_t& voce = indice[posto_testo_condiviso(*this, testi[i], h)];
-            indicizzati += voce == 0 ? 1 : 0;
-            voce = voce_testo_condiviso(h, i);
+            indice.occupa(indice.posto(h, [&](std::uint32_t j) { return testi[j] == testi[i]; }), h,
+                          i);
         }
         indicizzato = true;
     }
     const std::uint32_t h = hash_testo_condiviso(testo);
-    std::size_t posto = posto_testo_condiviso(*this, testo, h);
-    if (indice[posto] != 0) {
-        return static_cast<std::uint32_t>(indice[posto]) - 1;
+    const std::size_t posto = indice.posto(h, [&](std::uint32_t j) { return testi[j] == testo; });
+    if (!indice.libero(posto)) {
+        return indice.posizione(posto);
     }
     auto i = static_cast<std::uint32_t>(testi.size());
     testi.push_back(testo);
-    if ((indicizzati + 1) * 2 > indice.size()) {
-        allarga_indice_condiviso(*this, indicizzati + 1);
-        posto = posto_testo_condiviso(*this, testo, h);
-    }
-    indice[posto] = voce_testo_condiviso(h, i);
-    ++indicizzati;
+    indice.occupa(posto, h, i);
     modificato = true;
     return i;
 }
@@ -846,7 +795,7 @@ void StringheCondivise::riserva(std::size_t quanti) {
     testi.reserve(testi.size() + quanti);
     attesi = testi.size() + quanti;
     if (indicizzato) {
-        allarga_indice_condiviso(*this, attesi);
+        indice.riserva(attesi);
     }
 }
 
