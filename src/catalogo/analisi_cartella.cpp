@@ -2,12 +2,12 @@
 
 #include "catalogo/anagrafiche.h"
 #include "catalogo/archivio_anagrafiche.h"
-#include "catalogo/blocchi_grandi.h"
 #include "core/cartella_lavoro.h"
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
 #include "core/porte.h"
 #include "core/prezzi_codici.h"
+#include "piattaforma/blocchi_grandi.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/guasti.h"
 #include "piattaforma/xlsx/libro.h"

@@ -1,6 +1,5 @@
 #include "catalogo/controlli_qualita.h"
 
-#include "catalogo/blocchi_grandi.h"
 #include "core/cartelle.h"
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
@@ -8,6 +7,7 @@
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
 #include "core/testo_fiscale.h"
+#include "piattaforma/blocchi_grandi.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "catalogo/blocchi_grandi.h"
+#include "piattaforma/blocchi_grandi.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <sys/mman.h>
 #endif
 
-// Working arrays of the catalogue's passes over a whole workbook (the folder analysis, the
-// quality checks), sized by the number of products. On a virtual machine each first touch of
-// a small page of fresh memory can cost more than the pass's own work on it; a huge page is
-// one touch for 512 of them.
+// Working arrays of passes over a whole workbook (the folder analysis, the quality checks),
+// sized by the number of products. On a virtual machine each first touch of a small page of
+// fresh memory can cost more than the pass's own work on it; a huge page is one touch for 512
+// of them.
 
 // Asks the system to back a block written once, front to back, with huge pages. Only a hint;
 // nothing changes where it is ignored. The whole huge pages inside the block are covered.
