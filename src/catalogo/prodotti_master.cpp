@@ -36,11 +36,8 @@ void riempi_record(RecordProdotto& r, const QString& percorso, const QString& no
 }
 
 // The records of a read are built on a second thread while the calling one reads the sheet.
-// Every kept row needs fresh memory of its own (fifty values), and first touching fresh memory
-// costs as much as reading the row: the builder makes the empty rows the reader reads into,
-// touching their memory, and turns the full rows into records, so that the reader only reads.
-// Rows go both ways in lots, so that the threads rarely meet on the lock; the records come
-// out in the order the rows were given.
+// Rows go over in lots, so that the threads rarely meet on the lock; the records come out in the
+// order the rows were given.
 class CostruttoreRecordMaster {
 public:
     CostruttoreRecordMaster(const QString& percorso, const QString& nome,
@@ -52,24 +49,6 @@ public:
 
     CostruttoreRecordMaster(const CostruttoreRecordMaster&) = delete;
     CostruttoreRecordMaster& operator=(const CostruttoreRecordMaster&) = delete;
-
-    // An empty row with room for the fifty columns every record has.
-    RigaValori vuota() {
-        if (presi_.empty()) {
-            std::unique_lock<std::mutex> l(blocco_);
-            al_lettore_.wait(l, [this] { return !vuote_.empty() || errore_; });
-            if (errore_) {
-                std::rethrow_exception(errore_);
-            }
-            presi_.swap(vuote_);
-            date_ += presi_.size();
-            l.unlock();
-            al_costruttore_.notify_one();
-        }
-        RigaValori v = std::move(presi_.back());
-        presi_.pop_back();
-        return v;
-    }
 
     // Row `numero`'s values, for the record after the previous one given.
     void consegna(int numero, RigaValori valori) {
@@ -91,9 +70,6 @@ public:
 private:
     using RigaNumerata = std::pair<int, RigaValori>;
     static constexpr std::size_t LOTTO = 256;
-    static constexpr std::size_t SCORTA = 4 * LOTTO;
-    // Empty rows kept ready: a few for a small sheet, more as the reader takes them.
-    std::size_t scorta_voluta() const { return std::min(SCORTA, 64 + date_); }
 
     void spedisci() {
         if (pronte_.empty()) {
@@ -108,7 +84,7 @@ private:
             }
         }
         pronte_.clear();
-        al_costruttore_.notify_one();
+        segnale_.notify_one();
     }
 
     void chiudi() {
@@ -119,32 +95,20 @@ private:
             std::lock_guard<std::mutex> l(blocco_);
             chiuso_ = true;
         }
-        al_costruttore_.notify_one();
+        segnale_.notify_one();
         filo_.join();
     }
 
     void lavora() {
-        std::vector<RigaValori> fatte;
         std::vector<RigaNumerata> da_fare;
         try {
             for (;;) {
-                std::size_t servono = 0;
                 {
                     std::unique_lock<std::mutex> l(blocco_);
-                    if (!fatte.empty()) {
-                        std::move(fatte.begin(), fatte.end(), std::back_inserter(vuote_));
-                        fatte.clear();
-                        al_lettore_.notify_one();
-                    }
-                    al_costruttore_.wait(l, [this] {
-                        return !coda_.empty() || chiuso_ || vuote_.size() < scorta_voluta();
-                    });
+                    segnale_.wait(l, [this] { return !coda_.empty() || chiuso_; });
                     da_fare.swap(coda_);
                     if (chiuso_ && da_fare.empty()) {
                         return;
-                    }
-                    if (!chiuso_ && vuote_.size() < scorta_voluta()) {
-                        servono = std::min(LOTTO, scorta_voluta() - vuote_.size());
                     }
                 }
                 for (RigaNumerata& r : da_fare) {
@@ -152,31 +116,20 @@ private:
                                   std::move(r.second));
                 }
                 da_fare.clear();
-                if (servono > 0) {
-                    for (std::size_t i = 0; i < servono; ++i) {
-                        fatte.emplace_back().reserve(N_COLONNE_PRODOTTI);
-                    }
-                }
             }
         } catch (...) {
             std::lock_guard<std::mutex> l(blocco_);
             errore_ = std::current_exception();
-            al_lettore_.notify_one();
         }
     }
 
     const QString& percorso_;
     const QString& nome_;
     std::vector<RecordProdotto>& record_;
-    // The reader's side, touched by it alone.
-    std::vector<RigaValori> presi_;
-    std::vector<RigaNumerata> pronte_;
+    std::vector<RigaNumerata> pronte_; // the reader's side, touched by it alone
     // Shared, under the lock.
     std::mutex blocco_;
-    std::condition_variable al_lettore_;
-    std::condition_variable al_costruttore_;
-    std::vector<RigaValori> vuote_;
-    std::size_t date_ = 0; // empty rows the reader has taken
+    std::condition_variable segnale_;
     std::vector<RigaNumerata> coda_;
     bool chiuso_ = false;
     std::exception_ptr errore_;
@@ -205,17 +158,16 @@ ProdottiLetti leggi_prodotti_master(const QString& percorso) {
             esito.illeggibili << nome;
             return esito;
         }
-        LettoreRighe righe = foglio->righe(OpzioniLettura{.testi_condivisi = true});
-        // Each row is taken from the reader as it is, without copying its values: the reader
-        // gets in exchange an empty row from the builder and reads the next row into it.
+        // Every record holds the fifty columns: rows read with room for them are never moved.
+        LettoreRighe righe = foglio->righe(
+            OpzioniLettura{.testi_condivisi = true, .spazio_riga = N_COLONNE_PRODOTTI});
+        // Each row is taken from the reader as it is, without copying its values.
         CostruttoreRecordMaster costruttore(percorso, nome, esito.record);
-        RigaValori prossimi = costruttore.vuota();
-        righe.scambia_valori(prossimi);
         while (righe.prossima()) {
             const int numero = righe.numero();
             if (numero <= 1 || riga_vuota(righe.valori()))
                 continue;
-            RigaValori valori = costruttore.vuota();
+            RigaValori valori;
             righe.scambia_valori(valori);
             costruttore.consegna(numero, std::move(valori));
         }

@@ -6,6 +6,7 @@
 #include "core/impostazioni.h"
 #include "core/layout_master.h"
 #include "core/prezzi_codici.h"
+#include "piattaforma/anticipa.h"
 #include "prodotti/celle_modifica.h"
 #include "prodotti/percentuale.h"
 
@@ -26,6 +27,32 @@ QString testo_cella_editor(const RecordProdotto& r, int colonna) {
 
 bool marcato_editor(const RecordProdotto& r) {
     return e_da_eliminare_valore(cella_editor(r, COL_DA_ELIMINARE));
+}
+
+// Does the value's text, without blanks around it and in lower case, equal `voluto`? Every
+// product is asked it: a plain ASCII text is compared where it stands, without a copy.
+bool uguale_in_minuscolo(const Valore& v, const QString& voluto) {
+    if (v.e_testo()) {
+        const QStringView t = QStringView(v.testo()).trimmed();
+        const bool ascii =
+            std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            if (t.size() != voluto.size()) {
+                return false;
+            }
+            for (qsizetype i = 0; i < t.size(); ++i) {
+                char16_t c = t[i].unicode();
+                if (c >= u'A' && c <= u'Z') {
+                    c = static_cast<char16_t>(c + (u'a' - u'A'));
+                }
+                if (c != voluto[i].unicode()) {
+                    return false;
+                }
+            }
+            return true;
+        }
+    }
+    return come_testo(v).trimmed().toLower() == voluto;
 }
 
 // The text the search looks in: the search columns' texts, in lower case, joined by blanks.
@@ -114,8 +141,31 @@ std::vector<RecordProdotto*> LogicaEditor::filtra(const QString& testo, const QS
     }
     const bool solo_in_listino = stato == STATI().at(0);
     const bool solo_da_eliminare = stato == STATI().at(1);
+    // Each product's values are a block of memory of their own: the cells a product is judged
+    // on first are asked for a few products ahead, so that the waits for memory overlap.
+    std::vector<std::size_t> anticipate{static_cast<std::size_t>(COL_DA_ELIMINARE - 1)};
+    for (const auto& t : tag) {
+        anticipate.push_back(static_cast<std::size_t>(t.first - 1));
+    }
+    const auto anticipa = [this, &anticipate](std::size_t i) {
+        if (i < records.size()) {
+            const Valore* v = records[i].v.data();
+            const std::size_t n = records[i].v.size();
+            for (const std::size_t c : anticipate) {
+                if (c < n) {
+                    anticipa_memoria(v + c);
+                }
+            }
+        }
+    };
+    constexpr std::size_t AVANTI = 8;
+    for (std::size_t i = 0; i < AVANTI; ++i) {
+        anticipa(i);
+    }
     std::vector<RecordProdotto*> trovati_ora;
-    for (RecordProdotto& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        anticipa(i + AVANTI);
+        RecordProdotto& r = records[i];
         if (solo_in_listino || solo_da_eliminare) {
             if (marcato_editor(r) != solo_da_eliminare) {
                 continue;
@@ -128,7 +178,7 @@ std::vector<RecordProdotto*> LogicaEditor::filtra(const QString& testo, const QS
             continue;
         }
         const bool tag_ok = std::all_of(tag.begin(), tag.end(), [&r](const auto& t) {
-            return testo_cella_editor(r, t.first).trimmed().toLower() == t.second;
+            return uguale_in_minuscolo(cella_editor(r, t.first), t.second);
         });
         if (!tag_ok) {
             continue;

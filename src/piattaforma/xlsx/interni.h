@@ -89,6 +89,7 @@ struct CellaLetta {
 
 struct RigaLetta {
     std::uint32_t numero = 0;
+    bool numero_letto = false; // the row tag gave its number (else: the previous row's + 1)
     bool nascosta = false;
     std::string_view attributi;
     std::vector<CellaLetta> celle;
@@ -103,6 +104,10 @@ public:
     bool prossima_riga(RigaLetta& riga);
     // Reads to the end (keeping the part after the rows when asked).
     void finisci();
+    // Instead of rows, the rows' text in pieces of about `quanto` bytes, each cut just after a
+    // row's end tag (the last one: all that is left of the part), for ScannerPezzo to read on
+    // any thread; false when nothing is left. Never mixed with prossima_riga on one scanner.
+    bool prossimo_pezzo(std::string& pezzo, std::size_t quanto);
     // The part's size as the package records it (0 when unknown); a hint, never trusted.
     std::uint64_t dimensione_dichiarata() const { return flusso_.dimensione_dichiarata(); }
     // The columns the reader wants (index = column - 1; empty or none: all of them): the inline
@@ -119,6 +124,8 @@ public:
 private:
     enum class Stato { Prima, Righe, Dopo, Finito };
     bool riempi();
+    // Reads up to the rows' container; false when the part has no rows.
+    bool entra_nelle_righe();
     FlussoVoce flusso_;
     std::string buf_;
     std::size_t pos_ = 0;
@@ -126,6 +133,28 @@ private:
     bool conserva_;
     std::uint32_t ultima_riga_ = 0;
     const std::vector<bool>* colonne_volute_ = nullptr;
+};
+
+// Reads the rows of one piece of ScannerFoglio::prossimo_pezzo, on its own. A row without its
+// number reads as row 1 with numero_letto false: the reader that puts the pieces back in order
+// numbers it. A piece whose rows cannot be read apart from the rest of the part (a comment,
+// processing instruction or character data section among them, or an element cut by the piece's
+// end, as in a part cut short) gives NonDivisibile, and the rows must then be read whole by
+// ScannerFoglio, which also tells what is wrong.
+class ScannerPezzo {
+public:
+    ScannerPezzo(std::string_view pezzo, const std::vector<bool>* colonne_volute);
+    enum class Esito { Riga, FinePezzo, FineRighe, NonDivisibile };
+    // The next row; FinePezzo after the piece's last one, FineRighe at the rows' container's
+    // end. Views stay valid until the next call. Raises XmlNonValido as ScannerFoglio does.
+    Esito prossima_riga(RigaLetta& riga);
+
+private:
+    const char* p_;
+    const char* fine_;
+    const std::vector<bool>* volute_;
+    bool finito_ = false;
+    bool divisibile_;
 };
 
 // ---- styles ----

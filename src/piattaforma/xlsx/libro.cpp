@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 using namespace xlsx_interno;
 
@@ -331,23 +335,221 @@ private:
     std::size_t cercati_ = 0;
 };
 
+// A scanned row's values, as the streaming reader gives them: only the wanted columns, the
+// row as long as its last wanted stored cell, trailing empty cells dropped.
+void valori_riga_flusso(const RigaLetta& riga, const DatiLibro& libro,
+                        const OpzioniLettura& opzioni, TestiRipetutiFlusso& testi,
+                        RigaValori& valori) {
+    valori.clear();
+    const std::vector<bool>& scelte = opzioni.colonne;
+    const auto voluta = [&scelte](std::uint32_t colonna) {
+        return scelte.empty() || (colonna <= scelte.size() && scelte[colonna - 1]);
+    };
+    std::uint32_t massimo_voluto = 0;
+    for (const CellaLetta& c : riga.celle) {
+        if (voluta(c.colonna)) {
+            massimo_voluto = std::max(massimo_voluto, c.colonna);
+        }
+    }
+    valori.reserve(opzioni.spazio_riga);
+    valori.resize(massimo_voluto);
+    const auto inline_di = [&riga](const CellaLetta& c) {
+        return std::string_view(riga.testi).substr(c.inizio_inline, c.lunghezza_inline);
+    };
+    if (opzioni.testi_condivisi) {
+        for (const CellaLetta& c : riga.celle) {
+            if (c.ha_inline && voluta(c.colonna)) {
+                testi.anticipa_slot(inline_di(c));
+            }
+        }
+        for (const CellaLetta& c : riga.celle) {
+            if (c.ha_inline && voluta(c.colonna)) {
+                testi.anticipa_testo(inline_di(c));
+            }
+        }
+    }
+    for (const CellaLetta& c : riga.celle) {
+        if (!voluta(c.colonna)) {
+            continue;
+        }
+        // An inline text is the same value whatever else the cell says (valore_letto gives it
+        // too, as a text of its own).
+        valori[c.colonna - 1] = c.ha_inline && opzioni.testi_condivisi
+                                    ? Valore(testi.testo(c.colonna, inline_di(c)))
+                                    : valore_letto(c, riga, libro);
+    }
+    // A row whose cells are all empty reads as an empty list.
+    while (!valori.empty() && valori.back().vuoto()) {
+        valori.pop_back();
+    }
+}
+
+// A large sheet's rows read by several threads. The calling thread inflates the part and cuts it
+// into pieces of whole rows; workers turn each piece's rows into values; the calling thread hands
+// them out in the part's order. Reading a row costs far more than inflating it, and the values of
+// every row kept need fresh memory, which the system gives faster to several threads at once.
+// A piece that cannot be read on its own ends the work here: the reader then starts the part
+// again on its own thread, which also says what is wrong with it.
+class RighePezzi {
+public:
+    struct RigaPronta {
+        std::uint32_t numero = 0;
+        bool numero_letto = false;
+        RigaValori valori;
+    };
+    enum class Stato { DaLeggere, Letto, Guasto };
+    struct Pezzo {
+        std::string testo;
+        Stato stato = Stato::DaLeggere;
+        bool fine_righe = false;       // the rows' container ends in this piece
+        std::vector<RigaPronta> righe; // the first `lette` hold this piece's rows
+        std::size_t lette = 0;
+        std::size_t prese = 0; // rows already handed out
+    };
+
+    RighePezzi(const DatiLibro& libro, const OpzioniLettura& opzioni, unsigned fili)
+        : libro_(libro), opzioni_(opzioni) {
+        for (unsigned i = 0; i < fili; ++i) {
+            fili_.emplace_back([this] { lavora(); });
+        }
+    }
+    ~RighePezzi() {
+        {
+            std::lock_guard<std::mutex> l(blocco_);
+            chiuso_ = true;
+        }
+        ai_lettori_.notify_all();
+        for (std::thread& f : fili_) {
+            f.join();
+        }
+    }
+    RighePezzi(const RighePezzi&) = delete;
+    RighePezzi& operator=(const RighePezzi&) = delete;
+
+    // An empty piece to fill, a spent one when there is one (its rows keep their room).
+    std::unique_ptr<Pezzo> vuoto() {
+        if (liberi_.empty()) {
+            return std::make_unique<Pezzo>();
+        }
+        std::unique_ptr<Pezzo> p = std::move(liberi_.back());
+        liberi_.pop_back();
+        return p;
+    }
+    void accoda(std::unique_ptr<Pezzo> p) {
+        p->stato = Stato::DaLeggere;
+        p->fine_righe = false;
+        p->lette = 0;
+        p->prese = 0;
+        {
+            std::lock_guard<std::mutex> l(blocco_);
+            da_leggere_.push_back(p.get());
+        }
+        ai_lettori_.notify_one();
+        coda_.push_back(std::move(p));
+    }
+    std::size_t in_coda() const { return coda_.size(); }
+    // The oldest piece queued, once read; nullptr when none is queued.
+    Pezzo* primo() {
+        if (coda_.empty()) {
+            return nullptr;
+        }
+        Pezzo* p = coda_.front().get();
+        std::unique_lock<std::mutex> l(blocco_);
+        al_chiamante_.wait(l, [p] { return p->stato != Stato::DaLeggere; });
+        return p;
+    }
+    // The oldest piece goes back among the spent ones.
+    void rilascia_primo() {
+        liberi_.push_back(std::move(coda_.front()));
+        coda_.pop_front();
+    }
+
+private:
+    void lavora() {
+        TestiRipetutiFlusso testi;
+        RigaLetta riga;
+        for (;;) {
+            Pezzo* p = nullptr;
+            {
+                std::unique_lock<std::mutex> l(blocco_);
+                ai_lettori_.wait(l, [this] { return chiuso_ || !da_leggere_.empty(); });
+                if (chiuso_) {
+                    return;
+                }
+                p = da_leggere_.front();
+                da_leggere_.pop_front();
+            }
+            const Stato esito = leggi(*p, testi, riga);
+            {
+                std::lock_guard<std::mutex> l(blocco_);
+                p->stato = esito;
+            }
+            al_chiamante_.notify_one();
+        }
+    }
+
+    Stato leggi(Pezzo& p, TestiRipetutiFlusso& testi, RigaLetta& riga) const {
+        try {
+            ScannerPezzo scanner(p.testo, &opzioni_.colonne);
+            for (;;) {
+                switch (scanner.prossima_riga(riga)) {
+                case ScannerPezzo::Esito::Riga: {
+                    if (p.lette == p.righe.size()) {
+                        p.righe.emplace_back();
+                    }
+                    RigaPronta& r = p.righe[p.lette++];
+                    r.numero = riga.numero;
+                    r.numero_letto = riga.numero_letto;
+                    valori_riga_flusso(riga, libro_, opzioni_, testi, r.valori);
+                    break;
+                }
+                case ScannerPezzo::Esito::FineRighe:
+                    p.fine_righe = true;
+                    return Stato::Letto;
+                case ScannerPezzo::Esito::FinePezzo:
+                    return Stato::Letto;
+                case ScannerPezzo::Esito::NonDivisibile:
+                    return Stato::Guasto;
+                }
+            }
+        } catch (...) {
+            // Whatever it is, reading the part on one thread meets it again and says it.
+            return Stato::Guasto;
+        }
+    }
+
+    const DatiLibro& libro_;
+    const OpzioniLettura opzioni_;
+    // The calling thread's side.
+    std::deque<std::unique_ptr<Pezzo>> coda_;
+    std::vector<std::unique_ptr<Pezzo>> liberi_;
+    // Shared, under the lock (and each piece's stato).
+    std::mutex blocco_;
+    std::condition_variable ai_lettori_;
+    std::condition_variable al_chiamante_;
+    std::deque<Pezzo*> da_leggere_;
+    bool chiuso_ = false;
+    std::vector<std::thread> fili_; // last: they start once the rest is ready
+};
+
 class FonteFlusso : public LettoreRighe::Fonte {
 public:
     FonteFlusso(const DatiLibro& libro, const std::string& parte, const OpzioniLettura& scelte)
-        : libro_(libro), formattazione_(scelte.formattazione) {
+        : libro_(libro), parte_(parte), formattazione_(scelte.formattazione) {
         opzioni = scelte;
-        try {
-            // With formatting the part after the rows is kept: the merged ranges are there.
-            scanner_ = std::make_unique<ScannerFoglio>(*libro.zip, parte, formattazione_);
-        } catch (const ZipDanneggiato& e) {
-            libro.danneggiato(e.what());
-        }
-        // The texts of the columns left out are never turned into values: not decoded either.
-        if (scanner_) {
-            scanner_->leggi_solo(&opzioni.colonne);
+        apri_parte();
+        // Several threads pay off on a large sheet read whole; a reader that wants the
+        // formatting, or only the first rows, stays on its own.
+        const unsigned processori = std::thread::hardware_concurrency();
+        if (scelte.piu_fili && !formattazione_ && scelte.fino_alla_riga == 0 && processori > 2 &&
+            scanner_->dimensione_dichiarata() >= SOGLIA_PIU_FILI) {
+            fili_ = std::min(processori - 1, MASSIMO_FILI);
         }
     }
     bool avanza() override {
+        if (fili_ > 0) {
+            return avanza_a_pezzi();
+        }
         try {
             if (finito_ || !scanner_->prossima_riga(riga_)) {
                 if (!finito_ && formattazione_) {
@@ -362,58 +564,17 @@ public:
             libro_.danneggiato(e.what());
         }
         numero = static_cast<int>(riga_.numero);
-        valori.clear();
-        const std::vector<bool>& scelte = opzioni.colonne;
-        const auto voluta = [&scelte](std::uint32_t colonna) {
-            return scelte.empty() || (colonna <= scelte.size() && scelte[colonna - 1]);
-        };
-        std::uint32_t massimo = 0;
-        std::uint32_t massimo_voluto = 0;
-        for (const CellaLetta& c : riga_.celle) {
-            massimo = std::max(massimo, c.colonna);
-            if (voluta(c.colonna)) {
-                massimo_voluto = std::max(massimo_voluto, c.colonna);
-            }
-        }
-        valori.resize(massimo_voluto);
-        if (opzioni.testi_condivisi) {
-            const auto inline_di = [this](const CellaLetta& c) {
-                return std::string_view(riga_.testi).substr(c.inizio_inline, c.lunghezza_inline);
-            };
-            for (const CellaLetta& c : riga_.celle) {
-                if (c.ha_inline && voluta(c.colonna)) {
-                    testi_.anticipa_slot(inline_di(c));
-                }
-            }
-            for (const CellaLetta& c : riga_.celle) {
-                if (c.ha_inline && voluta(c.colonna)) {
-                    testi_.anticipa_testo(inline_di(c));
-                }
-            }
-        }
         try {
-            for (const CellaLetta& c : riga_.celle) {
-                if (!voluta(c.colonna)) {
-                    continue;
-                }
-                // An inline text is the same value whatever else the cell says (valore_letto
-                // gives it too, as a text of its own).
-                valori[c.colonna - 1] =
-                    c.ha_inline && opzioni.testi_condivisi
-                        ? Valore(testi_.testo(c.colonna,
-                                              std::string_view(riga_.testi)
-                                                  .substr(c.inizio_inline, c.lunghezza_inline)))
-                        : valore_letto(c, riga_, libro_);
-            }
+            valori_riga_flusso(riga_, libro_, opzioni, testi_, valori);
         } catch (const XmlNonValido& e) {
             libro_.danneggiato(e.what());
         }
-        // A row whose cells are all empty reads as an empty list.
-        while (!valori.empty() && valori.back().vuoto()) {
-            valori.pop_back();
-        }
         if (formattazione_) {
             nascosta = riga_.nascosta;
+            std::uint32_t massimo = 0;
+            for (const CellaLetta& c : riga_.celle) {
+                massimo = std::max(massimo, c.colonna);
+            }
             barrate.assign(massimo, false);
             for (const CellaLetta& c : riga_.celle) {
                 barrate[c.colonna - 1] = barrato(c.stile);
@@ -423,6 +584,93 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t SOGLIA_PIU_FILI = 4u << 20;
+    static constexpr unsigned MASSIMO_FILI = 4;
+    static constexpr std::size_t DIMENSIONE_PEZZO = 1u << 20;
+
+    void apri_parte() {
+        try {
+            // With formatting the part after the rows is kept: the merged ranges are there.
+            scanner_ = std::make_unique<ScannerFoglio>(*libro_.zip, parte_, formattazione_);
+        } catch (const ZipDanneggiato& e) {
+            libro_.danneggiato(e.what());
+        }
+        // The texts of the columns left out are never turned into values: not decoded either.
+        scanner_->leggi_solo(&opzioni.colonne);
+    }
+
+    bool avanza_a_pezzi() {
+        if (!pezzi_) {
+            // Started with the first row: the options are final by then.
+            pezzi_ = std::make_unique<RighePezzi>(libro_, opzioni, fili_);
+        }
+        for (;;) {
+            accoda_pezzi();
+            RighePezzi::Pezzo* p = pezzi_->primo();
+            if (!p || p->stato == RighePezzi::Stato::Guasto) {
+                // With no piece left the rows' container has not been seen to end: the part
+                // is cut short or could not be cut into pieces.
+                return riprendi_su_un_filo();
+            }
+            if (p->prese < p->lette) {
+                RighePezzi::RigaPronta& r = p->righe[p->prese++];
+                const std::uint32_t n = r.numero_letto ? r.numero : ultima_riga_ + 1;
+                if (n > static_cast<std::uint32_t>(MAX_RIGHE)) {
+                    return riprendi_su_un_filo();
+                }
+                ultima_riga_ = n;
+                ++date_;
+                numero = static_cast<int>(n);
+                // The row the caller left here goes back to the workers, room and all.
+                valori.swap(r.valori);
+                return true;
+            }
+            const bool fine = p->fine_righe;
+            pezzi_->rilascia_primo();
+            if (fine) {
+                pezzi_.reset();
+                fili_ = 0;
+                finito_ = true;
+                return false;
+            }
+        }
+    }
+
+    void accoda_pezzi() {
+        while (!pezzi_finiti_ && pezzi_->in_coda() < 2 * fili_ + 2) {
+            std::unique_ptr<RighePezzi::Pezzo> p = pezzi_->vuoto();
+            try {
+                pezzi_finiti_ = !scanner_->prossimo_pezzo(p->testo, DIMENSIONE_PEZZO);
+            } catch (const XmlNonValido&) {
+                pezzi_finiti_ = true;
+            } catch (const ZipDanneggiato&) {
+                // The rows before the damage are still given, as on one thread.
+                pezzi_finiti_ = true;
+            }
+            if (pezzi_finiti_) {
+                return;
+            }
+            pezzi_->accoda(std::move(p));
+        }
+    }
+
+    // Reads the part again on this thread, past the rows already given, and goes on from there.
+    bool riprendi_su_un_filo() {
+        pezzi_.reset();
+        fili_ = 0;
+        apri_parte();
+        try {
+            for (std::size_t i = 0; i < date_; ++i) {
+                scanner_->prossima_riga(riga_);
+            }
+        } catch (const XmlNonValido& e) {
+            libro_.danneggiato(e.what());
+        } catch (const ZipDanneggiato& e) {
+            libro_.danneggiato(e.what());
+        }
+        return avanza();
+    }
+
     bool barrato(std::uint32_t xf) {
         if (xf >= barrato_per_stile_.size()) {
             barrato_per_stile_.resize(xf + 1, -1);
@@ -454,11 +702,18 @@ private:
     }
 
     const DatiLibro& libro_;
+    std::string parte_;
     bool formattazione_ = false;
     std::unique_ptr<ScannerFoglio> scanner_;
     RigaLetta riga_;
     TestiRipetutiFlusso testi_;
     bool finito_ = false;
+    // Reading by pieces on several threads (none: on this one).
+    unsigned fili_ = 0;
+    std::unique_ptr<RighePezzi> pezzi_;
+    bool pezzi_finiti_ = false;
+    std::uint32_t ultima_riga_ = 0;
+    std::size_t date_ = 0;                       // rows given so far
     std::vector<std::int8_t> barrato_per_stile_; // -1 unknown, 0, 1
 };
 

@@ -108,6 +108,12 @@ struct OpzioniLettura {
     // categories, brands, a description copied into several columns) would otherwise each
     // take memory of their own. A reader that drops each row has no use for it.
     bool testi_condivisi = false;
+    // In streaming mode, a large sheet read whole without formatting is read by several threads
+    // (the same rows, in the same order); false keeps the reading on the calling thread.
+    bool piu_fili = true;
+    // Room for at least this many values in every row given: a reader that keeps the rows and
+    // lengthens them to a fixed width then never moves them.
+    std::size_t spazio_riga = 0;
 };
 
 // The mask of the 0-based columns `indici` (negative ones left out), for OpzioniLettura.

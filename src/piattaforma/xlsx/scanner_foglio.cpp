@@ -246,6 +246,7 @@ EsitoRiga analizza_riga(const char*& pp, const char* fine, RigaLetta& r, std::ui
     bool trovato = false;
     std::string_view n = valore_attributo(tag.attributi, "r", trovato);
     std::uint32_t numero = 0;
+    r.numero_letto = trovato;
     if (trovato) {
         auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), numero);
         if (ec != std::errc() || numero == 0) {
@@ -397,37 +398,79 @@ bool ScannerFoglio::riempi() {
     return flusso_.leggi_altro(buf_, 1 << 20);
 }
 
+bool ScannerFoglio::entra_nelle_righe() {
+    for (;;) {
+        const char* p = buf_.data() + pos_;
+        const char* fine = buf_.data() + buf_.size();
+        TagXml tag;
+        bool incompleto = false;
+        for (;;) {
+            if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
+                incompleto = true;
+                break;
+            }
+            if (tag.nome == "sheetData" && !tag.chiusura) {
+                break;
+            }
+        }
+        if (incompleto) {
+            if (!riempi()) {
+                throw XmlNonValido("foglio senza righe");
+            }
+            continue;
+        }
+        if (conserva_) {
+            prima.assign(buf_.data(), static_cast<size_t>(tag.inizio - buf_.data()));
+        }
+        prefisso = tag.prefisso.empty() ? std::string() : std::string(tag.prefisso) + ":";
+        pos_ = static_cast<size_t>(tag.fine - buf_.data());
+        stato_ = tag.vuoto ? Stato::Dopo : Stato::Righe;
+        return stato_ == Stato::Righe;
+    }
+}
+
+bool ScannerFoglio::prossimo_pezzo(std::string& pezzo, std::size_t quanto) {
+    pezzo.clear();
+    if (stato_ == Stato::Prima && !entra_nelle_righe()) {
+        stato_ = Stato::Finito;
+        return false;
+    }
+    if (stato_ != Stato::Righe) {
+        return false;
+    }
+    const std::string chiusura = "</" + prefisso + "row>";
+    for (;;) {
+        const std::size_t presenti = buf_.size() - pos_;
+        if (presenti >= quanto) {
+            // Text and attribute values never hold a raw '<': outside comments and character
+            // data sections (which ScannerPezzo refuses) this is a row's end tag.
+            const std::size_t taglio = std::string_view(buf_).rfind(chiusura);
+            if (taglio != std::string::npos && taglio >= pos_) {
+                const std::size_t fine = taglio + chiusura.size();
+                pezzo.assign(buf_, pos_, fine - pos_);
+                pos_ = fine;
+                return true;
+            }
+        }
+        if (!riempi()) {
+            stato_ = Stato::Finito;
+            if (pos_ == buf_.size()) {
+                return false;
+            }
+            pezzo.assign(buf_, pos_, buf_.size() - pos_);
+            buf_.clear();
+            pos_ = 0;
+            return true;
+        }
+    }
+}
+
 bool ScannerFoglio::prossima_riga(RigaLetta& riga) {
     for (;;) {
         switch (stato_) {
-        case Stato::Prima: {
-            const char* p = buf_.data() + pos_;
-            const char* fine = buf_.data() + buf_.size();
-            TagXml tag;
-            bool incompleto = false;
-            for (;;) {
-                if (prossimo_tag(p, fine, tag) != EsitoTag::Trovato) {
-                    incompleto = true;
-                    break;
-                }
-                if (tag.nome == "sheetData" && !tag.chiusura) {
-                    break;
-                }
-            }
-            if (incompleto) {
-                if (!riempi()) {
-                    throw XmlNonValido("foglio senza righe");
-                }
-                continue;
-            }
-            if (conserva_) {
-                prima.assign(buf_.data(), static_cast<size_t>(tag.inizio - buf_.data()));
-            }
-            prefisso = tag.prefisso.empty() ? std::string() : std::string(tag.prefisso) + ":";
-            pos_ = static_cast<size_t>(tag.fine - buf_.data());
-            stato_ = tag.vuoto ? Stato::Dopo : Stato::Righe;
+        case Stato::Prima:
+            entra_nelle_righe();
             continue;
-        }
         case Stato::Righe: {
             const char* p = buf_.data() + pos_;
             const char* fine = buf_.data() + buf_.size();
@@ -463,6 +506,58 @@ bool ScannerFoglio::prossima_riga(RigaLetta& riga) {
             return false;
         }
     }
+}
+
+namespace {
+
+// A comment, processing instruction or character data section: memchr finds their second
+// character far faster than a search for the pair would find '<'.
+bool ha_marcatura_speciale(std::string_view t) {
+    for (const char c : {'!', '?'}) {
+        const char* p = t.data();
+        const char* const fine = t.data() + t.size();
+        while ((p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(fine - p))))) {
+            if (p > t.data() && p[-1] == '<') {
+                return true;
+            }
+            ++p;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ScannerPezzo::ScannerPezzo(std::string_view pezzo, const std::vector<bool>* colonne_volute)
+    : p_(pezzo.data()), fine_(pezzo.data() + pezzo.size()),
+      volute_(colonne_volute != nullptr && !colonne_volute->empty() ? colonne_volute : nullptr),
+      divisibile_(!ha_marcatura_speciale(pezzo)) {}
+
+ScannerPezzo::Esito ScannerPezzo::prossima_riga(RigaLetta& riga) {
+    if (!divisibile_) {
+        return Esito::NonDivisibile;
+    }
+    if (finito_) {
+        return Esito::FinePezzo;
+    }
+    while (p_ < fine_ && spazio_xml(*p_)) {
+        ++p_;
+    }
+    if (p_ == fine_) {
+        finito_ = true;
+        return Esito::FinePezzo;
+    }
+    switch (analizza_riga(p_, fine_, riga, 0, volute_)) {
+    case EsitoRiga::Ok:
+        return Esito::Riga;
+    case EsitoRiga::FineDati:
+        finito_ = true;
+        return Esito::FineRighe;
+    case EsitoRiga::Incompleta:
+        break;
+    }
+    divisibile_ = false;
+    return Esito::NonDivisibile;
 }
 
 void ScannerFoglio::finisci() {
