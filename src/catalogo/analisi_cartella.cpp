@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <initializer_list>
 #include <mutex>
 #include <set>
@@ -202,11 +203,20 @@ public:
         LetturaListino esito;
         DatiMaster& d = esito.indice;
         d.n_prodotti = n_prodotti_;
+        // Five sets apart from one another: hashed at once, each on a thread of its own.
+        std::vector<std::future<void>> altri;
+        const auto a_parte = [&altri](QSet<QString>& insieme, VettoreGrande<QString>& voci) {
+            altri.push_back(
+                std::async(std::launch::async, [&insieme, &voci] { riempi(insieme, voci); }));
+        };
+        a_parte(d.ids, ids_);
+        a_parte(d.codici_esclusione_barcode, barcode_);
+        a_parte(d.codici_esclusione_fornitore, fornitore_);
+        a_parte(d.codici_esclusione_minsan, minsan_);
         riempi(d.descrizioni, descrizioni_);
-        riempi(d.ids, ids_);
-        riempi(d.codici_esclusione_barcode, barcode_);
-        riempi(d.codici_esclusione_fornitore, fornitore_);
-        riempi(d.codici_esclusione_minsan, minsan_);
+        for (std::future<void>& f : altri) {
+            f.get();
+        }
         esito.letto = true;
         d.n_file = 1;
         for (const QString& m : marchi_) {

@@ -153,8 +153,9 @@ std::string ArchivioZip::leggi(const std::string& nome, std::uint64_t limite) co
 }
 
 FlussoVoce::FlussoVoce(const ArchivioZip& archivio, const std::string& nome, std::uint64_t limite)
-    : limite_(std::min(limite, archivio.limite_parte())) {
+    : blocco_(archivio.blocco()), limite_(std::min(limite, archivio.limite_parte())) {
     std::int64_t i = archivio.indice(nome);
+    std::lock_guard<std::mutex> l(blocco_);
     if (i < 0) {
         throw ZipDanneggiato("manca la parte " + nome);
     }
@@ -192,6 +193,7 @@ FlussoVoce::FlussoVoce(const ArchivioZip& archivio, const std::string& nome, std
 
 FlussoVoce::~FlussoVoce() {
     if (file_) {
+        std::lock_guard<std::mutex> l(blocco_);
         zip_fclose(file_);
     }
 }
@@ -208,7 +210,11 @@ bool FlussoVoce::leggi_grezzo(std::string& buffer, std::size_t quanto) {
     auto* uscita = reinterpret_cast<unsigned char*>(buffer.data() + prima);
     size_t scritti = 0;
     if (!deflate_) {
-        zip_int64_t n = zip_fread(file_, uscita, quanto);
+        zip_int64_t n = 0;
+        {
+            std::lock_guard<std::mutex> l(blocco_);
+            n = zip_fread(file_, uscita, quanto);
+        }
         if (n < 0) {
             buffer.resize(prima);
             throw ZipDanneggiato("dati compressi danneggiati");
@@ -219,7 +225,11 @@ bool FlussoVoce::leggi_grezzo(std::string& buffer, std::size_t quanto) {
         inflate_state& st = *inflate_;
         while (scritti < quanto) {
             if (st.avail_in == 0 && !fine_input_) {
-                zip_int64_t n = zip_fread(file_, ingresso_.data(), ingresso_.size());
+                zip_int64_t n = 0;
+                {
+                    std::lock_guard<std::mutex> l(blocco_);
+                    n = zip_fread(file_, ingresso_.data(), ingresso_.size());
+                }
                 if (n < 0) {
                     buffer.resize(prima);
                     throw ZipDanneggiato("dati compressi danneggiati");
@@ -274,7 +284,11 @@ bool FlussoVoce::leggi_altro(std::string& buffer, std::size_t quanto) {
     }
     size_t prima = buffer.size();
     buffer.resize(prima + quanto);
-    zip_int64_t n = zip_fread(file_, buffer.data() + prima, quanto);
+    zip_int64_t n = 0;
+    {
+        std::lock_guard<std::mutex> l(blocco_);
+        n = zip_fread(file_, buffer.data() + prima, quanto);
+    }
     if (n < 0) {
         buffer.resize(prima);
         throw ZipDanneggiato("dati compressi danneggiati");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,9 @@ public:
     zip* grezzo() const { return zip_; }
     // The most any one part may inflate to: a multiple of the package's size, with a floor.
     std::uint64_t limite_parte() const { return limite_parte_; }
+    // Held around every call into the package: its entries share one source, and a large
+    // sheet is inflated by a thread of its own while the caller may open another part.
+    std::mutex& blocco() const { return blocco_; }
 
 private:
     void apri(zip_source* sorgente);
@@ -70,6 +74,7 @@ private:
     std::vector<std::string> nomi_;
     std::unordered_map<std::string, std::int64_t> indice_minuscolo_;
     std::uint64_t limite_parte_ = MAX_PARTE_FOGLIO;
+    mutable std::mutex blocco_;
 };
 
 // Reads one entry in chunks, appending to a buffer that the caller consumes.
@@ -91,6 +96,7 @@ private:
     bool leggi_grezzo(std::string& buffer, std::size_t quanto);
     void verifica_fine();
 
+    std::mutex& blocco_; // the archive's
     zip_file* file_ = nullptr;
     std::uint64_t letti_ = 0;
     std::uint64_t limite_;

@@ -384,11 +384,11 @@ void valori_riga_flusso(const RigaLetta& riga, const DatiLibro& libro,
     }
 }
 
-// A large sheet's rows read by several threads. The calling thread inflates the part and cuts it
-// into pieces of whole rows; workers turn each piece's rows into values; the calling thread hands
-// them out in the part's order. Reading a row costs far more than inflating it, and the values of
-// every row kept need fresh memory, which the system gives faster to several threads at once.
-// A piece that cannot be read on its own ends the work here: the reader then starts the part
+// A large sheet's rows read by several threads. One inflates the part and cuts it into pieces of
+// whole rows; the workers turn each piece's rows into values; the calling thread hands them out
+// in the part's order. Reading a row costs far more than inflating it, and the values of every
+// row kept need fresh memory, which the system gives faster to several threads at once.
+// A piece that cannot be read on its own ends the work here: the reader then reads the part
 // again on its own thread, which also says what is wrong with it.
 class RighePezzi {
 public:
@@ -407,11 +407,14 @@ public:
         std::size_t prese = 0; // rows already handed out
     };
 
-    RighePezzi(const DatiLibro& libro, const OpzioniLettura& opzioni, unsigned fili)
-        : libro_(libro), opzioni_(opzioni) {
+    // `scanner` is used by the cutting thread alone until this is destroyed.
+    RighePezzi(const DatiLibro& libro, const OpzioniLettura& opzioni, ScannerFoglio& scanner,
+               unsigned fili)
+        : libro_(libro), opzioni_(opzioni), scanner_(scanner), in_volo_(2 * fili) {
         for (unsigned i = 0; i < fili; ++i) {
             fili_.emplace_back([this] { lavora(); });
         }
+        fili_.emplace_back([this] { taglia(); });
     }
     ~RighePezzi() {
         {
@@ -419,6 +422,7 @@ public:
             chiuso_ = true;
         }
         ai_lettori_.notify_all();
+        al_taglio_.notify_all();
         for (std::thread& f : fili_) {
             f.join();
         }
@@ -426,45 +430,73 @@ public:
     RighePezzi(const RighePezzi&) = delete;
     RighePezzi& operator=(const RighePezzi&) = delete;
 
-    // An empty piece to fill, a spent one when there is one (its rows keep their room).
-    std::unique_ptr<Pezzo> vuoto() {
-        if (liberi_.empty()) {
-            return std::make_unique<Pezzo>();
-        }
-        std::unique_ptr<Pezzo> p = std::move(liberi_.back());
-        liberi_.pop_back();
-        return p;
+    // The oldest piece, once read; nullptr when the part has no more (or could not be cut).
+    Pezzo* primo() {
+        std::unique_lock<std::mutex> l(blocco_);
+        al_chiamante_.wait(l, [this] {
+            return coda_.empty() ? tagli_finiti_ : coda_.front()->stato != Stato::DaLeggere;
+        });
+        return coda_.empty() ? nullptr : coda_.front().get();
     }
-    void accoda(std::unique_ptr<Pezzo> p) {
-        p->stato = Stato::DaLeggere;
-        p->fine_righe = false;
-        p->lette = 0;
-        p->prese = 0;
+    // The oldest piece goes back to be filled again (its rows keep their room).
+    void rilascia_primo() {
         {
             std::lock_guard<std::mutex> l(blocco_);
-            da_leggere_.push_back(p.get());
+            liberi_.push_back(std::move(coda_.front()));
+            coda_.pop_front();
         }
-        ai_lettori_.notify_one();
-        coda_.push_back(std::move(p));
-    }
-    std::size_t in_coda() const { return coda_.size(); }
-    // The oldest piece queued, once read; nullptr when none is queued.
-    Pezzo* primo() {
-        if (coda_.empty()) {
-            return nullptr;
-        }
-        Pezzo* p = coda_.front().get();
-        std::unique_lock<std::mutex> l(blocco_);
-        al_chiamante_.wait(l, [p] { return p->stato != Stato::DaLeggere; });
-        return p;
-    }
-    // The oldest piece goes back among the spent ones.
-    void rilascia_primo() {
-        liberi_.push_back(std::move(coda_.front()));
-        coda_.pop_front();
+        al_taglio_.notify_one();
     }
 
 private:
+    static constexpr std::size_t DIMENSIONE_PEZZO = 1u << 20;
+
+    void taglia() {
+        for (;;) {
+            std::unique_ptr<Pezzo> p;
+            {
+                std::unique_lock<std::mutex> l(blocco_);
+                // One piece for each worker and one ready for each: more only takes memory.
+                al_taglio_.wait(l, [this] { return chiuso_ || coda_.size() < in_volo_; });
+                if (chiuso_) {
+                    return;
+                }
+                if (!liberi_.empty()) {
+                    p = std::move(liberi_.back());
+                    liberi_.pop_back();
+                }
+            }
+            if (!p) {
+                p = std::make_unique<Pezzo>();
+            }
+            bool altro = false;
+            try {
+                altro = scanner_.prossimo_pezzo(p->testo, DIMENSIONE_PEZZO);
+            } catch (...) {
+                // The pieces before the damage are still read; then the reader meets it again
+                // on its own thread.
+            }
+            p->stato = Stato::DaLeggere;
+            p->fine_righe = false;
+            p->lette = 0;
+            p->prese = 0;
+            {
+                std::lock_guard<std::mutex> l(blocco_);
+                if (!altro) {
+                    tagli_finiti_ = true;
+                } else {
+                    da_leggere_.push_back(p.get());
+                    coda_.push_back(std::move(p));
+                }
+            }
+            if (!altro) {
+                al_chiamante_.notify_one();
+                return;
+            }
+            ai_lettori_.notify_one();
+        }
+    }
+
     void lavora() {
         TestiRipetutiFlusso testi;
         RigaLetta riga;
@@ -520,14 +552,17 @@ private:
 
     const DatiLibro& libro_;
     const OpzioniLettura opzioni_;
-    // The calling thread's side.
-    std::deque<std::unique_ptr<Pezzo>> coda_;
-    std::vector<std::unique_ptr<Pezzo>> liberi_;
+    ScannerFoglio& scanner_;
+    const std::size_t in_volo_;
     // Shared, under the lock (and each piece's stato).
     std::mutex blocco_;
     std::condition_variable ai_lettori_;
     std::condition_variable al_chiamante_;
+    std::condition_variable al_taglio_;
+    std::deque<std::unique_ptr<Pezzo>> coda_; // in the part's order
+    std::vector<std::unique_ptr<Pezzo>> liberi_;
     std::deque<Pezzo*> da_leggere_;
+    bool tagli_finiti_ = false;
     bool chiuso_ = false;
     std::vector<std::thread> fili_; // last: they start once the rest is ready
 };
@@ -586,7 +621,6 @@ public:
 private:
     static constexpr std::uint64_t SOGLIA_PIU_FILI = 4u << 20;
     static constexpr unsigned MASSIMO_FILI = 4;
-    static constexpr std::size_t DIMENSIONE_PEZZO = 1u << 20;
 
     void apri_parte() {
         try {
@@ -602,10 +636,9 @@ private:
     bool avanza_a_pezzi() {
         if (!pezzi_) {
             // Started with the first row: the options are final by then.
-            pezzi_ = std::make_unique<RighePezzi>(libro_, opzioni, fili_);
+            pezzi_ = std::make_unique<RighePezzi>(libro_, opzioni, *scanner_, fili_);
         }
         for (;;) {
-            accoda_pezzi();
             RighePezzi::Pezzo* p = pezzi_->primo();
             if (!p || p->stato == RighePezzi::Stato::Guasto) {
                 // With no piece left the rows' container has not been seen to end: the part
@@ -633,24 +666,6 @@ private:
                 finito_ = true;
                 return false;
             }
-        }
-    }
-
-    void accoda_pezzi() {
-        while (!pezzi_finiti_ && pezzi_->in_coda() < 2 * fili_ + 2) {
-            std::unique_ptr<RighePezzi::Pezzo> p = pezzi_->vuoto();
-            try {
-                pezzi_finiti_ = !scanner_->prossimo_pezzo(p->testo, DIMENSIONE_PEZZO);
-            } catch (const XmlNonValido&) {
-                pezzi_finiti_ = true;
-            } catch (const ZipDanneggiato&) {
-                // The rows before the damage are still given, as on one thread.
-                pezzi_finiti_ = true;
-            }
-            if (pezzi_finiti_) {
-                return;
-            }
-            pezzi_->accoda(std::move(p));
         }
     }
 
@@ -711,7 +726,6 @@ private:
     // Reading by pieces on several threads (none: on this one).
     unsigned fili_ = 0;
     std::unique_ptr<RighePezzi> pezzi_;
-    bool pezzi_finiti_ = false;
     std::uint32_t ultima_riga_ = 0;
     std::size_t date_ = 0;                       // rows given so far
     std::vector<std::int8_t> barrato_per_stile_; // -1 unknown, 0, 1

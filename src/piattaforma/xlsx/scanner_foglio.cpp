@@ -446,9 +446,16 @@ bool ScannerFoglio::prossimo_pezzo(std::string& pezzo, std::size_t quanto) {
             // data sections (which ScannerPezzo refuses) this is a row's end tag.
             const std::size_t taglio = std::string_view(buf_).rfind(chiusura);
             if (taglio != std::string::npos && taglio >= pos_) {
+                // The buffer itself leaves as the piece, and what follows the cut starts the
+                // next buffer, in the room of the piece given: megabytes are never copied.
                 const std::size_t fine = taglio + chiusura.size();
-                pezzo.assign(buf_, pos_, fine - pos_);
-                pos_ = fine;
+                pezzo.assign(buf_, fine, std::string::npos);
+                buf_.resize(fine);
+                buf_.erase(0, pos_);
+                pezzo.swap(buf_);
+                pos_ = 0;
+                // Room for the tail and the next read, once for each buffer that goes round.
+                buf_.reserve(quanto + (2u << 20));
                 return true;
             }
         }
@@ -457,9 +464,10 @@ bool ScannerFoglio::prossimo_pezzo(std::string& pezzo, std::size_t quanto) {
             if (pos_ == buf_.size()) {
                 return false;
             }
-            pezzo.assign(buf_, pos_, buf_.size() - pos_);
-            buf_.clear();
+            buf_.erase(0, pos_);
             pos_ = 0;
+            pezzo.swap(buf_);
+            buf_.clear();
             return true;
         }
     }
