@@ -182,6 +182,14 @@ TEST_F(Editor, FiltriERicerca) {
     // Loading new records drops the last search, which pointed into the old ones.
     logica.usa_records({});
     EXPECT_TRUE(logica.trovati.empty());
+    // Letters beyond ASCII and numbers are compared by their lower-case text as well.
+    aggiungi(riga_editor("P4", "Caffè", "AN22", "AN", Valore(4), "\tÀNCORA "));
+    RigaValori numerico = riga_editor("P5", "Tè", "AN22", "AN", Valore(5));
+    numerico[static_cast<std::size_t>(col_tag(1) - 1)] = Valore(5);
+    aggiungi(numerico);
+    EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "àncora"}})), QStringList({"P4"}));
+    EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "5"}})), QStringList({"P5"}));
+    EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "bi"}})), QStringList());
 }
 
 TEST_F(Editor, MenuDeiFiltri) {
