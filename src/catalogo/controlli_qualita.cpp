@@ -15,11 +15,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,8 +101,8 @@ std::optional<double> numero_cella(const Valore& v) {
 
 // Items grouped by a text key, groups in order of first appearance, items of a group in the
 // order they were added. Laid out flat once every item is in (one list for all the groups,
-// not one small list per key: a catalogue has as many keys as products). The keys are views:
-// of texts that outlive the groups (the records' cells) or of texts the groups keep. They are
+// not one small list per key: a catalogue has as many keys as products). The keys are views
+// of texts that outlive the groups. They are
 // found through an open-addressing table of group numbers and hash prints, so that a probe
 // compares texts only when the prints agree and nothing is allocated per key.
 template <typename T> class Gruppi {
@@ -111,10 +116,13 @@ public:
     }
     // A key whose characters outlive the groups.
     void aggiungi_vista(QStringView chiave, T elemento) {
+        aggiungi_vista(chiave, qHash(chiave, 0), std::move(elemento));
+    }
+    // The same with the key's qHash(chiave, 0), when the caller has it.
+    void aggiungi_vista(QStringView chiave, std::size_t h, T elemento) {
         if ((chiavi_.size() + 1) * 4 > posti_.size() * 3) {
             ingrandisci();
         }
-        const std::size_t h = qHash(chiave, 0);
         const auto impronta = static_cast<std::uint32_t>(h >> 32);
         const std::size_t maschera = posti_.size() - 1;
         std::uint32_t gruppo = 0;
@@ -132,12 +140,6 @@ public:
             }
         }
         voci_.push_back({gruppo - 1, std::move(elemento)});
-    }
-    // A key made for the occasion: the groups keep it.
-    void aggiungi(QString chiave, T elemento) {
-        // Moving a text keeps its characters where they are, so views of them stay valid.
-        tenute_.push_back(std::move(chiave));
-        aggiungi_vista(tenute_.back(), std::move(elemento));
     }
     // Lays the groups out; call once, after the last aggiungi.
     void chiudi() {
@@ -171,7 +173,6 @@ private:
     };
     VettoreGrande<Posto> posti_;
     VettoreGrande<QStringView> chiavi_;
-    VettoreGrande<QString> tenute_;
     VettoreGrande<std::pair<std::uint32_t, T>> voci_;
     VettoreGrande<std::size_t> inizio_;
     VettoreGrande<T> membri_;
@@ -299,47 +300,259 @@ bool forse_espositore(const QString& testo) {
 }
 
 // Why a barcode text is not a valid code, or nothing.
-std::optional<QString> motivo_barcode_non_valido(QStringView codice) {
+// What is wrong with a barcode text, if anything.
+enum class DifettoBarcode : std::uint8_t { nessuno, non_cifre, lunghezza, controllo };
+
+DifettoBarcode difetto_barcode(QStringView codice) {
     if (!solo_cifre(codice)) {
-        return QStringLiteral("contiene caratteri che non sono cifre");
+        return DifettoBarcode::non_cifre;
     }
     const qsizetype n = codice.size();
     if (n != 8 && n != 12 && n != 13 && n != 14) {
-        return QStringLiteral("lunghezza insolita (%1 cifre)").arg(n);
+        return DifettoBarcode::lunghezza;
     }
-    if (!ean_valido(codice)) {
+    return ean_valido(codice) ? DifettoBarcode::nessuno : DifettoBarcode::controllo;
+}
+
+// The words for a defect of a code of `lunghezza` characters, or nothing.
+std::optional<QString> testo_difetto_barcode(DifettoBarcode difetto, qsizetype lunghezza) {
+    switch (difetto) {
+    case DifettoBarcode::non_cifre:
+        return QStringLiteral("contiene caratteri che non sono cifre");
+    case DifettoBarcode::lunghezza:
+        return QStringLiteral("lunghezza insolita (%1 cifre)").arg(lunghezza);
+    case DifettoBarcode::controllo:
         return QStringLiteral("cifra di controllo errata");
+    case DifettoBarcode::nessuno:
+        break;
     }
     return std::nullopt;
 }
 
-class Controllo {
-public:
-    Controllo(const std::vector<RecordProdotto>& record, const ContestoControlli& contesto)
-        : record_(record), contesto_(contesto),
-          reparti_(contesto.reparti.begin(), contesto.reparti.end()) {}
+// Why a barcode text is not a valid code, or nothing.
+std::optional<QString> motivo_barcode_non_valido(QStringView codice) {
+    return testo_difetto_barcode(difetto_barcode(codice), codice.size());
+}
 
-    EsitoControlli esegui() {
-        segna_regolari();
-        for (std::size_t i = 0; i < record_.size(); ++i) {
-            if (e_da_eliminare_valore(cella(record_[i], COL_DA_ELIMINARE))) {
-                ++esito_.saltati;
-            } else {
-                attivi_.push_back(i);
+// A finding on its way to the results: the product, the check, the detail and, for a duplicated
+// barcode, its slot. The passes fill lists of these, a quarter of a finding's size, so that they
+// touch little fresh memory; each finding proper is made once, in its final place.
+struct RiscontroQualita {
+    QString dettaglio;
+    const Verifica* verifica = nullptr;
+    std::uint64_t gruppo = 0; // where its group first appears, to merge the parts' lists
+    std::uint32_t indice = 0;
+    std::uint8_t slot = 0; // "Barcode duplicato" only: the barcode's column
+};
+using RiscontriQualita = VettoreGrande<RiscontroQualita>;
+
+// The descriptions of a range of products as the double-description check groups them: the
+// keys' characters one after another in one block (a text of its own for each key would be
+// as many small blocks of fresh memory), and where each key is.
+struct ChiaviDescrizione {
+    struct Chiave {
+        std::size_t hash = 0; // qHash of the key, seed 0
+        std::uint32_t inizio = 0;
+        std::uint32_t lunghezza = 0;
+        std::uint32_t indice = 0; // the product
+    };
+    VettoreGrande<char16_t> testi;
+    VettoreGrande<Chiave> chiavi;
+
+    void aggiungi(QStringView chiave, std::uint32_t indice) {
+        chiavi.push_back({qHash(chiave, 0), static_cast<std::uint32_t>(testi.size()),
+                          static_cast<std::uint32_t>(chiave.size()), indice});
+        testi.insert(testi.end(), chiave.utf16(), chiave.utf16() + chiave.size());
+    }
+    QStringView chiave(const Chiave& c) const { return {testi.data() + c.inizio, c.lunghezza}; }
+};
+
+// The barcodes of a range of products as the grouping by code takes them, in the order of the
+// products and of their slots: each code (a view of its cell's text, or of a text kept here
+// for a cell of another kind), its product, slot and hash, and its defect, worked out while
+// its cell was at hand.
+struct CodiciBarcode {
+    struct Codice {
+        QStringView codice;
+        std::size_t hash = 0;     // qHash of the code, seed 0
+        std::uint32_t indice = 0; // the product
+        std::uint8_t slot = 0;    // the barcode's column
+        DifettoBarcode difetto = DifettoBarcode::nessuno;
+    };
+    VettoreGrande<Codice> codici;
+    std::vector<QString> tenuti;
+
+    void aggiungi(QStringView codice, QString& proprio, std::uint32_t indice, int slot) {
+        if (!proprio.isNull()) {
+            // Moving a text keeps its characters where they are, so the view stays valid.
+            tenuti.push_back(std::move(proprio));
+            codice = tenuti.back();
+        }
+        codici.push_back({codice, qHash(codice, 0), indice, static_cast<std::uint8_t>(slot),
+                          difetto_barcode(codice)});
+    }
+};
+
+// Below this many products the checks run on the calling thread: threads would cost more than
+// they save.
+constexpr std::size_t SOGLIA_FILI_CONTROLLI = 4096;
+constexpr unsigned MAX_FILI_CONTROLLI = 4;
+
+// The part of a grouping pass a key belongs to. The bits are above those that place a key in
+// a part's table and below those of its print, so that the parts' tables stay evenly filled.
+std::size_t parte_chiave_controlli(std::size_t hash, std::size_t parti) {
+    return (hash >> 24) % parti;
+}
+
+// The `p`th of `parti` contiguous ranges of [0, n).
+std::pair<std::size_t, std::size_t> tratto_controlli(std::size_t n, std::size_t parti,
+                                                     std::size_t p) {
+    return {n * p / parti, n * (p + 1) / parti};
+}
+
+// Runs compito(0) … compito(n - 1), each once, on up to `fili` threads (the calling one among
+// them), tasks taken in order. An exception of a task reaches the caller once every thread has
+// ended (the first in task order when several fail).
+void in_parallelo_controlli(std::size_t n, std::size_t fili,
+                            const std::function<void(std::size_t)>& compito) {
+    if (fili <= 1 || n <= 1) {
+        for (std::size_t t = 0; t < n; ++t) {
+            compito(t);
+        }
+        return;
+    }
+    std::atomic<std::size_t> prossimo{0};
+    std::vector<std::exception_ptr> errori(n);
+    const auto lavora = [&] {
+        for (std::size_t t; (t = prossimo.fetch_add(1)) < n;) {
+            try {
+                compito(t);
+            } catch (...) {
+                errori[t] = std::current_exception();
             }
         }
-        esito_.controllati = static_cast<int>(attivi_.size());
-        // Room for four findings per product, so that a messy catalogue does not move its
-        // findings around while they grow (pages never written cost nothing).
-        esito_.problemi.reserve(attivi_.size() * 4);
-        chiedi_pagine_grandi(esito_.problemi.data(),
-                             esito_.problemi.capacity() * sizeof(ProblemaQualita));
-        id_duplicati();
-        barcode();
-        for (std::size_t i : attivi_) {
-            prodotto(i);
+    };
+    std::vector<std::thread> altri;
+    altri.reserve(std::min(fili, n) - 1);
+    for (std::size_t f = 1; f < std::min(fili, n); ++f) {
+        try {
+            altri.emplace_back(lavora);
+        } catch (const std::system_error&) {
+            break; // the threads already started, this one among them, do all the tasks
         }
-        descrizioni_doppie();
+    }
+    lavora();
+    for (std::thread& f : altri) {
+        f.join();
+    }
+    for (const std::exception_ptr& e : errori) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+class Controllo {
+public:
+    Controllo(const std::vector<RecordProdotto>& record, const ContestoControlli& contesto,
+              std::size_t fili)
+        : record_(record), contesto_(contesto),
+          reparti_(contesto.reparti.begin(), contesto.reparti.end()),
+          fili_(std::max<std::size_t>(fili, 1)) {}
+
+    // The findings come in this order: duplicated IDs, barcode findings by code (in order of
+    // first appearance), missing barcodes, each product's own findings, double descriptions.
+    // The work is split in parts that fill lists of their own; the lists are joined in that
+    // order, so the split never shows in the results.
+    EsitoControlli esegui() {
+        segna_regolari();
+
+        attivi_e_categorie();
+
+        esito_.controllati = static_cast<int>(attivi_.size());
+        const std::size_t m = attivi_.size();
+
+        // Each product on its own, by ranges of products: more ranges than threads, so that
+        // threads ending early take more of them. Besides their findings the ranges leave the
+        // keys of the descriptions and the print of each barcode cell for the passes by key.
+        const std::size_t pezzi = fili_ == 1 ? 1 : fili_ * 2;
+        std::vector<RiscontriQualita> propri(pezzi);
+        std::vector<RiscontriQualita> mancanti(pezzi);
+        std::vector<ChiaviDescrizione> chiavi(pezzi);
+        std::vector<CodiciBarcode> codici_pezzi(pezzi);
+        in_parallelo_controlli(pezzi, fili_, [&](std::size_t p) {
+            const auto [da, a] = tratto_controlli(m, pezzi, p);
+            prodotti(da, a, propri[p], mancanti[p], chiavi[p], codici_pezzi[p]);
+        });
+
+        // The passes by key: the codes and the descriptions each in parts by their keys' hash
+        // (a key's products all in one part), and the IDs.
+        std::vector<RiscontriQualita> codici(fili_);
+        std::vector<RiscontriQualita> doppie(fili_);
+        RiscontriQualita id_doppi;
+        in_parallelo_controlli(1 + 2 * fili_, fili_, [&](std::size_t t) {
+            if (t == 0) {
+                id_duplicati(id_doppi);
+            } else if (t <= fili_) {
+                barcode(t - 1, codici_pezzi, codici[t - 1]);
+            } else {
+                descrizioni_doppie(t - 1 - fili_, chiavi, doppie[t - 1 - fili_]);
+            }
+        });
+
+        // The findings' order, while the other threads fault in the memory of the findings:
+        // first touches of fresh memory cost less on several threads.
+        std::size_t totale = id_doppi.size();
+        for (std::size_t p = 0; p < pezzi; ++p) {
+            totale += propri[p].size() + mancanti[p].size();
+        }
+        for (std::size_t f = 0; f < fili_; ++f) {
+            totale += codici[f].size() + doppie[f].size();
+        }
+        esito_.problemi.reserve(totale);
+        chiedi_pagine_grandi(esito_.problemi.data(), totale * sizeof(ProblemaQualita));
+        VettoreGrande<RiscontroQualita*> ordine;
+        in_parallelo_controlli(1 + fili_, fili_, [&](std::size_t t) {
+            if (t > 0) {
+                prepara_problemi(totale, fili_, t - 1);
+                return;
+            }
+            ordine.reserve(totale);
+            const auto accoda = [&](RiscontriQualita& lista) {
+                for (RiscontroQualita& r : lista) {
+                    ordine.push_back(&r);
+                }
+            };
+            accoda(id_doppi);
+            unisci_per_gruppo(codici, ordine);
+            for (RiscontriQualita& l : mancanti) {
+                accoda(l);
+            }
+            for (RiscontriQualita& l : propri) {
+                accoda(l);
+            }
+            unisci_per_gruppo(doppie, ordine);
+        });
+
+        esito_.problemi.resize(totale);
+
+        const std::size_t tratti = fili_ == 1 ? 1 : fili_ * 2;
+        in_parallelo_controlli(tratti, fili_, [&](std::size_t t) {
+            const auto [da, a] = tratto_controlli(totale, tratti, t);
+            // The file name, the same text for a whole workbook, copied once per thread: a
+            // text shared by every thread has one count of its copies that every thread writes.
+            const QChar* nome_di = nullptr;
+            QString nome;
+            for (std::size_t k = da; k < a; ++k) {
+                const QString& suo = record_[ordine[k]->indice].nome;
+                if (suo.constData() != nome_di || suo.size() != nome.size()) {
+                    nome = QString(suo.constData(), suo.size());
+                    nome_di = suo.constData();
+                }
+                esito_.problemi[k] = problema(*ordine[k], nome);
+            }
+        });
+
         return std::move(esito_);
     }
 
@@ -347,13 +560,14 @@ private:
     const std::vector<RecordProdotto>& record_;
     const ContestoControlli& contesto_;
     const QSet<QString> reparti_; // the active departments, looked up once per product
+    const std::size_t fili_;
     // The missing brand's text, one for every product that lacks one.
     const QString marchio_vuoto_ = contesto_.etichetta_marchio + QStringLiteral(" vuoto");
     std::vector<std::size_t> attivi_;
     std::vector<bool> regolare_;
     EsitoControlli esito_;
-    // Products by description key, in order of first appearance.
-    Gruppi<std::uint32_t> descrizioni_{record_.size()};
+    // The expected category of each department the active products name, asked once per
+    // department before the products are checked, in the order the products name them.
     QHash<QString, std::optional<QString>> categorie_;
 
     void segna_regolari() {
@@ -372,17 +586,127 @@ private:
         }
     }
 
-    ProblemaQualita* aggiungi(std::size_t i, const Verifica& verifica, const QString& dettaglio) {
-        if (regolare_[i]) {
-            return nullptr;
+    // The active products, the skipped ones counted, and the categories of the departments
+    // they name. The categories are asked here, on the calling thread, once per department.
+    void attivi_e_categorie() {
+        struct Tratto {
+            std::vector<std::size_t> attivi;
+            int saltati = 0;
+            QStringList reparti; // named by its products, in order of first appearance
+        };
+        const bool con_reparti = !contesto_.reparti.isEmpty();
+        std::vector<Tratto> tratti(fili_);
+        in_parallelo_controlli(fili_, fili_, [&](std::size_t t) {
+            Tratto& tratto = tratti[t];
+            QSet<QString> visti;
+            const auto [da, a] = tratto_controlli(record_.size(), fili_, t);
+            for (std::size_t i = da; i < a; ++i) {
+                if (e_da_eliminare_valore(cella(record_[i], COL_DA_ELIMINARE))) {
+                    ++tratto.saltati;
+                    continue;
+                }
+                tratto.attivi.push_back(i);
+                if (con_reparti) {
+                    QString reparto = come_testo(cella(record_[i], COL_REPARTO)).trimmed();
+                    if (!reparto.isEmpty() && reparti_.contains(reparto) &&
+                        !visti.contains(reparto)) {
+                        visti.insert(reparto);
+                        tratto.reparti << std::move(reparto);
+                    }
+                }
+            }
+        });
+        std::size_t quanti = 0;
+        for (const Tratto& t : tratti) {
+            quanti += t.attivi.size();
         }
-        const RecordProdotto& rec = record_[i];
-        return &esito_.problemi.emplace_back(ProblemaQualita{
-            verifica.nome, verifica.gravita, rec.id, come_testo(cella(rec, COL_DESCRIZIONE)),
-            dettaglio, rec.nome, &rec, i, std::nullopt, std::nullopt});
+        attivi_.reserve(quanti);
+        for (const Tratto& t : tratti) {
+            attivi_.insert(attivi_.end(), t.attivi.begin(), t.attivi.end());
+            esito_.saltati += t.saltati;
+            for (const QString& reparto : t.reparti) {
+                if (!categorie_.contains(reparto)) {
+                    categorie_.insert(reparto, contesto_.categoria_di_reparto
+                                                   ? contesto_.categoria_di_reparto(reparto)
+                                                   : std::nullopt);
+                }
+            }
+        }
     }
 
-    void id_duplicati() {
+    void aggiungi(RiscontriQualita& lista, std::size_t i, const Verifica& verifica,
+                  QString dettaglio, std::uint64_t gruppo = 0, int slot = 0) const {
+        if (!regolare_[i]) {
+            lista.push_back({std::move(dettaglio), &verifica, gruppo, static_cast<std::uint32_t>(i),
+                             static_cast<std::uint8_t>(slot)});
+        }
+    }
+
+    ProblemaQualita problema(RiscontroQualita& r, const QString& nome) const {
+        const RecordProdotto& rec = record_[r.indice];
+        ProblemaQualita p{r.verifica->nome,
+                          r.verifica->gravita,
+                          rec.id,
+                          come_testo(cella(rec, COL_DESCRIZIONE)),
+                          std::move(r.dettaglio),
+                          nome,
+                          &rec,
+                          r.indice,
+                          std::nullopt,
+                          std::nullopt};
+        if (r.slot != 0) {
+            p.slot = r.slot;
+            QString proprio;
+            // The code the finding's group was made of; the same text as the group's.
+            p.barcode =
+                codice_barcode(cella(rec, r.slot), proprio).value_or(QStringView()).toString();
+        }
+        return p;
+    }
+
+    // Faults in the memory of the first `quanti` findings of the results: the `t`th of `parti`
+    // slices, cut at huge-page bounds so that no two threads fault in the same page.
+    void prepara_problemi(std::size_t quanti, std::size_t parti, std::size_t t) {
+        constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
+        const auto inizio = reinterpret_cast<std::uintptr_t>(esito_.problemi.data());
+        const auto fine = inizio + quanti * sizeof(ProblemaQualita);
+        const std::uintptr_t base = inizio & ~(pagina - 1);
+        const std::uintptr_t pagine = (fine - base + pagina - 1) / pagina;
+        const auto [prima, dopo] = tratto_controlli(pagine, parti, t);
+        const std::uintptr_t x = std::clamp(base + prima * pagina, inizio, fine);
+        const std::uintptr_t y = std::clamp(base + dopo * pagina, inizio, fine);
+        if (y > x) {
+            prepara_pagine(reinterpret_cast<void*>(x), y - x);
+        }
+    }
+
+    // Appends the lists' findings, each list in order of its groups, to `ordine` in the order
+    // of the groups over every list. A group's findings are all in one list, one after another.
+    static void unisci_per_gruppo(std::vector<RiscontriQualita>& liste,
+                                  VettoreGrande<RiscontroQualita*>& ordine) {
+        std::vector<std::size_t> dove(liste.size(), 0);
+        for (;;) {
+            std::size_t scelta = liste.size();
+            for (std::size_t l = 0; l < liste.size(); ++l) {
+                if (dove[l] < liste[l].size() &&
+                    (scelta == liste.size() ||
+                     liste[l][dove[l]].gruppo < liste[scelta][dove[scelta]].gruppo)) {
+                    scelta = l;
+                }
+            }
+            if (scelta == liste.size()) {
+                return;
+            }
+            RiscontriQualita& lista = liste[scelta];
+            const std::uint64_t gruppo = lista[dove[scelta]].gruppo;
+            while (dove[scelta] < lista.size() && lista[dove[scelta]].gruppo == gruppo) {
+                ordine.push_back(&lista[dove[scelta]++]);
+            }
+        }
+    }
+
+    void id_duplicati(RiscontriQualita& lista) const {
+        lista.reserve(attivi_.size() / 4 + 16);
         Gruppi<std::uint32_t> gruppi(attivi_.size());
         for (std::size_t i : attivi_) {
             gruppi.aggiungi_vista(record_[i].id, static_cast<std::uint32_t>(i));
@@ -395,102 +719,121 @@ private:
             }
             const QString dettaglio = QStringLiteral("L'ID compare %1 volte").arg(gruppo.size());
             for (std::size_t i : gruppo) {
-                aggiungi(i, ID_DUPLICATO, dettaglio);
+                aggiungi(lista, i, ID_DUPLICATO, dettaglio);
             }
         }
     }
 
-    // Positions as 32 bits, as the groups count theirs: half the memory for a large catalogue.
-    struct Occorrenza {
-        std::uint32_t rec = 0;
-        int slot = 0;
-    };
-
-    void barcode() {
-        Gruppi<Occorrenza> gruppi(attivi_.size() * std::size(COLONNE_BARCODE));
-        // Whether each active product has a real code, for the missing-barcode findings that
-        // come after the others.
-        std::vector<bool> ha_codice(attivi_.size(), false);
-        for (std::size_t k = 0; k < attivi_.size(); ++k) {
-            const std::size_t i = attivi_[k];
-            for (int slot : COLONNE_BARCODE) {
-                QString proprio;
-                if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
-                    ha_codice[k] = true;
-                    if (proprio.isNull()) {
-                        gruppi.aggiungi_vista(*codice, {static_cast<std::uint32_t>(i), slot});
-                    } else {
-                        gruppi.aggiungi(std::move(proprio), {static_cast<std::uint32_t>(i), slot});
-                    }
+    // The duplicated and the invalid barcodes whose codes fall in part `parte`, by code in order
+    // of first appearance; each finding's group is where its code first appears.
+    void barcode(std::size_t parte, const std::vector<CodiciBarcode>& pezzi,
+                 RiscontriQualita& lista) const {
+        const std::size_t parti = fili_;
+        std::size_t quanti = 0;
+        for (const CodiciBarcode& pezzo : pezzi) {
+            quanti += pezzo.codici.size();
+        }
+        lista.reserve(quanti / parti / 4 + 16);
+        // Each code's entry, by code.
+        Gruppi<const CodiciBarcode::Codice*> gruppi(quanti / parti);
+        for (const CodiciBarcode& pezzo : pezzi) {
+            for (const CodiciBarcode::Codice& c : pezzo.codici) {
+                if (parti == 1 || parte_chiave_controlli(c.hash, parti) == parte) {
+                    gruppi.aggiungi_vista(c.codice, c.hash, &c);
                 }
             }
         }
         gruppi.chiudi();
+        const std::size_t celle = std::size(COLONNE_BARCODE);
         for (std::size_t g = 0; g < gruppi.size(); ++g) {
             const QStringView codice = gruppi.chiave(g);
-            const std::span<const Occorrenza> lista = gruppi.membri(g);
-            if (lista.size() > 1) {
-                for (const Occorrenza& o : lista) {
+            const std::span<const CodiciBarcode::Codice* const> voci = gruppi.membri(g);
+            const std::uint64_t primo =
+                std::uint64_t{voci.front()->indice} * celle +
+                static_cast<std::uint64_t>(voci.front()->slot - COLONNE_BARCODE[0]);
+            if (voci.size() > 1) {
+                for (const CodiciBarcode::Codice* o : voci) {
                     QStringList altri;
-                    for (const Occorrenza& a : lista) {
+                    for (const CodiciBarcode::Codice* a : voci) {
                         if (altri.size() == MAX_ALTRI_BARCODE) {
                             break;
                         }
-                        if (a.rec == o.rec && a.slot == o.slot) {
+                        if (a->indice == o->indice && a->slot == o->slot) {
                             continue;
                         }
                         const QString voce = QStringLiteral("%1 (%2)").arg(
-                            record_[a.rec].id, SLOT_BARCODE().value(a.slot));
+                            record_[a->indice].id, SLOT_BARCODE().value(a->slot));
                         if (!altri.contains(voce)) {
                             altri << voce;
                         }
                     }
-                    ProblemaQualita* p =
-                        aggiungi(o.rec, BARCODE_DUPLICATO,
-                                 QStringLiteral("Il %1 «%2» è già usato da: %3")
-                                     .arg(SLOT_BARCODE().value(o.slot), codice, altri.join(u", ")));
-                    if (p) {
-                        p->slot = o.slot;
-                        p->barcode = codice.toString();
-                    }
+                    aggiungi(lista, o->indice, BARCODE_DUPLICATO,
+                             QStringLiteral("Il %1 «%2» è già usato da: %3")
+                                 .arg(SLOT_BARCODE().value(o->slot), codice, altri.join(u", ")),
+                             primo, o->slot);
                 }
             }
-            if (const auto motivo = motivo_barcode_non_valido(codice)) {
+            if (const auto motivo = testo_difetto_barcode(voci.front()->difetto, codice.size())) {
                 QString dettaglio;
                 dettaglio.reserve(codice.size() + 2 + motivo->size());
                 dettaglio.append(codice).append(u": ").append(*motivo);
                 std::size_t ultimo = std::numeric_limits<std::size_t>::max();
-                for (const Occorrenza& o : lista) {
+                for (const CodiciBarcode::Codice* o : voci) {
                     // Occurrences of one product are consecutive: each product once.
-                    if (o.rec != ultimo) {
-                        aggiungi(o.rec, BARCODE_NON_VALIDO, dettaglio);
+                    if (o->indice != ultimo) {
+                        aggiungi(lista, o->indice, BARCODE_NON_VALIDO, dettaglio, primo);
                     }
-                    ultimo = o.rec;
+                    ultimo = o->indice;
                 }
-            }
-        }
-        const QString nessuno = QStringLiteral("Nessun barcode di vendita");
-        for (std::size_t k = 0; k < attivi_.size(); ++k) {
-            if (!ha_codice[k]) {
-                aggiungi(attivi_[k], BARCODE_MANCANTE, nessuno);
             }
         }
     }
 
-    void prodotto(std::size_t i) {
+    // The findings of the active products [da, a) of their own and those without a barcode;
+    // the keys of their descriptions and their barcodes for the passes by key.
+    void prodotti(std::size_t da, std::size_t a, RiscontriQualita& propri,
+                  RiscontriQualita& mancanti, ChiaviDescrizione& chiavi,
+                  CodiciBarcode& codici) const {
+        // Texts of their own: a text shared by every thread has one count of its copies that
+        // every thread would write.
+        const QString marchio_vuoto(marchio_vuoto_.constData(), marchio_vuoto_.size());
+        const QString nessuno = QStringLiteral("Nessun barcode di vendita");
+        propri.reserve((a - da) * 2);
+        mancanti.reserve((a - da) / 4 + 16);
+        chiavi.chiavi.reserve(a - da);
+        chiavi.testi.reserve((a - da) * 48);
+        codici.codici.reserve((a - da) * std::size(COLONNE_BARCODE));
+        for (std::size_t k = da; k < a; ++k) {
+            const std::size_t i = attivi_[k];
+            bool ha_codice = false;
+            for (int slot : COLONNE_BARCODE) {
+                QString proprio;
+                if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
+                    codici.aggiungi(*codice, proprio, static_cast<std::uint32_t>(i), slot);
+                    ha_codice = true;
+                }
+            }
+            if (!ha_codice) {
+                aggiungi(mancanti, i, BARCODE_MANCANTE, nessuno);
+            }
+            prodotto(i, propri, chiavi, marchio_vuoto);
+        }
+    }
+
+    void prodotto(std::size_t i, RiscontriQualita& lista, ChiaviDescrizione& chiavi,
+                  const QString& marchio_vuoto) const {
         const RecordProdotto& rec = record_[i];
         const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
         if (!descrizione.isEmpty() && forse_espositore(descrizione) &&
             ha_espositore(descrizione, true)) {
-            aggiungi(i, ESPOSITORE,
+            aggiungi(lista, i, ESPOSITORE,
                      QStringLiteral("Se si vende singolarmente, togliendo la dicitura diventa «%1»")
                          .arg(togli_espositore(descrizione, true)));
         }
         if (descrizione.isEmpty()) {
-            aggiungi(i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
+            aggiungi(lista, i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
         } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            descrizioni_.aggiungi(norm_descrizione_testo(descrizione),
-                                  static_cast<std::uint32_t>(i));
+            chiavi.aggiungi(norm_descrizione_testo(descrizione), static_cast<std::uint32_t>(i));
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
@@ -498,28 +841,28 @@ private:
         if (!base || *base <= 0) {
             const QString testo = come_testo(cella_base).trimmed();
             // The empty price's text is one for every product that lacks one.
-            aggiungi(i, PREZZO_MANCANTE,
+            aggiungi(lista, i, PREZZO_MANCANTE,
                      testo.isEmpty() ? QStringLiteral("Prezzo base: vuoto")
                                      : QStringLiteral("Prezzo base: ") + testo);
         }
         const bool base_utile = base && *base != 0;
         const std::optional<double> promo = numero_cella(cella(rec, COL_PREZZO_2));
         if (promo && base_utile && *promo >= *base) {
-            aggiungi(i, PROMO_NON_VALIDA,
+            aggiungi(lista, i, PROMO_NON_VALIDA,
                      QStringLiteral("Prezzo promo %1 non inferiore al prezzo base %2")
                          .arg(testo_decimali(*promo, 2), testo_decimali(*base, 2)));
         }
         const std::optional<double> costo = numero_cella(cella(rec, COL_COSTO));
         if (costo && base_utile && *costo > *base) {
-            aggiungi(i, COSTO_SUPERIORE,
+            aggiungi(lista, i, COSTO_SUPERIORE,
                      QStringLiteral("Costo %1 maggiore del prezzo %2")
                          .arg(testo_decimali(*costo, 2), testo_decimali(*base, 2)));
         }
 
-        reparto(i);
+        reparto(i, lista);
 
         if (contesto_.gestisce_marchio && testo_vuoto(cella(rec, contesto_.colonna_marchio))) {
-            aggiungi(i, MARCHIO_MANCANTE, marchio_vuoto_);
+            aggiungi(lista, i, MARCHIO_MANCANTE, marchio_vuoto);
         }
 
         QStringList parti;
@@ -535,46 +878,58 @@ private:
             }
         }
         if (!parti.isEmpty()) {
-            aggiungi(i, CARATTERE,
+            aggiungi(lista, i, CARATTERE,
                      parti.join(QStringLiteral(". ")) +
                          QStringLiteral(". La stampante fiscale può bloccarsi."));
         }
     }
 
-    void reparto(std::size_t i) {
+    void reparto(std::size_t i, RiscontriQualita& lista) const {
         const RecordProdotto& rec = record_[i];
         const QString reparto = come_testo(cella(rec, COL_REPARTO)).trimmed();
         if (reparto.isEmpty()) {
-            aggiungi(i, REPARTO_INESISTENTE, QStringLiteral("Reparto vuoto"));
+            aggiungi(lista, i, REPARTO_INESISTENTE, QStringLiteral("Reparto vuoto"));
             return;
         }
         if (contesto_.reparti.isEmpty()) {
             return;
         }
         if (!reparti_.contains(reparto)) {
-            aggiungi(i, REPARTO_INESISTENTE,
+            aggiungi(lista, i, REPARTO_INESISTENTE,
                      QStringLiteral("Il reparto %1 non esiste nelle anagrafiche").arg(reparto));
             return;
         }
-        auto it = categorie_.find(reparto);
-        if (it == categorie_.end()) {
-            it = categorie_.insert(reparto, contesto_.categoria_di_reparto
-                                                ? contesto_.categoria_di_reparto(reparto)
-                                                : std::nullopt);
-        }
-        const std::optional<QString>& attesa = it.value();
+        // Asked before the products were checked: every department named is here.
+        const std::optional<QString>& attesa = *categorie_.constFind(reparto);
         const QString categoria = come_testo(cella(rec, COL_CATEGORIA));
         if (attesa && categoria.trimmed() != *attesa) {
-            aggiungi(i, CATEGORIA_INCOERENTE,
+            aggiungi(lista, i, CATEGORIA_INCOERENTE,
                      QStringLiteral("Reparto %1 → categoria attesa %2, trovata «%3»")
                          .arg(reparto, *attesa, categoria));
         }
     }
 
-    void descrizioni_doppie() {
-        descrizioni_.chiudi();
-        for (std::size_t g = 0; g < descrizioni_.size(); ++g) {
-            const std::span<const std::uint32_t> gruppo = descrizioni_.membri(g);
+    // The double descriptions whose keys fall in part `parte`, by key in order of first
+    // appearance; each finding's group is the product where its key first appears.
+    void descrizioni_doppie(std::size_t parte, const std::vector<ChiaviDescrizione>& chiavi,
+                            RiscontriQualita& lista) const {
+        const std::size_t parti = fili_;
+        std::size_t quante = 0;
+        for (const ChiaviDescrizione& c : chiavi) {
+            quante += c.chiavi.size();
+        }
+        Gruppi<std::uint32_t> descrizioni(quante / parti);
+        lista.reserve(quante / parti / 4 + 16);
+        for (const ChiaviDescrizione& pezzo : chiavi) {
+            for (const ChiaviDescrizione::Chiave& c : pezzo.chiavi) {
+                if (parti == 1 || parte_chiave_controlli(c.hash, parti) == parte) {
+                    descrizioni.aggiungi_vista(pezzo.chiave(c), c.hash, c.indice);
+                }
+            }
+        }
+        descrizioni.chiudi();
+        for (std::size_t g = 0; g < descrizioni.size(); ++g) {
+            const std::span<const std::uint32_t> gruppo = descrizioni.membri(g);
             if (gruppo.size() < 2) {
                 continue;
             }
@@ -595,8 +950,9 @@ private:
                         altri << id;
                     }
                 }
-                aggiungi(i, DESCRIZIONE_DOPPIA,
-                         QStringLiteral("Stessa descrizione di: ") + altri.join(u", "));
+                aggiungi(lista, i, DESCRIZIONE_DOPPIA,
+                         QStringLiteral("Stessa descrizione di: ") + altri.join(u", "),
+                         gruppo.front());
             }
         }
     }
@@ -656,7 +1012,16 @@ contesto_controlli(const QString& percorso_listino, const QStringList& reparti,
 
 EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
                                 const ContestoControlli& contesto) {
-    return Controllo(record, contesto).esegui();
+    const unsigned fili =
+        record.size() < SOGLIA_FILI_CONTROLLI
+            ? 1
+            : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_FILI_CONTROLLI);
+    return esegui_controlli(record, contesto, fili);
+}
+
+EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
+                                const ContestoControlli& contesto, unsigned fili) {
+    return Controllo(record, contesto, fili).esegui();
 }
 
 std::optional<QString> descrizione_barcode_non_valido(const QString& codice) {
