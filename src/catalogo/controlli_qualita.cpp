@@ -467,44 +467,48 @@ public:
     EsitoControlli esegui() {
         segna_regolari();
 
-        attivi_e_categorie();
-
-        esito_.controllati = static_cast<int>(attivi_.size());
-        const std::size_t m = attivi_.size();
-
-        // Each product on its own, by ranges of products: more ranges than threads, so that
-        // threads ending early take more of them. Besides their findings the ranges leave the
-        // keys of the descriptions and the print of each barcode cell for the passes by key.
-        const std::size_t pezzi = fili_ == 1 ? 1 : fili_ * 2;
-        std::vector<RiscontriQualita> propri(pezzi);
-        std::vector<RiscontriQualita> mancanti(pezzi);
-        std::vector<ChiaviDescrizione> chiavi(pezzi);
-        std::vector<CodiciBarcode> codici_pezzi(pezzi);
-        in_parallelo_controlli(pezzi, fili_, [&](std::size_t p) {
-            const auto [da, a] = tratto_controlli(m, pezzi, p);
-            prodotti(da, a, propri[p], mancanti[p], chiavi[p], codici_pezzi[p]);
+        // A first light pass by ranges of records: which products are active, the departments
+        // they name, their barcodes and description keys for the passes by key, and the
+        // missing barcodes. Then the categories, asked on this thread.
+        const std::size_t tratti_record = fili_ == 1 ? 1 : fili_ * 2;
+        std::vector<TrattoRecord> tratti(tratti_record);
+        in_parallelo_controlli(tratti_record, fili_, [&](std::size_t t) {
+            primo_passaggio(tratti_record, t, tratti[t]);
         });
+        categorie(tratti);
+        esito_.controllati = static_cast<int>(attivi_.size());
 
-        // The passes by key: the codes and the descriptions each in parts by their keys' hash
-        // (a key's products all in one part), and the IDs.
+        // The rest in one go, so that threads ending a task early take the next: the codes and
+        // the descriptions each in parts by their keys' hash (a key's products all in one
+        // part), the IDs, and each product's own checks by ranges of products, many small ones
+        // last.
+        const std::size_t pezzi = fili_ == 1 ? 1 : fili_ * 4;
         std::vector<RiscontriQualita> codici(fili_);
         std::vector<RiscontriQualita> doppie(fili_);
         RiscontriQualita id_doppi;
-        in_parallelo_controlli(1 + 2 * fili_, fili_, [&](std::size_t t) {
-            if (t == 0) {
+        std::vector<RiscontriQualita> propri(pezzi);
+        in_parallelo_controlli(2 * fili_ + 1 + pezzi, fili_, [&](std::size_t t) {
+            if (t < fili_) {
+                barcode(t, tratti, codici[t]);
+            } else if (t == fili_) {
                 id_duplicati(id_doppi);
-            } else if (t <= fili_) {
-                barcode(t - 1, codici_pezzi, codici[t - 1]);
+            } else if (t <= 2 * fili_) {
+                descrizioni_doppie(t - fili_ - 1, tratti, doppie[t - fili_ - 1]);
             } else {
-                descrizioni_doppie(t - 1 - fili_, chiavi, doppie[t - 1 - fili_]);
+                const std::size_t p = t - 2 * fili_ - 1;
+                const auto [da, a] = tratto_controlli(attivi_.size(), pezzi, p);
+                prodotti(da, a, propri[p]);
             }
         });
 
         // The findings' order, while the other threads fault in the memory of the findings:
         // first touches of fresh memory cost less on several threads.
         std::size_t totale = id_doppi.size();
-        for (std::size_t p = 0; p < pezzi; ++p) {
-            totale += propri[p].size() + mancanti[p].size();
+        for (const RiscontriQualita& l : propri) {
+            totale += l.size();
+        }
+        for (const TrattoRecord& t : tratti) {
+            totale += t.mancanti.size();
         }
         for (std::size_t f = 0; f < fili_; ++f) {
             totale += codici[f].size() + doppie[f].size();
@@ -525,8 +529,8 @@ public:
             };
             accoda(id_doppi);
             unisci_per_gruppo(codici, ordine);
-            for (RiscontriQualita& l : mancanti) {
-                accoda(l);
+            for (TrattoRecord& t : tratti) {
+                accoda(t.mancanti);
             }
             for (RiscontriQualita& l : propri) {
                 accoda(l);
@@ -536,9 +540,9 @@ public:
 
         esito_.problemi.resize(totale);
 
-        const std::size_t tratti = fili_ == 1 ? 1 : fili_ * 2;
-        in_parallelo_controlli(tratti, fili_, [&](std::size_t t) {
-            const auto [da, a] = tratto_controlli(totale, tratti, t);
+        const std::size_t fette = fili_ == 1 ? 1 : fili_ * 2;
+        in_parallelo_controlli(fette, fili_, [&](std::size_t t) {
+            const auto [da, a] = tratto_controlli(totale, fette, t);
             // The file name, the same text for a whole workbook, copied once per thread: a
             // text shared by every thread has one count of its copies that every thread writes.
             const QChar* nome_di = nullptr;
@@ -586,42 +590,68 @@ private:
         }
     }
 
-    // The active products, the skipped ones counted, and the categories of the departments
-    // they name. The categories are asked here, on the calling thread, once per department.
-    void attivi_e_categorie() {
-        struct Tratto {
-            std::vector<std::size_t> attivi;
-            int saltati = 0;
-            QStringList reparti; // named by its products, in order of first appearance
-        };
+    // What the first pass finds in a range of records.
+    struct TrattoRecord {
+        std::vector<std::size_t> attivi;
+        int saltati = 0;
+        QStringList reparti; // named by its active products, in order of first appearance
+        CodiciBarcode codici;
+        ChiaviDescrizione chiavi;
+        RiscontriQualita mancanti;
+    };
+
+    void primo_passaggio(std::size_t tratti, std::size_t t, TrattoRecord& tratto) const {
         const bool con_reparti = !contesto_.reparti.isEmpty();
-        std::vector<Tratto> tratti(fili_);
-        in_parallelo_controlli(fili_, fili_, [&](std::size_t t) {
-            Tratto& tratto = tratti[t];
-            QSet<QString> visti;
-            const auto [da, a] = tratto_controlli(record_.size(), fili_, t);
-            for (std::size_t i = da; i < a; ++i) {
-                if (e_da_eliminare_valore(cella(record_[i], COL_DA_ELIMINARE))) {
-                    ++tratto.saltati;
-                    continue;
-                }
-                tratto.attivi.push_back(i);
-                if (con_reparti) {
-                    QString reparto = come_testo(cella(record_[i], COL_REPARTO)).trimmed();
-                    if (!reparto.isEmpty() && reparti_.contains(reparto) &&
-                        !visti.contains(reparto)) {
-                        visti.insert(reparto);
-                        tratto.reparti << std::move(reparto);
-                    }
+        const QString nessuno = QStringLiteral("Nessun barcode di vendita");
+        QSet<QString> visti;
+        const auto [da, a] = tratto_controlli(record_.size(), tratti, t);
+        tratto.attivi.reserve(a - da);
+        tratto.codici.codici.reserve((a - da) * std::size(COLONNE_BARCODE));
+        tratto.chiavi.chiavi.reserve(a - da);
+        tratto.chiavi.testi.reserve((a - da) * 48);
+        tratto.mancanti.reserve((a - da) / 4 + 16);
+        for (std::size_t i = da; i < a; ++i) {
+            const RecordProdotto& rec = record_[i];
+            if (e_da_eliminare_valore(cella(rec, COL_DA_ELIMINARE))) {
+                ++tratto.saltati;
+                continue;
+            }
+            tratto.attivi.push_back(i);
+            if (con_reparti) {
+                QString reparto = come_testo(cella(rec, COL_REPARTO)).trimmed();
+                if (!reparto.isEmpty() && reparti_.contains(reparto) && !visti.contains(reparto)) {
+                    visti.insert(reparto);
+                    tratto.reparti << std::move(reparto);
                 }
             }
-        });
+            bool ha_codice = false;
+            for (int slot : COLONNE_BARCODE) {
+                QString proprio;
+                if (const auto codice = codice_barcode(cella(rec, slot), proprio)) {
+                    tratto.codici.aggiungi(*codice, proprio, static_cast<std::uint32_t>(i), slot);
+                    ha_codice = true;
+                }
+            }
+            if (!ha_codice) {
+                aggiungi(tratto.mancanti, i, BARCODE_MANCANTE, nessuno);
+            }
+            const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
+            if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
+                tratto.chiavi.aggiungi(norm_descrizione_testo(descrizione),
+                                       static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    // The active products, the skipped ones counted, and the category of each department the
+    // active products name, asked once per department in the order they name them.
+    void categorie(const std::vector<TrattoRecord>& tratti) {
         std::size_t quanti = 0;
-        for (const Tratto& t : tratti) {
+        for (const TrattoRecord& t : tratti) {
             quanti += t.attivi.size();
         }
         attivi_.reserve(quanti);
-        for (const Tratto& t : tratti) {
+        for (const TrattoRecord& t : tratti) {
             attivi_.insert(attivi_.end(), t.attivi.begin(), t.attivi.end());
             esito_.saltati += t.saltati;
             for (const QString& reparto : t.reparti) {
@@ -726,18 +756,18 @@ private:
 
     // The duplicated and the invalid barcodes whose codes fall in part `parte`, by code in order
     // of first appearance; each finding's group is where its code first appears.
-    void barcode(std::size_t parte, const std::vector<CodiciBarcode>& pezzi,
+    void barcode(std::size_t parte, const std::vector<TrattoRecord>& tratti,
                  RiscontriQualita& lista) const {
         const std::size_t parti = fili_;
         std::size_t quanti = 0;
-        for (const CodiciBarcode& pezzo : pezzi) {
-            quanti += pezzo.codici.size();
+        for (const TrattoRecord& t : tratti) {
+            quanti += t.codici.codici.size();
         }
         lista.reserve(quanti / parti / 4 + 16);
         // Each code's entry, by code.
         Gruppi<const CodiciBarcode::Codice*> gruppi(quanti / parti);
-        for (const CodiciBarcode& pezzo : pezzi) {
-            for (const CodiciBarcode::Codice& c : pezzo.codici) {
+        for (const TrattoRecord& t : tratti) {
+            for (const CodiciBarcode::Codice& c : t.codici.codici) {
                 if (parti == 1 || parte_chiave_controlli(c.hash, parti) == parte) {
                     gruppi.aggiungi_vista(c.codice, c.hash, &c);
                 }
@@ -789,39 +819,18 @@ private:
         }
     }
 
-    // The findings of the active products [da, a) of their own and those without a barcode;
-    // the keys of their descriptions and their barcodes for the passes by key.
-    void prodotti(std::size_t da, std::size_t a, RiscontriQualita& propri,
-                  RiscontriQualita& mancanti, ChiaviDescrizione& chiavi,
-                  CodiciBarcode& codici) const {
-        // Texts of their own: a text shared by every thread has one count of its copies that
+    // The findings of the active products [da, a) of their own.
+    void prodotti(std::size_t da, std::size_t a, RiscontriQualita& propri) const {
+        // A text of their own: a text shared by every thread has one count of its copies that
         // every thread would write.
         const QString marchio_vuoto(marchio_vuoto_.constData(), marchio_vuoto_.size());
-        const QString nessuno = QStringLiteral("Nessun barcode di vendita");
         propri.reserve((a - da) * 2);
-        mancanti.reserve((a - da) / 4 + 16);
-        chiavi.chiavi.reserve(a - da);
-        chiavi.testi.reserve((a - da) * 48);
-        codici.codici.reserve((a - da) * std::size(COLONNE_BARCODE));
         for (std::size_t k = da; k < a; ++k) {
-            const std::size_t i = attivi_[k];
-            bool ha_codice = false;
-            for (int slot : COLONNE_BARCODE) {
-                QString proprio;
-                if (const auto codice = codice_barcode(cella(record_[i], slot), proprio)) {
-                    codici.aggiungi(*codice, proprio, static_cast<std::uint32_t>(i), slot);
-                    ha_codice = true;
-                }
-            }
-            if (!ha_codice) {
-                aggiungi(mancanti, i, BARCODE_MANCANTE, nessuno);
-            }
-            prodotto(i, propri, chiavi, marchio_vuoto);
+            prodotto(attivi_[k], propri, marchio_vuoto);
         }
     }
 
-    void prodotto(std::size_t i, RiscontriQualita& lista, ChiaviDescrizione& chiavi,
-                  const QString& marchio_vuoto) const {
+    void prodotto(std::size_t i, RiscontriQualita& lista, const QString& marchio_vuoto) const {
         const RecordProdotto& rec = record_[i];
         const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
         if (!descrizione.isEmpty() && forse_espositore(descrizione) &&
@@ -832,8 +841,6 @@ private:
         }
         if (descrizione.isEmpty()) {
             aggiungi(lista, i, DESCRIZIONE_MANCANTE, QStringLiteral("La descrizione è vuota"));
-        } else if (caratteri(descrizione) >= LUNGHEZZA_MINIMA_DOPPIA) {
-            chiavi.aggiungi(norm_descrizione_testo(descrizione), static_cast<std::uint32_t>(i));
         }
 
         const Valore& cella_base = cella(rec, COL_PREZZO_BASE);
@@ -911,19 +918,19 @@ private:
 
     // The double descriptions whose keys fall in part `parte`, by key in order of first
     // appearance; each finding's group is the product where its key first appears.
-    void descrizioni_doppie(std::size_t parte, const std::vector<ChiaviDescrizione>& chiavi,
+    void descrizioni_doppie(std::size_t parte, const std::vector<TrattoRecord>& tratti,
                             RiscontriQualita& lista) const {
         const std::size_t parti = fili_;
         std::size_t quante = 0;
-        for (const ChiaviDescrizione& c : chiavi) {
-            quante += c.chiavi.size();
+        for (const TrattoRecord& t : tratti) {
+            quante += t.chiavi.chiavi.size();
         }
         Gruppi<std::uint32_t> descrizioni(quante / parti);
         lista.reserve(quante / parti / 4 + 16);
-        for (const ChiaviDescrizione& pezzo : chiavi) {
-            for (const ChiaviDescrizione::Chiave& c : pezzo.chiavi) {
+        for (const TrattoRecord& t : tratti) {
+            for (const ChiaviDescrizione::Chiave& c : t.chiavi.chiavi) {
                 if (parti == 1 || parte_chiave_controlli(c.hash, parti) == parte) {
-                    descrizioni.aggiungi_vista(pezzo.chiave(c), c.hash, c.indice);
+                    descrizioni.aggiungi_vista(t.chiavi.chiave(c), c.hash, c.indice);
                 }
             }
         }
