@@ -476,6 +476,7 @@ public:
             primo_passaggio(tratti_record, t, tratti[t]);
         });
         categorie(tratti);
+
         esito_.controllati = static_cast<int>(attivi_.size());
 
         // The rest in one go, so that threads ending a task early take the next: the codes and
@@ -483,23 +484,32 @@ public:
         // part), the IDs, and each product's own checks by ranges of products, many small ones
         // last.
         const std::size_t pezzi = fili_ == 1 ? 1 : fili_ * 4;
-        std::vector<RiscontriQualita> codici(fili_);
-        std::vector<RiscontriQualita> doppie(fili_);
+        const std::size_t parti_codici = fili_ == 1 ? 1 : fili_ * 2;
+        const std::size_t parti_descrizioni = fili_;
+        std::vector<RiscontriQualita> codici(parti_codici);
+        std::vector<RiscontriQualita> doppie(parti_descrizioni);
         RiscontriQualita id_doppi;
         std::vector<RiscontriQualita> propri(pezzi);
-        in_parallelo_controlli(2 * fili_ + 1 + pezzi, fili_, [&](std::size_t t) {
-            if (t < fili_) {
-                barcode(t, tratti, codici[t]);
-            } else if (t == fili_) {
-                id_duplicati(id_doppi);
-            } else if (t <= 2 * fili_) {
-                descrizioni_doppie(t - fili_ - 1, tratti, doppie[t - fili_ - 1]);
-            } else {
-                const std::size_t p = t - 2 * fili_ - 1;
-                const auto [da, a] = tratto_controlli(attivi_.size(), pezzi, p);
-                prodotti(da, a, propri[p]);
-            }
-        });
+        in_parallelo_controlli(parti_codici + 1 + parti_descrizioni + pezzi, fili_,
+                               [&](std::size_t t) {
+                                   if (t < parti_codici) {
+                                       barcode(t, parti_codici, tratti, codici[t]);
+                                       return;
+                                   }
+                                   t -= parti_codici;
+                                   if (t == 0) {
+                                       id_duplicati(id_doppi);
+                                       return;
+                                   }
+                                   t -= 1;
+                                   if (t < parti_descrizioni) {
+                                       descrizioni_doppie(t, parti_descrizioni, tratti, doppie[t]);
+                                       return;
+                                   }
+                                   t -= parti_descrizioni;
+                                   const auto [da, a] = tratto_controlli(attivi_.size(), pezzi, t);
+                                   prodotti(da, a, propri[t]);
+                               });
 
         // The findings' order, while the other threads fault in the memory of the findings:
         // first touches of fresh memory cost less on several threads.
@@ -510,8 +520,10 @@ public:
         for (const TrattoRecord& t : tratti) {
             totale += t.mancanti.size();
         }
-        for (std::size_t f = 0; f < fili_; ++f) {
-            totale += codici[f].size() + doppie[f].size();
+        for (const std::vector<RiscontriQualita>* parti : {&codici, &doppie}) {
+            for (const RiscontriQualita& l : *parti) {
+                totale += l.size();
+            }
         }
         esito_.problemi.reserve(totale);
         chiedi_pagine_grandi(esito_.problemi.data(), totale * sizeof(ProblemaQualita));
@@ -756,9 +768,8 @@ private:
 
     // The duplicated and the invalid barcodes whose codes fall in part `parte`, by code in order
     // of first appearance; each finding's group is where its code first appears.
-    void barcode(std::size_t parte, const std::vector<TrattoRecord>& tratti,
+    void barcode(std::size_t parte, std::size_t parti, const std::vector<TrattoRecord>& tratti,
                  RiscontriQualita& lista) const {
-        const std::size_t parti = fili_;
         std::size_t quanti = 0;
         for (const TrattoRecord& t : tratti) {
             quanti += t.codici.codici.size();
@@ -918,9 +929,9 @@ private:
 
     // The double descriptions whose keys fall in part `parte`, by key in order of first
     // appearance; each finding's group is the product where its key first appears.
-    void descrizioni_doppie(std::size_t parte, const std::vector<TrattoRecord>& tratti,
+    void descrizioni_doppie(std::size_t parte, std::size_t parti,
+                            const std::vector<TrattoRecord>& tratti,
                             RiscontriQualita& lista) const {
-        const std::size_t parti = fili_;
         std::size_t quante = 0;
         for (const TrattoRecord& t : tratti) {
             quante += t.chiavi.chiavi.size();
