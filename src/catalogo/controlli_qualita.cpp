@@ -74,6 +74,8 @@ constexpr int COLONNE_BARCODE[] = {29, 30, 31};
 constexpr int MAX_ALTRI_BARCODE = 5;
 constexpr int MAX_ALTRI_ID = 4;
 constexpr int LUNGHEZZA_MINIMA_DOPPIA = 6;
+// The most findings of its own a product can have (the checks of one product, one each).
+constexpr std::size_t MAX_PROPRI_PRODOTTO = 8;
 
 const Valore& cella(const RecordProdotto& rec, int colonna) {
     static const Valore nulla;
@@ -476,8 +478,20 @@ public:
             primo_passaggio(tratti_record, t, tratti[t]);
         });
         categorie(tratti);
-
         esito_.controllati = static_cast<int>(attivi_.size());
+
+        // Room for every finding the products can have, and the number they will surely have:
+        // the memory of those is faulted in while the checks run (pages never written cost
+        // nothing; first touches of fresh memory cost less on several threads).
+        std::size_t certi = 0;
+        std::size_t possibili = attivi_.size() * (1 + MAX_PROPRI_PRODOTTO);
+        for (const TrattoRecord& t : tratti) {
+            certi += t.mancanti.size() + t.non_validi;
+            possibili +=
+                t.mancanti.size() + t.non_validi + t.codici.codici.size() + t.chiavi.chiavi.size();
+        }
+        esito_.problemi.reserve(possibili);
+        chiedi_pagine_grandi(esito_.problemi.data(), possibili * sizeof(ProblemaQualita));
 
         // The rest in one go, so that threads ending a task early take the next: the codes and
         // the descriptions each in parts by their keys' hash (a key's products all in one
@@ -490,26 +504,30 @@ public:
         std::vector<RiscontriQualita> doppie(parti_descrizioni);
         RiscontriQualita id_doppi;
         std::vector<RiscontriQualita> propri(pezzi);
-        in_parallelo_controlli(parti_codici + 1 + parti_descrizioni + pezzi, fili_,
-                               [&](std::size_t t) {
-                                   if (t < parti_codici) {
-                                       barcode(t, parti_codici, tratti, codici[t]);
-                                       return;
-                                   }
-                                   t -= parti_codici;
-                                   if (t == 0) {
-                                       id_duplicati(id_doppi);
-                                       return;
-                                   }
-                                   t -= 1;
-                                   if (t < parti_descrizioni) {
-                                       descrizioni_doppie(t, parti_descrizioni, tratti, doppie[t]);
-                                       return;
-                                   }
-                                   t -= parti_descrizioni;
-                                   const auto [da, a] = tratto_controlli(attivi_.size(), pezzi, t);
-                                   prodotti(da, a, propri[t]);
-                               });
+        in_parallelo_controlli(
+            parti_codici + 1 + parti_descrizioni + pezzi + fili_, fili_, [&](std::size_t t) {
+                if (t < parti_codici) {
+                    barcode(t, parti_codici, tratti, codici[t]);
+                    return;
+                }
+                t -= parti_codici;
+                if (t == 0) {
+                    id_duplicati(id_doppi);
+                    return;
+                }
+                t -= 1;
+                if (t < parti_descrizioni) {
+                    descrizioni_doppie(t, parti_descrizioni, tratti, doppie[t]);
+                    return;
+                }
+                t -= parti_descrizioni;
+                if (t < pezzi) {
+                    const auto [da, a] = tratto_controlli(attivi_.size(), pezzi, t);
+                    prodotti(da, a, propri[t]);
+                    return;
+                }
+                prepara_problemi(0, certi, fili_, t - pezzi);
+            });
 
         // The findings' order, while the other threads fault in the memory of the findings:
         // first touches of fresh memory cost less on several threads.
@@ -525,12 +543,15 @@ public:
                 totale += l.size();
             }
         }
-        esito_.problemi.reserve(totale);
-        chiedi_pagine_grandi(esito_.problemi.data(), totale * sizeof(ProblemaQualita));
+        if (totale > esito_.problemi.capacity()) {
+            esito_.problemi.reserve(totale);
+            chiedi_pagine_grandi(esito_.problemi.data(), totale * sizeof(ProblemaQualita));
+            certi = 0;
+        }
         VettoreGrande<RiscontroQualita*> ordine;
         in_parallelo_controlli(1 + fili_, fili_, [&](std::size_t t) {
             if (t > 0) {
-                prepara_problemi(totale, fili_, t - 1);
+                prepara_problemi(std::min(certi, totale), totale, fili_, t - 1);
                 return;
             }
             ordine.reserve(totale);
@@ -610,6 +631,8 @@ private:
         CodiciBarcode codici;
         ChiaviDescrizione chiavi;
         RiscontriQualita mancanti;
+        // Invalid-barcode findings its products will have: one per product and distinct code.
+        std::size_t non_validi = 0;
     };
 
     void primo_passaggio(std::size_t tratti, std::size_t t, TrattoRecord& tratto) const {
@@ -636,15 +659,24 @@ private:
                     tratto.reparti << std::move(reparto);
                 }
             }
-            bool ha_codice = false;
+            const std::size_t primo_codice = tratto.codici.codici.size();
             for (int slot : COLONNE_BARCODE) {
                 QString proprio;
                 if (const auto codice = codice_barcode(cella(rec, slot), proprio)) {
                     tratto.codici.aggiungi(*codice, proprio, static_cast<std::uint32_t>(i), slot);
-                    ha_codice = true;
                 }
             }
-            if (!ha_codice) {
+            const auto suoi = std::span(tratto.codici.codici).subspan(primo_codice);
+            for (std::size_t c = 0; c < suoi.size(); ++c) {
+                const auto stesso = [&](const CodiciBarcode::Codice& prima) {
+                    return prima.codice == suoi[c].codice;
+                };
+                if (suoi[c].difetto != DifettoBarcode::nessuno &&
+                    std::none_of(suoi.begin(), suoi.begin() + c, stesso)) {
+                    ++tratto.non_validi;
+                }
+            }
+            if (suoi.empty()) {
                 aggiungi(tratto.mancanti, i, BARCODE_MANCANTE, nessuno);
             }
             const QString descrizione = come_testo(cella(rec, COL_DESCRIZIONE)).trimmed();
@@ -706,12 +738,15 @@ private:
         return p;
     }
 
-    // Faults in the memory of the first `quanti` findings of the results: the `t`th of `parti`
-    // slices, cut at huge-page bounds so that no two threads fault in the same page.
-    void prepara_problemi(std::size_t quanti, std::size_t parti, std::size_t t) {
+    // Faults in the memory of the findings [da, a) of the results: the `t`th of `parti` slices,
+    // cut at huge-page bounds so that no two threads fault in the same page.
+    void prepara_problemi(std::size_t da, std::size_t a, std::size_t parti, std::size_t t) {
         constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
-        const auto inizio = reinterpret_cast<std::uintptr_t>(esito_.problemi.data());
-        const auto fine = inizio + quanti * sizeof(ProblemaQualita);
+        const auto inizio = reinterpret_cast<std::uintptr_t>(esito_.problemi.data() + da);
+        const auto fine = reinterpret_cast<std::uintptr_t>(esito_.problemi.data() + a);
+        if (fine <= inizio) {
+            return;
+        }
         const std::uintptr_t base = inizio & ~(pagina - 1);
         const std::uintptr_t pagine = (fine - base + pagina - 1) / pagina;
         const auto [prima, dopo] = tratto_controlli(pagine, parti, t);
