@@ -380,6 +380,10 @@ struct CodiciBarcode {
         std::uint32_t indice = 0; // the product
         std::uint8_t slot = 0;    // the barcode's column
         DifettoBarcode difetto = DifettoBarcode::nessuno;
+        // Linked by the grouping by code (only by the one part its hash falls in): whether it
+        // is its code's first appearance, and the code's next appearance.
+        mutable bool primo = false;
+        mutable const Codice* seguente = nullptr;
     };
     VettoreGrande<Codice> codici;
     std::vector<QString> tenuti;
@@ -394,6 +398,28 @@ struct CodiciBarcode {
                           difetto_barcode(codice)});
     }
 };
+
+// A place of the table that links a part's codes: the code's hash print (the hash's upper half)
+// and its last appearance so far; empty without one.
+struct PostoCodice {
+    std::uint32_t impronta = 0;
+    const CodiciBarcode::Codice* ultimo = nullptr;
+};
+
+void raddoppia_posti_codici(std::vector<PostoCodice>& posti) {
+    std::vector<PostoCodice> nuovi(posti.size() * 2);
+    const std::size_t maschera = nuovi.size() - 1;
+    for (const PostoCodice& posto : posti) {
+        if (posto.ultimo) {
+            std::size_t p = posto.ultimo->hash & maschera;
+            while (nuovi[p].ultimo) {
+                p = (p + 1) & maschera;
+            }
+            nuovi[p] = posto;
+        }
+    }
+    posti = std::move(nuovi);
+}
 
 // Below this many products the checks run on the calling thread: threads would cost more than
 // they save.
@@ -810,57 +836,95 @@ private:
             quanti += t.codici.codici.size();
         }
         lista.reserve(quanti / parti / 4 + 16);
-        // Each code's entry, by code.
-        Gruppi<const CodiciBarcode::Codice*> gruppi(quanti / parti);
+        // The codes of this part linked by code, each code's first appearance marked: an
+        // open-addressing table of hash prints and each code's last appearance so far (most
+        // codes appear once, so nothing more is kept per code).
+        std::vector<PostoCodice> posti(
+            std::bit_ceil(std::max<std::size_t>(16, quanti / parti + quanti / parti / 3 + 1)));
+        std::size_t pieni = 0;
         for (const TrattoRecord& t : tratti) {
             for (const CodiciBarcode::Codice& c : t.codici.codici) {
-                if (parti == 1 || parte_chiave_controlli(c.hash, parti) == parte) {
-                    gruppi.aggiungi_vista(c.codice, c.hash, &c);
+                if (parti > 1 && parte_chiave_controlli(c.hash, parti) != parte) {
+                    continue;
+                }
+                if ((pieni + 1) * 4 > posti.size() * 3) {
+                    raddoppia_posti_codici(posti);
+                }
+                const auto impronta = static_cast<std::uint32_t>(c.hash >> 32);
+                const std::size_t maschera = posti.size() - 1;
+                for (std::size_t p = c.hash & maschera;; p = (p + 1) & maschera) {
+                    PostoCodice& posto = posti[p];
+                    if (!posto.ultimo) {
+                        posto = {impronta, &c};
+                        c.primo = true;
+                        ++pieni;
+                        break;
+                    }
+                    if (posto.impronta == impronta && posto.ultimo->codice == c.codice) {
+                        posto.ultimo->seguente = &c;
+                        posto.ultimo = &c;
+                        break;
+                    }
                 }
             }
         }
-        gruppi.chiudi();
-        const std::size_t celle = std::size(COLONNE_BARCODE);
-        for (std::size_t g = 0; g < gruppi.size(); ++g) {
-            const QStringView codice = gruppi.chiave(g);
-            const std::span<const CodiciBarcode::Codice* const> voci = gruppi.membri(g);
-            const std::uint64_t primo =
-                std::uint64_t{voci.front()->indice} * celle +
-                static_cast<std::uint64_t>(voci.front()->slot - COLONNE_BARCODE[0]);
-            if (voci.size() > 1) {
-                for (const CodiciBarcode::Codice* o : voci) {
-                    QStringList altri;
-                    for (const CodiciBarcode::Codice* a : voci) {
-                        if (altri.size() == MAX_ALTRI_BARCODE) {
-                            break;
-                        }
-                        if (a->indice == o->indice && a->slot == o->slot) {
-                            continue;
-                        }
-                        const QString voce = QStringLiteral("%1 (%2)").arg(
-                            record_[a->indice].id, SLOT_BARCODE().value(a->slot));
-                        if (!altri.contains(voce)) {
-                            altri << voce;
-                        }
-                    }
-                    aggiungi(lista, o->indice, BARCODE_DUPLICATO,
-                             QStringLiteral("Il %1 «%2» è già usato da: %3")
-                                 .arg(SLOT_BARCODE().value(o->slot), codice, altri.join(u", ")),
-                             primo, o->slot);
+        posti = {};
+        std::vector<const CodiciBarcode::Codice*> voci;
+        for (const TrattoRecord& t : tratti) {
+            for (const CodiciBarcode::Codice& c : t.codici.codici) {
+                if (!c.primo || (parti > 1 && parte_chiave_controlli(c.hash, parti) != parte)) {
+                    continue;
                 }
+                voci.clear();
+                for (const CodiciBarcode::Codice* v = &c; v; v = v->seguente) {
+                    voci.push_back(v);
+                }
+                trova_barcode(voci, lista);
             }
-            if (const auto motivo = testo_difetto_barcode(voci.front()->difetto, codice.size())) {
-                QString dettaglio;
-                dettaglio.reserve(codice.size() + 2 + motivo->size());
-                dettaglio.append(codice).append(u": ").append(*motivo);
-                std::size_t ultimo = std::numeric_limits<std::size_t>::max();
-                for (const CodiciBarcode::Codice* o : voci) {
-                    // Occurrences of one product are consecutive: each product once.
-                    if (o->indice != ultimo) {
-                        aggiungi(lista, o->indice, BARCODE_NON_VALIDO, dettaglio, primo);
+        }
+    }
+
+    // The findings of one code's appearances (`voci`, in order).
+    void trova_barcode(const std::vector<const CodiciBarcode::Codice*>& voci,
+                       RiscontriQualita& lista) const {
+        const std::size_t celle = std::size(COLONNE_BARCODE);
+        const QStringView codice = voci.front()->codice;
+        const std::uint64_t primo =
+            std::uint64_t{voci.front()->indice} * celle +
+            static_cast<std::uint64_t>(voci.front()->slot - COLONNE_BARCODE[0]);
+        if (voci.size() > 1) {
+            for (const CodiciBarcode::Codice* o : voci) {
+                QStringList altri;
+                for (const CodiciBarcode::Codice* a : voci) {
+                    if (altri.size() == MAX_ALTRI_BARCODE) {
+                        break;
                     }
-                    ultimo = o->indice;
+                    if (a->indice == o->indice && a->slot == o->slot) {
+                        continue;
+                    }
+                    const QString voce = QStringLiteral("%1 (%2)").arg(
+                        record_[a->indice].id, SLOT_BARCODE().value(a->slot));
+                    if (!altri.contains(voce)) {
+                        altri << voce;
+                    }
                 }
+                aggiungi(lista, o->indice, BARCODE_DUPLICATO,
+                         QStringLiteral("Il %1 «%2» è già usato da: %3")
+                             .arg(SLOT_BARCODE().value(o->slot), codice, altri.join(u", ")),
+                         primo, o->slot);
+            }
+        }
+        if (const auto motivo = testo_difetto_barcode(voci.front()->difetto, codice.size())) {
+            QString dettaglio;
+            dettaglio.reserve(codice.size() + 2 + motivo->size());
+            dettaglio.append(codice).append(u": ").append(*motivo);
+            std::size_t ultimo = std::numeric_limits<std::size_t>::max();
+            for (const CodiciBarcode::Codice* o : voci) {
+                // Occurrences of one product are consecutive: each product once.
+                if (o->indice != ultimo) {
+                    aggiungi(lista, o->indice, BARCODE_NON_VALIDO, dettaglio, primo);
+                }
+                ultimo = o->indice;
             }
         }
     }
