@@ -521,8 +521,8 @@ public:
 
         // The rest in one go, so that threads ending a task early take the next: the codes and
         // the descriptions each in parts by their keys' hash (a key's products all in one
-        // part), the IDs, and each product's own checks by ranges of products, many small ones
-        // last.
+        // part), the IDs, each product's own checks by ranges of products, many small ones,
+        // and last the memory of the findings sure to come.
         const std::size_t pezzi = fili_ == 1 ? 1 : fili_ * 4;
         const std::size_t parti_codici = fili_ == 1 ? 1 : fili_ * 2;
         const std::size_t parti_descrizioni = fili_;
