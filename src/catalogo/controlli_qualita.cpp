@@ -878,7 +878,8 @@ private:
         std::vector<const CodiciBarcode::Codice*> voci;
         for (const TrattoRecord& t : tratti) {
             for (const CodiciBarcode::Codice& c : t.codici.codici) {
-                if (!c.primo || (parti > 1 && parte_chiave_controlli(c.hash, parti) != parte)) {
+                // The part first: other parts link their codes at the same time.
+                if ((parti > 1 && parte_chiave_controlli(c.hash, parti) != parte) || !c.primo) {
                     continue;
                 }
                 voci.clear();
