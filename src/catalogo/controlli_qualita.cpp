@@ -555,46 +555,66 @@ public:
                 prepara_problemi(0, certi, fili_, t - pezzi);
             });
 
-        // Where each list's findings go: the lists one after another in the order of the
-        // results, those of parts by key as one list merged by group.
-        std::vector<Destinazione> destinazioni;
-        std::size_t totale = 0;
-        const auto metti = [&](RiscontriQualita& lista, std::vector<RiscontriQualita>* famiglia) {
-            destinazioni.push_back({&lista, famiglia, totale});
-            if (!famiglia) {
-                totale += lista.size();
-            }
-        };
-        const auto metti_famiglia = [&](std::vector<RiscontriQualita>& famiglia) {
-            const std::size_t base = totale;
-            for (RiscontriQualita& lista : famiglia) {
-                metti(lista, &famiglia);
-                destinazioni.back().base = base;
-                totale += lista.size();
-            }
-        };
-        metti(id_doppi, nullptr);
-        metti_famiglia(codici);
-        for (TrattoRecord& t : tratti) {
-            metti(t.mancanti, nullptr);
+        // The findings' order, while the other threads fault in the memory of the findings:
+        // first touches of fresh memory cost less on several threads.
+        std::size_t totale = id_doppi.size();
+        for (const RiscontriQualita& l : propri) {
+            totale += l.size();
         }
-        for (RiscontriQualita& lista : propri) {
-            metti(lista, nullptr);
+        for (const TrattoRecord& t : tratti) {
+            totale += t.mancanti.size();
         }
-        metti_famiglia(doppie);
-
-        // The memory of the findings not yet faulted in, then the findings in their places.
+        for (const std::vector<RiscontriQualita>* parti : {&codici, &doppie}) {
+            for (const RiscontriQualita& l : *parti) {
+                totale += l.size();
+            }
+        }
         if (totale > esito_.problemi.capacity()) {
             esito_.problemi.reserve(totale);
             chiedi_pagine_grandi(esito_.problemi.data(), totale * sizeof(ProblemaQualita));
             certi = 0;
         }
-        in_parallelo_controlli(fili_, fili_, [&](std::size_t t) {
-            prepara_problemi(std::min(certi, totale), totale, fili_, t);
+        VettoreGrande<RiscontroQualita*> ordine;
+        in_parallelo_controlli(1 + fili_, fili_, [&](std::size_t t) {
+            if (t > 0) {
+                prepara_problemi(std::min(certi, totale), totale, fili_, t - 1);
+                return;
+            }
+            ordine.reserve(totale);
+            const auto accoda = [&](RiscontriQualita& lista) {
+                for (RiscontroQualita& r : lista) {
+                    ordine.push_back(&r);
+                }
+            };
+            accoda(id_doppi);
+            unisci_per_gruppo(codici, ordine);
+            for (TrattoRecord& t : tratti) {
+                accoda(t.mancanti);
+            }
+            for (RiscontriQualita& l : propri) {
+                accoda(l);
+            }
+            unisci_per_gruppo(doppie, ordine);
         });
+
         esito_.problemi.resize(totale);
-        in_parallelo_controlli(destinazioni.size(), fili_,
-                               [&](std::size_t d) { converti(destinazioni[d]); });
+
+        const std::size_t fette = fili_ == 1 ? 1 : fili_ * 2;
+        in_parallelo_controlli(fette, fili_, [&](std::size_t t) {
+            const auto [da, a] = tratto_controlli(totale, fette, t);
+            // The file name, the same text for a whole workbook, copied once per thread: a
+            // text shared by every thread has one count of its copies that every thread writes.
+            const QChar* nome_di = nullptr;
+            QString nome;
+            for (std::size_t k = da; k < a; ++k) {
+                const QString& suo = record_[ordine[k]->indice].nome;
+                if (suo.constData() != nome_di || suo.size() != nome.size()) {
+                    nome = QString(suo.constData(), suo.size());
+                    nome_di = suo.constData();
+                }
+                esito_.problemi[k] = problema(*ordine[k], nome);
+            }
+        });
 
         return std::move(esito_);
     }
@@ -763,53 +783,27 @@ private:
         }
     }
 
-    // A list of findings and where in the results it goes: from `base` on, or, for a list of a
-    // family of parts by key, merged with the family's other lists by group from `base` on.
-    struct Destinazione {
-        RiscontriQualita* lista = nullptr;
-        std::vector<RiscontriQualita>* famiglia = nullptr;
-        std::size_t base = 0;
-    };
-
-    // Makes the findings of one list in their places. In a family a finding's place is its place
-    // in its list plus the findings of the other lists whose groups come first; a group's
-    // findings are all in one list, one after another.
-    void converti(const Destinazione& d) {
-        RiscontriQualita& lista = *d.lista;
-        // The file name, the same text for a whole workbook, copied once per list: a text
-        // shared by every thread has one count of its copies that every thread writes.
-        const QChar* nome_di = nullptr;
-        QString nome;
-        const auto metti = [&](std::size_t k, RiscontroQualita& r) {
-            const QString& suo = record_[r.indice].nome;
-            if (suo.constData() != nome_di || suo.size() != nome.size()) {
-                nome = QString(suo.constData(), suo.size());
-                nome_di = suo.constData();
-            }
-            esito_.problemi[k] = problema(r, nome);
-        };
-        if (!d.famiglia) {
-            for (std::size_t j = 0; j < lista.size(); ++j) {
-                metti(d.base + j, lista[j]);
-            }
-            return;
-        }
-        std::vector<std::size_t> prima(d.famiglia->size(), 0);
-        for (std::size_t j = 0; j < lista.size();) {
-            const std::uint64_t gruppo = lista[j].gruppo;
-            std::size_t altri = 0;
-            for (std::size_t m = 0; m < d.famiglia->size(); ++m) {
-                const RiscontriQualita& altra = (*d.famiglia)[m];
-                if (&altra == &lista) {
-                    continue;
+    // Appends the lists' findings, each list in order of its groups, to `ordine` in the order
+    // of the groups over every list. A group's findings are all in one list, one after another.
+    static void unisci_per_gruppo(std::vector<RiscontriQualita>& liste,
+                                  VettoreGrande<RiscontroQualita*>& ordine) {
+        std::vector<std::size_t> dove(liste.size(), 0);
+        for (;;) {
+            std::size_t scelta = liste.size();
+            for (std::size_t l = 0; l < liste.size(); ++l) {
+                if (dove[l] < liste[l].size() &&
+                    (scelta == liste.size() ||
+                     liste[l][dove[l]].gruppo < liste[scelta][dove[scelta]].gruppo)) {
+                    scelta = l;
                 }
-                while (prima[m] < altra.size() && altra[prima[m]].gruppo < gruppo) {
-                    ++prima[m];
-                }
-                altri += prima[m];
             }
-            for (; j < lista.size() && lista[j].gruppo == gruppo; ++j) {
-                metti(d.base + altri + j, lista[j]);
+            if (scelta == liste.size()) {
+                return;
+            }
+            RiscontriQualita& lista = liste[scelta];
+            const std::uint64_t gruppo = lista[dove[scelta]].gruppo;
+            while (dove[scelta] < lista.size() && lista[dove[scelta]].gruppo == gruppo) {
+                ordine.push_back(&lista[dove[scelta]++]);
             }
         }
     }
