@@ -609,7 +609,8 @@ public:
             for (std::size_t k = da; k < a; ++k) {
                 const QString& suo = record_[ordine[k]->indice].nome;
                 if (suo.constData() != nome_di || suo.size() != nome.size()) {
-                    nome = QString(suo.constData(), suo.size());
+                    // A null or empty name has no count of copies: kept as it is.
+                    nome = suo.isEmpty() ? suo : QString(suo.constData(), suo.size());
                     nome_di = suo.constData();
                 }
                 esito_.problemi[k] = problema(*ordine[k], nome);
