@@ -93,6 +93,18 @@ bool vuoto_o_testo_vuoto(const Valore& v) {
     return v.vuoto() || (v.e_testo() && v.testo().isEmpty());
 }
 
+// A cell's text form, trimmed, without a copy of a text cell's text: a view of its own
+// characters (or, for a cell of another kind, of `proprio`, made for it). The records share
+// equal texts, and each copy of a text shared by many records writes its one count of copies,
+// from every thread that checks them.
+QStringView testo_rifilato_controlli(const Valore& v, QString& proprio) {
+    if (v.e_testo()) {
+        return QStringView(v.testo()).trimmed();
+    }
+    proprio = come_testo(v).trimmed();
+    return proprio;
+}
+
 // A price cell: nothing for an empty cell and for what cannot be read as a number.
 std::optional<double> numero_cella(const Valore& v) {
     if (vuoto_o_testo_vuoto(v)) {
@@ -680,10 +692,13 @@ private:
             }
             tratto.attivi.push_back(i);
             if (con_reparti) {
-                QString reparto = come_testo(cella(rec, COL_REPARTO)).trimmed();
+                QString proprio;
+                const QStringView vista =
+                    testo_rifilato_controlli(cella(rec, COL_REPARTO), proprio);
+                const QString reparto = QString::fromRawData(vista.data(), vista.size());
                 if (!reparto.isEmpty() && reparti_.contains(reparto) && !visti.contains(reparto)) {
-                    visti.insert(reparto);
-                    tratto.reparti << std::move(reparto);
+                    visti.insert(vista.toString());
+                    tratto.reparti << vista.toString();
                 }
             }
             const std::size_t primo_codice = tratto.codici.codici.size();
@@ -1005,7 +1020,8 @@ private:
 
     void reparto(std::size_t i, RiscontriQualita& lista) const {
         const RecordProdotto& rec = record_[i];
-        const QString reparto = come_testo(cella(rec, COL_REPARTO)).trimmed();
+        QString proprio;
+        const QStringView reparto = testo_rifilato_controlli(cella(rec, COL_REPARTO), proprio);
         if (reparto.isEmpty()) {
             aggiungi(lista, i, REPARTO_INESISTENTE, QStringLiteral("Reparto vuoto"));
             return;
@@ -1013,18 +1029,20 @@ private:
         if (contesto_.reparti.isEmpty()) {
             return;
         }
-        if (!reparti_.contains(reparto)) {
+        const QString chiave = QString::fromRawData(reparto.data(), reparto.size());
+        if (!reparti_.contains(chiave)) {
             aggiungi(lista, i, REPARTO_INESISTENTE,
                      QStringLiteral("Il reparto %1 non esiste nelle anagrafiche").arg(reparto));
             return;
         }
         // Asked before the products were checked: every department named is here.
-        const std::optional<QString>& attesa = *categorie_.constFind(reparto);
-        const QString categoria = come_testo(cella(rec, COL_CATEGORIA));
-        if (attesa && categoria.trimmed() != *attesa) {
+        const std::optional<QString>& attesa = *categorie_.constFind(chiave);
+        const Valore& categoria = cella(rec, COL_CATEGORIA);
+        QString propria;
+        if (attesa && testo_rifilato_controlli(categoria, propria) != *attesa) {
             aggiungi(lista, i, CATEGORIA_INCOERENTE,
                      QStringLiteral("Reparto %1 → categoria attesa %2, trovata «%3»")
-                         .arg(reparto, *attesa, categoria));
+                         .arg(reparto, *attesa, come_testo(categoria)));
         }
     }
 
