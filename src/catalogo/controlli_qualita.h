@@ -73,9 +73,14 @@ ContestoControlli
 contesto_controlli(const QString& percorso_listino, const QStringList& reparti,
                    std::function<std::optional<QString>(const QString&)> categoria_di_reparto = {});
 
-// Runs the fourteen checks over the products, in the order the checks are made.
+// Runs the fourteen checks over the products, in the order the checks are made. A large
+// catalogue is checked on several threads.
 EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
                                 const ContestoControlli& contesto);
+// The same on at most `fili` threads, the calling one among them (1: on it alone). The
+// findings and their order do not depend on the threads.
+EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
+                                const ContestoControlli& contesto, unsigned fili);
 
 // Why a barcode text is not a valid code, or nothing.
 std::optional<QString> descrizione_barcode_non_valido(const QString& codice);

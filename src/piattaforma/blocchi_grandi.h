@@ -34,6 +34,23 @@ inline void chiedi_pagine_grandi(void* inizio, std::size_t byte) {
 #endif
 }
 
+// Faults in the pages of a block about to be written, so that the cost of first touching them
+// falls on the calling thread now (several threads preparing parts of one block share it out).
+// Only a hint; nothing changes where it is not supported.
+inline void prepara_pagine(void* inizio, std::size_t byte) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t pagina = 4096;
+    const auto da = reinterpret_cast<std::uintptr_t>(inizio) & ~(pagina - 1);
+    const auto a = reinterpret_cast<std::uintptr_t>(inizio) + byte;
+    if (a > da) {
+        ::madvise(reinterpret_cast<void*>(da), a - da, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)inizio;
+    (void)byte;
+#endif
+}
+
 // An allocator that lays a block of a megabyte or more on huge-page boundaries and asks for
 // huge pages before anything is written to it; smaller blocks come from the usual allocator.
 template <typename T> struct AllocatoreGrande {

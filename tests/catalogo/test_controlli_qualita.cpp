@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -369,6 +371,93 @@ TEST_F(ControlliQualita, ArchivioRegolariSuDisco) {
     }
     EXPECT_EQ(segna_prodotti_regolari(record, contesto.percorso_listino), 1);
     EXPECT_EQ(quanti_prodotti_regolari(contesto.percorso_listino), 1);
+}
+
+// A large catalogue is checked in parts on several threads, and the parts' findings joined:
+// on any number of threads the findings, their order and every field must be those of the
+// single-thread run. The catalogue mixes every kind of finding, codes and descriptions shared
+// across the parts, products marked for deletion and products marked regular.
+TEST_F(ControlliQualita, SuPiuFiliStessiProblemiNelloStessoOrdine) {
+    const QString codici[] = {EAN_A,
+                              EAN_B,
+                              QStringLiteral("4006381333932"),
+                              QStringLiteral("12AB"),
+                              QStringLiteral("12345"),
+                              QStringLiteral("000")};
+    const QString descrizioni[] = {QStringLiteral("Pasta di semola"),
+                                   QStringLiteral("  PASTA di SEMOLA"),
+                                   QStringLiteral("Caramelle espositore"),
+                                   QStringLiteral("Tè verde\u0007"),
+                                   QStringLiteral(" "),
+                                   QStringLiteral("Sale")};
+    const QString reparti[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9"),
+                               QString()};
+    for (int n = 0; n < 400; ++n) {
+        std::map<int, Valore> celle;
+        const int d = n % 7;
+        celle[2] = d < 6 ? Valore(descrizioni[d])
+                         : Valore(QStringLiteral("Prodotto ") + QString::number(n));
+        if (n % 5 == 0) {
+            celle[29] = Valore(codici[n / 5 % 6]);
+        }
+        if (n % 11 == 0) {
+            celle[30] = Valore(4006381333932LL);
+        }
+        if (n % 13 == 0) {
+            celle[29] = Valore(QStringLiteral("-"));
+        }
+        celle[13] = Valore(reparti[n % 4]);
+        celle[14] = Valore(n % 3 ? QStringLiteral("1") : QStringLiteral("2"));
+        celle[22] = n % 9 == 0 ? Valore() : Valore(2.5);
+        if (n % 8 == 0) {
+            celle[23] = Valore(3.0);
+        }
+        if (n % 10 == 0) {
+            celle[40] = Valore(QStringLiteral("4,5"));
+        }
+        if (n % 6 == 0) {
+            celle[44] = Valore(QStringLiteral(" "));
+        }
+        if (n % 17 == 0) {
+            celle[50] = Valore(true);
+        }
+        aggiungi(QString::number(n % 150), celle);
+    }
+    segna_prodotti_regolari({record[3], record[40], record[255]}, contesto.percorso_listino);
+    int chiamate = 0;
+    auto categoria = contesto.categoria_di_reparto;
+    contesto.categoria_di_reparto = [&](const QString& r) {
+        ++chiamate;
+        return categoria(r);
+    };
+
+    const EsitoControlli uno = esegui_controlli(record, contesto, 1);
+    EXPECT_EQ(chiamate, 2);
+    QSet<QString> tipi;
+    for (const ProblemaQualita& p : uno.problemi) {
+        tipi.insert(p.tipo);
+    }
+    EXPECT_EQ(tipi.size(), CONTROLLI_QUALITA().size()); // every check has findings here
+
+    for (unsigned fili : {2u, 3u, 4u, 7u}) {
+        chiamate = 0;
+        const EsitoControlli piu = esegui_controlli(record, contesto, fili);
+        EXPECT_EQ(chiamate, 2) << fili;
+        EXPECT_EQ(piu.controllati, uno.controllati);
+        EXPECT_EQ(piu.saltati, uno.saltati);
+        ASSERT_EQ(piu.problemi.size(), uno.problemi.size()) << fili;
+        for (std::size_t k = 0; k < uno.problemi.size(); ++k) {
+            const ProblemaQualita& a = uno.problemi[k];
+            const ProblemaQualita& b = piu.problemi[k];
+            const auto campi = [](const ProblemaQualita& p) {
+                return std::make_tuple(p.tipo, p.gravita, p.id, p.descrizione, p.dettaglio, p.file,
+                                       p.rec, p.indice, p.slot, p.barcode);
+            };
+            ASSERT_TRUE(campi(a) == campi(b))
+                << fili << " fili, problema " << k << ": " << a.tipo.toStdString() << " "
+                << a.id.toStdString() << " / " << b.tipo.toStdString() << " " << b.id.toStdString();
+        }
+    }
 }
 
 TEST(FirmaProdotto, FormaStabile) {
