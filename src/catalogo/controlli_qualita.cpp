@@ -8,6 +8,7 @@
 #include "core/prezzi_codici.h"
 #include "core/testo_fiscale.h"
 #include "piattaforma/blocchi_grandi.h"
+#include "piattaforma/processori.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1149,10 +1150,9 @@ contesto_controlli(const QString& percorso_listino, const QStringList& reparti,
 
 EsitoControlli esegui_controlli(const std::vector<RecordProdotto>& record,
                                 const ContestoControlli& contesto) {
-    const unsigned fili =
-        record.size() < SOGLIA_FILI_CONTROLLI
-            ? 1
-            : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_FILI_CONTROLLI);
+    const unsigned fili = record.size() < SOGLIA_FILI_CONTROLLI
+                              ? 1
+                              : std::clamp(processori_usabili(), 1u, MAX_FILI_CONTROLLI);
     return esegui_controlli(record, contesto, fili);
 }
 

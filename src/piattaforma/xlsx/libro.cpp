@@ -2,6 +2,7 @@
 #include "piattaforma/xlsx/xml_rapido.h"
 
 #include "piattaforma/errori.h"
+#include "piattaforma/processori.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QFileInfo>
@@ -575,10 +576,11 @@ public:
         apri_parte();
         // Several threads pay off on a large sheet read whole; a reader that wants the
         // formatting, or only the first rows, stays on its own.
-        const unsigned processori = std::thread::hardware_concurrency();
+        const unsigned processori = processori_usabili();
         if (scelte.piu_fili && !formattazione_ && scelte.fino_alla_riga == 0 && processori > 2 &&
             scanner_->dimensione_dichiarata() >= SOGLIA_PIU_FILI) {
-            fili_ = std::min(processori - 1, MASSIMO_FILI);
+            // The calling thread and the cutting one run beside the workers.
+            fili_ = std::min(processori - 2, MASSIMO_FILI);
         }
     }
     bool avanza() override {
