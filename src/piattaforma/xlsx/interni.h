@@ -123,7 +123,7 @@ public:
 
 private:
     enum class Stato { Prima, Righe, Dopo, Finito };
-    bool riempi();
+    bool riempi(std::size_t quanto = 1u << 20);
     // Reads up to the rows' container; false when the part has no rows.
     bool entra_nelle_righe();
     FlussoVoce flusso_;

@@ -450,7 +450,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t DIMENSIONE_PEZZO = 1u << 20;
+    // Small pieces keep the buffers going round few and small: their memory is fresh once.
+    static constexpr std::size_t DIMENSIONE_PEZZO = 256u << 10;
 
     void taglia() {
         for (;;) {
@@ -641,7 +642,8 @@ private:
             pezzi_ = std::make_unique<RighePezzi>(libro_, opzioni, *scanner_, fili_);
         }
         for (;;) {
-            RighePezzi::Pezzo* p = pezzi_->primo();
+            // The piece being handed out is asked for once, not at every row.
+            RighePezzi::Pezzo* p = pezzo_ ? pezzo_ : (pezzo_ = pezzi_->primo());
             if (!p || p->stato == RighePezzi::Stato::Guasto) {
                 // With no piece left the rows' container has not been seen to end: the part
                 // is cut short or could not be cut into pieces.
@@ -661,6 +663,7 @@ private:
                 return true;
             }
             const bool fine = p->fine_righe;
+            pezzo_ = nullptr;
             pezzi_->rilascia_primo();
             if (fine) {
                 pezzi_.reset();
@@ -673,6 +676,7 @@ private:
 
     // Reads the part again on this thread, past the rows already given, and goes on from there.
     bool riprendi_su_un_filo() {
+        pezzo_ = nullptr;
         pezzi_.reset();
         fili_ = 0;
         apri_parte();
@@ -728,6 +732,7 @@ private:
     // Reading by pieces on several threads (none: on this one).
     unsigned fili_ = 0;
     std::unique_ptr<RighePezzi> pezzi_;
+    RighePezzi::Pezzo* pezzo_ = nullptr; // the oldest piece, read, being handed out
     std::uint32_t ultima_riga_ = 0;
     std::size_t date_ = 0;                       // rows given so far
     std::vector<std::int8_t> barrato_per_stile_; // -1 unknown, 0, 1

@@ -387,7 +387,7 @@ ScannerFoglio::ScannerFoglio(const ArchivioZip& archivio, const std::string& par
                              bool conserva_contorno)
     : flusso_(archivio, parte), conserva_(conserva_contorno) {}
 
-bool ScannerFoglio::riempi() {
+bool ScannerFoglio::riempi(std::size_t quanto) {
     if (stato_ == Stato::Righe && pos_ > 0) {
         buf_.erase(0, pos_);
         pos_ = 0;
@@ -395,7 +395,7 @@ bool ScannerFoglio::riempi() {
     if (stato_ == Stato::Prima && buf_.size() > MAX_PARTE_IN_MEMORIA) {
         throw XmlNonValido("intestazione del foglio troppo grande");
     }
-    return flusso_.leggi_altro(buf_, 1 << 20);
+    return flusso_.leggi_altro(buf_, quanto);
 }
 
 bool ScannerFoglio::entra_nelle_righe() {
@@ -455,11 +455,11 @@ bool ScannerFoglio::prossimo_pezzo(std::string& pezzo, std::size_t quanto) {
                 pezzo.swap(buf_);
                 pos_ = 0;
                 // Room for the tail and the next read, once for each buffer that goes round.
-                buf_.reserve(quanto + (2u << 20));
+                buf_.reserve(2 * quanto);
                 return true;
             }
         }
-        if (!riempi()) {
+        if (!riempi(quanto)) {
             stato_ = Stato::Finito;
             if (pos_ == buf_.size()) {
                 return false;
