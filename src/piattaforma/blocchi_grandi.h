@@ -20,7 +20,7 @@
 
 // Asks the system to back a block written once, front to back, with huge pages. Only a hint;
 // nothing changes where it is ignored. The whole huge pages inside the block are covered.
-inline void chiedi_pagine_grandi(void* inizio, std::size_t byte) {
+inline void chiedi_pagine_grandi(const void* inizio, std::size_t byte) {
 #ifdef __linux__
     constexpr std::uintptr_t pagina = std::uintptr_t{2} << 20;
     const auto da = (reinterpret_cast<std::uintptr_t>(inizio) + pagina - 1) & ~(pagina - 1);

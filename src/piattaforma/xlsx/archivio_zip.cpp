@@ -1,5 +1,6 @@
 #include "piattaforma/xlsx/archivio_zip.h"
 
+#include "piattaforma/blocchi_grandi.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/guasti.h"
 
@@ -8,7 +9,6 @@
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
-#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -121,24 +121,6 @@ std::int64_t ArchivioZip::indice(const std::string& nome_esatto) const {
     return it == indice_minuscolo_.end() ? -1 : it->second;
 }
 
-void pagine_grandi(const void* inizio, std::size_t byte) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t GRANDE = 2u << 20;
-    if (byte < 2 * GRANDE) {
-        return;
-    }
-    const auto a = reinterpret_cast<std::uintptr_t>(inizio);
-    const std::uintptr_t da = (a + GRANDE - 1) & ~(GRANDE - 1);
-    const std::uintptr_t a_fine = (a + byte) & ~(GRANDE - 1);
-    if (a_fine > da) {
-        madvise(reinterpret_cast<void*>(da), a_fine - da, MADV_HUGEPAGE);
-    }
-#else
-    (void)inizio;
-    (void)byte;
-#endif
-}
-
 std::string ArchivioZip::leggi(const std::string& nome, std::uint64_t limite) const {
     std::string out;
     FlussoVoce flusso(*this, nome, limite);
@@ -146,7 +128,7 @@ std::string ArchivioZip::leggi(const std::string& nome, std::uint64_t limite) co
     out.reserve(
         static_cast<size_t>(std::min<std::uint64_t>(flusso.dimensione_dichiarata(), limite)) +
         (1 << 20));
-    pagine_grandi(out.data(), out.capacity());
+    chiedi_pagine_grandi(out.data(), out.capacity());
     while (flusso.leggi_altro(out, 1 << 20)) {
     }
     return out;

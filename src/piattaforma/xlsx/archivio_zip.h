@@ -171,11 +171,6 @@ private:
     std::vector<std::unique_ptr<VoceCompressa>> compresse_;
 };
 
-// Advice for a large buffer about to be filled: large pages, so that the first writes cost
-// one page fault per 2 MB instead of one per 4 KB. Only advice: nothing changes where the
-// system declines, and buffers under a few megabytes are left alone.
-void pagine_grandi(const void* inizio, std::size_t byte);
-
 // Parts larger than this are deflated by Compressore at the fast level.
 inline constexpr std::size_t SOGLIA_COMPRESSIONE_RAPIDA = 1u << 20;
 

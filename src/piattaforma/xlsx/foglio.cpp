@@ -1,6 +1,7 @@
 #include "piattaforma/xlsx/interni.h"
 #include "piattaforma/xlsx/xml_rapido.h"
 
+#include "piattaforma/blocchi_grandi.h"
 #include "piattaforma/errori.h"
 
 #include <algorithm>
@@ -546,7 +547,7 @@ void DatiFoglio::assicura_caricato() {
             // (the size is only a hint, and unused room is never touched).
             testi.reserve(static_cast<std::size_t>(
                 std::min<std::uint64_t>(sc.dimensione_dichiarata() / 4, 256u << 20)));
-            pagine_grandi(testi.data(), testi.capacity());
+            chiedi_pagine_grandi(testi.data(), testi.capacity());
             // Rows take a few hundred bytes of the part at least: room made once here too.
             righe.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
                 sc.dimensione_dichiarata() / 256, static_cast<std::uint64_t>(MAX_RIGHE))));

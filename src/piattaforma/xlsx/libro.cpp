@@ -577,11 +577,11 @@ public:
         apri_parte();
         // Several threads pay off on a large sheet read whole; a reader that wants the
         // formatting, or only the first rows, stays on its own.
-        const unsigned processori = processori_usabili();
-        if (scelte.piu_fili && !formattazione_ && scelte.fino_alla_riga == 0 && processori > 2 &&
+        if (scelte.piu_fili && !formattazione_ && scelte.fino_alla_riga == 0 &&
             scanner_->dimensione_dichiarata() >= SOGLIA_PIU_FILI) {
             // The calling thread and the cutting one run beside the workers.
-            fili_ = std::min(processori - 2, MASSIMO_FILI);
+            const unsigned processori = processori_usabili();
+            fili_ = processori > 2 ? std::min(processori - 2, MASSIMO_FILI) : 0;
         }
     }
     bool avanza() override {

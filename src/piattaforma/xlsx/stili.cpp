@@ -1,6 +1,8 @@
 #include "piattaforma/xlsx/interni.h"
 #include "piattaforma/xlsx/xml_rapido.h"
 
+#include "piattaforma/blocchi_grandi.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -615,7 +617,7 @@ void testi_da_utf8(const std::string& utf8, const std::vector<TestoLetto>& letti
     if (letti.empty()) {
         return;
     }
-    pagine_grandi(testi.data(), testi.capacity() * sizeof(QString));
+    chiedi_pagine_grandi(testi.data(), testi.capacity() * sizeof(QString));
     // Every text gets a block of its own. Slices of one shared block would be cheaper to make,
     // but Qt sizes the copy an append makes from where the slice sits in its block: adding one
     // character to a text near the end of a large table allocated the whole table again.
@@ -657,7 +659,7 @@ void StringheCondivise::carica(std::string xml) {
     // Every text decoded into one buffer first (entity decoding only shortens).
     std::string utf8;
     utf8.reserve(grezzo.size());
-    pagine_grandi(utf8.data(), utf8.capacity());
+    chiedi_pagine_grandi(utf8.data(), utf8.capacity());
     std::vector<TestoLetto> letti;
     std::string scarto;
     const char* p = grezzo.data();
@@ -808,7 +810,7 @@ std::string StringheCondivise::serializza() const {
             stima += static_cast<std::size_t>(testi[i].size()) + 40;
         }
         out.reserve(out.size() + stima);
-        pagine_grandi(out.data(), out.capacity());
+        chiedi_pagine_grandi(out.data(), out.capacity());
         for (size_t i = originali; i < testi.size(); ++i) {
             const QString& t = testi[i];
             bool spazi = !t.isEmpty() && (t.front().isSpace() || t.back().isSpace());
@@ -858,7 +860,7 @@ std::string StringheCondivise::serializza() const {
     const std::string attr = attributi_senza(radice.attributi, {"count", "uniqueCount"});
     std::string out;
     out.reserve(grezzo.size() + nuove.size() + nome.size() + conteggio.size() * 2 + 64);
-    pagine_grandi(out.data(), out.capacity());
+    chiedi_pagine_grandi(out.data(), out.capacity());
     out.append(grezzo.data(), static_cast<size_t>(radice.inizio - grezzo.data()));
     out += "<" + nome + attr + " count=\"" + conteggio + "\" uniqueCount=\"" + conteggio + "\">";
     if (radice.vuoto) {
