@@ -51,6 +51,64 @@ inline void prepara_pagine(void* inizio, std::size_t byte) {
 #endif
 }
 
+// A thread about to fill many small fresh blocks that are kept (a large sheet's rows) would
+// pay the first touch of its heap a page at a time, and the system lock at every page the heap
+// grows by. Told where its newest fresh block lies, this prepares the memory ahead of it in
+// runs of about a megabyte: a few blocks just under the size the allocator maps on their own
+// grow the thread's heap in a few steps and are given back at once, the heap keeping the room;
+// then the run's pages are faulted in with one call. Only a hint: nothing is written, and with
+// an allocator that works otherwise the call simply finds less to prepare.
+class AnticipoMemoria {
+public:
+    void dopo_blocco_nuovo(const void* blocco) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        const auto a = reinterpret_cast<std::uintptr_t>(blocco);
+        // Still inside the run, or in a hole below it: nothing to do yet. Near the run's end,
+        // past it, or far from it (another heap), the next run is prepared.
+        if (fine_ != 0 && a + LONTANO >= inizio_ && a + MARGINE <= fine_) {
+            return;
+        }
+        void* blocchi[BLOCCHI];
+        int presi = 0;
+        while (presi < BLOCCHI && (blocchi[presi] = std::malloc(BLOCCO)) != nullptr) {
+            ++presi;
+        }
+        if (presi == 0) {
+            return;
+        }
+        inizio_ = reinterpret_cast<std::uintptr_t>(blocchi[0]);
+        fine_ = reinterpret_cast<std::uintptr_t>(blocchi[presi - 1]) + BLOCCO;
+        for (int i = 0; i < presi; ++i) {
+            std::free(blocchi[i]);
+        }
+        // Blocks that did not come one after the other (taken from holes of the heap) make no
+        // run worth preparing.
+        if (fine_ <= inizio_ || fine_ - inizio_ > 2 * BLOCCHI * BLOCCO) {
+            // Tried again once the thread has used as much memory.
+            inizio_ = a;
+            fine_ = a + BLOCCHI * BLOCCO;
+            return;
+        }
+        constexpr std::uintptr_t pagina = 4096;
+        const auto da = (inizio_ + pagina - 1) & ~(pagina - 1);
+        const auto fino = fine_ & ~(pagina - 1);
+        if (fino > da) {
+            ::madvise(reinterpret_cast<void*>(da), fino - da, MADV_POPULATE_WRITE);
+        }
+#else
+        (void)blocco;
+#endif
+    }
+
+private:
+    static constexpr std::size_t BLOCCO = std::size_t{120} << 10;
+    static constexpr int BLOCCHI = 8;
+    static constexpr std::uintptr_t MARGINE = std::uintptr_t{8} << 10;
+    static constexpr std::uintptr_t LONTANO = std::uintptr_t{64} << 20;
+    std::uintptr_t inizio_ = 0;
+    std::uintptr_t fine_ = 0;
+};
+
 // An allocator that lays a block of a megabyte or more on huge-page boundaries and asks for
 // huge pages before anything is written to it; smaller blocks come from the usual allocator.
 template <typename T> struct AllocatoreGrande {

@@ -502,6 +502,7 @@ private:
     void lavora() {
         TestiRipetutiFlusso testi;
         RigaLetta riga;
+        AnticipoMemoria anticipo;
         for (;;) {
             Pezzo* p = nullptr;
             {
@@ -513,7 +514,7 @@ private:
                 p = da_leggere_.front();
                 da_leggere_.pop_front();
             }
-            const Stato esito = leggi(*p, testi, riga);
+            const Stato esito = leggi(*p, testi, riga, anticipo);
             {
                 std::lock_guard<std::mutex> l(blocco_);
                 p->stato = esito;
@@ -522,7 +523,8 @@ private:
         }
     }
 
-    Stato leggi(Pezzo& p, TestiRipetutiFlusso& testi, RigaLetta& riga) const {
+    Stato leggi(Pezzo& p, TestiRipetutiFlusso& testi, RigaLetta& riga,
+                AnticipoMemoria& anticipo) const {
         try {
             ScannerPezzo scanner(p.testo, &opzioni_.colonne);
             for (;;) {
@@ -534,7 +536,13 @@ private:
                     RigaPronta& r = p.righe[p.lette++];
                     r.numero = riga.numero;
                     r.numero_letto = riga.numero_letto;
+                    // A row the caller kept left an empty one behind: its values, and the
+                    // texts read after them, take fresh memory.
+                    const bool nuova = r.valori.capacity() == 0;
                     valori_riga_flusso(riga, libro_, opzioni_, testi, r.valori);
+                    if (nuova && !r.valori.empty()) {
+                        anticipo.dopo_blocco_nuovo(r.valori.data());
+                    }
                     break;
                 }
                 case ScannerPezzo::Esito::FineRighe:
