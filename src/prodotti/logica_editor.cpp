@@ -56,17 +56,34 @@ bool uguale_in_minuscolo(const Valore& v, const QString& voluto) {
 }
 
 // The text the search looks in: the search columns' texts, in lower case, joined by blanks.
-QString testo_ricerca_editor(const RecordProdotto& r) {
-    QString testo;
+// Written into `testo`, whose room is kept from one product to the next: a search asks it of
+// thousands of products, and texts are read where they stand, without copies.
+void testo_ricerca_editor(const RecordProdotto& r, QString& testo) {
+    testo.resize(0);
     bool primo = true;
     for (const int c : COLONNE_RICERCA()) {
         if (!primo) {
             testo += QLatin1Char(' ');
         }
         primo = false;
-        testo += testo_cella_editor(r, c);
+        const Valore& v = cella_editor(r, c);
+        if (v.e_testo()) {
+            testo += QStringView(v.testo());
+        } else if (!v.vuoto()) {
+            testo += come_testo(v);
+        }
     }
-    return testo.toLower();
+    auto* const dati = reinterpret_cast<char16_t*>(testo.data());
+    const qsizetype n = testo.size();
+    if (std::all_of(dati, dati + n, [](char16_t c) { return c < 0x80; })) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (dati[i] >= u'A' && dati[i] <= u'Z') {
+                dati[i] = static_cast<char16_t>(dati[i] + (u'a' - u'A'));
+            }
+        }
+    } else {
+        testo = testo.toLower();
+    }
 }
 
 } // namespace
@@ -163,6 +180,7 @@ std::vector<RecordProdotto*> LogicaEditor::filtra(const QString& testo, const QS
         anticipa(i);
     }
     std::vector<RecordProdotto*> trovati_ora;
+    QString testo_prodotto;
     for (std::size_t i = 0; i < records.size(); ++i) {
         anticipa(i + AVANTI);
         RecordProdotto& r = records[i];
@@ -183,8 +201,11 @@ std::vector<RecordProdotto*> LogicaEditor::filtra(const QString& testo, const QS
         if (!tag_ok) {
             continue;
         }
-        if (!cercato.isEmpty() && !testo_ricerca_editor(r).contains(cercato)) {
-            continue;
+        if (!cercato.isEmpty()) {
+            testo_ricerca_editor(r, testo_prodotto);
+            if (!testo_prodotto.contains(cercato)) {
+                continue;
+            }
         }
         trovati_ora.push_back(&r);
     }

@@ -190,6 +190,13 @@ TEST_F(Editor, FiltriERicerca) {
     EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "àncora"}})), QStringList({"P4"}));
     EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "5"}})), QStringList({"P5"}));
     EXPECT_EQ(ids(logica.filtra("", {}, {}, {{1, "bi"}})), QStringList());
+    // The searched text is in lower case beyond ASCII too, and each product is judged on its
+    // own texts alone: nothing of the product before it is left over.
+    aggiungi(riga_editor("P6", "ACQUA", "AN22", "AN", Valore(6)));
+    EXPECT_EQ(ids(logica.filtra("CAFFÈ")), QStringList({"P4"}));
+    EXPECT_EQ(ids(logica.filtra("àncora")), QStringList({"P4"}));
+    EXPECT_EQ(ids(logica.filtra("acqua")), QStringList({"P6"}));
+    EXPECT_EQ(ids(logica.filtra("tè")), QStringList({"P5"}));
 }
 
 TEST_F(Editor, MenuDeiFiltri) {
