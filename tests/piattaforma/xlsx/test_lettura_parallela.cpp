@@ -22,13 +22,22 @@ struct LetturaFoglio {
     std::optional<std::string> errore; // what stopped the read
 };
 
-LetturaFoglio leggi_foglio_intero(const QString& percorso, OpzioniLettura opzioni) {
+// With `tieni` each row's values are taken from the reader, as a caller keeping the rows does:
+// every row then fills fresh memory.
+LetturaFoglio leggi_foglio_intero(const QString& percorso, OpzioniLettura opzioni,
+                                  bool tieni = false) {
     LetturaFoglio esito;
     try {
         Libro wb = apri_libro(percorso, {ModoApertura::Flusso});
         LettoreRighe righe = wb.foglio(0).righe(opzioni);
         while (righe.prossima()) {
-            esito.righe.emplace_back(righe.numero(), righe.valori());
+            if (tieni) {
+                RigaValori valori;
+                righe.scambia_valori(valori);
+                esito.righe.emplace_back(righe.numero(), std::move(valori));
+            } else {
+                esito.righe.emplace_back(righe.numero(), righe.valori());
+            }
         }
     } catch (const ErroreFile& e) {
         esito.errore = e.what();
@@ -69,11 +78,12 @@ std::string righe_varie(int n) {
 const std::string STRINGHE_VARIE = "<si><t>uno</t></si><si><t>due</t></si><si><t>tre</t></si>";
 constexpr int RIGHE_VARIE = 30000;
 
-void confronta_letture(const QString& percorso, const OpzioniLettura& opzioni, const char* caso) {
+void confronta_letture(const QString& percorso, const OpzioniLettura& opzioni, const char* caso,
+                       bool tieni = false) {
     OpzioniLettura su_uno = opzioni;
     su_uno.piu_fili = false;
     const LetturaFoglio attesa = leggi_foglio_intero(percorso, su_uno);
-    const LetturaFoglio letta = leggi_foglio_intero(percorso, opzioni);
+    const LetturaFoglio letta = leggi_foglio_intero(percorso, opzioni, tieni);
     EXPECT_EQ(letta.errore, attesa.errore) << caso;
     ASSERT_EQ(letta.righe.size(), attesa.righe.size()) << caso;
     for (std::size_t i = 0; i < attesa.righe.size(); ++i) {
@@ -90,6 +100,7 @@ TEST(LetturaParallela, GliStessiValoriNelloStessoOrdine) {
     confronta_letture(f, {}, "tutte le colonne");
     confronta_letture(f, {.colonne = colonne_indice({0, 1, 6}), .testi_condivisi = true},
                       "colonne scelte, testi condivisi");
+    confronta_letture(f, {.testi_condivisi = true, .spazio_riga = 12}, "righe tenute", true);
 
     const LetturaFoglio l = leggi_foglio_intero(f, {.spazio_riga = 12});
     ASSERT_FALSE(l.errore) << *l.errore;
