@@ -89,12 +89,7 @@ public:
             fine_ = a + BLOCCHI * BLOCCO;
             return;
         }
-        constexpr std::uintptr_t pagina = 4096;
-        const auto da = (inizio_ + pagina - 1) & ~(pagina - 1);
-        const auto fino = fine_ & ~(pagina - 1);
-        if (fino > da) {
-            ::madvise(reinterpret_cast<void*>(da), fino - da, MADV_POPULATE_WRITE);
-        }
+        prepara_pagine(reinterpret_cast<void*>(inizio_), fine_ - inizio_);
 #else
         (void)blocco;
 #endif

@@ -29,6 +29,10 @@ bool marcato_editor(const RecordProdotto& r) {
     return e_da_eliminare_valore(cella_editor(r, COL_DA_ELIMINARE));
 }
 
+char16_t minuscola_ascii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
 // Does the value's text, without blanks around it and in lower case, equal `voluto`? Every
 // product is asked it: a plain ASCII text is compared where it stands, without a copy.
 bool uguale_in_minuscolo(const Valore& v, const QString& voluto) {
@@ -41,11 +45,7 @@ bool uguale_in_minuscolo(const Valore& v, const QString& voluto) {
                 return false;
             }
             for (qsizetype i = 0; i < t.size(); ++i) {
-                char16_t c = t[i].unicode();
-                if (c >= u'A' && c <= u'Z') {
-                    c = static_cast<char16_t>(c + (u'a' - u'A'));
-                }
-                if (c != voluto[i].unicode()) {
+                if (minuscola_ascii(t[i].unicode()) != voluto[i].unicode()) {
                     return false;
                 }
             }
@@ -76,11 +76,7 @@ void testo_ricerca_editor(const RecordProdotto& r, QString& testo) {
     auto* const dati = reinterpret_cast<char16_t*>(testo.data());
     const qsizetype n = testo.size();
     if (std::all_of(dati, dati + n, [](char16_t c) { return c < 0x80; })) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (dati[i] >= u'A' && dati[i] <= u'Z') {
-                dati[i] = static_cast<char16_t>(dati[i] + (u'a' - u'A'));
-            }
-        }
+        std::transform(dati, dati + n, dati, minuscola_ascii);
     } else {
         testo = testo.toLower();
     }
