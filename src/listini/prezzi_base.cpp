@@ -16,52 +16,32 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-void inserisci_varianti(MappaPrezzi& mappa, const Valore& codice, const QString& prezzo) {
+// Puts the code's variants in the map; gives the cell's text when it holds a code, else the
+// empty text.
+QString inserisci_varianti(MappaPrezzi& mappa, const Valore& codice, const QString& prezzo) {
     if (!codice_valido(Valore(codice_cella(codice)))) {
-        return;
+        return {};
     }
     for (const QString& variante : varianti_codice(codice)) {
         mappa.insert(variante, prezzo);
     }
+    return codice.testo();
 }
 
-// The current price equals the new one: the cell reads as a plain decimal number and both agree
-// to 4 decimals. An empty cell or a text such as "12,50" is always a change.
-bool prezzo_uguale(const QString& attuale, double nuovo) {
-    if (attuale.isEmpty() || attuale == TESTO_CELLA_VUOTA) {
-        return false;
-    }
-    const std::optional<double> x = leggi_decimale(attuale);
-    return x && arrotonda_pari(*x, 4) == arrotonda_pari(nuovo, 4);
-}
+// The code cells of one priced row of the list, as texts: its code column's and its barcode
+// column's, each empty when the cell holds no code.
+using CodiciRiga = std::array<QString, 2>;
 
-// One product row found in the map, kept until the sheet's width is known.
-struct Trovato {
-    int riga = 0;
-    QString codice;
-    QString id;
-    QString desc;
-    Valore attuale;
-    QString prezzo; // the map's price text
-};
-
-} // namespace
-
-QStringList listini_da_aggiornare(const QString& percorso_scelto) {
-    const QString percorso =
-        percorso_scelto.isEmpty() ? percorso_listino_lavoro() : percorso_scelto;
-    if (!percorso.isEmpty() && QFileInfo(percorso).isFile()) {
-        return {percorso};
-    }
-    return {};
-}
-
-DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QString& foglio,
-                                              int riga_header, int idx_chiave, int idx_prezzo,
-                                              int idx_desc, int idx_marchio_src, int idx_altro) {
+// The map of a supplier sheet; with `codici_righe`, also the codes of each priced row, in row
+// order, so that the rows no product found can be counted after the workbook is read.
+DatiIncrocioPrezzi incrocio_prezzi(const QString& percorso, const QString& foglio, int riga_header,
+                                   int idx_chiave, int idx_prezzo, int idx_desc,
+                                   int idx_marchio_src, int idx_altro,
+                                   std::vector<CodiciRiga>* codici_righe) {
     DatiIncrocioPrezzi dati;
     const Tabella t = leggi_tabella(
         percorso, foglio,
@@ -85,12 +65,79 @@ DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QSt
             continue;
         }
         ++dati.righe_con_prezzo;
-        inserisci_varianti(dati.mappa, cella_riga(riga, idx_chiave), prezzo.testo());
+        CodiciRiga codici;
+        codici[0] = inserisci_varianti(dati.mappa, cella_riga(riga, idx_chiave), prezzo.testo());
         if (idx_altro >= 0) {
-            inserisci_varianti(dati.mappa, cella_riga(riga, idx_altro), prezzo.testo());
+            codici[1] = inserisci_varianti(dati.mappa, cella_riga(riga, idx_altro), prezzo.testo());
+        }
+        if (codici_righe != nullptr) {
+            codici_righe->push_back(std::move(codici));
         }
     }
     return dati;
+}
+
+// The key under which the map holds a code's price: the first of its variants it holds.
+std::optional<QString> chiave_nella_mappa(const QString& codice, const MappaPrezzi& mappa) {
+    for (const QString& variante : varianti_codice(Valore(codice))) {
+        if (mappa.contains(variante)) {
+            return variante;
+        }
+    }
+    return std::nullopt;
+}
+
+// The priced rows none of whose codes is a key by which a product found its price.
+int righe_senza_prodotto(const std::vector<CodiciRiga>& codici_righe,
+                         const QSet<QString>& chiavi_usate) {
+    int n = 0;
+    for (const CodiciRiga& codici : codici_righe) {
+        const bool trovata = std::any_of(codici.begin(), codici.end(), [&](const QString& c) {
+            const QStringList varianti = c.isEmpty() ? QStringList() : varianti_codice(Valore(c));
+            return std::any_of(varianti.begin(), varianti.end(),
+                               [&](const QString& v) { return chiavi_usate.contains(v); });
+        });
+        n += trovata ? 0 : 1;
+    }
+    return n;
+}
+
+// The current price equals the new one: the cell reads as a plain decimal number and both agree
+// to 4 decimals. An empty cell or a text such as "12,50" is always a change.
+bool prezzo_uguale(const QString& attuale, double nuovo) {
+    if (attuale.isEmpty() || attuale == TESTO_CELLA_VUOTA) {
+        return false;
+    }
+    const std::optional<double> x = leggi_decimale(attuale);
+    return x && arrotonda_pari(*x, 4) == arrotonda_pari(nuovo, 4);
+}
+
+// One product row found in the map, kept until the sheet's width is known.
+struct Trovato {
+    int riga = 0;
+    QString codice;
+    QString id;
+    QString desc;
+    Valore attuale;
+    QString chiave; // the map's key that gave its price
+};
+
+} // namespace
+
+QStringList listini_da_aggiornare(const QString& percorso_scelto) {
+    const QString percorso =
+        percorso_scelto.isEmpty() ? percorso_listino_lavoro() : percorso_scelto;
+    if (!percorso.isEmpty() && QFileInfo(percorso).isFile()) {
+        return {percorso};
+    }
+    return {};
+}
+
+DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QString& foglio,
+                                              int riga_header, int idx_chiave, int idx_prezzo,
+                                              int idx_desc, int idx_marchio_src, int idx_altro) {
+    return incrocio_prezzi(percorso, foglio, riga_header, idx_chiave, idx_prezzo, idx_desc,
+                           idx_marchio_src, idx_altro, nullptr);
 }
 
 MappaPrezzi leggi_mappa_prezzi(const QString& percorso, const QString& foglio, int riga_header,
@@ -100,9 +147,14 @@ MappaPrezzi leggi_mappa_prezzi(const QString& percorso, const QString& foglio, i
 
 RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
     RisultatoPrezziBase ris;
-    const MappaPrezzi mappa =
-        leggi_mappa_prezzi(ctx.input, ctx.foglio, ctx.header, ctx.idx_chiave, ctx.idx_prezzo);
+    std::vector<CodiciRiga> codici_righe;
+    const DatiIncrocioPrezzi dati =
+        incrocio_prezzi(ctx.input, ctx.foglio, ctx.header, ctx.idx_chiave, ctx.idx_prezzo, -1, -1,
+                        -1, &codici_righe);
+    const MappaPrezzi& mappa = dati.mappa;
     ris.n_mappa = static_cast<int>(mappa.size());
+    ris.righe_listino = dati.righe_con_prezzo;
+    QSet<QString> chiavi_usate;
     const QDir cartella(cartella_temporanea(CARTELLA_PROVE_PREZZI));
     const int col_chiave = ctx.col_master_idx;
     QSet<QString> codici_trovati;
@@ -119,15 +171,15 @@ RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
             if (codice.isEmpty() || mappa.isEmpty()) {
                 return;
             }
-            const std::optional<QString> prezzo = prezzo_da_mappa(Valore(codice), mappa);
-            if (!prezzo) {
+            const std::optional<QString> chiave = chiave_nella_mappa(codice, mappa);
+            if (!chiave) {
                 return;
             }
             const auto cella = [&](int colonna) {
                 return colonna <= static_cast<int>(v.size()) ? v[colonna - 1] : Valore();
             };
             trovati.push_back({riga, codice, come_testo(cella(1)), testo_prodotto(v, 2),
-                               cella(COL_PREZZO_BASE), *prezzo});
+                               cella(COL_PREZZO_BASE), *chiave});
         });
         if (lettura.righe == 0 || lettura.larghezza < std::max(col_chiave, COL_PREZZO_BASE)) {
             continue;
@@ -136,7 +188,9 @@ RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
         std::map<int, Valore> da_scrivere;
         for (const Trovato& t : trovati) {
             codici_trovati.insert(t.codice);
-            const double nuovo = prezzo_per_cassa(prezzo_a_numero(Valore(t.prezzo))).value_or(0);
+            chiavi_usate.insert(t.chiave);
+            const double nuovo =
+                prezzo_per_cassa(prezzo_a_numero(Valore(mappa.value(t.chiave)))).value_or(0);
             const QString attuale = testo_prodotto({t.attuale}, 1);
             if (prezzo_uguale(attuale, nuovo)) {
                 ++ris.invariati;
@@ -160,5 +214,6 @@ RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
         }
     }
     ris.n_trovati = static_cast<int>(codici_trovati.size());
+    ris.righe_non_trovate = righe_senza_prodotto(codici_righe, chiavi_usate);
     return ris;
 }

@@ -77,6 +77,11 @@ struct RisultatoPrezziBase {
     std::vector<VariazionePrezzoBase> variazioni;
     int n_mappa = 0;   // keys of the code map, variants included
     int n_trovati = 0; // distinct codes of the workbooks found in the map
+    // The list's rows that carry a readable price, and those of them through whose codes no
+    // product was found (a row without a code among them): what the preview counts as the
+    // list, found or not.
+    int righe_listino = 0;
+    int righe_non_trovate = 0;
     // Workbook → its trial copy (only workbooks with changes). Each copy carries the workbook's
     // size and time as the job read it: the confirmation refuses a workbook changed since.
     std::map<QString, CopiaDiProva> temp_map;
