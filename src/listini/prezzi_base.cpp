@@ -16,69 +16,43 @@
 #include <QSet>
 
 #include <algorithm>
-#include <array>
 
-namespace {
-
-// Puts the code's variants in the map; gives the cell's text when it holds a code, else the
-// empty text.
-QString inserisci_varianti(MappaPrezzi& mappa, const Valore& codice, const QString& prezzo) {
+void inserisci_codice(MappaPrezzi& mappa, const Valore& codice, const QString& prezzo,
+                      ChiaviRiga* chiavi) {
     if (!codice_valido(Valore(codice_cella(codice)))) {
-        return {};
+        return;
     }
     for (const QString& variante : varianti_codice(codice)) {
         mappa.insert(variante, prezzo);
+        if (chiavi != nullptr) {
+            chiavi->append(variante);
+        }
     }
-    return codice.testo();
 }
 
-// The code cells of one priced row of the list, as texts: its code column's and its barcode
-// column's, each empty when the cell holds no code.
-using CodiciRiga = std::array<QString, 2>;
-
-// The map of a supplier sheet; with `codici_righe`, also the codes of each priced row, in row
-// order, so that the rows no product found can be counted after the workbook is read.
-DatiIncrocioPrezzi incrocio_prezzi(const QString& percorso, const QString& foglio, int riga_header,
-                                   int idx_chiave, int idx_prezzo, int idx_desc,
-                                   int idx_marchio_src, int idx_altro,
-                                   std::vector<CodiciRiga>* codici_righe) {
+DatiIncrocioPrezzi incrocio_righe_con_prezzo(const Tabella& t, int idx_prezzo,
+                                             const CodiciDellaRiga& codici,
+                                             std::vector<ChiaviRiga>* chiavi_righe) {
     DatiIncrocioPrezzi dati;
-    const Tabella t = leggi_tabella(
-        percorso, foglio,
-        OpzioniTabella{riga_header < 0 ? std::nullopt : std::optional<int>(riga_header), 0});
-    const int n = t.larghezza();
-    if (idx_chiave < 0 || idx_chiave >= n || idx_prezzo < 0 || idx_prezzo >= n) {
-        return dati;
-    }
-    if (idx_altro < 0) {
-        std::vector<int> esclusi{idx_chiave, idx_prezzo};
-        for (const int i : {idx_desc, idx_marchio_src}) {
-            if (i >= 0) {
-                esclusi.push_back(i);
-            }
-        }
-        idx_altro = indici_aiuto_listino(t.colonne, esclusi).ean;
-    }
     for (const QStringList& riga : t.righe) {
         const Valore prezzo = cella_riga(riga, idx_prezzo);
         if (cella_vuota(prezzo) || !prezzo_a_numero(prezzo)) {
             continue;
         }
         ++dati.righe_con_prezzo;
-        CodiciRiga codici;
-        codici[0] = inserisci_varianti(dati.mappa, cella_riga(riga, idx_chiave), prezzo.testo());
-        if (idx_altro >= 0) {
-            codici[1] = inserisci_varianti(dati.mappa, cella_riga(riga, idx_altro), prezzo.testo());
-        }
-        if (codici_righe != nullptr) {
-            codici_righe->push_back(std::move(codici));
+        ChiaviRiga chiavi;
+        codici(riga, prezzo.testo(), dati.mappa, chiavi_righe != nullptr ? &chiavi : nullptr);
+        if (chiavi_righe != nullptr) {
+            chiavi_righe->push_back(std::move(chiavi));
         }
     }
     return dati;
 }
 
-// The key under which the map holds a code's price: the first of its variants it holds.
 std::optional<QString> chiave_nella_mappa(const QString& codice, const MappaPrezzi& mappa) {
+    if (mappa.isEmpty()) {
+        return std::nullopt;
+    }
     for (const QString& variante : varianti_codice(Valore(codice))) {
         if (mappa.contains(variante)) {
             return variante;
@@ -87,20 +61,19 @@ std::optional<QString> chiave_nella_mappa(const QString& codice, const MappaPrez
     return std::nullopt;
 }
 
-// The priced rows none of whose codes is a key by which a product found its price.
-int righe_senza_prodotto(const std::vector<CodiciRiga>& codici_righe,
+int righe_senza_prodotto(const std::vector<ChiaviRiga>& chiavi_righe,
                          const QSet<QString>& chiavi_usate) {
     int n = 0;
-    for (const CodiciRiga& codici : codici_righe) {
-        const bool trovata = std::any_of(codici.begin(), codici.end(), [&](const QString& c) {
-            const QStringList varianti = c.isEmpty() ? QStringList() : varianti_codice(Valore(c));
-            return std::any_of(varianti.begin(), varianti.end(),
-                               [&](const QString& v) { return chiavi_usate.contains(v); });
-        });
-        n += trovata ? 0 : 1;
+    for (const ChiaviRiga& chiavi : chiavi_righe) {
+        if (std::none_of(chiavi.begin(), chiavi.end(),
+                         [&](const QString& k) { return chiavi_usate.contains(k); })) {
+            ++n;
+        }
     }
     return n;
 }
+
+namespace {
 
 // The current price equals the new one: the cell reads as a plain decimal number and both agree
 // to 4 decimals. An empty cell or a text such as "12,50" is always a change.
@@ -135,9 +108,34 @@ QStringList listini_da_aggiornare(const QString& percorso_scelto) {
 
 DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QString& foglio,
                                               int riga_header, int idx_chiave, int idx_prezzo,
-                                              int idx_desc, int idx_marchio_src, int idx_altro) {
-    return incrocio_prezzi(percorso, foglio, riga_header, idx_chiave, idx_prezzo, idx_desc,
-                           idx_marchio_src, idx_altro, nullptr);
+                                              int idx_desc, int idx_marchio_src, int idx_altro,
+                                              std::vector<ChiaviRiga>* chiavi_righe) {
+    const Tabella t = leggi_tabella(
+        percorso, foglio,
+        OpzioniTabella{riga_header < 0 ? std::nullopt : std::optional<int>(riga_header), 0});
+    const int n = t.larghezza();
+    if (idx_chiave < 0 || idx_chiave >= n || idx_prezzo < 0 || idx_prezzo >= n) {
+        return {};
+    }
+    if (idx_altro < 0) {
+        std::vector<int> esclusi{idx_chiave, idx_prezzo};
+        for (const int i : {idx_desc, idx_marchio_src}) {
+            if (i >= 0) {
+                esclusi.push_back(i);
+            }
+        }
+        idx_altro = indici_aiuto_listino(t.colonne, esclusi).ean;
+    }
+    return incrocio_righe_con_prezzo(
+        t, idx_prezzo,
+        [&](const QStringList& riga, const QString& prezzo, MappaPrezzi& mappa,
+            ChiaviRiga* chiavi) {
+            inserisci_codice(mappa, cella_riga(riga, idx_chiave), prezzo, chiavi);
+            if (idx_altro >= 0) {
+                inserisci_codice(mappa, cella_riga(riga, idx_altro), prezzo, chiavi);
+            }
+        },
+        chiavi_righe);
 }
 
 MappaPrezzi leggi_mappa_prezzi(const QString& percorso, const QString& foglio, int riga_header,
@@ -147,10 +145,10 @@ MappaPrezzi leggi_mappa_prezzi(const QString& percorso, const QString& foglio, i
 
 RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
     RisultatoPrezziBase ris;
-    std::vector<CodiciRiga> codici_righe;
+    std::vector<ChiaviRiga> chiavi_righe;
     const DatiIncrocioPrezzi dati =
-        incrocio_prezzi(ctx.input, ctx.foglio, ctx.header, ctx.idx_chiave, ctx.idx_prezzo, -1, -1,
-                        -1, &codici_righe);
+        leggi_dati_incrocio_prezzi(ctx.input, ctx.foglio, ctx.header, ctx.idx_chiave,
+                                   ctx.idx_prezzo, -1, -1, -1, &chiavi_righe);
     const MappaPrezzi& mappa = dati.mappa;
     ris.n_mappa = static_cast<int>(mappa.size());
     ris.righe_listino = dati.righe_con_prezzo;
@@ -214,6 +212,6 @@ RisultatoPrezziBase lavoro_prezzi_base(const ContestoPrezziBase& ctx) {
         }
     }
     ris.n_trovati = static_cast<int>(codici_trovati.size());
-    ris.righe_non_trovate = righe_senza_prodotto(codici_righe, chiavi_usate);
+    ris.righe_non_trovate = righe_senza_prodotto(chiavi_righe, chiavi_usate);
     return ris;
 }
