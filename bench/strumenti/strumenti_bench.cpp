@@ -101,8 +101,9 @@ int prezzi(const QString& listino, const QString& master) {
     const double s_lavoro = secondi_da(inizio);
 
     const auto inizio_anteprima = Orologio::now();
-    const AnteprimaPrezzi a = dati_anteprima_prezzi(nome_listino(), ris.variazioni, ris.n_mappa,
-                                                    ris.n_trovati, ris.invariati);
+    const AnteprimaPrezzi a =
+        dati_anteprima_prezzi(nome_listino(), ris.variazioni, ris.righe_listino, ris.n_trovati,
+                              ris.righe_non_trovate, ris.invariati);
     const double s_anteprima = secondi_da(inizio_anteprima);
 
     std::set<int> tolte;

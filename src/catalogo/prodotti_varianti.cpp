@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 #include <set>
@@ -574,8 +575,13 @@ std::optional<QString> genera_varianti(const QString& id_padre, const SceltaAttr
         return QStringLiteral("Scegli almeno un attributo e, per ciascuno, almeno un valore.");
     }
     const QString padre = id_padre.trimmed();
-    // The parent is looked for in the loaded workbook by the write itself (row present and
-    // not marked for deletion), so a generation reads the workbook once.
+    // The parent is checked before anything is written: a refused generation must leave no
+    // dated copy behind, since each one pushes an older restore point out of Backup.
+    const std::vector<ProdottoVarianti> prodotti = leggi_prodotti();
+    if (std::none_of(prodotti.begin(), prodotti.end(),
+                     [&](const ProdottoVarianti& p) { return p.id == padre && !p.eliminato; })) {
+        return ERRORE_PADRE_ASSENTE;
+    }
     const std::vector<QStringList> mancanti = combinazioni_mancanti(padre, scelte);
     if (mancanti.empty()) {
         return QStringLiteral("Queste combinazioni ci sono già.");

@@ -94,16 +94,6 @@ std::optional<double> numero_da_testo_prezzo_t(QStringView testo) {
     return leggi_decimale(s);
 }
 
-qsizetype punti_codice(const QString& s) {
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (!(s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())) {
-            ++n;
-        }
-    }
-    return n;
-}
-
 bool da_togliere_ai_bordi(QChar c) {
     return c == u' ' || c == u',' || c == u';' || c == u'-' || c == u'\u2013';
 }
@@ -195,6 +185,16 @@ QString confrontabile(const QString& s) {
 }
 
 } // namespace
+
+qsizetype numero_caratteri(QStringView testo) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (!(testo[i].isLowSurrogate() && i > 0 && testo[i - 1].isHighSurrogate())) {
+            ++n;
+        }
+    }
+    return n;
+}
 
 QString testo_valore(const Valore& v) {
     const Valore::Dati& d = v.dati();
@@ -413,7 +413,7 @@ QString togli_espositore(const QString& testo, bool completo) {
     r.remove(completo ? forma_completa() : forma_sicura());
     r.replace(spazi_multipli(), QStringLiteral(" "));
     r = togli_bordi(r);
-    if (punti_codice(r) < 3) {
+    if (numero_caratteri(r) < 3) {
         return testo;
     }
     return r;
@@ -428,7 +428,7 @@ std::optional<QString> proposta_espositore(const QString& testo) {
     r.remove(forma_finale());
     r.replace(spazi_multipli(), QStringLiteral(" "));
     r = togli_bordi(r);
-    if (punti_codice(r) < 3 || confrontabile(r) == confrontabile(t)) {
+    if (numero_caratteri(r) < 3 || confrontabile(r) == confrontabile(t)) {
         return std::nullopt;
     }
     return r;

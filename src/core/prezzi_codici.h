@@ -94,6 +94,10 @@ QString togli_espositore(const QString& testo, bool completo = false);
 // The description without the wording, as the quality fix proposes it, or nothing.
 std::optional<QString> proposta_espositore(const QString& testo);
 
+// The length of a text in characters, a character being a code point: a letter or an emoji
+// outside the basic plane counts once, not as its two UTF-16 units.
+qsizetype numero_caratteri(QStringView testo);
+
 // A cell value as text: nothing gives the empty text, a decimal number without fractional
 // part its whole digits (12.0 gives "12"), anything else its text form, untrimmed.
 QString come_testo(const Valore& valore);

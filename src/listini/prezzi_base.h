@@ -12,12 +12,16 @@
 #include "piattaforma/valore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
+
+struct Tabella;
 
 // Supplier code → price text. Every code enters under each of its variants (varianti_codice),
 // so that "0001070" in one file finds "1070" in the other; a later row overwrites an earlier one.
@@ -28,6 +32,34 @@ struct DatiIncrocioPrezzi {
     int righe_con_prezzo = 0; // supplier rows whose price reads as a price
 };
 
+// The keys one priced row of a supplier list put in the code map (every form of each of its
+// codes): once the workbook is read, they tell whether any product was found through the row.
+using ChiaviRiga = QStringList;
+
+// Puts every form of a code in the map under the price, and in `chiavi` when given; a value
+// that is no code puts nothing.
+void inserisci_codice(MappaPrezzi& mappa, const Valore& codice, const QString& prezzo,
+                      ChiaviRiga* chiavi = nullptr);
+
+// Puts the codes of one priced row of a supplier table in the map under the row's price text,
+// each by inserisci_codice with the keys' list it is given (none when the keys are not kept).
+using CodiciDellaRiga = std::function<void(const QStringList& riga, const QString& prezzo,
+                                           MappaPrezzi& mappa, ChiaviRiga* chiavi)>;
+
+// The code map of a supplier table: its rows whose price reads as a number, counted, each
+// putting its codes in by `codici`; a later row overwrites an earlier one. With
+// `chiavi_righe`, also the keys of each priced row, in row order.
+DatiIncrocioPrezzi incrocio_righe_con_prezzo(const Tabella& t, int idx_prezzo,
+                                             const CodiciDellaRiga& codici,
+                                             std::vector<ChiaviRiga>* chiavi_righe);
+
+// The key under which the map holds a code's price: the first of its variants it holds.
+std::optional<QString> chiave_nella_mappa(const QString& codice, const MappaPrezzi& mappa);
+
+// The priced rows none of whose codes is a key by which a product found its price.
+int righe_senza_prodotto(const std::vector<ChiaviRiga>& chiavi_righe,
+                         const QSet<QString>& chiavi_usate);
+
 // The working workbook, when it is an existing file, or the path given; else nothing. The price
 // tool passes none: only the working workbook is ever updated.
 QStringList listini_da_aggiornare(const QString& percorso_scelto = {});
@@ -35,12 +67,14 @@ QStringList listini_da_aggiornare(const QString& percorso_scelto = {});
 // The code map of a supplier sheet (header row and positions from 0; -1 for a column not
 // chosen; a header row below 0 reads the sheet without titles). A second code column, when none is
 // given, is the EAN column found by title among the columns not otherwise chosen. Rows whose price
-// does not read are skipped; a code or price position outside the sheet gives an empty map. A file
-// that cannot be read raises ErroreFile / ErroreIO.
+// does not read are skipped; a code or price position outside the sheet gives an empty map. With
+// `chiavi_righe`, also the keys of each priced row, in row order. A file that cannot be read
+// raises ErroreFile / ErroreIO.
 DatiIncrocioPrezzi leggi_dati_incrocio_prezzi(const QString& percorso, const QString& foglio,
                                               int riga_header, int idx_chiave, int idx_prezzo,
                                               int idx_desc = -1, int idx_marchio_src = -1,
-                                              int idx_altro = -1);
+                                              int idx_altro = -1,
+                                              std::vector<ChiaviRiga>* chiavi_righe = nullptr);
 MappaPrezzi leggi_mappa_prezzi(const QString& percorso, const QString& foglio, int riga_header,
                                int idx_chiave, int idx_prezzo);
 
@@ -77,6 +111,11 @@ struct RisultatoPrezziBase {
     std::vector<VariazionePrezzoBase> variazioni;
     int n_mappa = 0;   // keys of the code map, variants included
     int n_trovati = 0; // distinct codes of the workbooks found in the map
+    // The list's rows that carry a readable price, and those of them through whose codes no
+    // product was found (a row without a code among them): what the preview counts as the
+    // list, found or not.
+    int righe_listino = 0;
+    int righe_non_trovate = 0;
     // Workbook → its trial copy (only workbooks with changes). Each copy carries the workbook's
     // size and time as the job read it: the confirmation refuses a workbook changed since.
     std::map<QString, CopiaDiProva> temp_map;

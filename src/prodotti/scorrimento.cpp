@@ -580,7 +580,8 @@ EsitoDecisione decisione_scheda(const SchedaScorrimento& s, const QString& testo
         esito.decisione = decisione_cella_sc(
             s.rec, s.campo == CAMPO_PROMO_SC ? COL_PREZZO_2 : COL_PREZZO_BASE, valore, false);
     } else if (s.campo == CAMPO_DESCRIZIONE_SC) {
-        if (t.size() < 2) {
+        // Characters, not UTF-16 units: an emoji alone is one character, not two.
+        if (numero_caratteri(t) < 2) {
             esito.errore = QStringLiteral("Scrivi la descrizione oppure premi Salta.");
         } else {
             esito.decisione = decisione_cella_sc(s.rec, COL_DESCRIZIONE, Valore(t), true);

@@ -105,7 +105,8 @@ QString testo_variazione(const std::optional<double>& variazione) {
 
 AnteprimaPrezzi dati_anteprima_prezzi(const QString& destinazione,
                                       const std::vector<VariazionePrezzoBase>& variazioni,
-                                      int totale_listino, int trovati, int invariati) {
+                                      int totale_listino, int trovati, int non_trovate,
+                                      int invariati) {
     struct RigaOrdinata {
         int indice;
         std::optional<double> variazione;
@@ -160,7 +161,7 @@ AnteprimaPrezzi dati_anteprima_prezzi(const QString& destinazione,
                           .arg(totale_listino)
                           .arg(destinazione)
                           .arg(trovati)
-                          .arg(totale_listino - trovati);
+                          .arg(non_trovate);
     dati.riepilogo << QStringLiteral("Prezzi da cambiare: %1 (aumenti %2, diminuzioni %3) · già "
                                      "uguali: %4")
                           .arg(n)

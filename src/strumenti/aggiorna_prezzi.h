@@ -64,9 +64,12 @@ std::optional<double> variazione_percento(const VariazionePrezzoBase& v);
 // "+12,5%", "-3,0%", or "?" without variation.
 QString testo_variazione(const std::optional<double>& variazione);
 
+// `totale_listino` is the list's rows with a readable price, `trovati` the workbook's codes
+// found in it, `non_trovate` the priced rows that found no product.
 AnteprimaPrezzi dati_anteprima_prezzi(const QString& destinazione,
                                       const std::vector<VariazionePrezzoBase>& variazioni,
-                                      int totale_listino, int trovati, int invariati);
+                                      int totale_listino, int trovati, int non_trovate,
+                                      int invariati);
 
 // The items behind the unticked preview rows (positions in preview order); positions outside
 // `ordine` are ignored.

@@ -34,15 +34,6 @@
 
 namespace {
 
-void inserisci_codice_promo(MappaPrezzi& mappa, const QString& codice, const QString& prezzo) {
-    if (codice.isEmpty() || !codice_valido(Valore(codice))) {
-        return;
-    }
-    for (const QString& variante : varianti_codice(Valore(codice))) {
-        mappa.insert(variante, prezzo);
-    }
-}
-
 // One product row as the job keeps it until the sheet's width and the brands are known.
 struct RigaPromo {
     int riga = 0;
@@ -51,7 +42,7 @@ struct RigaPromo {
     Valore base;
     Valore attuale; // the mode cell
     QString marchio;
-    std::optional<QString> prezzo; // the file's price text, when found
+    std::optional<QString> chiave; // the file map's key that gave its price, when found
     QString codice;
 };
 
@@ -61,7 +52,7 @@ Valore cella_promo(const RigaValori& v, int colonna) {
                : Valore();
 }
 
-// The price text of the first series whose code is in the map, with that code.
+// The map's key of the first series whose code is in the map, with that code.
 std::optional<std::pair<QString, QString>>
 cerca_nelle_serie_promo(const RigaValori& v, const SerieCodici& serie, const MappaPrezzi& mappa) {
     for (const auto& [nome, colonna] : serie) {
@@ -72,13 +63,13 @@ cerca_nelle_serie_promo(const RigaValori& v, const SerieCodici& serie, const Map
         if (nome == QStringLiteral("minsan")) {
             const QString minsan = codice_minsan(Valore(codice));
             if (!minsan.isEmpty()) {
-                if (const auto p = prezzo_da_mappa(Valore(minsan), mappa)) {
-                    return std::pair{*p, codice};
+                if (const auto k = chiave_nella_mappa(minsan, mappa)) {
+                    return std::pair{*k, codice};
                 }
             }
         }
-        if (const auto p = prezzo_da_mappa(Valore(codice), mappa)) {
-            return std::pair{*p, codice};
+        if (const auto k = chiave_nella_mappa(codice, mappa)) {
+            return std::pair{*k, codice};
         }
     }
     return std::nullopt;
@@ -122,12 +113,12 @@ StatoStrumento listino_cambiato_promo() {
 
 DatiIncrocioPrezzi mappa_codici_file(const QString& percorso, const QString& foglio,
                                      std::optional<int> header, int idx_prezzo,
-                                     const std::vector<int>& indici_file, int idx_minsan_file) {
-    DatiIncrocioPrezzi dati;
+                                     const std::vector<int>& indici_file, int idx_minsan_file,
+                                     std::vector<ChiaviRiga>* chiavi_righe) {
     const Tabella t = leggi_tabella(percorso, foglio, OpzioniTabella{header, 0});
     const int n = t.larghezza();
     if (idx_prezzo < 0 || idx_prezzo >= n) {
-        return dati;
+        return {};
     }
     std::vector<int> colonne;
     for (const int i : indici_file) {
@@ -135,24 +126,22 @@ DatiIncrocioPrezzi mappa_codici_file(const QString& percorso, const QString& fog
             colonne.push_back(i);
         }
     }
-    for (const QStringList& riga : t.righe) {
-        const Valore prezzo = cella_riga(riga, idx_prezzo);
-        if (cella_vuota(prezzo) || !prezzo_a_numero(prezzo)) {
-            continue;
-        }
-        ++dati.righe_con_prezzo;
-        for (const int c : colonne) {
-            const Valore cella = cella_riga(riga, c);
-            if (cella_vuota(cella)) {
-                continue;
+    return incrocio_righe_con_prezzo(
+        t, idx_prezzo,
+        [&](const QStringList& riga, const QString& prezzo, MappaPrezzi& mappa,
+            ChiaviRiga* chiavi) {
+            for (const int c : colonne) {
+                const Valore cella = cella_riga(riga, c);
+                if (cella_vuota(cella)) {
+                    continue;
+                }
+                inserisci_codice(mappa, Valore(codice_cella(cella)), prezzo, chiavi);
+                if (c == idx_minsan_file) {
+                    inserisci_codice(mappa, Valore(codice_minsan(cella)), prezzo, chiavi);
+                }
             }
-            inserisci_codice_promo(dati.mappa, codice_cella(cella), prezzo.testo());
-            if (c == idx_minsan_file) {
-                inserisci_codice_promo(dati.mappa, codice_minsan(cella), prezzo.testo());
-            }
-        }
-    }
-    return dati;
+        },
+        chiavi_righe);
 }
 
 RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
@@ -162,13 +151,15 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
     const int col = ris.col_dest;
 
     DatiIncrocioPrezzi dati;
+    std::vector<ChiaviRiga> chiavi_righe;
     SerieCodici serie = in.colonne_listino;
     if (!serie.empty()) {
         dati = mappa_codici_file(in.percorso, in.foglio, in.header, in.idx_prezzo, in.indici_file,
-                                 in.idx_minsan_file);
+                                 in.idx_minsan_file, &chiavi_righe);
     } else {
         dati = leggi_dati_incrocio_prezzi(in.percorso, in.foglio, in.header.value_or(-1),
-                                          in.idx_chiave, in.idx_prezzo, -1, -1, in.idx_altro);
+                                          in.idx_chiave, in.idx_prezzo, -1, -1, in.idx_altro,
+                                          &chiavi_righe);
         const int chiave = colonna_del_tipo(in.tipo);
         serie = {{QStringLiteral("cod"), chiave},
                  {QStringLiteral("cod"),
@@ -185,7 +176,7 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
         p.riga = r;
         p.marchio = norm_marchio(Valore(testo_prodotto(v, in.col_marchio)));
         if (const auto trovato = cerca_nelle_serie_promo(v, serie, dati.mappa)) {
-            p.prezzo = trovato->first;
+            p.chiave = trovato->first;
             p.codice = trovato->second;
         } else if (p.marchio.isEmpty()) {
             return; // neither found nor of a brand: never touched
@@ -206,9 +197,11 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
 
     QSet<QString> marchi;
     QSet<QString> codici;
+    QSet<QString> chiavi_usate;
     for (const RigaPromo& r : righe) {
-        if (r.prezzo) {
+        if (r.chiave) {
             codici.insert(r.codice);
+            chiavi_usate.insert(*r.chiave);
             if (!r.marchio.isEmpty()) {
                 marchi.insert(r.marchio);
             }
@@ -217,8 +210,8 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
     std::map<int, Valore> valori;
     for (const RigaPromo& r : righe) {
         const bool vuota = testo_cella_tabella(r.attuale).trimmed().isEmpty();
-        if (r.prezzo) {
-            const double nuovo = prezzo_a_numero(Valore(*r.prezzo)).value_or(0);
+        if (r.chiave) {
+            const double nuovo = prezzo_a_numero(Valore(dati.mappa.value(*r.chiave))).value_or(0);
             valori[r.riga] = Valore(nuovo);
             ris.promo.push_back(
                 {r.codice, r.desc.isEmpty() ? std::nullopt : std::optional<QString>(r.desc),
@@ -240,6 +233,7 @@ RisultatoPromo lavoro_promozioni(const IngressoPromo& in) {
         ris.ids[r.riga] = r.id;
     }
     ris.n_trovati = static_cast<int>(codici.size());
+    ris.righe_non_trovate = righe_senza_prodotto(chiavi_righe, chiavi_usate);
     if (ris.prezzi_inseriti == 0) {
         ris.motivo_vuoto = MOTIVO_NESSUN_INCROCIO;
     }
@@ -328,7 +322,7 @@ QString testo_sconto(const std::optional<double>& sconto) {
 
 AnteprimaPrezzi dati_anteprima_promo(const QString& destinazione,
                                      const std::vector<VocePromo>& promo, int perse,
-                                     int totale_listino, int trovati, int col_dest,
+                                     int totale_listino, int trovati, int non_trovate, int col_dest,
                                      const QString& nome_mod) {
     const QString nome_col = nome_colonna_prezzo(col_dest);
     const QString titolo_mod = nome_mod.isEmpty() ? nome_col : nome_mod;
@@ -368,7 +362,7 @@ AnteprimaPrezzi dati_anteprima_promo(const QString& destinazione,
                           .arg(totale_listino)
                           .arg(destinazione)
                           .arg(trovati)
-                          .arg(totale_listino - trovati);
+                          .arg(non_trovate);
     dati.riepilogo << QStringLiteral("Prezzi da scrivere in %1 (%2): %3")
                           .arg(nome_col, titolo_mod)
                           .arg(promo.size());

@@ -53,6 +53,9 @@ struct RisultatoPromo {
     std::vector<VocePromo> promo;
     int n_mappa = 0;   // file rows whose price reads as a number
     int n_trovati = 0; // distinct workbook codes that found a product
+    // Of the file rows counted in `n_mappa`, those through whose codes no product was found (a
+    // row without a code among them): what the preview counts as not found.
+    int righe_non_trovate = 0;
     // The trial copy with the working workbook's stamp as the job read it.
     CopiaDiProva copia;
     int col_dest = 23;
@@ -87,10 +90,12 @@ struct IngressoPromo {
 };
 
 // The automatic reading's code map: every code column's codes (a Minsan column also its
-// nine-digit code) in all their forms, to the price text of their row.
+// nine-digit code) in all their forms, to the price text of their row. With `chiavi_righe`, also
+// the keys of each priced row, in row order.
 DatiIncrocioPrezzi mappa_codici_file(const QString& percorso, const QString& foglio,
                                      std::optional<int> header, int idx_prezzo,
-                                     const std::vector<int>& indici_file, int idx_minsan_file);
+                                     const std::vector<int>& indici_file, int idx_minsan_file,
+                                     std::vector<ChiaviRiga>* chiavi_righe = nullptr);
 
 // The promotion job. Raises the readers' and the writer's errors (ErroreFile, ErroreIO,
 // ErrorePermessi); the working workbook is never written.
@@ -120,9 +125,11 @@ std::optional<double> sconto_percento(const VocePromo& v);
 QString testo_sconto(const std::optional<double>& sconto);
 
 // The preview: code, description, base price, new price, discount; flagged rows first.
+// `totale_listino` is the file's rows with a readable price, `trovati` the workbook's codes
+// found in it, `non_trovate` the priced rows that found no product.
 AnteprimaPrezzi dati_anteprima_promo(const QString& destinazione,
                                      const std::vector<VocePromo>& promo, int perse,
-                                     int totale_listino, int trovati, int col_dest,
+                                     int totale_listino, int trovati, int non_trovate, int col_dest,
                                      const QString& nome_mod);
 
 struct EsclusioniPromo {

@@ -218,6 +218,22 @@ TEST_F(ProdottiVariantiTest, CombinazioniMancantiEGenerazione) {
     EXPECT_EQ(descrizioni("P2"), QStringList({"S - Rosso"}));
 }
 
+// A parent missing from the list, or marked for deletion, is refused before anything is
+// written (no dated copy in Backup), and before the combinations are looked at: the marked P3
+// still has an active S row in the store.
+TEST_F(ProdottiVariantiTest, PadreRifiutatoPrimaDiScrivere) {
+    std::vector<RigaValori> varianti = VARIANTI_INIZIALI;
+    varianti.push_back({"V3", "P3", "Vecchia - S", Valore(), Valore(), Valore(), "S"});
+    prepara(varianti);
+    const QByteArray prima = leggi_file_test(master);
+    EXPECT_EQ(genera_varianti("P99", {{"Taglia", {"S"}}}), "Non trovo il prodotto nel listino.");
+    EXPECT_EQ(genera_varianti(" P3 ", {{"Taglia", {"S"}}}), "Non trovo il prodotto nel listino.");
+    EXPECT_EQ(genera_varianti("P3", {{"Taglia", {"M"}}}), "Non trovo il prodotto nel listino.");
+    EXPECT_TRUE(backup().isEmpty());
+    EXPECT_EQ(leggi_file_test(master), prima);
+    EXPECT_FALSE(anagrafiche()->modificato);
+}
+
 TEST_F(ProdottiVariantiTest, NuoviAttributiPrimaDiDaEliminare) {
     ASSERT_EQ(
         genera_varianti("P1", {{"Materiale", {"Cotone"}}, {"Stagione", {"Estate", "Inverno"}}}),

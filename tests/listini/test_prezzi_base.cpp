@@ -116,6 +116,8 @@ TEST_F(PrezziBase, PrezziCambiatiNellaCopiaDiProva) {
     EXPECT_EQ(ris.invariati, 1); // 12.5 against "12,50"
     EXPECT_EQ(ris.n_trovati, 6);
     EXPECT_EQ(ris.n_mappa, 14);
+    EXPECT_EQ(ris.righe_listino, 7);
+    EXPECT_EQ(ris.righe_non_trovate, 1); // 888
     const std::vector<VariazionePrezzoBase> attese{{"1070", "Crema", Valore(10), 11, 2},
                                                    {"333", "Olio", Valore(12.494), 12.49, 5},
                                                    {"444", std::nullopt, std::nullopt, 7, 6},

@@ -207,6 +207,10 @@ TEST_F(Scorrimento, RegoleDegliInput) {
         {&prezzo, "abc", "'abc' non è un importo valido.", {}, 0},
         {&prezzo, "  ", "Scrivi il prezzo oppure premi Salta.", {}, 0},
         {&descrizione, " A ", "Scrivi la descrizione oppure premi Salta.", {}, 0},
+        // One character outside the basic plane is two UTF-16 units, still one character.
+        {&descrizione, "🍕", "Scrivi la descrizione oppure premi Salta.", {}, 0},
+        {&descrizione, " 🍕 ", "Scrivi la descrizione oppure premi Salta.", {}, 0},
+        {&descrizione, "🍕🍕", "", Valore("🍕🍕"), COL_DESCRIZIONE},
         {&descrizione, " Ab ", "", Valore("Ab"), COL_DESCRIZIONE},
     };
     for (const Caso& c : casi) {

@@ -131,7 +131,7 @@ TEST_F(AggiornaPrezzi, AnteprimaConVariazioniSospetteInCima) {
         cambio("E", Valore(10), 2),                     // -80,0%: flagged, above +60
         cambio("F", Valore(0), 3),                      // current 0: "?"
     };
-    const AnteprimaPrezzi a = dati_anteprima_prezzi("Cassa.xlsx", var, 40, 6, 2);
+    const AnteprimaPrezzi a = dati_anteprima_prezzi("Cassa.xlsx", var, 40, 6, 35, 2);
     EXPECT_EQ(a.ordine, (std::vector<int>{2, 5, 4, 1, 3, 0}));
     EXPECT_EQ(a.evidenzia, (std::vector<bool>{true, true, true, true, false, false}));
     QStringList testi;
@@ -143,14 +143,14 @@ TEST_F(AggiornaPrezzi, AnteprimaConVariazioniSospetteInCima) {
     EXPECT_EQ(a.righe[3][3], Valore(16.0));
     EXPECT_EQ(a.riepilogo,
               QStringList({"Righe nel listino: 40 · trovate nel listino «Cassa.xlsx»: 6 · non "
-                           "trovate: 34",
+                           "trovate: 35",
                            "Prezzi da cambiare: 6 (aumenti 2, diminuzioni 2) · già uguali: 2",
                            "⚠ 4 variazioni sopra il ±50% o non calcolabili: controllale (sono in "
                            "cima all'elenco).",
                            "Se è tutto corretto premi Continua: nulla viene salvato finché non "
                            "confermi anche il passaggio successivo."}));
     EXPECT_EQ(a.colonne.size(), 5u);
-    EXPECT_EQ(dati_anteprima_prezzi("Cassa.xlsx", {var[0]}, 1, 1, 0).riepilogo.size(), 3);
+    EXPECT_EQ(dati_anteprima_prezzi("Cassa.xlsx", {var[0]}, 1, 1, 0, 0).riepilogo.size(), 3);
 
     EXPECT_EQ(indici_esclusi(a.ordine, {0, 3, 9, -1}), (std::set<int>{2, 1}));
     EXPECT_TRUE(indici_esclusi(a.ordine, {}).empty());
@@ -159,8 +159,9 @@ TEST_F(AggiornaPrezzi, AnteprimaConVariazioniSospetteInCima) {
 TEST_F(AggiornaPrezzi, ConfermaConRigheTolteERegistro) {
     const RisultatoPrezziBase ris = prepara_prova();
     ASSERT_EQ(ris.prezzi_aggiornati, 3);
-    const AnteprimaPrezzi a = dati_anteprima_prezzi("Cassa.xlsx", ris.variazioni, ris.n_mappa,
-                                                    ris.n_trovati, ris.invariati);
+    const AnteprimaPrezzi a =
+        dati_anteprima_prezzi("Cassa.xlsx", ris.variazioni, ris.righe_listino, ris.n_trovati,
+                              ris.righe_non_trovate, ris.invariati);
     // Untick the products P2 ("2,00" text) and P3 (empty cell).
     std::set<int> vista;
     for (std::size_t i = 0; i < a.ordine.size(); ++i) {
@@ -205,6 +206,34 @@ TEST_F(AggiornaPrezzi, ConfermaConRigheTolteERegistro) {
     EXPECT_EQ(info[0].messaggio,
               "Prezzi aggiornati in Cassa.xlsx.\nQuando hai finito, apri «Esporta "
               "per Cassa in Cloud» per i file da caricare in cassa.");
+}
+
+// The preview counts rows of the list, not forms of codes: each code enters the map with and
+// without its zeros, and a priced row without a code enters it not at all. A row whose product
+// already has its price was found all the same; so was a row whose price a later row replaced.
+TEST_F(AggiornaPrezzi, RigheDelListinoTrovateENon) {
+    scrivi_listino_prova(master, {prodotto("P1", "Olio", Valore(5), "1070"),
+                                  prodotto("P2", "Pasta", Valore(7), "2080")});
+    const QString fornitore =
+        scrivi_fornitore(radice.filePath("fornitore.xlsx"), {{"0001070", "6"},
+                                                             {"0002080", "7"},
+                                                             {"0003090", "8"},
+                                                             {"", "9"},
+                                                             {"0004000", "su richiesta"},
+                                                             {"1070", "6"}});
+    const RisultatoPrezziBase ris =
+        lavoro_prezzi(fornitore, "Listino", 0, 0, 1, CHIAVE_BARCODE, {master});
+    EXPECT_EQ(ris.n_mappa, 6); // the job's own count: keys of the map
+    EXPECT_EQ(ris.righe_listino, 5);
+    EXPECT_EQ(ris.n_trovati, 2);
+    EXPECT_EQ(ris.righe_non_trovate, 2);
+    const AnteprimaPrezzi a =
+        dati_anteprima_prezzi("Cassa.xlsx", ris.variazioni, ris.righe_listino, ris.n_trovati,
+                              ris.righe_non_trovate, ris.invariati);
+    EXPECT_EQ(a.riepilogo.value(0),
+              "Righe nel listino: 5 · trovate nel listino «Cassa.xlsx»: 2 · non trovate: 2");
+    EXPECT_EQ(a.riepilogo.value(1),
+              "Prezzi da cambiare: 1 (aumenti 1, diminuzioni 0) · già uguali: 1");
 }
 
 TEST_F(AggiornaPrezzi, TutteTolteNessunPrezzo) {

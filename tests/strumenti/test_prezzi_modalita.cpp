@@ -205,6 +205,38 @@ TEST_F(PrezziModalita, LavoroManualeEColonne) {
     EXPECT_TRUE(mappa_codici_file(minsan, {}, 0, 4, {0}, -1).mappa.isEmpty());
 }
 
+// "non trovate" counts the file's priced rows through whose codes no product was found, never
+// the rows less the products: one row whose barcode finds P4 and whose supplier code finds P1
+// is one row found; in the shared file both 1070 rows are found through P2, while the F1 row
+// finds nothing (P1 is found by its barcode first) and neither does 7777.
+TEST_F(PrezziModalita, RigheNonTrovateNelRiepilogo) {
+    const QString doppia = scrivi_promo(radice.filePath("doppia.xlsx"),
+                                        {{"8004", "F1", "1,00"}, {"8005", "", "su richiesta"}});
+    struct Caso {
+        const char* nome;
+        RisultatoPromo ris;
+        QString riga;
+    };
+    const std::vector<Caso> casi = {
+        {"manuale",
+         lavoro_promo_manuale(doppia, "Promo", 0, 0, 2, CHIAVE_BARCODE, 23, {}, 1, master,
+                              *config()),
+         "Righe nel file: 1 · trovate in «Cassa.xlsx»: 2 · non trovate: 0"},
+        {"automatica",
+         lavoro_promo(doppia, "Promo", 0, 2, 23, {}, {0, 1}, SERIE_AUTOMATICA, -1, master,
+                      *config()),
+         "Righe nel file: 1 · trovate in «Cassa.xlsx»: 2 · non trovate: 0"},
+        {"condiviso", automatico(),
+         "Righe nel file: 5 · trovate in «Cassa.xlsx»: 2 · non trovate: 2"},
+    };
+    for (const Caso& c : casi) {
+        const AnteprimaPrezzi a =
+            dati_anteprima_promo("Cassa.xlsx", c.ris.promo, c.ris.perse, c.ris.n_mappa,
+                                 c.ris.n_trovati, c.ris.righe_non_trovate, 23, {});
+        EXPECT_EQ(a.riepilogo.value(0), c.riga) << c.nome;
+    }
+}
+
 TEST_F(PrezziModalita, AnteprimaSconti) {
     const auto voce = [](std::optional<Valore> base, double nuovo) {
         return VocePromo{"C", std::nullopt, std::move(base), nuovo, 2, std::nullopt};
@@ -212,7 +244,7 @@ TEST_F(PrezziModalita, AnteprimaSconti) {
     const std::vector<VocePromo> promo = {voce(Valore(10), 10),  voce(Valore(10), 12),
                                           voce(Valore(10), 2),   voce(Valore(10), 7),
                                           voce(std::nullopt, 5), voce(Valore("8,00"), 7.5)};
-    const AnteprimaPrezzi a = dati_anteprima_promo("Cassa.xlsx", promo, 1, 40, 6, 24, {});
+    const AnteprimaPrezzi a = dati_anteprima_promo("Cassa.xlsx", promo, 1, 40, 6, 35, 24, {});
     EXPECT_EQ(a.titolo, "Anteprima Prezzo 3");
     EXPECT_EQ(a.ordine, (std::vector<int>{0, 1, 2, 4, 3, 5}));
     EXPECT_EQ(a.evidenzia, (std::vector<bool>{true, true, true, true, false, false}));
@@ -225,7 +257,7 @@ TEST_F(PrezziModalita, AnteprimaSconti) {
     EXPECT_EQ(a.righe[5][2], Valore(8.0));
     EXPECT_EQ(a.colonne[3], (std::pair<QString, int>{"Prezzo 3", 110}));
     EXPECT_EQ(a.riepilogo,
-              QStringList({"Righe nel file: 40 · trovate in «Cassa.xlsx»: 6 · non trovate: 34",
+              QStringList({"Righe nel file: 40 · trovate in «Cassa.xlsx»: 6 · non trovate: 35",
                            "Prezzi da scrivere in Prezzo 3 (Prezzo 3): 6",
                            "⚠ 1 prodotti di questo marchio che oggi hanno un prezzo in Prezzo 3 lo "
                            "PERDERANNO perché non sono nel file.",
@@ -236,7 +268,7 @@ TEST_F(PrezziModalita, AnteprimaSconti) {
                            "successivo."}));
     EXPECT_EQ(testo_sconto(12.5), "12%");
     EXPECT_EQ(testo_sconto(13.5), "14%");
-    EXPECT_EQ(dati_anteprima_promo("C", {promo[3]}, 0, 1, 1, 23, "Asporto").riepilogo.size(), 3);
+    EXPECT_EQ(dati_anteprima_promo("C", {promo[3]}, 0, 1, 1, 0, 23, "Asporto").riepilogo.size(), 3);
 }
 
 TEST_F(PrezziModalita, NomeDelFile) {
@@ -253,8 +285,9 @@ TEST_F(PrezziModalita, NomeDelFile) {
 
 TEST_F(PrezziModalita, EsportaSubitoSenzaLeRigheTolte) {
     const RisultatoPromo ris = automatico();
-    const AnteprimaPrezzi a = dati_anteprima_promo("Cassa.xlsx", ris.promo, ris.perse, ris.n_mappa,
-                                                   ris.n_trovati, 23, ris.nome_mod);
+    const AnteprimaPrezzi a =
+        dati_anteprima_promo("Cassa.xlsx", ris.promo, ris.perse, ris.n_mappa, ris.n_trovati,
+                             ris.righe_non_trovate, 23, ris.nome_mod);
     // Untick P1.
     std::set<int> vista;
     for (std::size_t i = 0; i < a.ordine.size(); ++i) {

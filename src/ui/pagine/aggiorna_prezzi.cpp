@@ -102,8 +102,9 @@ void PaginaAggiornaPrezzi::dopo(RisultatoPrezziBase ris) {
         imposta_stato(lbl_stato, NESSUN_PREZZO_DA_CAMBIARE, QStringLiteral("arancio"));
         return;
     }
-    const AnteprimaPrezzi a = dati_anteprima_prezzi(nome_listino(), ris.variazioni, ris.n_mappa,
-                                                    ris.n_trovati, ris.invariati);
+    const AnteprimaPrezzi a =
+        dati_anteprima_prezzi(nome_listino(), ris.variazioni, ris.righe_listino, ris.n_trovati,
+                              ris.righe_non_trovate, ris.invariati);
     const std::optional<std::set<int>> esclusi = apri_anteprima(this, anteprima_da_prezzi(a));
     if (!esclusi) {
         imposta_stato(lbl_stato, QStringLiteral("Operazione annullata. Nessun file modificato."),

@@ -702,8 +702,9 @@ void PaginaPrezziModalita::dopo(RisultatoPromo ris) {
         return;
     }
     const int col = ris_->col_dest != 0 ? ris_->col_dest : col_;
-    const AnteprimaPrezzi a = dati_anteprima_promo(nome_listino(), ris_->promo, ris_->perse,
-                                                   ris_->n_mappa, ris_->n_trovati, col, nome);
+    const AnteprimaPrezzi a =
+        dati_anteprima_promo(nome_listino(), ris_->promo, ris_->perse, ris_->n_mappa,
+                             ris_->n_trovati, ris_->righe_non_trovate, col, nome);
     const std::optional<std::set<int>> esclusi = apri_anteprima(this, anteprima_da_promo(a));
     if (!esclusi) {
         imposta_stato(lbl_stato, QStringLiteral("Operazione annullata. Nessun file modificato."),
