@@ -272,7 +272,7 @@ private slots:
         scegli_cartella(interfaccia_->finestra.get(),
                         QStringLiteral("Scegli la cartella di lavoro"), cartella_->path());
         QCOMPARE(pulsanti.size(), 2);
-        for (const QString& inglese : {"&Choose", "Choose", "Cancel", "&Cancel"}) {
+        for (const char* inglese : {"&Choose", "Choose", "Cancel", "&Cancel"}) {
             QVERIFY2(!pulsanti.contains(QLatin1String(inglese)), qPrintable(pulsanti.join('|')));
         }
         QLineEdit campo;
