@@ -8,6 +8,8 @@ PACCHETTI=(
   build-essential cmake ninja-build pkg-config clang-format lld
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  # i testi che Qt disegna da sé (scelta dei file, menu dei campi) in italiano
+  qt6-translations-l10n
   # PDF (MuPDF e le librerie con cui si collega)
   libmupdf-dev libharfbuzz-dev libfreetype-dev libjbig2dec0-dev libjpeg-dev
   libopenjp2-7-dev libgumbo-dev libmujs-dev zlib1g-dev liblcms2-dev

@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <functional>
@@ -135,5 +138,21 @@ int fotografa_dialoghi(QWidget* finestra, const QString& uscita, const QString& 
         auto* prezzo = new DialogoCorreggiPrezzo(finestra, logica, 0, analisi.variazioni[0]);
         scritte += fotografa(prezzo, file(QStringLiteral("dialogo-correggi-prezzo"))) ? 1 : 0;
     }
+
+    // Qt's own widgets: the folder chooser of the first start and a text field's menu.
+    auto* cartella =
+        new QFileDialog(finestra, QStringLiteral("Scegli la cartella di lavoro"), QDir::homePath());
+    cartella->setFileMode(QFileDialog::Directory);
+    cartella->setOption(QFileDialog::ShowDirsOnly, true);
+    cartella->resize(760, 460);
+    scritte += fotografa(cartella, file(QStringLiteral("dialogo-scelta-cartella"))) ? 1 : 0;
+    QLineEdit campo(finestra);
+    campo.setText(QStringLiteral("Biscotti integrali"));
+    campo.selectAll();
+    QMenu* menu = campo.createStandardContextMenu();
+    menu->show();
+    QTest::qWait(300);
+    scritte += menu->grab().save(file(QStringLiteral("menu-campo-testo"))) ? 1 : 0;
+    delete menu;
     return scritte;
 }

@@ -21,6 +21,7 @@
 #include "ui/finestra_principale.h"
 #include "ui/pagine/registro.h"
 #include "ui/tema/gestore_tema.h"
+#include "ui/tema/lingua_qt.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -132,6 +133,7 @@ std::optional<Interfaccia> avvia_interfaccia(int& argc, char** argv, const Opzio
     if (applicazione == nullptr) {
         applicazione = new QApplication(argc, argv);
     }
+    carica_traduzioni_qt(*applicazione);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(VERSIONE_APP);

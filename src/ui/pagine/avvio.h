@@ -68,10 +68,10 @@ std::unique_ptr<FinestraPrincipale> crea_finestra();
 QString apri_primo_passo(FinestraPrincipale& finestra);
 
 // The interface's start, in order: quarantine, application (the existing one, else a new one
-// on argc/argv, owned by the caller), names and icon, the core's start, theme, update check,
-// the important update's dialog, the window, the ports, the first page, show, the update card,
-// and 300 ms later the first read of the working workbook. Nothing when the start ends before
-// any window (an important update left with "Esci", or an install that quits).
+// on argc/argv, owned by the caller), Qt's Italian catalogue, names and icon, the core's start,
+// theme, update check, the important update's dialog, the window, the ports, the first page, show,
+// the update card, and 300 ms later the first read of the working workbook. Nothing when the start
+// ends before any window (an important update left with "Esci", or an install that quits).
 std::optional<Interfaccia> avvia_interfaccia(int& argc, char** argv,
                                              const OpzioniAvvio& opzioni = {});
 

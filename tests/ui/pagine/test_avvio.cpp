@@ -12,6 +12,7 @@
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/dialoghi/porte_qt.h"
+#include "ui/dialoghi/scelte_file.h"
 #include "ui/finestra_principale.h"
 #include "ui/lavoratori/gestore_lavori.h"
 #include "ui/pagina.h"
@@ -21,7 +22,12 @@
 #include "ui/pagine/segnaposto.h"
 #include "ui/pagine/strumenti.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +246,43 @@ private slots:
         QTest::mouseClick(card->pulsante_installa, Qt::LeftButton);
         QTRY_COMPARE(uscite, 1);
         QCOMPARE(installazioni, 1);
+    }
+
+    // What Qt draws itself (the folder chooser of the first start, a text field's menu) speaks
+    // Italian once the interface has started, when Debian's catalogue is there.
+    void finestre_di_qt_in_italiano() {
+        const QString catalogo = QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                                     .filePath(QStringLiteral("qtbase_it.qm"));
+        if (!QFile::exists(catalogo)) {
+            QSKIP("Manca il catalogo italiano di Qt (pacchetto qt6-translations-l10n).");
+        }
+        avvia({});
+        QVERIFY(interfaccia_.has_value());
+        QStringList pulsanti;
+        quando_modale([&](QWidget* m) {
+            auto* d = qobject_cast<QFileDialog*>(m);
+            QVERIFY(d != nullptr);
+            auto* scatola = d->findChild<QDialogButtonBox*>();
+            QVERIFY(scatola != nullptr);
+            for (QAbstractButton* b : scatola->buttons()) {
+                pulsanti << b->text();
+            }
+            d->reject();
+        });
+        scegli_cartella(interfaccia_->finestra.get(),
+                        QStringLiteral("Scegli la cartella di lavoro"), cartella_->path());
+        QCOMPARE(pulsanti.size(), 2);
+        for (const char* inglese : {"&Choose", "Choose", "Cancel", "&Cancel"}) {
+            QVERIFY2(!pulsanti.contains(QLatin1String(inglese)), qPrintable(pulsanti.join('|')));
+        }
+        QLineEdit campo;
+        std::unique_ptr<QMenu> menu(campo.createStandardContextMenu());
+        QStringList voci;
+        for (QAction* a : menu->actions()) {
+            voci << a->text();
+        }
+        QVERIFY2(!voci.contains(QStringLiteral("&Copy")), qPrintable(voci.join('|')));
+        QVERIFY2(!voci.contains(QStringLiteral("&Paste")), qPrintable(voci.join('|')));
     }
 
 private:
