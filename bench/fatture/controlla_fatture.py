@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads the documents that fatture_fornitori.py wrote and counts those read whole.
 
-  controlla_fatture.py CARTELLA BENCH [BENCH_2] [--volte N] [--dettagli]
+  controlla_fatture.py CARTELLA BENCH [BENCH_2] [--volte N] [--motore PDF_BENCH] [--dettagli]
 
 Each document of CARTELLA/attese.json is read with `BENCH --righe FILE` (a built fattura_bench).
 A document is read whole when the reading has its number, its date and one goods line per
@@ -13,6 +13,10 @@ same run; the time of a reading is the "secondi" the program prints (the reading
 starting the process). Printed per program: whole readings among text PDFs and scans, totals and
 kinds right, the median reading time per document (the median of its N times, summed over the
 documents of each kind) and, with two programs, the ratio of the second to the first.
+--motore PDF_BENCH (a built pdf_bench) also asks, per scan, what the OCR engine itself reads
+on the page (`pdf_bench motore FILE 1 righe`, one engine thread): a scan is readable when the
+engine's words hold every printed word of attese.json's "stampati" (a stray point or comma
+after a word counted as read), and the scans read whole are counted among the readable ones.
 --dettagli prints, per document and program, what differs.
 """
 
@@ -32,6 +36,30 @@ def leggi(bench, percorso):
         if riga.startswith("secondi="):
             secondi = float(riga.split("=", 1)[1])
     return esito, secondi
+
+
+# Pixels of the page image the engine reads per point: 200 dpi.
+SCALA_MOTORE = 200 / 72
+
+
+def leggibile(pdf_bench, percorso, stampati):
+    """The printed words the engine does not read on the scan, each looked for among the words
+    of the engine's lines that stand on its printed line; empty when it reads them all."""
+    ambiente = dict(os.environ, OMP_THREAD_LIMIT="1")
+    fatto = subprocess.run([pdf_bench, "motore", percorso, "1", "righe"], capture_output=True,
+                           text=True, check=True, env=ambiente)
+    linee = []
+    for riga in fatto.stdout.splitlines():
+        campi = riga.split(" ", 5)
+        if len(campi) == 6 and not riga.startswith(("pagina=", "secondi")):
+            centro = (float(campi[1]) + float(campi[3])) / 2 / SCALA_MOTORE
+            linee.append((centro, [p.rstrip(".,;:") for p in campi[5].split()]))
+    mancano = []
+    for gruppo in stampati:
+        parole = [p for centro, ps in linee
+                  if gruppo["alto"] - 3 <= centro <= gruppo["basso"] + 3 for p in ps]
+        mancano += [t for t in gruppo["parole"] if t not in parole]
+    return mancano
 
 
 def vicini(a, b, tolleranza):
@@ -82,6 +110,11 @@ def main(argv):
     dettagli = "--dettagli" in argomenti
     if dettagli:
         argomenti.remove("--dettagli")
+    motore = None
+    if "--motore" in argomenti:
+        i = argomenti.index("--motore")
+        motore = argomenti[i + 1]
+        del argomenti[i:i + 2]
     if "--volte" in argomenti:
         i = argomenti.index("--volte")
         volte = int(argomenti[i + 1])
@@ -96,10 +129,13 @@ def main(argv):
         elenco = json.load(f)
 
     conti = [{"testo": 0, "scan": 0, "n_testo": 0, "n_scan": 0, "totali": 0, "tipi": 0,
-              "t_testo": 0.0, "t_scan": 0.0} for _ in banchi]
+              "t_testo": 0.0, "t_scan": 0.0, "scan_leggibili": 0} for _ in banchi]
+    n_leggibili = 0
     for voce in elenco:
         percorso = os.path.join(cartella, voce["file"])
         scan = voce["file"].startswith("s")
+        non_letti = leggibile(motore, percorso, voce["stampati"]) if scan and motore else []
+        n_leggibili += scan and motore and not non_letti
         tempi = [[] for _ in banchi]
         esiti = [None for _ in banchi]
         for _ in range(volte):
@@ -113,6 +149,7 @@ def main(argv):
             totale, tipo = extra(voce, esiti[k])
             c["n_scan" if scan else "n_testo"] += 1
             c["scan" if scan else "testo"] += not diff
+            c["scan_leggibili"] += scan and not non_letti and not diff
             c["totali"] += totale
             c["tipi"] += tipo
             c["t_scan" if scan else "t_testo"] += statistics.median(tempi[k])
@@ -120,7 +157,8 @@ def main(argv):
                 stato = "intera" if not diff else "; ".join(diff)
                 print(f"{voce['file']} [{k + 1}] {stato}"
                       f"{'' if totale else ' (totale sbagliato)'}"
-                      f"{'' if tipo else ' (tipo sbagliato)'}")
+                      f"{'' if tipo else ' (tipo sbagliato)'}"
+                      f"{' (il motore non legge: ' + ' '.join(non_letti) + ')' if non_letti else ''}")
     for k, c in enumerate(conti):
         n = c["n_testo"] + c["n_scan"]
         print(f"[{k + 1}] {banchi[k]}: intere testo {c['testo']}/{c['n_testo']}, "
@@ -128,6 +166,10 @@ def main(argv):
               f"tipo giusto {c['tipi']}/{n}; secondi per documento: testo "
               f"{c['t_testo'] / max(1, c['n_testo']):.4f}, scansioni "
               f"{c['t_scan'] / max(1, c['n_scan']):.4f}")
+    if motore:
+        for k, c in enumerate(conti):
+            print(f"[{k + 1}] scansioni che il motore legge: {n_leggibili}, "
+                  f"lette intere: {c['scan_leggibili']}/{n_leggibili}")
     if len(conti) == 2:
         for chiave, nome in (("t_testo", "testo"), ("t_scan", "scansioni")):
             if conti[0][chiave] > 0:

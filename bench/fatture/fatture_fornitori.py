@@ -7,7 +7,10 @@ invoicing programs print them, and the data each one should read back as.
 writes N documents (24 unless told) into CARTELLA as fNN.pdf, text PDFs of one page, and
 attese.json: one entry per document {"file", "numero", "data" (ISO), "tipo_doc" ("TD04" for a
 credit note, else empty), "totale" (the declared total as printed, signed), "righe": the printed
-goods rows, each {"codice" (empty when the code cell is empty), "qta", "importo"}}.
+goods rows, each {"codice" (empty when the code cell is empty), "qta", "importo"}, "stampati":
+the printed words that carry these data, by line: {"parole", "alto", "basso"} for the line of
+the number and date and for each goods row (its code, quantity and amount), with the line's
+top and bottom in points}.
 With --scansioni, every document also becomes sNN.pdf: its page rendered at 200 dpi in grey by
 `FATTURA_BENCH --grigio` (the program's own renderer) and placed as the only content of a page
 of the same size, as a scanner gives it; attese.json then lists the scans too.
@@ -15,11 +18,13 @@ of the same size, as a scanner gives it; attese.json then lists the scans too.
 The shapes, mixed over the documents:
 - a goods table headed "Cod. Art.", "Descrizione articolo", "Quantità", "Prezzo unitario",
   "Totale", "Aliquota" (quantities with three decimals, unit prices with four), or one headed
-  "Codice", "Descrizione", "Q.tà", "U.M.", "Prezzo", "Importo", "IVA"; ruled or not;
+  "Codice", "Descrizione", "Q.tà", "U.M.", "Prezzo", "Importo", "IVA"; ruled or not; numbers
+  flush right, under titles flush right or flush left;
 - "FATTURA N. <numero> del <data>" with numbers such as FT/2024/0006, FV-118, A/57 or 131;
 - credit notes that never say "fattura" ("NOTA DI CREDITO N. NC/2024/0003 del ..."), their
   total printed "-1,83" or "1,83-";
-- rows whose code cell is empty and whose VAT column holds a nature code (N4, N2.2, N1, ...);
+- rows whose code cell is empty and whose VAT column holds a nature code (N4, N2.2, N1, ...),
+  their description starting with a plain word as such rows do;
 - a row with a code, quantity and prices but no description, followed by a full row;
 - a supplier block with "P.IVA", "Totale documento" at the end.
 
@@ -50,7 +55,8 @@ PRODOTTI = ["FORNITURE VARIE PER UFFICIO", "Penne a sfera blu conf. 10", "Risme 
             "Evidenziatori assortiti", "Cucitrice da tavolo", "Nastro adesivo trasparente",
             "Quaderni a quadretti A5", "Cartelline con elastico", "Tisana digestiva 20 filtri",
             "Crema mani alla calendula", "Sapone liquido neutro", "Olio di mandorle dolci"]
-# Goods that carry a VAT nature instead of a rate; their code cell is left empty.
+# Goods that carry a VAT nature instead of a rate; their code cell is left empty, and the
+# row reader takes the first word of the description for a code.
 SENZA_CODICE = [("Libri scolastici usati", "N4"), ("Giornali e riviste", "N2.2"),
                 ("Valori bollati", "N1"), ("Schede telefoniche", "N2.1"),
                 ("Marche da bollo", "N4")]
@@ -101,13 +107,13 @@ def larghezza_helvetica(t, size):
     return sum(LARGHEZZE.get(c, 556) for c in t) * size / 1000
 
 
-# The two goods tables: column titles with their left edges, and where each value stands.
-# "a" tables: quantities with three decimals, unit prices with four, no unit column.
-TABELLA_A = {"titoli": [("Cod. Art.", 36), ("Descrizione articolo", 100), ("Quantità", 300),
-                        ("Prezzo unitario", 360), ("Totale", 440), ("Aliquota", 500)],
+# The two goods tables: column titles and the edges of the columns (the table's left edge, then
+# each column's right edge). "A" tables: quantities with three decimals, unit prices with four,
+# no unit column.
+TABELLA_A = {"titoli": ["Cod. Art.", "Descrizione articolo", "Quantità", "Prezzo unitario",
+                        "Totale", "Aliquota"],
              "bordi": [34, 96, 296, 356, 436, 496, 560]}
-TABELLA_B = {"titoli": [("Codice", 36), ("Descrizione", 100), ("Q.tà", 290), ("U.M.", 330),
-                        ("Prezzo", 370), ("Importo", 440), ("IVA", 510)],
+TABELLA_B = {"titoli": ["Codice", "Descrizione", "Q.tà", "U.M.", "Prezzo", "Importo", "IVA"],
              "bordi": [34, 96, 286, 326, 366, 436, 506, 560]}
 
 
@@ -171,14 +177,16 @@ def documento(indice, caso):
 
     cima = 144
     alto = 16
-    # Titles of text columns stand at their left, those of number columns at their right, as
-    # the numbers under them.
+    # Numbers stand flush right in their columns; the titles of number columns stand at their
+    # right as well, except in every third document, whose titles all stand at their left.
     bordi = tabella["bordi"]
-    for k, (titolo_col, x) in enumerate(tabella["titoli"]):
-        if k < 2:
-            p.testo(x + 2, cima + 4, titolo_col)
+    titoli_a_sinistra = indice % 3 == 2
+    for k, titolo_col in enumerate(tabella["titoli"]):
+        if k < 2 or titoli_a_sinistra:
+            p.testo(bordi[k] + 2, cima + 4, titolo_col)
         else:
             p.testo(bordi[k + 1] - 4, cima + 4, titolo_col, destra=True)
+    stampati = []
     for k, r in enumerate(righe):
         y = cima + alto * (k + 1) + 4
         codice, desc, qta, prezzo, importo, iva = r
@@ -195,6 +203,8 @@ def documento(indice, caso):
             colonne = bordi[3:8]
         for v, destra in zip(valori, colonne):
             p.testo(destra - 4, y, v, destra=True)
+        stampati.append({"parole": [t for t in (codice, valori[0], valori[-2]) if t],
+                         "alto": y, "basso": y + CORPO})
     fondo = cima + alto * (len(righe) + 1)
     if rigata:
         for x in tabella["bordi"]:
@@ -227,10 +237,14 @@ def documento(indice, caso):
     p.testo(330, basso + 36, f"Totale documento {stampato}", 11)
     p.testo(36, basso + 70, "Contributo CONAI assolto ove dovuto.", 7)
 
+    data = f"{giorno:02d}/{mese:02d}/{anno}"
     attese = {"numero": numero, "data": f"{anno}-{mese:02d}-{giorno:02d}",
               "tipo_doc": "TD04" if nota else "", "totale": firmato / 100,
               "righe": [{"codice": r[0], "qta": r[2] / 1000, "importo": r[4] / 100}
-                        for r in righe]}
+                        for r in righe],
+              # The words that carry these data as printed: a scan is readable when its OCR
+              # engine reads all of them.
+              "stampati": [{"parole": [numero, data], "alto": 108, "basso": 119}] + stampati}
     return p, attese
 
 
