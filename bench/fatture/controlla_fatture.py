@@ -135,7 +135,7 @@ def main(argv):
         percorso = os.path.join(cartella, voce["file"])
         scan = voce["file"].startswith("s")
         non_letti = leggibile(motore, percorso, voce["stampati"]) if scan and motore else []
-        n_leggibili += scan and motore and not non_letti
+        n_leggibili += bool(scan and motore and not non_letti)
         tempi = [[] for _ in banchi]
         esiti = [None for _ in banchi]
         for _ in range(volte):
@@ -149,7 +149,7 @@ def main(argv):
             totale, tipo = extra(voce, esiti[k])
             c["n_scan" if scan else "n_testo"] += 1
             c["scan" if scan else "testo"] += not diff
-            c["scan_leggibili"] += scan and not non_letti and not diff
+            c["scan_leggibili"] += bool(scan and not non_letti and not diff)
             c["totali"] += totale
             c["tipi"] += tipo
             c["t_scan" if scan else "t_testo"] += statistics.median(tempi[k])

@@ -9,8 +9,8 @@ attese.json: one entry per document {"file", "numero", "data" (ISO), "tipo_doc" 
 credit note, else empty), "totale" (the declared total as printed, signed), "righe": the printed
 goods rows, each {"codice" (empty when the code cell is empty), "qta", "importo"}, "stampati":
 the printed words that carry these data, by line: {"parole", "alto", "basso"} for the line of
-the number and date and for each goods row (its code, quantity and amount), with the line's
-top and bottom in points}.
+the document's name, number and date, for the quantity's column title and for each goods row
+(its code, quantity and amount), with the line's top and bottom in points}.
 With --scansioni, every document also becomes sNN.pdf: its page rendered at 200 dpi in grey by
 `FATTURA_BENCH --grigio` (the program's own renderer) and placed as the only content of a page
 of the same size, as a scanner gives it; attese.json then lists the scans too.
@@ -244,7 +244,10 @@ def documento(indice, caso):
                         for r in righe],
               # The words that carry these data as printed: a scan is readable when its OCR
               # engine reads all of them.
-              "stampati": [{"parole": [numero, data], "alto": 108, "basso": 119}] + stampati}
+              "stampati": [{"parole": titolo.split()[:1] + [numero, data], "alto": 108,
+                            "basso": 119},
+                           {"parole": [tabella["titoli"][2]], "alto": cima + 4,
+                            "basso": cima + 4 + CORPO}] + stampati}
     return p, attese
 
 
