@@ -11,18 +11,27 @@
 // Reads FILE twice through the isolated reading ("fattura") with a fresh memory folder, the
 // bench itself as the reading child: "righe=N secondi_memoria=T secondi=S", N the record's
 // n_righe, S the read through the child, T the second read, from the memory.
+// fattura_bench --righe FILE
+// Reads FILE as the plain form does and prints the outcome record as the reading child writes
+// it (JSON, one line), then "secondi=S" on standard error; controlla_fatture.py reads it.
+// fattura_bench --grigio FILE CARTELLA
+// Renders every page of the PDF FILE at 200 dpi in grey, as CARTELLA/p001.pgm, p002.pgm, ...;
+// fatture_fornitori.py makes its scans from them.
 
 #include "bench/fatture/documenti_bench.h"
 #include "bench/fatture/fattura_bench_pdf.h"
 #include "core/cartelle.h"
 #include "fatture/albero_xml_fattura.h"
 #include "fatture/lettura_fattura.h"
+#include "pdf/documento/pagina_pdf.h"
 #include "pdf/lettura/lavoratore_lettura.h"
 #include "pdf/lettura/lettura_isolata.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -70,6 +79,38 @@ int misura_lettura(const QString& percorso) {
     }
     std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
     std::fprintf(stderr, "secondi=%.6f\n", secondi);
+    return 0;
+}
+
+int misura_righe(const QString& percorso) {
+    const auto inizio = std::chrono::steady_clock::now();
+    const EsitoFattura esito = leggi_fattura(percorso);
+    const double secondi = secondi_da(inizio);
+    std::printf(
+        "%s\n",
+        esito_fattura_a_json(esito).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    std::fprintf(stderr, "secondi=%.6f\n", secondi);
+    return 0;
+}
+
+int pagine_grigie(const QString& percorso, const QString& cartella) {
+    try {
+        auto doc = DocumentoPDF::apri(percorso);
+        for (int n = 0; n < doc->pagine(); ++n) {
+            const QImage grigia = doc->pagina(n)
+                                      .renderizza(RettangoloPDF{}, 200)
+                                      .convertToFormat(QImage::Format_Grayscale8);
+            const QString nome = QDir(cartella).filePath(
+                QStringLiteral("p%1.pgm").arg(n + 1, 3, 10, QLatin1Char('0')));
+            if (!grigia.save(nome, "PGM")) {
+                std::fprintf(stderr, "Non riesco a scrivere %s\n", nome.toUtf8().constData());
+                return 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 
@@ -143,6 +184,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--isolato") == 0) {
         return misura_isolata(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "Uso: fattura_bench [--albero | --isolato] FILE\n");
+    if (argc == 3 && std::strcmp(argv[1], "--righe") == 0) {
+        return misura_righe(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--grigio") == 0) {
+        return pagine_grigie(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    std::fprintf(stderr, "Uso: fattura_bench [--albero | --isolato | --righe] FILE\n"
+                         "     fattura_bench --grigio FILE CARTELLA\n");
     return 2;
 }

@@ -69,10 +69,57 @@ std::vector<ParolaPDF> parole_pagina_fattura_pdf(DocumentoPDF& doc, int n) {
     }
 }
 
+// The number after the document's name: "Fattura n. 12", "FATTURA N. FT/2024/0006", "Nota di
+// credito n. NC/3". Invoicing programs print prefixes, so the token may start with any
+// character; numero_documento_ok decides whether it is a number.
 const QRegularExpression& re_numero_testo_fattura_pdf() {
     static const QRegularExpression re(
-        QStringLiteral(R"(\bfattura\s+(?:n[°º.]?\s*)?(\d[\w/.\-]{2,24}))"), OPZIONI_FATTURA_PDF);
+        QStringLiteral(R"(\b(?:fattura|nota\s+(?:di\s+)?(?:ac)?credito)\s+(?:n[°º.]?\s*)?)"
+                       R"(([\w/.\-]{3,25}))"),
+        OPZIONI_FATTURA_PDF);
     return re;
+}
+
+// A whole word of eleven digits, with or without "IT" before them: a VAT number.
+bool e_partita_iva_fattura_pdf(const QString& t) {
+    const QStringView cifre = t.size() == 13 && t.startsWith(u"IT", Qt::CaseInsensitive)
+                                  ? QStringView(t).mid(2)
+                                  : QStringView(t);
+    return cifre.size() == 11 &&
+           std::all_of(cifre.begin(), cifre.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A token after the document's name that is its number: it holds a digit (so "del",
+// "elettronica" or "accompagnatoria" are not) and is no date (15/03/2024) nor VAT number.
+bool numero_documento_ok(const QString& token) {
+    if (std::none_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); }) ||
+        e_partita_iva_fattura_pdf(token)) {
+        return false;
+    }
+    const QRegularExpressionMatch data = RE_DATA().match(token);
+    return !(data.hasMatch() && data.capturedStart() == 0 && data.capturedLength() == token.size());
+}
+
+// A line that names the document: the word "fattura", or a credit note's wording.
+bool nomina_documento_fattura_pdf(const std::vector<const ParolaPDF*>& parole,
+                                  const LineaParole& linea) {
+    return std::any_of(parole.begin(), parole.end(),
+                       [](const ParolaPDF* p) { return p->testo.toLower() == u"fattura"; }) ||
+           combacia_fattura_pdf(RE_NOTA_CREDITO(), testo_linea_fattura_pdf(linea));
+}
+
+// An amount of `testo` matched at `inizio` with `lunghezza` characters, read with its sign: a
+// minus right before it or right after it ("-1,83", "1,83-") makes it negative.
+std::optional<double> importo_con_segno_fattura_pdf(const QString& testo, qsizetype inizio,
+                                                    qsizetype lunghezza) {
+    std::optional<double> x = numero_fattura(Valore(testo.mid(inizio, lunghezza)));
+    auto meno = [](QChar c) { return c == u'-' || c == u'\u2212'; };
+    const qsizetype dopo = inizio + lunghezza;
+    if (x && ((inizio > 0 && meno(testo.at(inizio - 1))) ||
+              (dopo < testo.size() && meno(testo.at(dopo))))) {
+        x = -*x;
+    }
+    return x;
 }
 
 const QRegularExpression& re_forma_societa_fattura_pdf() {
@@ -98,9 +145,7 @@ QString numero_da_pagina_fattura_pdf(const QString& testo, const std::vector<Lin
     const size_t limite = std::min<size_t>(36, linee.size());
     for (size_t li = 0; li < limite; ++li) {
         const std::vector<const ParolaPDF*> parole = parole_piene_fattura_pdf(linee[li]);
-        const bool con_fattura = std::any_of(parole.begin(), parole.end(), [](const ParolaPDF* p) {
-            return p->testo.toLower() == u"fattura";
-        });
+        const bool con_fattura = nomina_documento_fattura_pdf(parole, linee[li]);
         for (size_t k = 0; k < parole.size(); ++k) {
             const QString w = parole[k]->testo.toLower();
             const QString dopo = k + 1 < parole.size() ? parole[k + 1]->testo.toLower() : QString();
@@ -123,8 +168,14 @@ QString numero_da_pagina_fattura_pdf(const QString& testo, const std::vector<Lin
             }
         }
     }
-    const QRegularExpressionMatch m = re_numero_testo_fattura_pdf().match(testo.left(1800));
-    return m.hasMatch() ? m.captured(1) : QString();
+    auto it = re_numero_testo_fattura_pdf().globalMatch(testo.left(1800));
+    while (it.hasNext()) {
+        const QString token = it.next().captured(1);
+        if (numero_documento_ok(token)) {
+            return token;
+        }
+    }
+    return {};
 }
 
 QString data_da_match_fattura_pdf(const QRegularExpressionMatch& m) {
@@ -142,7 +193,8 @@ QString data_da_pagina_fattura_pdf(const QString& testo, const std::vector<Linea
                 return p->testo.toLower() == QStringView(parola);
             });
         };
-        const bool fattura_e_numero = ha(u"fattura") && ha(u"numero");
+        const bool fattura_e_numero =
+            nomina_documento_fattura_pdf(parole, linee[li]) && ha(u"numero");
         for (size_t k = 0; k < parole.size(); ++k) {
             const QString w = parole[k]->testo.toLower();
             const QString dopo = k + 1 < parole.size() ? parole[k + 1]->testo.toLower() : QString();
@@ -243,15 +295,42 @@ std::optional<double> totale_da_testo_fattura_pdf(const QString& testo) {
             continue;
         }
         auto it = RE_IMPORTO_PDF().globalMatch(basso.mid(pos, 80));
-        QString ultimo;
+        std::optional<QRegularExpressionMatch> ultimo;
         while (it.hasNext()) {
-            ultimo = it.next().captured(0);
+            ultimo = it.next();
         }
-        if (!ultimo.isEmpty()) {
-            return numero_fattura(Valore(ultimo));
+        if (ultimo) {
+            return importo_con_segno_fattura_pdf(basso, pos + ultimo->capturedStart(),
+                                                 ultimo->capturedLength());
         }
     }
     return std::nullopt;
+}
+
+// A number of a scan with a separator the engine put after it ("5,00.", "12,000,"), without
+// that separator; any other text as it is. Read as it stands, the stray point would make the
+// decimal comma a thousands separator: "5,00." reads 500.
+const QRegularExpression& re_separatore_vagante_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(^(-?\d+(?:[.,]\d+)*)[.,]$)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+QString senza_separatore_vagante_fattura_pdf(const QString& testo) {
+    const QRegularExpressionMatch m = re_separatore_vagante_fattura_pdf().match(testo);
+    return m.hasMatch() ? m.captured(1) : testo;
+}
+
+// A row whose reading says everything: goods, with unit price and amount that agree with the
+// quantity.
+bool riga_completa_fattura_pdf(const std::optional<RigaFattura>& r) {
+    return riga_merce_ok(r) && r->prezzo_unitario && r->totale && riga_prezzi_ok(r);
+}
+
+// What the discarded texts say of a scan's row whose numbers disagree.
+QString scarto_dubbio_fattura_pdf(const RigaFattura& r) {
+    const QString riga = QStringList{r.sku, r.desc}.join(u' ').simplified().left(80);
+    return riga + QStringLiteral(" (dalla scansione: quantità, prezzo e importo non tornano)");
 }
 
 // The searchable copy made with the program's defaults.
@@ -303,7 +382,7 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
                 // The first document stays in use.
             }
         }
-        RighePdfFattura walk = righe_pdf(*doc);
+        RighePdfFattura walk = righe_pdf(*doc, lettura.con_ocr);
         doc.reset();
         if (!sembra_fattura_pdf(walk.testo, static_cast<int>(walk.righe.size()))) {
             return fallita(MSG_FATTURA_PDF_NON_FATTURA);
@@ -314,6 +393,7 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
         lettura.meta = meta_pdf(walk.testo, walk.linee_p1);
         lettura.righe = std::move(walk.righe);
         lettura.scarti = std::move(walk.scarti);
+        lettura.righe_dubbie = walk.righe_dubbie;
     } catch (const std::exception& e) {
         // A failure of the library that the page layer did not absorb: the file is unreadable.
         return fallita(QStringLiteral("Impossibile aprire questo PDF.\n") +
@@ -334,19 +414,29 @@ EsitoFattura esito_lettura_pdf(const LetturaFatturaPdf& lettura, const QString& 
     if (lettura.con_ocr) {
         avvisi << AVVISO_FATTURA_PDF_OCR;
     }
+    if (lettura.righe_dubbie > 0) {
+        avvisi << avviso_righe_dubbie_fattura_pdf(lettura.righe_dubbie);
+    }
     return esito_fattura(lettura.righe, lettura.scarti, QStringLiteral("pdf_fattura"),
                          QStringLiteral("pdf_tabella"), lettura.meta, percorso, avvisi);
 }
 
 // ---- Page walk ----------------------------------------------------------------------------------
 
-RighePdfFattura righe_pdf(DocumentoPDF& doc) {
+RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
     RighePdfFattura esito;
     std::vector<std::vector<LineaParole>> linee_pagine;
     QStringList testi_pagine;
     std::optional<MappaColonne> mappa;
+    std::optional<MappaColonne> destre; // the same columns by their titles' right edges
     for (int n = 0; n < doc.pagine(); ++n) {
-        std::vector<LineaParole> linee = linee_parole(parole_pagina_fattura_pdf(doc, n));
+        std::vector<ParolaPDF> parole = parole_pagina_fattura_pdf(doc, n);
+        if (da_scansione) {
+            for (ParolaPDF& p : parole) {
+                p.testo = senza_separatore_vagante_fattura_pdf(p.testo);
+            }
+        }
+        std::vector<LineaParole> linee = linee_parole(parole);
         std::optional<size_t> precedente;
         bool testata_vista = false;
         bool salta = false;
@@ -374,10 +464,11 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc) {
             }
             if (combacia_fattura_pdf(RE_FINE_TABELLA(), testo)) {
                 mappa.reset();
+                destre.reset();
                 precedente.reset();
                 continue;
             }
-            std::optional<MappaColonne> testata = testata_tabella(linea);
+            std::optional<ColonneTestata> testata = colonne_testata(linea);
             bool due_linee = false;
             if (!testata && k + 1 < linee.size() &&
                 !linea_prodotto_fattura_pdf(tokens(linee[k + 1]))) {
@@ -386,12 +477,13 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc) {
                     n_testo.contains(u"descriz") || n_testo.contains(u"quantit")) {
                     LineaParole unite = linea;
                     unite.insert(unite.end(), linee[k + 1].begin(), linee[k + 1].end());
-                    testata = testata_tabella(unite);
+                    testata = colonne_testata(unite);
                     due_linee = testata.has_value();
                 }
             }
             if (testata) {
-                mappa = std::move(testata);
+                mappa = std::move(testata->sinistre);
+                destre = std::move(testata->destre);
                 testata_vista = true;
                 precedente.reset();
                 salta = due_linee;
@@ -408,9 +500,28 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc) {
                 const CelleLinea celle = celle_da_linea(linea, *mappa);
                 if (e_sku(celle.sku)) {
                     riga = riga_da_celle(celle.sku, celle.desc, celle.dx);
+                    // Numbers printed flush right under titles that are not can fall under
+                    // the wrong title by their left edges (a narrow quantity under the price):
+                    // a row that the left edges leave short is read again by the right edges.
+                    if (destre && !riga_completa_fattura_pdf(riga)) {
+                        const CelleLinea a_destra = celle_da_linea_destra(linea, *mappa, *destre);
+                        std::optional<RigaFattura> alternativa =
+                            riga_da_celle(a_destra.sku, a_destra.desc, a_destra.dx);
+                        if (riga_merce_ok(alternativa) && riga_prezzi_ok(alternativa) &&
+                            (!riga_merce_ok(riga) || riga_completa_fattura_pdf(alternativa))) {
+                            riga = std::move(alternativa);
+                        }
+                    }
                     if (riga && !riga_prezzi_ok(riga)) {
                         std::optional<RigaFattura> alternativa = riga_pdf_fallback(toks);
                         if (riga_merce_ok(alternativa) && riga_prezzi_ok(alternativa)) {
+                            riga = std::move(alternativa);
+                        }
+                    } else if (riga && !riga_completa_fattura_pdf(riga)) {
+                        // Columns that still give no unit price or no amount: the row grammar
+                        // reads the words in their order, and a row it reads whole wins.
+                        std::optional<RigaFattura> alternativa = riga_pdf_fallback(toks);
+                        if (riga_completa_fattura_pdf(alternativa)) {
                             riga = std::move(alternativa);
                         }
                     }
@@ -446,6 +557,20 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc) {
     if (!da_tabelle.empty()) {
         esito.righe =
             esito.righe.empty() ? std::move(da_tabelle) : integra_righe(esito.righe, da_tabelle);
+    }
+    if (da_scansione) {
+        // A lost or misread separator in a scan scales a number; a row whose quantity, unit
+        // price and amount disagree is left out rather than guessed.
+        std::vector<RigaFattura> tenute;
+        for (RigaFattura& r : esito.righe) {
+            if (riga_prezzi_ok(r)) {
+                tenute.push_back(std::move(r));
+            } else {
+                esito.scarti << scarto_dubbio_fattura_pdf(r);
+                ++esito.righe_dubbie;
+            }
+        }
+        esito.righe = std::move(tenute);
     }
     return esito;
 }
@@ -713,7 +838,9 @@ std::vector<double> importi_documento_pdf(const QString& testo) {
         for (qsizetype j = i; j <= i + 1 && j < linee.size(); ++j) {
             auto it = RE_IMPORTO_PDF().globalMatch(linee[j]);
             while (it.hasNext()) {
-                const auto x = numero_fattura(Valore(it.next().captured(0)));
+                const QRegularExpressionMatch m = it.next();
+                const auto x =
+                    importo_con_segno_fattura_pdf(linee[j], m.capturedStart(), m.capturedLength());
                 if (x && *x >= 1) {
                     importi.insert(arrotonda_pari(*x, 2));
                 }

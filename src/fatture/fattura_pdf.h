@@ -50,6 +50,15 @@ inline const QString AVVISO_FATTURA_PDF_OCR =
     QStringLiteral("Questa fattura è una scansione: ho riconosciuto il testo con l'OCR. "
                    "Controlla quantità, prezzi e totali.");
 
+// The warning for the rows of a scan left out because quantity, unit price and amount disagree.
+inline QString avviso_righe_dubbie_fattura_pdf(int n) {
+    return n == 1 ? QStringLiteral("Ho lasciato fuori 1 riga della scansione in cui quantità, "
+                                   "prezzo e importo non tornano: controllala sulla fattura.")
+                  : QStringLiteral("Ho lasciato fuori %1 righe della scansione in cui quantità, "
+                                   "prezzo e importo non tornano: controllale sulla fattura.")
+                        .arg(n);
+}
+
 // What the page walk gives: the goods rows (both readings joined), the discarded texts, the
 // document text and the word lines of page 1.
 struct RighePdfFattura {
@@ -57,6 +66,7 @@ struct RighePdfFattura {
     QStringList scarti;
     QString testo;
     std::vector<LineaParole> linee_p1;
+    int righe_dubbie = 0; // rows of a scan left out, their numbers disagreeing
 };
 
 // The reading before the result is assembled: the failure, or the joined rows (before any
@@ -67,6 +77,7 @@ struct LetturaFatturaPdf {
     QStringList scarti;
     DocumentoFattura meta;
     bool con_ocr = false;
+    int righe_dubbie = 0;
 };
 
 // The invoice result record of a PDF, or its error form.
@@ -81,8 +92,11 @@ leggi_righe_fattura_pdf(const QString& percorso,
 // The outcome of a reading stopped before the merge: its failure, or the result assembled.
 EsitoFattura esito_lettura_pdf(const LetturaFatturaPdf& lettura, const QString& percorso);
 
-// The page walk of an open document, then the detected tables joined to it.
-RighePdfFattura righe_pdf(DocumentoPDF& doc);
+// The page walk of an open document, then the detected tables joined to it. The text of a
+// scan (`da_scansione`, the searchable copy's OCR text) is read more warily: a number's stray
+// trailing separator ("5,00.") is dropped, and a row whose quantity, unit price and amount
+// disagree is left out, listed in the discarded texts and counted in `righe_dubbie`.
+RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione = false);
 
 // Goods rows from the tables detected in each page's goods-table band.
 std::vector<RigaFattura>
@@ -93,11 +107,14 @@ righe_da_tabelle_pdf(DocumentoPDF& doc, const std::vector<std::vector<LineaParol
 std::vector<RigaFattura> integra_righe(const std::vector<RigaFattura>& primarie,
                                        const std::vector<RigaFattura>& secondarie);
 
-// The document record from the document text and page 1's word lines.
+// The document record from the document text and page 1's word lines. The declared total keeps
+// its sign as the amounts do; a credit note's own wording stands where "fattura" would in the
+// labels of number and date.
 DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1);
 
 // The distinct amounts (at least 1, 2 decimals, ascending) on lines with a total word and on
-// the line below each.
+// the line below each. An amount keeps a minus written right before or after it ("-1,83",
+// "1,83-"), so a credit note's negative total is no candidate.
 std::vector<double> importi_documento_pdf(const QString& testo);
 
 // ---- Helpers ------------------------------------------------------------------------------------

@@ -135,17 +135,21 @@ QStringList tokens(const LineaParole& linea) {
 }
 
 bool sembra_fattura_pdf(const QString& testo, int righe_merce) {
+    // A credit note is an invoice document too: its own words stand where "fattura" would.
     const QString t = testo.left(12000);
     const bool parola_fattura = combacia_righe_fattura_pdf(RE_FATTURA_PDF(), t) ||
-                                combacia_righe_fattura_pdf(RE_COPIA_SDI(), t);
+                                combacia_righe_fattura_pdf(RE_COPIA_SDI(), t) ||
+                                combacia_righe_fattura_pdf(RE_NOTA_CREDITO(), t);
     const bool quantita = combacia_righe_fattura_pdf(RE_QTA_PDF(), t) ||
                           combacia_righe_fattura_pdf(RE_QTA_EXTRA(), t) || righe_merce >= 2;
     if (!parola_fattura || !quantita) {
         return false;
     }
-    const QString inizio = testo.left(900).toLower();
-    return !(inizio.contains(u"listino") && !inizio.contains(u"fattura") &&
-             !inizio.contains(u"copia analogica"));
+    const QString inizio = testo.left(900);
+    const QString basso = inizio.toLower();
+    return !(basso.contains(u"listino") && !basso.contains(u"fattura") &&
+             !basso.contains(u"copia analogica") &&
+             !combacia_righe_fattura_pdf(RE_NOTA_CREDITO(), inizio));
 }
 
 // ---- Header -----------------------------------------------------------------------------------
@@ -222,7 +226,7 @@ QString ruolo_header(const QString& testo) {
     return {};
 }
 
-std::optional<MappaColonne> testata_tabella(const LineaParole& linea) {
+std::optional<ColonneTestata> colonne_testata(const LineaParole& linea) {
     std::vector<const ParolaPDF*> parole;
     for (const ParolaPDF& p : linea) {
         if (!p.testo.trimmed().isEmpty()) {
@@ -246,6 +250,9 @@ std::optional<MappaColonne> testata_tabella(const LineaParole& linea) {
         return std::nullopt;
     }
     MappaColonne mappa;
+    MappaColonne destre;
+    QString appena_letto; // the role recorded by the step before, for titles such as
+                          // "Prezzo unitario" whose later words name it again
     size_t i = 0;
     while (i < parole.size()) {
         QString ruolo = ruolo_header(parole[i]->testo);
@@ -256,15 +263,30 @@ std::optional<MappaColonne> testata_tabella(const LineaParole& linea) {
         }
         if (!ruolo.isEmpty() && !mappa.count(ruolo)) {
             mappa[ruolo] = parole[i]->x0;
+            destre[ruolo] = parole[i + passo - 1]->x1;
+            appena_letto = ruolo;
             i += passo;
         } else {
+            if (!ruolo.isEmpty() && passo == 1 && ruolo == appena_letto) {
+                destre[ruolo] = std::max(destre[ruolo], parole[i]->x1);
+            } else {
+                appena_letto.clear();
+            }
             ++i;
         }
     }
     if (!mappa.count(QStringLiteral("qta"))) {
         return std::nullopt;
     }
-    return mappa;
+    return ColonneTestata{std::move(mappa), std::move(destre)};
+}
+
+std::optional<MappaColonne> testata_tabella(const LineaParole& linea) {
+    std::optional<ColonneTestata> colonne = colonne_testata(linea);
+    if (!colonne) {
+        return std::nullopt;
+    }
+    return std::move(colonne->sinistre);
 }
 
 // ---- Line cells ---------------------------------------------------------------------------------
@@ -300,9 +322,14 @@ QString colonna_dx(double x, const MappaColonne& cols) {
     return scelta;
 }
 
-CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols) {
+namespace {
+
+// Left of the cut the code and the description; right of it each word under the column that
+// `colonna` names for it.
+template <typename Colonna>
+CelleLinea celle_con(const LineaParole& linea, std::optional<double> taglio,
+                     const Colonna& colonna) {
     CelleLinea c;
-    const std::optional<double> taglio = x_taglio(cols);
     QStringList sinistra;
     bool codice_trovato = false;
     for (const ParolaPDF& p : linea) {
@@ -321,13 +348,26 @@ CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols) {
             }
             continue;
         }
-        const QString ruolo = colonna_dx(p.x0, cols);
+        const QString ruolo = colonna(p);
         if (!ruolo.isEmpty()) {
             c.dx[ruolo] << p.testo;
         }
     }
     c.desc = sinistra.join(u' ');
     return c;
+}
+
+} // namespace
+
+CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols) {
+    return celle_con(linea, x_taglio(cols),
+                     [&cols](const ParolaPDF& p) { return colonna_dx(p.x0, cols); });
+}
+
+CelleLinea celle_da_linea_destra(const LineaParole& linea, const MappaColonne& cols,
+                                 const MappaColonne& destre) {
+    return celle_con(linea, x_taglio(cols),
+                     [&destre](const ParolaPDF& p) { return colonna_dx(p.x1, destre); });
 }
 
 // ---- Numbers of a row ---------------------------------------------------------------------------

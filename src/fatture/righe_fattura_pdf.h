@@ -44,9 +44,10 @@ std::vector<LineaParole> linee_parole(const std::vector<ParolaPDF>& parole);
 // The texts of the words that are not blank, left to right.
 QStringList tokens(const LineaParole& linea);
 
-// True when a document's text (its first 12,000 characters) has an invoice word and a quantity
-// word, or at least 2 goods rows were read; a text whose first 900 characters speak of a
-// "listino" without "fattura" or "copia analogica" is a price list.
+// True when a document's text (its first 12,000 characters) has an invoice word (credit-note
+// wording included) and a quantity word, or at least 2 goods rows were read; a text whose first
+// 900 characters speak of a "listino" without "fattura", "copia analogica" or credit-note
+// wording is a price list.
 bool sembra_fattura_pdf(const QString& testo, int righe_merce);
 
 // A column title in lower case, "à" and "ì" without accent, punctuation and line breaks as
@@ -61,6 +62,16 @@ QString ruolo_header(const QString& testo);
 // column), or nothing.
 std::optional<MappaColonne> testata_tabella(const LineaParole& linea);
 
+// The columns of a header line by the left edges of their titles (testata_tabella's map) and
+// by their right edges (a title of several words, "Prezzo unitario", ends with its last word):
+// where numbers stand flush right under titles that do not, their right edges tell their
+// columns apart better than their left edges.
+struct ColonneTestata {
+    MappaColonne sinistre;
+    MappaColonne destre;
+};
+std::optional<ColonneTestata> colonne_testata(const LineaParole& linea);
+
 // The left edge 10 points before the leftmost of the `tipo`, `um` and `qta` columns; nothing
 // when the map has none of them.
 std::optional<double> x_taglio(const MappaColonne& cols);
@@ -72,6 +83,11 @@ QString colonna_dx(double x, const MappaColonne& cols);
 // Left of the cut: the code (row numbers before it dropped) and the description; right of it,
 // each word under its nearest column.
 CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols);
+
+// The same cut, but each right-hand word under the column whose title's right edge (`destre`,
+// from colonne_testata) is nearest to the word's right edge.
+CelleLinea celle_da_linea_destra(const LineaParole& linea, const MappaColonne& cols,
+                                 const MappaColonne& destre);
 
 // An invoice line from the cells of a line, or nothing (no code, a VAT line, no quantity).
 std::optional<RigaFattura> riga_da_celle(const QString& sku, const QString& desc,

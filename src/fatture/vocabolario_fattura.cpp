@@ -2,6 +2,8 @@
 
 #include "catalogo/anagrafiche.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto OPZIONI_UNICODE_VOCABOLARIO = QRegularExpression::UseUnicodePropertiesOption;
@@ -24,6 +26,20 @@ QSet<QString> insieme_vocabolario(std::initializer_list<const char16_t*> voci) {
         s.insert(QString::fromUtf16(v));
     }
     return s;
+}
+
+// A VAT nature code, any case: N1 to N7 with an optional sub-code of one or two digits (N2.2,
+// N6.9).
+bool e_natura_iva_vocabolario(QStringView t) {
+    auto cifra = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (t.size() < 2 || (t[0] != u'N' && t[0] != u'n') || t[1] < u'1' || t[1] > u'7') {
+        return false;
+    }
+    if (t.size() == 2) {
+        return true;
+    }
+    return t[2] == u'.' && (t.size() == 4 || t.size() == 5) &&
+           std::all_of(t.begin() + 3, t.end(), cifra);
 }
 
 // Upper case, then only A to Z and 0 to 9.
@@ -249,8 +265,12 @@ bool e_um(QStringView tok) {
 
 bool e_sku(QStringView tok) {
     const QStringView t = tok.trimmed();
-    if (t.isEmpty() || STOP_SKU_PDF().contains(t.toString().toUpper()) ||
-        combacia_vocabolario(RE_SKU_RIEPILOGO(), t) || combacia_vocabolario(RE_SKU_PAGINA(), t)) {
+    const QString su = t.toString().toUpper();
+    // What the VAT column prints (a nature such as N4 or N2.2, FC) names no product, also
+    // where a row's code cell is empty and the nature is its first word that looks like a code.
+    if (t.isEmpty() || STOP_SKU_PDF().contains(su) || IVA_SPECIALI().contains(su) ||
+        e_natura_iva_vocabolario(t) || combacia_vocabolario(RE_SKU_RIEPILOGO(), t) ||
+        combacia_vocabolario(RE_SKU_PAGINA(), t)) {
         return false;
     }
     for (const QRegularExpression* re : {&RE_SKU_PUNTI(), &RE_SKU_ALFA(), &RE_EAN(), &RE_SKU_NUM(),

@@ -130,7 +130,8 @@ const QRegularExpression& RE_FINE_XML();
 bool e_um(QStringView tok);
 
 // True when the word can be a product code: 12.345, AB123, A1, 1234, 12-AB, a barcode, any
-// plain word of 3 to 8 letters (Crema); not 12, ab, IVA22, 1/2 or a word of STOP_SKU_PDF.
+// plain word of 3 to 8 letters (Crema); not 12, ab, IVA22, 1/2, a word of STOP_SKU_PDF, nor a
+// VAT nature or VAT word (N4, N2.2, n6.1, FCI).
 bool e_sku(QStringView tok);
 
 // The text without blanks, "-" and "–" at its ends.

@@ -69,6 +69,24 @@ QString salva_prova_pdf(const QTemporaryDir& cartella, const QString& nome, cons
     return pdf.salva(cartella.filePath(nome));
 }
 
+// A ruled goods table under the one-line header of testata_una_linea_prova_pdf, its rows from
+// `voci`, starting 142 points from the top.
+void tabella_rigata_prova_pdf(PaginaDiProva& p, const std::vector<RigaProvaPdf>& voci) {
+    const std::vector<double> colonne = {36, 96, 246, 286, 326, 436, 516, 560};
+    const double alto = 142;
+    const int righe = static_cast<int>(voci.size());
+    for (double x : colonne) {
+        p.linea(x, alto, x, alto + 14 * (righe + 1));
+    }
+    for (int i = 0; i <= righe + 1; ++i) {
+        p.linea(colonne.front(), alto + 14 * i, colonne.back(), alto + 14 * i);
+    }
+    testata_una_linea_prova_pdf(p, alto + 11);
+    for (size_t i = 0; i < voci.size(); ++i) {
+        scrivi_riga_prova_pdf(p, alto + 14 * (i + 1) + 11, voci[i]);
+    }
+}
+
 // The invoice of most tests: a header over two lines, two goods rows (the second with a
 // continuation and a barcode line under it), the end of the table and the totals.
 void scrivi_fattura_prova_pdf(PdfDiProva& pdf, const QString& titolo) {
@@ -224,6 +242,172 @@ TEST(FatturaPdf, TabellaRigataSenzaDoppioni) {
     EXPECT_EQ(da_tabelle[2].totale, 6);
 }
 
+// A row whose code cell is empty and whose VAT column holds a nature: the walk reads it with
+// the first word of its description for a code; the nature is no code of a second line.
+TEST(FatturaPdf, NaturaIvaNonEUnCodice) {
+    for (const char* natura : {"N4", "N2.2"}) {
+        PdfDiProva pdf;
+        PaginaDiProva& p = pdf.pagina();
+        testa_prova_pdf(p);
+        tabella_rigata_prova_pdf(
+            p, {{"AB123", "Crema viso", "2", "PZ", "12,50", "25,00", "22"},
+                {"", "Libri scolastici", "15", "PZ", "2,00", "30,00", QString::fromUtf8(natura)}});
+        p.testo(X_CODICE, 200, "Totale merce 55,00", 9);
+        QTemporaryDir cartella;
+        const EsitoFattura e =
+            leggi_fattura_pdf(salva_prova_pdf(cartella, "natura.pdf", pdf), senza_ocr_prova_pdf());
+        ASSERT_TRUE(e.ok) << e.errore.toStdString();
+        ASSERT_EQ(e.righe.size(), 2u) << natura;
+        EXPECT_EQ(e.n_qta, 17);
+        EXPECT_EQ(e.righe[1].qta, 15);
+        EXPECT_EQ(e.righe[1].totale, 30);
+        EXPECT_EQ(e.righe[1].iva, QString::fromUtf8(natura));
+    }
+}
+
+// A credit note that never says "fattura", its total printed with a minus before or after.
+TEST(FatturaPdf, NotaDiCreditoSenzaLaParolaFattura) {
+    for (const char* totale : {"-1,83", "1,83-"}) {
+        PdfDiProva pdf;
+        PaginaDiProva& p = pdf.pagina();
+        p.testo(40, 50, "ROSSI COSMETICI SRL", 12);
+        p.testo(40, 66, "Via Roma 1 Milano P.IVA IT01234567890", 9);
+        p.testo(40, 96, "NOTA DI CREDITO N. NC/2024/0003 del 20/02/2024", 12);
+        testata_una_linea_prova_pdf(p, 130);
+        scrivi_riga_prova_pdf(p, 150,
+                              {"AB123", "Crema viso resa", "1", "PZ", "1,50", "1,50", "22"});
+        p.testo(X_CODICE, 180, "Totale merce 1,50", 9);
+        p.testo(300, 200, QStringLiteral("Totale documento ") + QString::fromUtf8(totale), 9);
+        QTemporaryDir cartella;
+        const EsitoFattura e =
+            leggi_fattura_pdf(salva_prova_pdf(cartella, "nota.pdf", pdf), senza_ocr_prova_pdf());
+        ASSERT_TRUE(e.ok) << e.errore.toStdString();
+        EXPECT_EQ(e.tipo_doc, QStringLiteral("TD04"));
+        EXPECT_EQ(e.numero, QStringLiteral("NC/2024/0003"));
+        EXPECT_EQ(e.data, QStringLiteral("2024-02-20"));
+        EXPECT_EQ(e.totale_documento, -1.83) << totale;
+        ASSERT_EQ(e.righe.size(), 1u);
+        EXPECT_EQ(e.righe[0].tipo_movimento, QStringLiteral("SALE"));
+    }
+}
+
+// Numbers flush right under titles flush left, as many invoicing programs print them: a row
+// without description and the full row after it are a line each.
+TEST(FatturaPdf, RigaSenzaDescrizioneEPoiRigaPiena) {
+    // Helvetica's widths of digits, comma and "%", in thousandths of the size.
+    const auto larghezza = [](const QString& t) {
+        double l = 0;
+        for (const QChar c : t) {
+            l += c == u',' ? 278 : c == u'%' ? 889 : 556;
+        }
+        return l * 9 / 1000;
+    };
+    const std::vector<double> bordi = {34, 96, 296, 356, 436, 496, 560};
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    testa_prova_pdf(p);
+    const QStringList titoli = {
+        "Cod. Art.", "Descrizione articolo", "Quantità", "Prezzo unitario", "Totale", "Aliquota"};
+    for (qsizetype k = 0; k < titoli.size(); ++k) {
+        p.testo(bordi[static_cast<size_t>(k)] + 2, 150, titoli[k], 9);
+    }
+    const std::vector<QStringList> righe = {
+        {"AR95645", "", "5,000", "1,0000", "5,00", "22%"},
+        {"AR05197", "FORNITURE VARIE PER UFFICIO", "10,000", "2,0000", "20,00", "22%"}};
+    for (size_t r = 0; r < righe.size(); ++r) {
+        const double y = 166 + 16 * static_cast<double>(r);
+        p.testo(bordi[0] + 2, y, righe[r][0], 9);
+        p.testo(bordi[1] + 4, y, righe[r][1], 9);
+        for (size_t k = 2; k < 6; ++k) {
+            const QString& v = righe[r][static_cast<qsizetype>(k)];
+            p.testo(bordi[k + 1] - 4 - larghezza(v), y, v, 9);
+        }
+    }
+    p.testo(36, 220, "Totale merce 25,00", 9);
+    QTemporaryDir cartella;
+    const EsitoFattura e =
+        leggi_fattura_pdf(salva_prova_pdf(cartella, "righe.pdf", pdf), senza_ocr_prova_pdf());
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    ASSERT_EQ(e.righe.size(), 2u);
+    EXPECT_EQ(e.righe[0].sku, QStringLiteral("AR95645"));
+    EXPECT_EQ(e.righe[0].qta, 5);
+    EXPECT_EQ(e.righe[0].totale, 5);
+    EXPECT_EQ(e.righe[1].sku, QStringLiteral("AR05197"));
+    EXPECT_EQ(e.righe[1].qta, 10);
+    EXPECT_EQ(e.righe[1].totale, 20);
+}
+
+// A scan's text layer, stood in for by invisible text: amounts the engine read with a stray
+// point after them keep their decimal comma, and a row whose comma was lost (6,00 read 600)
+// is left out with its reason instead of entering stock a hundred times too dear.
+TEST(FatturaPdf, ScansioneSenzaImportiScalati) {
+    PdfDiProva testo;
+    PaginaDiProva& p = testo.pagina();
+    p.testo_invisibile(40, 50, "ROSSI COSMETICI SRL", 12);
+    p.testo_invisibile(40, 96, "FATTURA N. FT/2024/0006 del 16/02/2024", 12);
+    for (const auto& [x, t] : std::vector<std::pair<double, QString>>{{X_CODICE, "Codice"},
+                                                                      {X_DESC, "Descrizione"},
+                                                                      {X_QTA, "Q.tà"},
+                                                                      {X_UM, "U.M."},
+                                                                      {X_PREZZO, "Prezzo"},
+                                                                      {X_IMPORTO, "Importo"},
+                                                                      {X_IVA, "IVA"}}) {
+        p.testo_invisibile(x, 130, t, 9);
+    }
+    const std::vector<RigaProvaPdf> righe = {
+        {"AR95645", "Penne blu", "5", "PZ", "1,00", "5,00.", "22"},
+        {"AR05197", "Forniture varie", "10", "PZ", "2,00", "20,00.", "22"},
+        {"AR11111", "Matite", "3", "PZ", "2,00", "600", "22"}};
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const RigaProvaPdf& r = righe[i];
+        const double y = 150 + 14 * static_cast<double>(i);
+        for (const auto& [x, t] :
+             std::vector<std::pair<double, QString>>{{X_CODICE, r.codice},
+                                                     {X_DESC, r.desc},
+                                                     {X_QTA + 2, r.qta},
+                                                     {X_UM + 2, r.um},
+                                                     {X_PREZZO + 2, r.prezzo},
+                                                     {X_IMPORTO + 2, r.importo},
+                                                     {X_IVA + 2, r.iva}}) {
+            p.testo_invisibile(x, y, t, 9);
+        }
+    }
+    p.testo_invisibile(300, 220, "Totale documento 31,00.", 9);
+    QTemporaryDir cartella;
+    const QString copia = salva_prova_pdf(cartella, "copia.pdf", testo);
+    const QString scansione = scrivi_file_test(cartella.filePath("scansione.pdf"),
+                                               scansione_di_prova(fattura_prova_pdf()));
+    AmbienteFatturaPdf ambiente;
+    ambiente.ocr_installato = [] { return true; };
+    ambiente.rendi_ricercabile = [copia](const QString&, DocumentoPDF&) {
+        CopiaRicercabilePDF c;
+        c.percorso = copia;
+        return c;
+    };
+    const EsitoFattura e = leggi_fattura_pdf(scansione, ambiente);
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    ASSERT_EQ(e.righe.size(), 2u);
+    EXPECT_EQ(e.righe[0].sku, QStringLiteral("AR95645"));
+    EXPECT_EQ(e.righe[0].totale, 5);
+    EXPECT_EQ(e.righe[1].sku, QStringLiteral("AR05197"));
+    EXPECT_EQ(e.righe[1].totale, 20);
+    EXPECT_EQ(e.totale_documento, 31);
+    EXPECT_TRUE(e.scarti.contains(
+        "AR11111 Matite (dalla scansione: quantità, prezzo e importo non tornano)"))
+        << e.scarti.join(u'|').toStdString();
+    EXPECT_EQ(e.avvisi, (QStringList{AVVISO_FATTURA_PDF_OCR, avviso_righe_dubbie_fattura_pdf(1)}));
+    EXPECT_EQ(avviso_righe_dubbie_fattura_pdf(1),
+              QStringLiteral("Ho lasciato fuori 1 riga della scansione in cui quantità, prezzo e "
+                             "importo non tornano: controllala sulla fattura."));
+
+    // The same words in a PDF with text are read as they stand: no stray point is dropped.
+    auto doc = DocumentoPDF::apri(copia);
+    const RighePdfFattura come_testo = righe_pdf(*doc);
+    ASSERT_EQ(come_testo.righe.size(), 3u);
+    EXPECT_EQ(come_testo.righe[0].totale, 500);
+    EXPECT_EQ(come_testo.righe_dubbie, 0);
+}
+
 TEST(IntegraRighe, TabellaCompletaEAggiunge) {
     RigaFattura walk;
     walk.sku = "AB123";
@@ -290,6 +474,37 @@ TEST(MetaPdf, NumeroSottoLEtichetta) {
     EXPECT_EQ(meta_pdf("", del).numero, QString());
     // Else the number after the word "fattura" in the text.
     EXPECT_EQ(meta_pdf("Fattura n. 2024/77 del 1/2/2024", {}).numero, QStringLiteral("2024/77"));
+    // A credit note's wording labels its number as "fattura" does.
+    const auto nota = linee_meta_prova({{300, 100, "Numero"},
+                                        {345, 100, "nota"},
+                                        {372, 100, "di"},
+                                        {385, 100, "credito"},
+                                        {305, 114, "NC/7"}});
+    EXPECT_EQ(meta_pdf("", nota).numero, QStringLiteral("NC/7"));
+}
+
+// The number after the document's name may start with a prefix; a word, a date or a VAT number
+// standing there is none.
+TEST(MetaPdf, NumeroConPrefisso) {
+    const struct {
+        const char* testo;
+        const char* numero;
+    } casi[] = {
+        {"FATTURA N. FT/2024/0006 del 16/02/2024", "FT/2024/0006"},
+        {"Fattura n° FV-118 del 2/3/2024", "FV-118"},
+        {"FATTURA A/57", "A/57"},
+        {"Fattura 131 del 2/3/2024", "131"},
+        {"NOTA DI CREDITO N. NC/2024/0003 del 20/02/2024", "NC/2024/0003"},
+        {"Nota credito n. 12/NC", "12/NC"},
+        {"Fattura del 15/03/2024", ""},
+        {"Fattura 15/03/2024", ""},
+        {"Fattura IT01234567890", ""},
+        {"Fattura elettronica\nspett.le fattura FT-9", "FT-9"},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(meta_pdf(QString::fromUtf8(c.testo), {}).numero, QString::fromUtf8(c.numero))
+            << c.testo;
+    }
 }
 
 TEST(MetaPdf, DateTotaliEImporti) {
@@ -307,6 +522,12 @@ TEST(MetaPdf, DateTotaliEImporti) {
     EXPECT_EQ(m.totale, 1234.56);
     EXPECT_EQ(m.importi_documento, (std::vector<double>{222.56, 1012, 1234.56}));
     EXPECT_EQ(meta_pdf("nota di credito", {}).tipo_doc, QStringLiteral("TD04"));
+    // A minus before or after an amount stays with it; a negative amount is no candidate.
+    EXPECT_EQ(meta_pdf("Totale documento -1,83", {}).totale, -1.83);
+    EXPECT_EQ(meta_pdf("Totale documento 1.234,56-", {}).totale, -1234.56);
+    EXPECT_EQ(meta_pdf("Totale documento - 1,83", {}).totale, 1.83);
+    EXPECT_EQ(importi_documento_pdf("Imponibile 1,50\nTotale documento -1,83"),
+              std::vector<double>{1.5});
     // Without a company form, the web site's name; without a supplier, the VAT number.
     EXPECT_EQ(meta_pdf("visita www.erbe-buone.it", {}).fornitore, QStringLiteral("erbe-buone"));
     const auto piva =

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -150,6 +151,48 @@ TEST(Celle, RigaSottoLaTestata) {
     EXPECT_EQ(colonna_dx(260, mappa), QStringLiteral("qta"));
     EXPECT_EQ(colonna_dx(270, mappa), QStringLiteral("um"));
     EXPECT_EQ(colonna_dx(270, MappaColonne{{"qta", 280}, {"um", 260}}), QStringLiteral("um"));
+}
+
+// Titles flush left over numbers flush right: a narrow quantity stands nearer to the price's
+// left edge than to its own title's, and only the right edges put it under the quantity.
+TEST(Celle, NumeriAllineatiADestra) {
+    const LineaParole testata = linea_prova_fattura({{40, "Codice"},
+                                                     {100, "Descrizione"},
+                                                     {250, "Quantità"},
+                                                     {330, "Prezzo"},
+                                                     {370, "unitario"},
+                                                     {470, "Importo"},
+                                                     {530, "IVA"}},
+                                                    80);
+    const auto colonne = colonne_testata(testata);
+    ASSERT_TRUE(colonne);
+    EXPECT_EQ(colonne->sinistre, *testata_tabella(testata));
+    // A title ends at x + 6 × its letters; "Prezzo unitario" ends with "unitario".
+    const MappaColonne destre = {{"codice", 76}, {"desc", 166}, {"qta", 298},
+                                 {"pu", 418},    {"tot", 512},  {"iva", 548}};
+    EXPECT_EQ(colonne->destre, destre);
+    // Each number ends where its title does.
+    const auto a_destra = [](double fine, const char* t) {
+        return std::pair<double, const char*>{fine - 6.0 * static_cast<double>(std::strlen(t)), t};
+    };
+    const LineaParole linea = linea_prova_fattura({{40, "AB123"},
+                                                   {100, "Crema"},
+                                                   a_destra(298, "5"),
+                                                   a_destra(418, "1,00"),
+                                                   a_destra(512, "5,00"),
+                                                   a_destra(548, "22")});
+    const CelleLinea sinistra = celle_da_linea(linea, colonne->sinistre);
+    EXPECT_EQ(sinistra.dx.at("pu"), (QStringList{"5", "1,00"}));
+    EXPECT_FALSE(riga_da_celle(sinistra.sku, sinistra.desc, sinistra.dx));
+    const CelleLinea destra = celle_da_linea_destra(linea, colonne->sinistre, colonne->destre);
+    EXPECT_EQ(destra.sku, QStringLiteral("AB123"));
+    EXPECT_EQ(destra.desc, QStringLiteral("Crema"));
+    const auto r = riga_da_celle(destra.sku, destra.desc, destra.dx);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->qta, 5);
+    EXPECT_EQ(r->prezzo_unitario, 1);
+    EXPECT_EQ(r->totale, 5);
+    EXPECT_EQ(r->iva, QStringLiteral("22%"));
 }
 
 TEST(Celle, LottoOAnnoNellaQuantita) {
@@ -332,6 +375,10 @@ TEST(SembraFattura, ParolaFatturaEQuantita) {
                             QString(1000, u'x') + QStringLiteral("\nfattura");
     EXPECT_FALSE(sembra_fattura_pdf(listino, 10));
     EXPECT_TRUE(sembra_fattura_pdf(QStringLiteral("Copia analogica listino fattura Quantità"), 0));
+    // A credit note that never says "fattura", also one that speaks of list prices.
+    EXPECT_TRUE(sembra_fattura_pdf("NOTA DI CREDITO N. NC/3\nCodice Descrizione Quantità", 0));
+    EXPECT_TRUE(sembra_fattura_pdf("Nota credito 7\nprezzi di listino\nCodice Q.tà", 0));
+    EXPECT_FALSE(sembra_fattura_pdf("Credito d'imposta\nCodice Descrizione Quantità", 0));
 }
 
 } // namespace

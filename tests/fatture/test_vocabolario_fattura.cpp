@@ -120,6 +120,15 @@ TEST(VocabolarioFattura, CodiciProdotto) {
         {"1234ab", false},
         {"Crema viso", false},
         {"Shampooing", false},
+        // What the VAT column prints names no product.
+        {"N4", false},
+        {"n1", false},
+        {"N2.2", false},
+        {"N6.9", false},
+        {"FCI", false},
+        {"N8", true},
+        {"N2.123", false},
+        {"N41", true},
     };
     for (const auto& c : casi) {
         EXPECT_EQ(e_sku(QString::fromUtf8(c.tok)), c.codice) << c.tok;

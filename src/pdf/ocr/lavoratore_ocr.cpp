@@ -67,6 +67,137 @@ struct Buco {
     int larghezza() const { return fine - inizio; }
 };
 
+// How wide a character prints, at least and at most, in ems of its font: digits are all about
+// the same width, points and commas narrow, m and W wide.
+std::pair<double, double> larghezza_carattere(QChar c) {
+    if (c.isDigit()) {
+        return {0.45, 0.65};
+    }
+    if (QStringView(u".,:;'’").contains(c)) {
+        return {0.15, 0.4};
+    }
+    if (c == u'%') {
+        return {0.6, 1.0};
+    }
+    if (c.isLower()) {
+        if (QStringView(u"ijlftrì").contains(c)) {
+            return {0.15, 0.5};
+        }
+        if (c == u'm' || c == u'w') {
+            return {0.6, 1.0};
+        }
+        return {0.35, 0.75};
+    }
+    if (c.isUpper()) {
+        if (c == u'I' || c == u'J') {
+            return {0.2, 0.6};
+        }
+        if (c == u'M' || c == u'W') {
+            return {0.65, 1.05};
+        }
+        return {0.45, 0.9};
+    }
+    return {0.2, 1.0};
+}
+
+// The narrowest and widest ink a word can take.
+struct LimitiParola {
+    double minimo = 0;
+    double massimo = 0;
+};
+
+// The limits of the words of a line whose crop is `alto` pixels high. The em is between 0.85
+// and 1.45 times the height of a line that holds a digit, a capital or a tall letter, and up
+// to twice it on a line of small letters only; the ink leaves out about 0.3 em of side
+// bearings.
+std::vector<LimitiParola> limiti_parole(const QStringList& parole, int alto) {
+    bool alta = false;
+    for (const QString& parola : parole) {
+        for (const QChar c : parola) {
+            alta = alta || c.isDigit() || c.isUpper() || QStringView(u"bdfhklt").contains(c);
+        }
+    }
+    const double em_minimo = 0.85 * alto;
+    const double em_massimo = (alta ? 1.45 : 2.0) * alto;
+    std::vector<LimitiParola> limiti;
+    for (const QString& parola : parole) {
+        double minimo = 0;
+        double massimo = 0;
+        for (const QChar c : parola) {
+            const auto [stretta, larga] = larghezza_carattere(c);
+            minimo += stretta;
+            massimo += larga;
+        }
+        limiti.push_back({std::max(0.0, minimo - 0.3) * em_minimo, (massimo + 0.3) * em_massimo});
+    }
+    return limiti;
+}
+
+// Whether the ink from `da` to `a` can hold the word. Wider: the span also holds the next
+// word; narrower: it is a piece of one (the "1" of "1,1900", whose right side is as blank as a
+// word space).
+bool larghezza_plausibile(int da, int a, const LimitiParola& limiti) {
+    const double larghezza = a - da;
+    return larghezza >= limiti.minimo && larghezza <= limiti.massimo;
+}
+
+// The breaks (gaps in left-to-right order, as many as words minus one) that give every word a
+// span its characters fit and, among those, the widest gaps in all; nothing when no choice
+// fits.
+std::optional<std::vector<Buco>> tagli_plausibili(const std::vector<Buco>& buchi,
+                                                  const std::vector<LimitiParola>& limiti,
+                                                  int inizio, int fine) {
+    const size_t m = buchi.size();
+    const size_t k = limiti.size() - 1;
+    if (k == 0 || m < k) {
+        return std::nullopt;
+    }
+    constexpr int NESSUNO = -1;
+    // migliore[i][j]: the widest sum of breaks 0..i with break i at gap j, every word up to
+    // word i fitting; da[i][j] the gap of break i - 1.
+    std::vector<std::vector<int>> migliore(k, std::vector<int>(m, NESSUNO));
+    std::vector<std::vector<int>> da(k, std::vector<int>(m, NESSUNO));
+    for (size_t j = 0; j < m; ++j) {
+        if (larghezza_plausibile(inizio, buchi[j].inizio, limiti[0])) {
+            migliore[0][j] = buchi[j].larghezza();
+        }
+    }
+    for (size_t i = 1; i < k; ++i) {
+        for (size_t j = i; j < m; ++j) {
+            for (size_t p = i - 1; p < j; ++p) {
+                if (migliore[i - 1][p] == NESSUNO ||
+                    !larghezza_plausibile(buchi[p].fine, buchi[j].inizio, limiti[i])) {
+                    continue;
+                }
+                const int somma = migliore[i - 1][p] + buchi[j].larghezza();
+                if (somma >= migliore[i][j]) {
+                    migliore[i][j] = somma;
+                    da[i][j] = static_cast<int>(p);
+                }
+            }
+        }
+    }
+    int fine_scelta = NESSUNO;
+    for (size_t j = k - 1; j < m; ++j) {
+        if (migliore[k - 1][j] != NESSUNO &&
+            larghezza_plausibile(buchi[j].fine, fine, limiti.back()) &&
+            (fine_scelta == NESSUNO ||
+             migliore[k - 1][j] >= migliore[k - 1][static_cast<size_t>(fine_scelta)])) {
+            fine_scelta = static_cast<int>(j);
+        }
+    }
+    if (fine_scelta == NESSUNO) {
+        return std::nullopt;
+    }
+    std::vector<Buco> scelti(k);
+    int j = fine_scelta;
+    for (size_t i = k; i-- > 0;) {
+        scelti[i] = buchi[static_cast<size_t>(j)];
+        j = da[i][static_cast<size_t>(j)];
+    }
+    return scelti;
+}
+
 bool ha_lettera(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
 }
@@ -245,6 +376,7 @@ std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& g
     if (buchi.size() < tagli) {
         return std::nullopt;
     }
+    const std::vector<Buco> in_ordine = buchi;
     // The widest gaps are the word breaks; the one further right first among equals.
     std::stable_sort(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {
         return a.larghezza() != b.larghezza() ? a.larghezza() > b.larghezza() : a.inizio > b.inizio;
@@ -252,6 +384,21 @@ std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& g
     buchi.resize(tagli);
     std::sort(buchi.begin(), buchi.end(),
               [](const Buco& a, const Buco& b) { return a.inizio < b.inizio; });
+    // In a row of numbers the blank after a "1" can be as wide as a word space: when the widest
+    // gaps leave some word a span its characters cannot fill (or one that holds more than it),
+    // the words are placed at the widest breaks that fit them all.
+    const std::vector<LimitiParola> limiti = limiti_parole(parole, binaria->rows);
+    bool plausibili = true;
+    for (size_t i = 0; i < limiti.size() && plausibili; ++i) {
+        const int da_i = i == 0 ? inizio : buchi[i - 1].fine;
+        const int a_i = i < buchi.size() ? buchi[i].inizio : fine;
+        plausibili = larghezza_plausibile(da_i, a_i, limiti[i]);
+    }
+    if (!plausibili) {
+        if (auto scelti = tagli_plausibili(in_ordine, limiti, inizio, fine)) {
+            buchi = std::move(*scelti);
+        }
+    }
     if (!buchi.empty()) {
         const int piu_stretto =
             std::min_element(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {

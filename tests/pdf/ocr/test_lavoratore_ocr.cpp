@@ -96,6 +96,19 @@ TEST(LavoratoreOcr, PosizioniDelleParoleDallInchiostro) {
     }
 }
 
+// In a row of numbers the blank after a "1" can be wider than a word space. The two widest
+// gaps would give "DA" the ink of "DA TAVOLA" and "TAVOLA" the ink of the "1" alone, putting
+// the text layer's words out of place (two numbers then read as one); the widest breaks that
+// fit every word give each its own ink.
+TEST(LavoratoreOcr, PosizioniCheStannoNelleParole) {
+    const cv::Mat img = striscia({{20, 30}, {58, 100}, {198, 8}, {216, 30}}, 300);
+    EXPECT_EQ(posizioni_parole(img, 12, 0, 280, 29, "DA TAVOLA 1,20"),
+              (Posizioni{{20, 50, "DA"}, {58, 158, "TAVOLA"}, {198, 246, "1,20"}}));
+    // When no choice fits every word, the widest gaps stay the breaks.
+    EXPECT_EQ(posizioni_parole(img, 12, 0, 280, 29, "A B C"),
+              (Posizioni{{20, 158, "A"}, {198, 206, "B"}, {216, 246, "C"}}));
+}
+
 TEST(LavoratoreOcr, ProfiloDInchiostro) {
     const cv::Mat nero_su_bianco = striscia({{20, 30}, {60, 20}});
     const auto profilo = inchiostro_riga(nero_su_bianco, 12, 0, 150, 29);
