@@ -167,7 +167,8 @@ private slots:
             QVERIFY(!d->pulsante_esci->isEnabled());
             QCOMPARE(d->testo->text(), MSG_STO);
             finta.cancello.release();
-            QVERIFY(QTest::qWaitFor([&] { return d->testo->text() == MSG_SCARICA; }, 5000));
+            QVERIFY(attendi_che([&] { return d->testo->text() == MSG_SCARICA; },
+                                "the failed download's message"));
             QVERIFY(d->pulsante_esci->isEnabled());
             QVERIFY(d->pulsante_installa->isEnabled());
             passo = 1;

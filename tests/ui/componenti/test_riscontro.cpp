@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/riscontro.h"
 #include "ui/tema/gestore_tema.h"
@@ -35,7 +36,7 @@ bool attendi_fine_notizie() {
             t->timer->start(0);
         }
     }
-    return QTest::qWaitFor([] { return Toast::attivi().isEmpty(); }, 5000);
+    return attendi_che([] { return Toast::attivi().isEmpty(); }, "every notice to fade out");
 }
 
 } // namespace

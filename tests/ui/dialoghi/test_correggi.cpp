@@ -220,7 +220,8 @@ private slots:
 
         d->campo_prezzo->setText(QStringLiteral("2,90"));
         QTest::mouseClick(d->btn_ok, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return d == nullptr || !d->isVisible(); }));
+        QVERIFY(
+            attendi_che([&] { return d == nullptr || !d->isVisible(); }, "the dialog to close"));
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(logica_->a.variazioni[1].nuovo, 2.9);
         delete d;
