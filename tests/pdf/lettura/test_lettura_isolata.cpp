@@ -500,7 +500,8 @@ TEST(LetturaIsolataProgramma, IlProgrammaRifiutaUnaOperazioneSconosciuta) {
     QProcess processo;
     const QStringList comando = comando_lavoratore(FLAG_LETTURA, {ingresso, uscita});
     processo.start(comando.first(), comando.mid(1));
-    ASSERT_TRUE(processo.waitForFinished(60'000));
+    ASSERT_TRUE(processo.waitForFinished(60'000))
+        << "the reading worker did not end within a minute";
     EXPECT_NE(processo.exitCode(), 0);
     EXPECT_TRUE(processo.readAllStandardError().contains("operazione sconosciuta"));
     EXPECT_FALSE(QFileInfo::exists(uscita));

@@ -57,7 +57,7 @@ private slots:
         finestra_ = std::make_unique<QWidget>();
         finestra_->resize(800, 600);
         finestra_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get(), ATTESA_MASSIMA_MS));
         lavori_ = new GestoreLavori(finestra_.get());
     }
 

@@ -127,7 +127,7 @@ public:
     void mostra() {
         finestra->resize(1100, 860);
         finestra->show();
-        QVERIFY(QTest::qWaitForWindowExposed(finestra.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(finestra.get(), ATTESA_MASSIMA_MS));
     }
     // Waits until the window's jobs (and the reads queued after them) are over.
     bool attendi_lavori() {

@@ -142,7 +142,7 @@ private slots:
         collega_lettore_isolato(lettore_isolato(std::move(lettura)));
 
         amb_->finestra->resize(1200, 860);
-        QVERIFY(QTest::qWaitForWindowExposed(amb_->finestra.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(amb_->finestra.get(), ATTESA_MASSIMA_MS));
         amb_->finestra->ricarica_dati_master();
         QVERIFY(a_riposo());
         QVERIFY(amb_->finestra->vai(QStringLiteral("home")));
