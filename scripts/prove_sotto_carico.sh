@@ -70,8 +70,8 @@ tick_cpu() {
 # è più nuovo della lista: le fa una sola ctest qui, prima che le due copie partano insieme.
 ctest --test-dir "$cartella" -N "${extra[@]}" >/dev/null
 
-echo "Suite di $cartella sotto carico: $volte esecuzioni, ognuna con due copie di ctest -j$core" \
-  "su $core core${extra[*]:+ (ctest ${extra[*]})}"
+echo "Suite di $cartella sotto carico, esecuzioni: $volte; in ognuna due copie di ctest -j$core" \
+  "insieme su $core core${extra[*]:+ (ctest ${extra[*]})}"
 esito_finale=0
 riepilogo=()
 for ((n = 1; n <= volte; n++)); do
@@ -131,7 +131,7 @@ done
 echo
 printf '%s\n' "${riepilogo[@]}"
 if ((esito_finale == 0)); then
-  echo "Tutte le $volte esecuzioni sono passate."
+  echo "Esecuzioni passate: $volte su $volte."
   rm -rf "$radice"
 else
   echo "Almeno un'esecuzione è fallita: i registri sono in $radice"
