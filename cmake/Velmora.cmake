@@ -64,11 +64,12 @@ function(velmora_test_qt file)
   set(_bersaglio qt_${_rel}_${_nome})
   add_executable(${_bersaglio} ${file})
   target_include_directories(${_bersaglio} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${_bersaglio} PRIVATE ${A_DIPENDE} Qt6::Test)
+  target_link_libraries(${_bersaglio} PRIVATE ${A_DIPENDE} Qt6::Test velmora_temporanei_propri)
   set_target_properties(${_bersaglio} PROPERTIES AUTOMOC ON)
   add_test(NAME ${_bersaglio} COMMAND ${_bersaglio})
   # Widget test programs run at the same time: each has its own temporary folder, so that
-  # two never share a trial copy written under a fixed name.
+  # two never share a trial copy written under a fixed name; inside it each process takes a
+  # folder of its own (velmora_temporanei_propri).
   set(_temporanei ${CMAKE_CURRENT_BINARY_DIR}/temporanei/${_bersaglio})
   file(MAKE_DIRECTORY ${_temporanei})
   set_tests_properties(${_bersaglio} PROPERTIES ENVIRONMENT

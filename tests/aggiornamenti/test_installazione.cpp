@@ -199,11 +199,13 @@ TEST_F(Installazione, DaUnThreadDiLavoro) {
         e = installa(novita(pacchetto), ambiente);
         finito = true;
     });
+    // Events are handled while the worker runs, up to a minute (it takes well under a second).
     QElapsedTimer attesa;
     attesa.start();
-    while (!finito && attesa.elapsed() < 30000) {
+    while (!finito && attesa.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    EXPECT_TRUE(finito) << "the install on a worker thread was still running after a minute";
     lavoro.join();
     EXPECT_TRUE(e.ok) << e.messaggio.toStdString();
     EXPECT_TRUE(e.chiudi);
@@ -431,11 +433,12 @@ TEST(ApplicazioneInEsecuzione, PerSistema) {
 TEST(AmbienteReale, ComandiEAvvioStaccato) {
     CartellaDatiTemporanea dati;
     AmbienteAggiornamento reale;
+    // Limits far above the few milliseconds these commands take, even on a busy machine.
     EXPECT_EQ(reale.esegui(QStringLiteral("/bin/sh"),
-                           {QStringLiteral("-c"), QStringLiteral("exit 3")}, 5000),
+                           {QStringLiteral("-c"), QStringLiteral("exit 3")}, 60'000),
               3);
-    EXPECT_EQ(reale.esegui(QStringLiteral("true"), {}, 5000), 0);
-    EXPECT_FALSE(reale.esegui(QStringLiteral("/percorso/che/non/esiste"), {}, 5000));
+    EXPECT_EQ(reale.esegui(QStringLiteral("true"), {}, 60'000), 0);
+    EXPECT_FALSE(reale.esegui(QStringLiteral("/percorso/che/non/esiste"), {}, 60'000));
     // Past its limit a command is stopped and gives nothing (left alone it would end with 0).
     EXPECT_FALSE(reale.esegui(QStringLiteral("sleep"), {QStringLiteral("30")}, 200));
 
@@ -454,9 +457,11 @@ TEST(AmbienteReale, ComandiEAvvioStaccato) {
     ASSERT_TRUE(reale.avvia_staccato(QStringLiteral("/bin/bash"), {script}));
     QElapsedTimer attesa;
     attesa.start();
-    while (!QFileInfo::exists(QFile::decodeName(segno)) && attesa.elapsed() < 10000) {
+    while (!QFileInfo::exists(QFile::decodeName(segno)) && attesa.elapsed() < 60'000) {
         QThread::msleep(20);
     }
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(segno)))
+        << "the detached script left no mark within a minute";
     const QList<QByteArray> campi =
         leggi_file_test(QFile::decodeName(segno)).simplified().split(' ');
     ASSERT_EQ(campi.size(), 2);

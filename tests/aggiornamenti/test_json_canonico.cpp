@@ -158,7 +158,7 @@ TEST(JsonCanonico, StessiByteDellaLibreriaDelPubblicatore) {
     ASSERT_TRUE(python.waitForStarted());
     python.write(righe);
     python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(60000)) << "python did not end within a minute";
     const QList<QByteArray> attesi = python.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(attesi.size(), std::size(casi)) << python.readAllStandardError().toStdString();
     for (std::size_t i = 0; i < std::size(casi); ++i) {

@@ -233,7 +233,8 @@ protected:
     ServerLocale server;
 
     ImpostazioniControllo impostazioni(const QString& percorso = QStringLiteral("/versione.json")) {
-        return {server.indirizzo(percorso), chiavi.pubblica_hex(), QStringLiteral("mac"), 5000};
+        // A limit far above the milliseconds the local server takes, even on a busy machine.
+        return {server.indirizzo(percorso), chiavi.pubblica_hex(), QStringLiteral("mac"), 60'000};
     }
 };
 

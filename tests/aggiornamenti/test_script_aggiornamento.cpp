@@ -2,6 +2,7 @@
 #include "supporto/ambiente_test.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,7 +36,7 @@ class ScriptMac : public ::testing::Test {
 protected:
     QTemporaryDir radice;
     QString base;
-    QString app, nuova, dest, log, chiamate, stub;
+    QString app, nuova, dest, log, chiamate, file_pause, stub;
 
     void SetUp() override {
         // Quotes, blanks and shell characters in the paths must reach the script intact.
@@ -45,6 +46,7 @@ protected:
         nuova = dest + QStringLiteral("/Velmora.app");
         log = radice.filePath(QStringLiteral("dati/aggiornamento.log"));
         chiamate = radice.filePath(QStringLiteral("chiamate.txt"));
+        file_pause = radice.filePath(QStringLiteral("pause.txt"));
         stub = radice.filePath(QStringLiteral("stub"));
         QDir().mkpath(stub);
         QDir().mkpath(radice.filePath(QStringLiteral("dati")));
@@ -59,6 +61,13 @@ protected:
             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner);
         }
+        // The script's pauses between two looks at the process, counted, so that a test can
+        // wait for the script to have looked.
+        const QString pausa =
+            scrivi_file_test(stub + QStringLiteral("/sleep"),
+                             "#!/bin/bash\necho >> \"$PAUSE\"\nexec /bin/sleep \"$@\"\n");
+        QFile::setPermissions(pausa, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
     }
 
     // Starts the script for `pid`; the caller waits for it.
@@ -72,6 +81,7 @@ protected:
         ambiente.insert(QStringLiteral("PATH"),
                         stub + QLatin1Char(':') + ambiente.value(QStringLiteral("PATH")));
         ambiente.insert(QStringLiteral("CHIAMATE"), chiamate);
+        ambiente.insert(QStringLiteral("PAUSE"), file_pause);
         ambiente.insert(QStringLiteral("ESITO_OPEN"), esito_open);
         bash.setProcessEnvironment(ambiente);
         bash.start(QStringLiteral("/bin/bash"), {script});
@@ -81,7 +91,7 @@ protected:
     int esegui(qint64 pid, const QString& esito_open = QStringLiteral("0")) {
         QProcess bash;
         avvia(bash, pid, esito_open);
-        EXPECT_TRUE(bash.waitForFinished(20000));
+        EXPECT_TRUE(bash.waitForFinished(60000)) << "the script did not end within a minute";
         return bash.exitCode();
     }
 
@@ -119,13 +129,19 @@ TEST_F(ScriptMac, AspettaIlProcessoPoiScambiaERiapre) {
     ASSERT_TRUE(vivo.waitForStarted());
     QProcess bash;
     avvia(bash, vivo.processId());
-    // While the program runs nothing is touched.
-    QThread::msleep(700);
+    // While the program runs nothing is touched: the script has looked at it twice and gone
+    // back to waiting, and the app is still the old one.
+    QElapsedTimer attesa;
+    attesa.start();
+    while (leggi_file_test(file_pause).count('\n') < 2) {
+        ASSERT_LT(attesa.elapsed(), 60'000) << "the script did not look at the process twice";
+        QThread::msleep(20);
+    }
     EXPECT_EQ(bash.state(), QProcess::Running);
     EXPECT_EQ(leggi_file_test(app + QStringLiteral("/Contents/MacOS/Velmora")), "vecchia");
     vivo.kill();
     vivo.waitForFinished();
-    ASSERT_TRUE(bash.waitForFinished(20000));
+    ASSERT_TRUE(bash.waitForFinished(60000)) << "the script did not end within a minute";
     EXPECT_EQ(bash.exitCode(), 0);
 
     EXPECT_EQ(leggi_file_test(app + QStringLiteral("/Contents/MacOS/Velmora")), "nuova");

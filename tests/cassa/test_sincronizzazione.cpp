@@ -263,7 +263,7 @@ TEST_F(Sincronizzazione, RiscritturaDeiProdotti) {
          QStringLiteral("import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1])"
                         "['Prodotti']; c=ws.cell(2,29); print(repr(c.value), c.number_format)"),
          cassa()});
-    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_TRUE(py.waitForFinished(60000)) << "openpyxl did not end within a minute";
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               QStringLiteral("'8001234567890' @"));
 }

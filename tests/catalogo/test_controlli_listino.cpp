@@ -122,7 +122,7 @@ for item in src.infolist():
 out.close()
 )"),
                                listino()});
-    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_TRUE(py.waitForFinished(60000)) << "openpyxl did not end within a minute";
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 
     const ProdottiLetti letti = leggi_prodotti_master(listino());

@@ -163,7 +163,7 @@ TEST_F(FoglioVerifica, ScriveIlFoglioOrdinatoPerDescrizione) {
               "      ws['A4'].value, ws.auto_filter.ref, ws.freeze_panes,\n"
               "      [ws.column_dimensions[c].width for c in 'ABCD'], ws['B2'].data_type)\n",
               percorso});
-    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_TRUE(py.waitForFinished(60000)) << "openpyxl did not end within a minute";
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               "Verifica giacenze True @ s 8001234567890 A1:D8 A2 [18.0, 46.0, 14.0, 22.0] s")
         << py.readAllStandardError().toStdString();

@@ -24,14 +24,18 @@ ApritoreFinto::ApritoreFinto() : uscita_(path_.cartella.filePath(QStringLiteral(
     ::chmod(QFile::encodeName(script).constData(), 0755);
 }
 
-QStringList ApritoreFinto::aperti(int quante, int attesa_ms) const {
+QStringList ApritoreFinto::aperti(int quante) const {
     QElapsedTimer attesa;
     attesa.start();
     QStringList righe;
     for (;;) {
         const QByteArray testo = leggi_file_test(uscita_);
         righe = QFile::decodeName(testo).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (righe.size() >= quante || attesa.elapsed() >= attesa_ms) {
+        if (righe.size() >= quante) {
+            return righe;
+        }
+        if (attesa.elapsed() >= 60'000) {
+            qWarning("Still waiting after 60 s for the file opener's call %d", quante);
             return righe;
         }
         QThread::msleep(20);

@@ -26,9 +26,9 @@ private:
 class ApritoreFinto {
 public:
     ApritoreFinto();
-    // The arguments of the calls so far, waiting up to `attesa_ms` for at least `quante`
-    // (the opener is started without waiting for it).
-    QStringList aperti(int quante = 1, int attesa_ms = 10000) const;
+    // The arguments of the calls so far, waiting for at least `quante` (the opener is started
+    // without waiting for it); after a minute, with a warning, those there are.
+    QStringList aperti(int quante = 1) const;
 
 private:
     PathFinto path_;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "supporto/attese.h"
+
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -12,7 +13,9 @@
 #include <memory>
 
 // Answers to modal boxes for widget tests: a box runs its own loop, so the answer is set up
-// before it opens and given from a timer once the box is the active modal widget.
+// before it opens and given from a timer once the box is the active modal widget. An answer
+// waits for its box as long as the test runs: a box that a slow job opens late is answered all
+// the same, and one that never opens is found by the test's cleanup.
 
 // The answers set up and not given yet.
 inline QList<QPointer<QTimer>>& attese_modali() {
@@ -32,28 +35,26 @@ inline int annulla_attese_modali() {
         }
     }
     attese_modali().clear();
+    if (rimaste > 0) {
+        qWarning("%d expected modal box(es) never opened", rimaste);
+    }
     return rimaste;
 }
 
-// Calls `azione` with the active modal widget as soon as there is one (within `attesa` ms),
-// once. Interface thread only.
-inline void quando_modale(std::function<void(QWidget*)> azione, int attesa = 5000) {
+// Calls `azione` with the active modal widget as soon as there is one, once, however late it
+// opens. Interface thread only.
+inline void quando_modale(std::function<void(QWidget*)> azione) {
     auto* timer = new QTimer;
     attese_modali().append(timer);
-    auto orologio = std::make_shared<QElapsedTimer>();
-    orologio->start();
-    QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, orologio, azione = std::move(azione), attesa] {
-                         QWidget* modale = QApplication::activeModalWidget();
-                         if (modale == nullptr && orologio->elapsed() < attesa) {
-                             return;
-                         }
-                         timer->stop();
-                         timer->deleteLater();
-                         if (modale != nullptr) {
-                             azione(modale);
-                         }
-                     });
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, azione = std::move(azione)] {
+        QWidget* modale = QApplication::activeModalWidget();
+        if (modale == nullptr) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        azione(modale);
+    });
     timer->start(10);
 }
 
@@ -85,8 +86,9 @@ inline void tasto_su_modale(Qt::Key tasto) {
 }
 
 // Waits until no modal box is open.
-inline bool attendi_nessun_modale(int attesa = 5000) {
-    return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, attesa);
+inline bool attendi_nessun_modale() {
+    return attendi_che([] { return QApplication::activeModalWidget() == nullptr; },
+                       "every modal box to close");
 }
 
 // A box closed while no other window shows would make Qt quit, which ends every event loop,

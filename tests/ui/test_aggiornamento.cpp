@@ -63,7 +63,7 @@ private slots:
         madre_ = std::make_unique<QWidget>();
         madre_->resize(900, 700);
         madre_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(madre_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(madre_.get(), ATTESA_MASSIMA_MS));
         uscite_ = 0;
     }
 
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(annulla_attese_modali(), 0);
         QVERIFY(attendi_nessun_modale());
         madre_.reset();
-        QTRY_COMPARE(finestre_in_rilascio(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finestre_in_rilascio(), 0, ATTESA_MASSIMA_MS);
     }
 
     void card_con_e_senza_pacchetto() {
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(senza->width() >= 360);
         QPointer<AvvisoAggiornamento> via(senza);
         QTest::mouseClick(senza->pulsante_ok, Qt::LeftButton);
-        QTRY_VERIFY(via == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(via == nullptr, ATTESA_MASSIMA_MS);
     }
 
     void card_nel_suo_angolo() {
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(!card->pulsante_installa->isEnabled());
         QVERIFY(!card->pulsante_dopo->isEnabled());
         finta.cancello.release();
-        QTRY_COMPARE(card->testo->text(), MSG_SCARICA);
+        QTRY_COMPARE_WITH_TIMEOUT(card->testo->text(), MSG_SCARICA, ATTESA_MASSIMA_MS);
         QVERIFY(card->pulsante_installa->isEnabled());
         QVERIFY(finta.su_altro_filo);
 
@@ -121,13 +121,13 @@ private slots:
         finta.lancia = true;
         QTest::mouseClick(card->pulsante_installa, Qt::LeftButton);
         finta.cancello.release();
-        QTRY_COMPARE(card->testo->text(), MSG_INSTALLA);
+        QTRY_COMPARE_WITH_TIMEOUT(card->testo->text(), MSG_INSTALLA, ATTESA_MASSIMA_MS);
 
         finta.lancia = false;
         finta.esito = Esito{.ok = true, .messaggio = {}, .chiudi = true};
         QTest::mouseClick(card->pulsante_installa, Qt::LeftButton);
         finta.cancello.release();
-        QTRY_COMPARE(uscite_, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(uscite_, 1, ATTESA_MASSIMA_MS);
     }
 
     void card_chiede_il_consenso_prima() {
@@ -167,7 +167,8 @@ private slots:
             QVERIFY(!d->pulsante_esci->isEnabled());
             QCOMPARE(d->testo->text(), MSG_STO);
             finta.cancello.release();
-            QVERIFY(QTest::qWaitFor([&] { return d->testo->text() == MSG_SCARICA; }, 5000));
+            QVERIFY(attendi_che([&] { return d->testo->text() == MSG_SCARICA; },
+                                "the failed download's message"));
             QVERIFY(d->pulsante_esci->isEnabled());
             QVERIFY(d->pulsante_installa->isEnabled());
             passo = 1;

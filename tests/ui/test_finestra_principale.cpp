@@ -97,13 +97,13 @@ private slots:
             }
         }
         finestra_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get(), ATTESA_MASSIMA_MS));
     }
 
     void cleanup() {
         QCOMPARE(annulla_attese_modali(), 0);
         QVERIFY(attendi_nessun_modale());
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
         finestra_.reset();
         porte_.reset();
         ripristina_anagrafiche();
@@ -136,7 +136,8 @@ private slots:
                  QStringLiteral("secondo"));
         QCOMPARE(finestra_->cronologia(), QStringList({"home"}));
         QVERIFY(finestra_->dissolvenza != nullptr);
-        QTRY_COMPARE(pagine_[QStringLiteral("iva")]->graphicsEffect(), nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(pagine_[QStringLiteral("iva")]->graphicsEffect(), nullptr,
+                                  ATTESA_MASSIMA_MS);
     }
 
     void cronologia_e_indietro() {
@@ -265,7 +266,8 @@ private slots:
         QVERIFY(cartella_collegata());
         QVERIFY(QFileInfo(QDir(cartella_->path()).filePath(QStringLiteral("Backup"))).isDir());
         // The link read nothing on this thread: the read is the window's job.
-        QTRY_COMPARE(finestra_->stato_cartella.livello, LIVELLO_AVVISO);
+        QTRY_COMPARE_WITH_TIMEOUT(finestra_->stato_cartella.livello, LIVELLO_AVVISO,
+                                  ATTESA_MASSIMA_MS);
         QVERIFY(finestra_->stato_cartella.testo.startsWith(QStringLiteral("⚠ In Master")));
     }
 
@@ -276,7 +278,7 @@ private slots:
         QVERIFY(finestra_->vai(QStringLiteral("iva")));
         QCOMPARE(finestra_->chiave_corrente(), QStringLiteral("iva"));
         QCOMPARE(finestra_->cronologia(), QStringList({"home", "sincronizza"}));
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
     }
 
     void chiusura_chiede_ogni_pagina_in_ordine() {
@@ -311,7 +313,7 @@ private slots:
         QCOMPARE(visto, TITOLO_OCCUPATO);
         QVERIFY(registro_.isEmpty());
         cancello.release();
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
     }
 
     void rilettura_durante_un_lavoro_va_in_coda() {
@@ -333,8 +335,9 @@ private slots:
         QCOMPARE(finestra_->stato_cartella.livello, LIVELLO_VUOTO);
 
         cancello.release();
-        QTRY_COMPARE(finestra_->stato_cartella.testo, QStringLiteral("✔ Cassa.xlsx: 1 prodotti."));
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_COMPARE_WITH_TIMEOUT(finestra_->stato_cartella.testo,
+                                  QStringLiteral("✔ Cassa.xlsx: 1 prodotti."), ATTESA_MASSIMA_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
         QCOMPARE(letture_analisi(), prima + 1);
         QVERIFY(!finestra_->lettura_in_coda());
         // The page on show was refreshed once.
@@ -349,7 +352,8 @@ private slots:
         QVERIFY(finestra_->lavori->velo->isVisible());
         QCOMPARE(finestra_->lavori->velo->testo->text(),
                  QStringLiteral("Lettura di Cassa.xlsx in corso…"));
-        QTRY_COMPARE(finestra_->stato_cartella.livello, LIVELLO_AVVISO);
+        QTRY_COMPARE_WITH_TIMEOUT(finestra_->stato_cartella.livello, LIVELLO_AVVISO,
+                                  ATTESA_MASSIMA_MS);
         const QString testo = finestra_->stato_cartella.testo;
         QVERIFY(testo.contains(QLatin1Char('\n')));
         Toast* toast = nullptr;
@@ -372,7 +376,8 @@ private slots:
         QVERIFY(QFileInfo(QDir(cartella_->path()).filePath(QStringLiteral("Master/Cassa.xlsx")))
                     .isFile());
         QCOMPARE(finestra_->lavori->velo->testo->text(), QStringLiteral("Preparo la cartella…"));
-        QTRY_COMPARE(finestra_->stato_cartella.testo, QStringLiteral("✔ Cassa.xlsx: 2 prodotti."));
+        QTRY_COMPARE_WITH_TIMEOUT(finestra_->stato_cartella.testo,
+                                  QStringLiteral("✔ Cassa.xlsx: 2 prodotti."), ATTESA_MASSIMA_MS);
         QCOMPARE(dati_master()->n_prodotti, 2);
     }
 
@@ -383,7 +388,7 @@ private slots:
         QCOMPARE(porte_->file().titoli, QStringList({"Crea o scegli la cartella di lavoro"}));
         QCOMPARE(titoli_messaggi(), QStringList({"Benvenuto in Velmora"}));
         QVERIFY(cartella_collegata());
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
     }
 
     void importazione_apre_smart_con_il_file() {
@@ -404,7 +409,7 @@ private slots:
                  QStringList({"File di Cassa in Cloud", "Cassa.xlsx non c'è ancora"}));
         QCOMPARE(finestra_->chiave_corrente(), QStringLiteral("home"));
         QVERIFY(finestra_->cronologia().isEmpty());
-        QTRY_VERIFY(!finestra_->lavori->occupato());
+        QTRY_VERIFY_WITH_TIMEOUT(!finestra_->lavori->occupato(), ATTESA_MASSIMA_MS);
     }
 
     void colonna_della_pagina() {

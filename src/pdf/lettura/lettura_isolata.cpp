@@ -103,10 +103,14 @@ void ferma_gruppo(QProcess& processo) {
 struct Attesa {
     std::chrono::milliseconds tempo_massimo;
     std::chrono::milliseconds proroga;
+    const std::function<Orologio::time_point()>& orologio;
     const FunzioneRidisegno& mentre;
     const FunzioneAvanzamento& su_avanzamento;
     Orologio::time_point scadenza;
     QByteArray resto; // output not yet ended by a line break
+
+    // Now, on the clock the limit is counted on.
+    Orologio::time_point adesso() const { return orologio ? orologio() : Orologio::now(); }
 
     // Takes the output's complete lines (every line when `tutto`).
     void leggi_righe(QProcess& processo, bool tutto) {
@@ -137,7 +141,7 @@ struct Attesa {
             return;
         }
         // Progress shows the child is working: it gets at least the extension from now on.
-        scadenza = std::max(scadenza, Orologio::now() + proroga);
+        scadenza = std::max(scadenza, adesso() + proroga);
         if (!su_avanzamento) {
             return;
         }
@@ -171,7 +175,7 @@ FineFiglio esegui_figlio(const QStringList& comando, Attesa& attesa,
     if (!processo.waitForStarted()) {
         return FineFiglio::NonPartito;
     }
-    attesa.scadenza = Orologio::now() + attesa.tempo_massimo;
+    attesa.scadenza = attesa.adesso() + attesa.tempo_massimo;
     auto ultima_chiamata = Orologio::now();
     bool scaduto = false;
     for (;;) {
@@ -196,7 +200,7 @@ FineFiglio esegui_figlio(const QStringList& comando, Attesa& attesa,
         if (processo.state() == QProcess::NotRunning) {
             break;
         }
-        if (Orologio::now() > attesa.scadenza) {
+        if (attesa.adesso() > attesa.scadenza) {
             scaduto = true;
             ferma_gruppo(processo);
             break;
@@ -414,7 +418,8 @@ Json leggi_isolato(const AmbienteLetturaIsolata& ambiente, const QString& operaz
         } catch (...) {
             comando.clear(); // no place for the child's files: read here instead
         }
-        Attesa attesa{tempo_massimo, ambiente.proroga, mentre, su_avanzamento, {}, {}};
+        Attesa attesa{
+            tempo_massimo, ambiente.proroga, ambiente.orologio, mentre, su_avanzamento, {}, {}};
         switch (esegui_figlio(comando, attesa, ambiente.attesa_fine)) {
         case FineFiglio::NonPartito:
             return ricorda(leggi_in_questo_processo(ambiente, operazione, percorso, copia));

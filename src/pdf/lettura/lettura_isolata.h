@@ -61,6 +61,9 @@ struct AmbienteLetturaIsolata {
     std::function<QString()> firma;
     std::chrono::milliseconds proroga = PROROGA_PER_PAGINA;
     std::chrono::milliseconds attesa_fine = ATTESA_FINE;
+    // The clock the time limit and its extensions are counted on; without a function, the
+    // steady clock. A test moves its own, so that a limit is passed when the test says.
+    std::function<std::chrono::steady_clock::time_point()> orologio;
 };
 
 // Reads `percorso` with `operazione` in a child process, or from the memory. `mentre` is

@@ -64,10 +64,17 @@ bool processo_finito(long long id) {
     return chiusa < 0 || stato.mid(chiusa + 2, 1) == "Z";
 }
 
-// A read through the stand-in child, with limits of a second and a memory of its own.
+// A read through the stand-in child, with a memory of its own. The limits are counted on a clock
+// of the test's own, `adesso`, which moves only when a test moves it: no limit is passed because
+// the machine is slow. A read still going a minute after the test began passes any limit, so
+// that a child hanging by mistake fails the test instead of holding it.
 class LetturaIsolata : public ::testing::Test {
 protected:
     void SetUp() override {
+        const auto inizio_reale = std::chrono::steady_clock::now();
+        ambiente.orologio = [this, inizio_reale] {
+            return std::chrono::steady_clock::now() - inizio_reale < 60s ? adesso : adesso + 24h;
+        };
         file = scrivi_file_test(cartella.filePath("listino caffè.pdf"), "%PDF-1.4 finto\n");
         ambiente.comando = [](const QString& ingresso, const QString& uscita) {
             return QStringList{QStringLiteral(VELMORA_LETTORE_FINTO), ingresso, uscita};
@@ -101,6 +108,7 @@ protected:
     QString file;
     bool ocr = false;
     int letture_qui = 0;
+    std::chrono::steady_clock::time_point adesso;
     AmbienteLetturaIsolata ambiente;
 };
 
@@ -151,59 +159,83 @@ TEST_F(LetturaIsolata, QuelloCheCambiaLaLetturaCambiaLaChiave) {
 TEST_F(LetturaIsolata, LeRigheDiAvanzamentoTengonoInVitaIlFiglio) {
     std::vector<std::pair<int, int>> ricevute;
     int chiamate = 0;
-    // Twelve lines 0.5 s apart: 6 s in all, well past the 3 s limit (which leaves a busy
-    // machine time to start the child).
+    // Each of the twelve lines moves the clock 2 s on: 24 s in all, far past the 1 s limit,
+    // yet every line comes before the 3 s extension of the one before is over.
     ambiente.proroga = 3000ms;
+    const auto inizio = adesso;
     const Json esito = leggi_isolato(
         ambiente, "listino", file,
-        Json{{"comportamento", "avanz"}, {"righe", 12}, {"intervallo_ms", 500}},
+        Json{{"comportamento", "avanz"}, {"righe", 12}, {"intervallo_ms", 200}},
         [&] {
             ++chiamate;
             throw std::runtime_error("l'interfaccia non risponde"); // ignored
         },
         [&](int a, int b) {
             ricevute.emplace_back(a, b);
+            adesso += 2000ms;
             if (a == 2) {
                 throw std::runtime_error("callback guasta"); // ignored
             }
         },
-        true, 3000ms);
+        true, 1000ms);
     EXPECT_EQ(testo(esito, "errore"), QString()) << esito.dump();
     ASSERT_EQ(ricevute.size(), 12u);
     EXPECT_EQ(ricevute.front(), std::make_pair(1, 12));
     EXPECT_EQ(ricevute.back(), std::make_pair(12, 12));
-    EXPECT_GE(chiamate, 10); // about every 0.1 s
+    EXPECT_EQ(adesso - inizio, 24'000ms);
+    EXPECT_GE(chiamate, 10); // about every 0.1 s of the child's 2.4 s
 }
 
 TEST_F(LetturaIsolata, UnFiglioMutoVieneFermatoAlLimite) {
-    const auto inizio = std::chrono::steady_clock::now();
-    const Json esito = leggi(parametri("silenzio"), "listino", 1000ms);
-    const auto durata = std::chrono::steady_clock::now() - inizio;
+    // The clock moves 300 ms on at each refresh while the child works: at 900 ms the 1 s limit
+    // is not passed yet, at 1200 ms it is, and the child is stopped there.
+    auto inizio = adesso;
+    const auto passa = [&] { adesso += 300ms; };
+    const Json esito =
+        leggi_isolato(ambiente, "listino", file, parametri("silenzio"), passa, {}, true, 1000ms);
     EXPECT_EQ(esito, Json({{"errore", a_json(TEMPO_SCADUTO)}}));
-    EXPECT_GE(durata, 1000ms);
-    EXPECT_LT(durata, 4000ms);
+    EXPECT_EQ(adesso - inizio, 1200ms);
     EXPECT_TRUE(voci_memoria().isEmpty());
 
     // An invoice that takes too long fails in the invoice's form.
-    const Json fattura = leggi(parametri("silenzio"), "fattura", 1000ms);
+    inizio = adesso;
+    const Json fattura =
+        leggi_isolato(ambiente, "fattura", file, parametri("silenzio"), passa, {}, true, 1000ms);
     EXPECT_EQ(fattura,
               Json({{"ok", false}, {"errore", a_json(TEMPO_SCADUTO)}, {"righe", Json::array()}}));
+    EXPECT_EQ(adesso - inizio, 1200ms);
+
+    // Without a clock of its own the read counts on the steady clock. The child never ends by
+    // itself, so only the limit ends the read, however slow the machine.
+    ambiente.orologio = {};
+    const auto partenza = std::chrono::steady_clock::now();
+    EXPECT_EQ(leggi(parametri("silenzio"), "listino", 200ms),
+              Json({{"errore", a_json(TEMPO_SCADUTO)}}));
+    EXPECT_GE(std::chrono::steady_clock::now() - partenza, 200ms);
 }
 
 TEST_F(LetturaIsolata, AlLimiteMuoreAncheIlNipote) {
     const QString file_pid = cartella.filePath("nipote.pid");
     Json p = parametri("nipote");
     p["file_pid"] = a_json(file_pid);
-    // Time enough for the child to start its own child even on a busy machine.
-    EXPECT_EQ(testo(leggi(p, "listino", 5000ms), "errore"), TEMPO_SCADUTO);
+    // The limit is passed once the child has started its own child.
+    const auto passa = [&] {
+        if (QFileInfo::exists(file_pid)) {
+            adesso += 10s;
+        }
+    };
+    EXPECT_EQ(testo(leggi_isolato(ambiente, "listino", file, p, passa, {}, true, 1000ms), "errore"),
+              TEMPO_SCADUTO);
     const long long nipote = leggi_file_test(file_pid).toLongLong();
     ASSERT_GT(nipote, 0);
-    bool finito = false;
-    for (int i = 0; i < 50 && !finito; ++i) {
+    // The kill is sent at the limit; the grandchild's end is waited for, up to a minute.
+    bool finito = processo_finito(nipote);
+    for (const auto fine = std::chrono::steady_clock::now() + 60s;
+         !finito && std::chrono::steady_clock::now() < fine;) {
+        std::this_thread::sleep_for(20ms);
         finito = processo_finito(nipote);
-        std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(finito) << "the grandchild outlived the read";
+    EXPECT_TRUE(finito) << "the grandchild was still running a minute after the read";
     if (!finito) {
         ::kill(static_cast<pid_t>(nipote), SIGKILL);
     }
@@ -468,7 +500,8 @@ TEST(LetturaIsolataProgramma, IlProgrammaRifiutaUnaOperazioneSconosciuta) {
     QProcess processo;
     const QStringList comando = comando_lavoratore(FLAG_LETTURA, {ingresso, uscita});
     processo.start(comando.first(), comando.mid(1));
-    ASSERT_TRUE(processo.waitForFinished(60'000));
+    ASSERT_TRUE(processo.waitForFinished(60'000))
+        << "the reading worker did not end within a minute";
     EXPECT_NE(processo.exitCode(), 0);
     EXPECT_TRUE(processo.readAllStandardError().contains("operazione sconosciuta"));
     EXPECT_FALSE(QFileInfo::exists(uscita));

@@ -317,7 +317,7 @@ TEST(LavoratoreOcrProgramma, RiconosceUnaPaginaRenderizzata) {
     processo.setProcessEnvironment(ambiente_ocr());
     const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
     processo.start(comando.first(), comando.mid(1));
-    ASSERT_TRUE(processo.waitForFinished(120'000));
+    ASSERT_TRUE(processo.waitForFinished(120'000)) << "the OCR worker did not end within 2 minutes";
     ASSERT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
     EXPECT_EQ(processo.readAllStandardOutput(), "PAG 1\nPAG 2\n");
 

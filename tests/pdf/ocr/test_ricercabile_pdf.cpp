@@ -211,8 +211,10 @@ TEST(RicercabilePdf, FigliCheFallisconoNonLascianoVoci) {
             rendi_ricercabile(percorso, nullptr, {}, limite, MAX_PAGINE_OCR, false, prova.ambiente);
         EXPECT_FALSE(r.percorso) << c.comportamento;
         EXPECT_TRUE(r.motivo.startsWith(c.motivo)) << c.comportamento << r.motivo.toStdString();
+        // The hanging child can end only at the limit; the bound, far above the limit and the
+        // rendering before it, only tells a limit counted wrongly (seconds for milliseconds).
         if (blocca)
-            EXPECT_LT(orologio.elapsed(), 15000);
+            EXPECT_LT(orologio.elapsed(), 60'000) << "not stopped near its 3 s limit";
         else
             EXPECT_EQ(prova.chiamate().size(), 1) << c.comportamento;
         EXPECT_TRUE(prova.voci_cache().filter(QStringLiteral(".pdf")).isEmpty()) << c.comportamento;

@@ -1,4 +1,5 @@
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/card.h"
 #include "ui/componenti/pulsanti.h"
@@ -142,7 +143,7 @@ private slots:
 
         finestra.resize(1100, 720);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QCoreApplication::processEvents();
         const QImage immagine = finestra.grab().toImage();
 
@@ -256,7 +257,7 @@ private slots:
 
         finestra.resize(1100, 820);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QEnterEvent entra(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(sopra, &entra);
         Toast::mostra(&finestra, QStringLiteral("Listino esportato in Esportazioni."), "ok", 60000)

@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/card.h"
 #include "ui/tema/gestore_tema.h"
 
@@ -93,7 +94,7 @@ private slots:
                           QStringLiteral("strumenti"), true, PRIMA_IL_LISTINO);
         card.resize(360, 150);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(QTest::qWaitForWindowExposed(&card, ATTESA_MASSIMA_MS));
         const QRect titolo = card.titolo->geometry();
         const QRect freccia = card.freccia->geometry();
 
@@ -120,7 +121,7 @@ private slots:
         PiastrellaDati piastrella(QStringLiteral("Marche"), QStringLiteral("tag"));
         for (Scheda* s : {static_cast<Scheda*>(&card), static_cast<Scheda*>(&piastrella)}) {
             s->show();
-            QVERIFY(QTest::qWaitForWindowExposed(s));
+            QVERIFY(QTest::qWaitForWindowExposed(s, ATTESA_MASSIMA_MS));
             QSignalSpy spia(s, &Scheda::cliccata);
             QTest::keyClick(s, Qt::Key_Return);
             QTest::keyClick(s, Qt::Key_Space);
@@ -172,7 +173,7 @@ private slots:
         pp->setGeometry(20, 20, 240, 60);
         finestra.resize(300, 200);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QTest::mouseMove(&finestra, QPoint(290, 190));
         auto bordo = [&p] { return QColor(p.grab().toImage().pixel(0, p.height() / 2)); };
         const QColor ordinario = bordo();

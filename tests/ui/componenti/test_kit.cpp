@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/tema/gestore_tema.h"
 
@@ -46,7 +47,7 @@ private slots:
         auto* e = new Etichetta(QStringLiteral("Listino caricato"), QString());
         colonna->addWidget(e);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QVERIFY(!e->property("ruolo").isValid());
         QCOMPARE(e->font().pixelSize(), 13);
         QCOMPARE(e->textInteractionFlags(), Qt::NoTextInteraction);
@@ -140,7 +141,7 @@ private slots:
         scheda.resize(200, 80);
         scheda.setEnabled(abilitata);
         scheda.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&scheda));
+        QVERIFY(QTest::qWaitForWindowExposed(&scheda, ATTESA_MASSIMA_MS));
         QSignalSpy spia(&scheda, &Scheda::cliccata);
         QTest::mousePress(&scheda, Qt::LeftButton, Qt::NoModifier, premi);
         ::rilascia(&scheda, rilascia);
@@ -150,7 +151,7 @@ private slots:
     void scheda_cliccabile_tastiera() {
         Scheda scheda(nullptr, true);
         scheda.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&scheda));
+        QVERIFY(QTest::qWaitForWindowExposed(&scheda, ATTESA_MASSIMA_MS));
         QCOMPARE(scheda.focusPolicy(), Qt::StrongFocus);
         QCOMPARE(scheda.cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(scheda.property("cliccabile").toString(), QStringLiteral("true"));
@@ -176,10 +177,10 @@ private slots:
 
         QEnterEvent entra(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&scheda, &entra);
-        QTRY_COMPARE(scheda.ombra()->blurRadius(), 22.0);
+        QTRY_COMPARE_WITH_TIMEOUT(scheda.ombra()->blurRadius(), 22.0, ATTESA_MASSIMA_MS);
         QEvent esce(QEvent::Leave);
         QApplication::sendEvent(&scheda, &esce);
-        QTRY_COMPARE(scheda.ombra()->blurRadius(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(scheda.ombra()->blurRadius(), 0.0, ATTESA_MASSIMA_MS);
 
         // Disabled: entering does not lift the shadow.
         scheda.setEnabled(false);
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(semplice.focusPolicy(), Qt::NoFocus);
         QSignalSpy spia(&semplice, &Scheda::cliccata);
         semplice.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&semplice));
+        QVERIFY(QTest::qWaitForWindowExposed(&semplice, ATTESA_MASSIMA_MS));
         QTest::mouseClick(&semplice, Qt::LeftButton);
         QCOMPARE(spia.count(), 0);
 
@@ -240,7 +241,7 @@ private slots:
         finestra.setLayout(r);
         finestra.resize(600, 60);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QCOMPARE(r->count(), 3);
         QCOMPARE(r->spacing(), 12);
         QCOMPARE(r->contentsMargins(), QMargins());
@@ -255,7 +256,7 @@ private slots:
         seconda.setLayout(r2);
         seconda.resize(600, 60);
         seconda.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&seconda));
+        QVERIFY(QTest::qWaitForWindowExposed(&seconda, ATTESA_MASSIMA_MS));
         QCOMPARE(r2->stretch(1), 1);
         QCOMPARE(r2->stretch(0), 0);
         QVERIFY(d->width() > c->width());

@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/tema/gestore_tema.h"
 
@@ -190,7 +191,7 @@ private slots:
     void segmentato_clic() {
         ControlloSegmentato c({"Uno", "Due", "Tre"});
         c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QVERIFY(QTest::qWaitForWindowExposed(&c, ATTESA_MASSIMA_MS));
         QSignalSpy spia(&c, &ControlloSegmentato::cambiato);
         QTest::mouseClick(c.pulsanti[1], Qt::LeftButton);
         QCOMPARE(spia.count(), 1);
@@ -213,7 +214,7 @@ private slots:
     void segmentato_menu_montato() {
         ControlloSegmentato c({"Tutto", "Tag 1", "Modifiche"});
         c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QVERIFY(QTest::qWaitForWindowExposed(&c, ATTESA_MASSIMA_MS));
         QCOMPARE(c.freccia(1), nullptr);
         c.imposta_menu(
             1, {{"Tag 1", 1}, {"Tag 2", 2}}, [](const QVariant&) {}, 1);
@@ -235,7 +236,8 @@ private slots:
         QCOMPARE(riga->indexOf(cornice), 1);
         QVERIFY(c.pulsanti[1]->isVisible());
         c.adjustSize();
-        QTRY_VERIFY(cornice->geometry().left() > c.pulsanti[0]->geometry().right());
+        QTRY_VERIFY_WITH_TIMEOUT(cornice->geometry().left() > c.pulsanti[0]->geometry().right(),
+                                 ATTESA_MASSIMA_MS);
         QVERIFY(cornice->geometry().right() < c.pulsanti[2]->geometry().left());
         QVERIFY(freccia->geometry().left() >= c.pulsanti[1]->geometry().right());
 
@@ -264,7 +266,7 @@ private slots:
         ControlloSegmentato c({"Tutto", "Tag 1", "Modifiche"});
         c.move(20, 20);
         c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QVERIFY(QTest::qWaitForWindowExposed(&c, ATTESA_MASSIMA_MS));
         QVariantList scelti;
         c.imposta_menu(
             1, {{"Tag 1", 1}, {"Tag 2", 2}, {"Tag 3", 3}},
@@ -314,7 +316,7 @@ private slots:
     void segmentato_menu_vuoto_non_si_apre() {
         ControlloSegmentato c({"A", "B"});
         c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QVERIFY(QTest::qWaitForWindowExposed(&c, ATTESA_MASSIMA_MS));
         c.imposta_menu(0, {}, [](const QVariant&) {});
         MenuVisto visto;
         rispondi_menu(visto, -1);

@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/riscontro.h"
 #include "ui/tema/gestore_tema.h"
@@ -35,7 +36,7 @@ bool attendi_fine_notizie() {
             t->timer->start(0);
         }
     }
-    return QTest::qWaitFor([] { return Toast::attivi().isEmpty(); }, 5000);
+    return attendi_che([] { return Toast::attivi().isEmpty(); }, "every notice to fade out");
 }
 
 } // namespace
@@ -56,7 +57,7 @@ private slots:
         auto* dentro = new QWidget(&finestra);
         finestra.resize(600, 400);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QWidget altra;
         altra.resize(500, 300);
         altra.show();
@@ -89,7 +90,7 @@ private slots:
         QWidget finestra;
         finestra.resize(300, 200);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         Toast* t = Toast::mostra(
             &finestra, QStringLiteral("Il file scelto non è un listino che Velmora sa leggere: "
                                       "scegli un file Excel, CSV o PDF del fornitore e riprova."));
@@ -136,7 +137,7 @@ private slots:
         QWidget finestra;
         finestra.resize(400, 300);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         Toast* lungo = Toast::mostra(&finestra, QStringLiteral("Listino riletto."), "info", 5000);
         QCOMPARE(lungo->opacita->opacity(), 0.0);
         QPropertyAnimation* entrata = lungo->dissolvenza;
@@ -149,19 +150,26 @@ private slots:
         QVERIFY(lungo->timer->isActive());
         QCOMPARE(lungo->timer->interval(), 5000);
 
-        // A short one: it fades out from wherever the fade-in had reached, then goes away.
+        // A short one: it fades out from wherever the fade-in had reached, then goes away. The
+        // fade-in is held half way, so that where it stands does not depend on how late the
+        // short timer is handled.
         QPointer<Toast> breve = Toast::mostra(&finestra, QStringLiteral("Copiato."), "ok", 20);
+        QPropertyAnimation* entrata_breve = breve->dissolvenza;
+        entrata_breve->pause();
+        entrata_breve->setCurrentTime(100);
+        const double a_meta = breve->opacita->opacity();
+        QVERIFY(a_meta > 0.0 && a_meta < 1.0);
         QSignalSpy scaduto(breve->timer, &QTimer::timeout);
-        QVERIFY(scaduto.wait(2000));
+        QVERIFY(scaduto.wait(ATTESA_MASSIMA_MS));
         QPropertyAnimation* uscita = breve->dissolvenza;
         QVERIFY(uscita != nullptr && uscita != entrata);
         QCOMPARE(uscita->duration(), 320);
         QCOMPARE(uscita->easingCurve().type(), QEasingCurve::Linear);
         QCOMPARE(uscita->endValue().toDouble(), 0.0);
-        QVERIFY(uscita->startValue().toDouble() < 1.0);
+        QCOMPARE(uscita->startValue().toDouble(), a_meta);
         QVERIFY(Toast::attivi().contains(breve)); // a fading notice still counts
         QSignalSpy finita(uscita, &QPropertyAnimation::finished);
-        QVERIFY(finita.wait(2000));
+        QVERIFY(finita.wait(ATTESA_MASSIMA_MS));
         QVERIFY(!Toast::attivi().contains(breve));
         QVERIFY(breve->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -197,10 +205,10 @@ private slots:
         QCOMPARE(s.size(), QSize(34, 34));
         QVERIFY(!s.gira());
         s.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QVERIFY(QTest::qWaitForWindowExposed(&s, ATTESA_MASSIMA_MS));
         QVERIFY(s.gira());
         const double partenza = s.angolo();
-        QTRY_VERIFY(s.angolo() != partenza);
+        QTRY_VERIFY_WITH_TIMEOUT(s.angolo() != partenza, ATTESA_MASSIMA_MS);
         QCOMPARE(std::fmod(s.angolo(), 6.0), 0.0);
         s.hide();
         QVERIFY(!s.gira());
@@ -218,7 +226,7 @@ private slots:
         finestra.resize(600, 400);
         auto* velo = new VeloAttesa(&finestra);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QVERIFY(velo->isHidden());
         QCOMPARE(velo->objectName(), QStringLiteral("VeloAttesa"));
         QCOMPARE(velo->pannello->objectName(), QStringLiteral("PannelloAttesa"));
@@ -237,7 +245,7 @@ private slots:
         auto* velo = new VeloAttesa(&finestra);
         new QPushButton(QStringLiteral("Dopo il velo"), &finestra); // created later
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
 
         velo->mostra();
         QVERIFY(velo->isVisible());
@@ -289,7 +297,7 @@ private slots:
         colonna->addWidget(pulsante);
         auto* velo = new VeloAttesa(&finestra);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QSignalSpy clic(pulsante, &QPushButton::clicked);
         const QPoint dove = pulsante->mapTo(&finestra, pulsante->rect().center());
 
@@ -314,9 +322,9 @@ private slots:
         auto* salva = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &finestra);
         auto* velo = new VeloAttesa(&finestra);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         finestra.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&finestra));
+        QVERIFY(QTest::qWaitForWindowActive(&finestra, ATTESA_MASSIMA_MS));
         pulsante->setFocus();
         QCOMPARE(QApplication::focusWidget(), pulsante);
 
@@ -344,7 +352,7 @@ private slots:
         // Hidden: the focus is where it was and everything acts again.
         velo->nascondi();
         finestra.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&finestra));
+        QVERIFY(QTest::qWaitForWindowActive(&finestra, ATTESA_MASSIMA_MS));
         QCOMPARE(QApplication::focusWidget(), pulsante);
         QTest::keyClick(finestra.windowHandle(), Qt::Key_Space);
         QCOMPARE(clic.count(), 1);

@@ -1,4 +1,5 @@
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/schede.h"
@@ -64,7 +65,7 @@ private slots:
         schede.add(QStringLiteral("Reparti"));
         schede.add(QStringLiteral("Categorie"));
         schede.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&schede));
+        QVERIFY(QTest::qWaitForWindowExposed(&schede, ATTESA_MASSIMA_MS));
         QSignalSpy spia(&schede, &SchedeSelezione::cambiata);
 
         QTest::mouseClick(schede.barra->pulsanti[1], Qt::LeftButton);
@@ -85,8 +86,11 @@ private slots:
         QVERIFY(vecchia.isNull());
 
         // The bar sits centred above the pages.
-        QTRY_VERIFY(schede.barra->isVisible());
-        QTRY_VERIFY(qAbs(schede.barra->geometry().center().x() - schede.width() / 2) <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(schede.barra->isVisible(), ATTESA_MASSIMA_MS);
+        const auto centrata = [&] {
+            return qAbs(schede.barra->geometry().center().x() - schede.width() / 2) <= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(centrata(), ATTESA_MASSIMA_MS);
         QVERIFY(schede.barra->geometry().bottom() < schede.pila->geometry().top());
     }
 
@@ -124,7 +128,7 @@ private slots:
         QWidget finestra;
         auto* riga = new RigaStato(&finestra);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QVERIFY(!riga->isVisible()); // hidden when built
         QVERIFY(riga->testo->wordWrap());
         riga->imposta(QStringLiteral("prima"), QStringLiteral("ok"));

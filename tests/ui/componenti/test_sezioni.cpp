@@ -1,5 +1,6 @@
 #include "colori.h"
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/componenti/sezioni.h"
@@ -46,7 +47,7 @@ private slots:
     void costruita_chiusa() {
         auto* s = new SezioneRichiudibile(QStringLiteral("Altre opzioni"));
         Finestra f(s);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra, ATTESA_MASSIMA_MS));
         QVERIFY(!s->aperta());
         QVERIFY(s->corpo->isHidden());
         QCOMPARE(s->corpo->maximumHeight(), 0);
@@ -64,7 +65,7 @@ private slots:
         auto* s = new SezioneRichiudibile(QStringLiteral("Altri dettagli"));
         riempi(*s, 3);
         Finestra f(s);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra, ATTESA_MASSIMA_MS));
         QSignalSpy spia(s, &SezioneRichiudibile::aperta_cambiata);
         QSignalSpy fine(s->animazione, &QPropertyAnimation::finished);
 
@@ -77,9 +78,9 @@ private slots:
         QCOMPARE(s->animazione->startValue().toInt(), 0);
         const int obiettivo = s->corpo->sizeHint().height();
         QCOMPARE(s->animazione->endValue().toInt(), obiettivo);
-        QVERIFY(fine.wait(2000));
+        QVERIFY(fine.wait(ATTESA_MASSIMA_MS));
         QCOMPARE(s->corpo->maximumHeight(), QWIDGETSIZE_MAX); // the limit is lifted
-        QTRY_COMPARE(s->corpo->height(), obiettivo);
+        QTRY_COMPARE_WITH_TIMEOUT(s->corpo->height(), obiettivo, ATTESA_MASSIMA_MS);
 
         QTest::mouseClick(s->testata, Qt::LeftButton);
         QVERIFY(!s->aperta());
@@ -87,7 +88,7 @@ private slots:
         QCOMPARE(s->icona->nome(), QStringLiteral("avanti"));
         QCOMPARE(s->animazione->startValue().toInt(), obiettivo);
         QCOMPARE(s->animazione->endValue().toInt(), 0);
-        QVERIFY(fine.wait(2000));
+        QVERIFY(fine.wait(ATTESA_MASSIMA_MS));
         QVERIFY(s->corpo->isHidden());
 
         // The signal comes also when nothing changes.
@@ -100,7 +101,7 @@ private slots:
         auto* s = new SezioneRichiudibile(QStringLiteral("Altre opzioni"));
         riempi(*s, 6);
         Finestra f(s);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra, ATTESA_MASSIMA_MS));
         const int obiettivo = s->corpo->sizeHint().height();
 
         s->imposta_aperta(true);
@@ -128,7 +129,7 @@ private slots:
         auto* s = new SezioneRichiudibile(QStringLiteral("Altre opzioni"));
         riempi(*s, 2);
         Finestra f(s);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra, ATTESA_MASSIMA_MS));
         s->imposta_aperta(true, false);
         QCOMPARE(s->animazione->state(), QAbstractAnimation::Stopped);
         QCOMPARE(s->corpo->maximumHeight(), QWIDGETSIZE_MAX);
@@ -145,9 +146,10 @@ private slots:
         QCOMPARE(s->corpo->maximumHeight(), QWIDGETSIZE_MAX);
         riempi(*s, 2);
         Finestra f(s);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.finestra, ATTESA_MASSIMA_MS));
         QVERIFY(s->corpo->isVisible());
-        QTRY_COMPARE(s->corpo->height(), s->corpo->sizeHint().height());
+        QTRY_COMPARE_WITH_TIMEOUT(s->corpo->height(), s->corpo->sizeHint().height(),
+                                  ATTESA_MASSIMA_MS);
 
         // Content added later is not clipped.
         riempi(*s, 8);
@@ -155,7 +157,7 @@ private slots:
         riga->addWidget(new QLabel(QStringLiteral("In fondo")));
         s->aggiungi(riga);
         const int tutta = s->corpo->sizeHint().height();
-        QTRY_COMPARE(s->corpo->height(), tutta);
+        QTRY_COMPARE_WITH_TIMEOUT(s->corpo->height(), tutta, ATTESA_MASSIMA_MS);
         QCOMPARE(s->layout_corpo->count(), 11);
     }
 
@@ -173,7 +175,7 @@ private slots:
         QVERIFY(pieno.pulsante != nullptr);
         QCOMPARE(pieno.pulsante->ruolo(), QStringLiteral("primario"));
         pieno.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pieno));
+        QVERIFY(QTest::qWaitForWindowExposed(&pieno, ATTESA_MASSIMA_MS));
         QTest::mouseClick(pieno.pulsante, Qt::LeftButton);
         QCOMPARE(chiamate, 1);
 

@@ -1,3 +1,4 @@
+#include "supporto/attese.h"
 #include "supporto/variabile_ambiente.h"
 #include "ui/componenti/base.h"
 #include "ui/tema/gestore_tema.h"
@@ -76,10 +77,10 @@ private slots:
         bus_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                            QStringLiteral("--print-address=1")});
         bus_.start();
-        if (!bus_.waitForStarted(5000)) {
+        if (!bus_.waitForStarted(ATTESA_MASSIMA_MS)) {
             QSKIP("dbus-daemon is not available");
         }
-        QVERIFY(bus_.waitForReadyRead(5000));
+        QVERIFY2(bus_.waitForReadyRead(ATTESA_MASSIMA_MS), "dbus-daemon gave no address");
         const QByteArray indirizzo = bus_.readLine().trimmed();
         QVERIFY(!indirizzo.isEmpty());
         // The probe uses the session bus: point it at the private one before first use.
@@ -122,7 +123,7 @@ private slots:
 
         QSignalSpy spia(&sonda, &SondaSchemaColori::cambiato);
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-        QTRY_COMPARE(spia.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spia.count(), 1, ATTESA_MASSIMA_MS);
         QCOMPARE(sonda.scuro(), std::optional<bool>(false));
 
         // Other settings, and the same value again, change nothing.
@@ -132,12 +133,12 @@ private slots:
         // Signals from one sender arrive in order: once the dark scheme sent after them has
         // been seen, the three before it have been handled too.
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
-        QTRY_COMPARE(sonda.scuro(), std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT(sonda.scuro(), std::optional<bool>(true), ATTESA_MASSIMA_MS);
         QCOMPARE(spia.count(), 2);
 
         // "No preference": the platform palette (light here) decides.
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
-        QTRY_COMPARE(spia.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(spia.count(), 3, ATTESA_MASSIMA_MS);
         QCOMPARE(sonda.scuro(), std::optional<bool>(false));
     }
 
@@ -156,7 +157,7 @@ private slots:
 
         QSignalSpy spia(&tema(), &GestoreTema::cambiato);
         annuncia(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
-        QTRY_COMPARE(spia.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spia.count(), 1, ATTESA_MASSIMA_MS);
         QCOMPARE(tema().modo_effettivo(), QStringLiteral("scuro"));
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(SCURO.sfondo));
     }

@@ -1,4 +1,5 @@
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/sezioni.h"
 #include "ui/componenti/tabella.h"
@@ -99,7 +100,7 @@ private slots:
     void vuota_poi_piena() {
         Finestra f(new TabellaDati({QStringLiteral("Nome"), QStringLiteral("Prezzo")}));
         TabellaDati& t = *f.tabella;
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, ATTESA_MASSIMA_MS));
         QVERIFY(t.vuoto->isVisible());
         QVERIFY(!t.vista->isVisible());
         QCOMPARE(t.vuoto->titolo->text(), QStringLiteral("Niente da mostrare"));
@@ -156,7 +157,7 @@ private slots:
         Finestra f(new TabellaDati({QStringLiteral("Nome")}, true));
         TabellaDati& t = *f.tabella;
         t.imposta_dati({QStringLiteral("Nome")}, {{"a"}, {"b"}});
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, ATTESA_MASSIMA_MS));
         QSignalSpy spunte(t.modello, &ModelloTabella::spunte_cambiate);
         t.vista->setCurrentIndex(t.filtro->index(1, 0));
         QTest::keyClick(t.vista, Qt::Key_Space);
@@ -170,7 +171,7 @@ private slots:
         t.imposta_dati(t.modello->_intestazioni(), prodotti());
         t.modello->imposta_spunta(2, false);
         t.modello->imposta_colore_riga(1, QStringLiteral("arancio"));
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, ATTESA_MASSIMA_MS));
 
         t.cerca(QStringLiteral("  nessuno  "));
         QVERIFY(t.vuoto->isVisible());
@@ -204,7 +205,7 @@ private slots:
         Finestra f(new TabellaDati({QStringLiteral("Nome"), QStringLiteral("Prezzo")}, true));
         TabellaDati& t = *f.tabella;
         t.imposta_dati(t.modello->_intestazioni(), prodotti());
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, ATTESA_MASSIMA_MS));
 
         clic_intestazione(t, 2);
         QVERIFY(t.vista->horizontalHeader()->isSortIndicatorShown());
@@ -250,7 +251,7 @@ private slots:
         Finestra f(new TabellaDati({QStringLiteral("Costo")}));
         TabellaDati& t = *f.tabella;
         t.imposta_dati({QStringLiteral("Costo")}, {{10.0}, {2.5}, {3}, {"1.5"}, {"pane"}});
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, ATTESA_MASSIMA_MS));
         clic_intestazione(t, 0);
         QCOMPARE(colonna_mostrata(t, 0), (QStringList{"2.5", "3", "10.0", "1.5", "pane"}));
     }

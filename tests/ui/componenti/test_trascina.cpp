@@ -1,4 +1,5 @@
 #include "sonda_finta.h"
+#include "supporto/attese.h"
 #include "supporto/porte_finte.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
@@ -159,7 +160,7 @@ private slots:
         QCOMPARE(testi_pillole(normale), (QStringList{"Excel", "CSV", "PDF"}));
         QCOMPARE(stato(&normale), QStringLiteral("false/false"));
         normale.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&normale));
+        QVERIFY(QTest::qWaitForWindowExposed(&normale, ATTESA_MASSIMA_MS));
         QVERIFY(!normale.sottotitolo->isVisible());
         normale.imposta_testi(std::nullopt, QStringLiteral("Listino del fornitore"));
         QVERIFY(normale.sottotitolo->isVisible());
@@ -180,7 +181,7 @@ private slots:
                           QStringLiteral("trascina"), false, true);
         QCOMPARE(riga.minimumHeight(), 0);
         riga.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&riga));
+        QVERIFY(QTest::qWaitForWindowExposed(&riga, ATTESA_MASSIMA_MS));
         QVERIFY(riga.pillole.isEmpty());
         QVERIFY(!riga.icona->isVisible());
         QVERIFY(!riga.titolo->isVisible());
@@ -195,7 +196,7 @@ private slots:
         auto* zona = new ZonaTrascina;
         (new QVBoxLayout(&finestra))->addWidget(zona);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         QStringList detti;
         connect(zona, &ZonaTrascina::rifiutato, this, [&](const QString& m) { detti << m; });
         connect(zona, &ZonaTrascina::file_scelti, this, [&](const QStringList& p) { detti << p; });
@@ -247,7 +248,7 @@ private slots:
         auto* zona = new ZonaTrascina;
         (new QVBoxLayout(&finestra))->addWidget(zona);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         zona->setEnabled(false);
         QSignalSpy scelti(zona, &ZonaTrascina::file_scelti);
         QSignalSpy rifiuti(zona, &ZonaTrascina::rifiutato);
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(ascolto->parent(), &pagina);
         QVERIFY(pagina.acceptDrops());
         pagina.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina, ATTESA_MASSIMA_MS));
 
         QSignalSpy dalla_pagina(ascolto, &AscoltaRilasci::file_scelti);
         QSignalSpy rifiuti_pagina(ascolto, &AscoltaRilasci::rifiutato);

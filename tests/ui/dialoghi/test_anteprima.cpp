@@ -131,7 +131,7 @@ private slots:
         }
         DialogoAnteprima d(nullptr, dati_di(5, {}, scarti));
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, ATTESA_MASSIMA_MS));
         QVERIFY(d.scelta_vista != nullptr);
         QCOMPARE(d.scelta_vista->voci(), (QStringList{"Da inserire (5)", "Saltate (322)"}));
         QCOMPARE(d.scelta_vista->indice(), 0);
@@ -148,10 +148,10 @@ private slots:
         QCOMPARE(cella(d.tabella_scarti, 1, 1), QString());
 
         QTest::mouseClick(d.scelta_vista->pulsanti[1], Qt::LeftButton);
-        QTRY_VERIFY(d.tabella_scarti->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(d.tabella_scarti->isVisible(), ATTESA_MASSIMA_MS);
         QVERIFY(!d.tabella->isVisible());
         QTest::mouseClick(d.scelta_vista->pulsanti[0], Qt::LeftButton);
-        QTRY_VERIFY(d.tabella->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(d.tabella->isVisible(), ATTESA_MASSIMA_MS);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "supporto/attese.h"
 #include "ui/componenti/base.h"
 #include "ui/componenti/pulsanti.h"
 #include "ui/dialoghi/messaggi.h"
@@ -65,7 +66,7 @@ private slots:
         DialogoMessaggio d(nullptr, titolo, testo, tipo, pulsanti, std::nullopt,
                            pericolo.isEmpty() ? std::nullopt : std::optional<QString>(pericolo));
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, ATTESA_MASSIMA_MS));
         QTest::qWait(30);
         const QImage immagine = d.grab().toImage();
 

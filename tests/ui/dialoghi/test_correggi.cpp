@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(d->campo_prezzo->text(), QStringLiteral("3,11"));
         QCOMPARE(d->campo_iva->text(), QStringLiteral("10"));
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, ATTESA_MASSIMA_MS));
         d->campo_barcode->setText(QStringLiteral("123"));
         d->campo_prezzo->setText(QStringLiteral(" 4,20 "));
         auto visto = std::make_shared<Avviso>();
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(d->intestazione->text(), QStringLiteral("Sapone"));
         QCOMPARE(d->prezzo_attuale->text(), QStringLiteral("Prezzo attuale: 2,00 €"));
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, ATTESA_MASSIMA_MS));
         d->campo_prezzo->setText(QStringLiteral("zero"));
         auto visto = std::make_shared<Avviso>();
         leggi_avviso(visto);
@@ -220,7 +220,8 @@ private slots:
 
         d->campo_prezzo->setText(QStringLiteral("2,90"));
         QTest::mouseClick(d->btn_ok, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return d == nullptr || !d->isVisible(); }));
+        QVERIFY(
+            attendi_che([&] { return d == nullptr || !d->isVisible(); }, "the dialog to close"));
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(logica_->a.variazioni[1].nuovo, 2.9);
         delete d;

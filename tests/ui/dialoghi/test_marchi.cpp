@@ -93,7 +93,7 @@ private slots:
         QPointer<DialogoMarchi> d =
             new DialogoMarchi(nullptr, "Tag 1 da importare", conteggi, {"acme"}, {"acme"});
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, ATTESA_MASSIMA_MS));
         QCOMPARE(d->windowTitle(), QStringLiteral("Tag 1 da importare"));
         QCOMPARE(d->btn_ok->text(), QStringLiteral("Applica"));
         QCOMPARE(d->aiuto->text(), QStringLiteral("Clicca sul quadratino per includere o escludere "
@@ -143,7 +143,7 @@ private slots:
     void senzaValoriStatoVuoto() {
         QPointer<DialogoMarchi> d = new DialogoMarchi(nullptr, "Tag 1", {}, {}, {});
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, ATTESA_MASSIMA_MS));
         QVERIFY(d->tabella->vuoto->isVisible());
         QCOMPARE(d->tabella->vuoto->titolo->text(), QStringLiteral("Nessun valore"));
         QVERIFY(!d->tutti->isChecked());
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("Barcode ripetuti"));
         QCOMPARE(d->btn_ok->text(), QStringLiteral("Tieni questi"));
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, ATTESA_MASSIMA_MS));
         const auto sezioni = d->findChildren<SchedaSezione*>();
         QCOMPARE(sezioni.size(), 2);
         QCOMPARE(sezioni[0]->titolo->text(), QStringLiteral("Barcode 8001"));

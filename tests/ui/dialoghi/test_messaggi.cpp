@@ -104,7 +104,7 @@ private slots:
         QVERIFY(d.pulsanti[2]->isDefault());
         // Left to right after a stretch.
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, ATTESA_MASSIMA_MS));
         QVERIFY(d.pulsanti[0]->x() < d.pulsanti[1]->x());
         QVERIFY(d.pulsanti[1]->x() < d.pulsanti[2]->x());
         QVERIFY(d.pulsanti[0]->x() > d.width() / 3);
@@ -119,7 +119,7 @@ private slots:
         }
         DialogoMessaggio d(nullptr, QStringLiteral("Titolo"), lungo);
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, ATTESA_MASSIMA_MS));
         QVERIFY(d.width() <= 560);
         QVERIFY(d.etichetta_testo->geometry().bottom() < d.pulsanti[0]->geometry().top());
         QVERIFY(d.etichetta_testo->height() >=
@@ -221,10 +221,10 @@ private slots:
         principale.setObjectName(QStringLiteral("principale"));
         auto* dentro = new QWidget(&principale);
         principale.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&principale));
+        QVERIFY(QTest::qWaitForWindowExposed(&principale, ATTESA_MASSIMA_MS));
         QWidget altra;
         altra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&altra));
+        QVERIFY(QTest::qWaitForWindowExposed(&altra, ATTESA_MASSIMA_MS));
 
         // A widget given: its top-level window.
         QCOMPARE(finestra_madre(dentro), &principale);

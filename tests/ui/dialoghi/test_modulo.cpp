@@ -275,11 +275,11 @@ private slots:
         tendina->resize(150, 30);
         finestra.resize(300, 100);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         tendina->showPopup();
         QWidget* lista = tendina->view()->window();
         QVERIFY(lista != &finestra);
-        QTRY_VERIFY(lista->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(lista->isVisible(), ATTESA_MASSIMA_MS);
         const QRect area = tendina->screen()->availableGeometry();
         QCOMPARE(lista->width(), area.width() - 16);
         QVERIFY(lista->geometry().right() < area.x() + area.width());
@@ -290,7 +290,7 @@ private slots:
         corta->addItem(QStringLiteral("a"));
         corta->resize(200, 30);
         corta->showPopup();
-        QTRY_VERIFY(corta->view()->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(corta->view()->window()->isVisible(), ATTESA_MASSIMA_MS);
         QCOMPARE(corta->view()->window()->width(), 200);
         corta->hidePopup();
     }

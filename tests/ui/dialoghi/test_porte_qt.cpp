@@ -84,7 +84,8 @@ private slots:
                 messagebox().showerror(QStringLiteral("Errore"), QStringLiteral("Accesso negato"));
             fase = 2;
         });
-        QVERIFY(QTest::qWaitFor([&] { return fase.load() == 2; }, 5000));
+        QVERIFY(attendi_che([&] { return fase.load() == 2; },
+                            "the worker thread to pass the error box"));
         lavoro.join();
         QCOMPARE(risposta, QStringLiteral("ok"));
         QCOMPARE(visti, (QStringList{"Accesso negato", "interfaccia", "madre", "1"}));
@@ -110,7 +111,7 @@ private slots:
             file = filedialog().askopenfilenames({}, {{"PDF", "*.pdf"}}, {});
             fatto = true;
         });
-        QVERIFY(QTest::qWaitFor([&] { return fatto.load(); }, 5000));
+        QVERIFY(attendi_che([&] { return fatto.load(); }, "the worker thread's file choice"));
         lavoro.join();
         QCOMPARE(tre, std::optional<bool>(true));
         QCOMPARE(file, QStringList());
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(quattro, std::optional<int>(4));
         QCOMPARE(tempo->timer_in_attesa(), 4);
         app().after_cancel(3);
-        QVERIFY(QTest::qWaitFor([&] { return chiamate.size() == 2; }, 2000));
+        QVERIFY(attendi_che([&] { return chiamate.size() == 2; }, "the two due timer calls"));
         // The cancelled call's timer is gone: only the one a minute away is waiting.
         QCOMPARE(tempo->timer_in_attesa(), 1);
         QCoreApplication::processEvents();
@@ -160,7 +161,8 @@ private slots:
         std::thread lavoro(
             [&] { chiave = app().after(0, [&] { dove = QThread::currentThread(); }); });
         // The worker waits for the key while the interface thread creates the timer.
-        QVERIFY(QTest::qWaitFor([&] { return dove.load() != nullptr; }, 5000));
+        QVERIFY(attendi_che([&] { return dove.load() != nullptr; },
+                            "the timer call made for a worker thread"));
         lavoro.join();
         QCOMPARE(chiave, std::optional<int>(1));
         QCOMPARE(dove.load(), interfaccia);
@@ -175,7 +177,7 @@ private slots:
             d->pulsanti[0]->click();
         });
         app().after(0, [] { throw std::runtime_error("timer rotto"); });
-        QVERIFY(QTest::qWaitFor([&] { return !visto.isEmpty(); }, 5000));
+        QVERIFY(attendi_che([&] { return !visto.isEmpty(); }, "the box of the failing timer call"));
         QCOMPARE(visto, QStringLiteral("Errore | std::runtime_error: timer rotto"));
     }
 
@@ -190,7 +192,8 @@ private slots:
         QCOMPARE(app().winfo_screenheight(), schermo.height());
         std::atomic<int> da_lavoro = 0;
         std::thread lavoro([&] { da_lavoro = app().winfo_screenwidth(); });
-        QVERIFY(QTest::qWaitFor([&] { return da_lavoro.load() != 0; }, 5000));
+        QVERIFY(attendi_che([&] { return da_lavoro.load() != 0; },
+                            "the screen width asked by a worker thread"));
         lavoro.join();
         QCOMPARE(da_lavoro.load(), schermo.width());
     }

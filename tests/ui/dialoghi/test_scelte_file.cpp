@@ -110,7 +110,7 @@ private slots:
         QVERIFY(crea_file(listino));
         QWidget principale;
         principale.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&principale));
+        QVERIFY(QTest::qWaitForWindowExposed(&principale, ATTESA_MASSIMA_MS));
 
         QStringList visti;
         sul_dialogo_file([&](QFileDialog* d) {

@@ -1,3 +1,4 @@
+#include "supporto/attese.h"
 #include "ui/dialoghi/modulo.h"
 
 #include <QAbstractItemView>
@@ -29,10 +30,10 @@ private slots:
         tendina->resize(120, 30);
         finestra.setGeometry(200, 40, 180, 80);
         finestra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+        QVERIFY(QTest::qWaitForWindowExposed(&finestra, ATTESA_MASSIMA_MS));
         tendina->showPopup();
         QWidget* lista = tendina->view()->window();
-        QTRY_VERIFY(lista->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(lista->isVisible(), ATTESA_MASSIMA_MS);
         QCOMPARE(lista->width(), 384);
         QVERIFY(lista->x() >= 0);
         QVERIFY(lista->x() + lista->width() <= 400);

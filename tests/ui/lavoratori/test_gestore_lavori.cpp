@@ -57,17 +57,17 @@ private slots:
         finestra_ = std::make_unique<QWidget>();
         finestra_->resize(800, 600);
         finestra_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(finestra_.get(), ATTESA_MASSIMA_MS));
         lavori_ = new GestoreLavori(finestra_.get());
     }
 
     void cleanup() {
         QCOMPARE(annulla_attese_modali(), 0);
         QVERIFY(attendi_nessun_modale());
-        QVERIFY(
-            QTest::qWaitFor([this] { return lavori_ == nullptr || !lavori_->occupato(); }, 5000));
+        QVERIFY(attendi_che([this] { return lavori_ == nullptr || !lavori_->occupato(); },
+                            "the job manager to be idle"));
         QPointer<Filo> ultimo = lavori_ != nullptr ? lavori_->filo_attuale() : nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return ultimo == nullptr; }, 5000));
+        QVERIFY(attendi_che([&] { return ultimo == nullptr; }, "the last job thread object to go"));
         finestra_.reset();
         ripristina_fallback();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(lavori_->velo->testo->text(), QStringLiteral("Lettura del listino…"));
         QVERIFY(puntatore_occupato());
         cancello.apri();
-        QVERIFY(QTest::qWaitFor([&] { return risultato.has_value(); }, 5000));
+        QVERIFY(attendi_che([&] { return risultato.has_value(); }, "the job's result"));
         QCOMPARE(*risultato, (QStringList{"a.xlsx", "b.csv"}));
         QCOMPARE(filo_risultato, QThread::currentThread());
         QVERIFY(filo_lavoro.load() != QThread::currentThread());
@@ -111,7 +111,7 @@ private slots:
         std::atomic<bool> eseguito = false;
         QVERIFY(lavori_->avvia([&] { eseguito = true; }, [&] { fatto = true; }));
         QCOMPARE(lavori_->velo->testo->text(), QStringLiteral("Operazione in corso…"));
-        QVERIFY(QTest::qWaitFor([&] { return fatto; }, 5000));
+        QVERIFY(attendi_che([&] { return fatto; }, "the job's end"));
         QVERIFY(eseguito.load());
     }
 
@@ -128,11 +128,12 @@ private slots:
             },
             [&](int) { fatto = true; }, {}, TESTO_ATTESA, true));
         riportato.attendi();
-        QVERIFY(QTest::qWaitFor([this] { return lavori_->velo->barra->isVisible(); }, 5000));
+        QVERIFY(attendi_che([this] { return lavori_->velo->barra->isVisible(); },
+                            "the progress bar on the veil"));
         QCOMPARE(lavori_->velo->barra->value(), 42);
         QCOMPARE(lavori_->velo->testo->text(), QStringLiteral("Pagina 3 di 7"));
         cancello.apri();
-        QVERIFY(QTest::qWaitFor([&] { return fatto; }, 5000));
+        QVERIFY(attendi_che([&] { return fatto; }, "the job's end"));
         // A report without text keeps the last one.
         QCOMPARE(lavori_->velo->barra->value(), 80);
         QCOMPARE(lavori_->velo->testo->text(), QStringLiteral("Pagina 3 di 7"));
@@ -146,7 +147,7 @@ private slots:
                 return 0;
             },
             [&](int) { fatto = true; }));
-        QVERIFY(QTest::qWaitFor([&] { return fatto; }, 5000));
+        QVERIFY(attendi_che([&] { return fatto; }, "the job's end"));
         QCOMPARE(lavori_->velo->testo->text(), QStringLiteral("Operazione in corso…"));
     }
 
@@ -184,7 +185,7 @@ private slots:
         QCOMPARE(lavori_->filo_attuale(), filo);
         QVERIFY(puntatore_occupato());
         cancello.apri();
-        QVERIFY(QTest::qWaitFor([&] { return primo.has_value(); }, 5000));
+        QVERIFY(attendi_che([&] { return primo.has_value(); }, "the first job's result"));
         QCOMPARE(*primo, 7);
         // Refused means never queued: nothing of it is left to run once events are handled.
         QCoreApplication::processEvents();
@@ -219,7 +220,7 @@ private slots:
                 throw std::runtime_error("lettura interrotta");
             },
             [&](int) { fine = true; }));
-        QVERIFY(QTest::qWaitFor([&] { return !visto.isEmpty(); }, 5000));
+        QVERIFY(attendi_che([&] { return !visto.isEmpty(); }, "the error box"));
         QCOMPARE(visto, attesa);
         QVERIFY(velo_nascosto);
         QVERIFY(puntatore_libero);
@@ -240,7 +241,7 @@ private slots:
                                        ricevuto = ev.testo();
                                    }
                                }));
-        QVERIFY(QTest::qWaitFor([&] { return !ricevuto.isEmpty(); }, 5000));
+        QVERIFY(attendi_che([&] { return !ricevuto.isEmpty(); }, "the caller's error handler"));
         QCOMPARE(ricevuto, QStringLiteral("Foglio vuoto"));
         QVERIFY(!occupato);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -254,12 +255,12 @@ private slots:
         });
         QVERIFY(
             lavori_->avvia([] { return 1; }, [](int) { throw std::logic_error("pagina rotta"); }));
-        QVERIFY(QTest::qWaitFor([&] { return !visto.isEmpty(); }, 5000));
+        QVERIFY(attendi_che([&] { return !visto.isEmpty(); }, "the error box"));
         QCOMPARE(visto, QStringLiteral("Errore | std::logic_error: pagina rotta"));
         QVERIFY(attendi_nessun_modale());
         bool fatto = false;
         QVERIFY(lavori_->avvia([] { return 2; }, [&](int r) { fatto = r == 2; }));
-        QVERIFY(QTest::qWaitFor([&] { return fatto; }, 5000));
+        QVERIFY(attendi_che([&] { return fatto; }, "the second job's end"));
     }
 
     void catena_e_fili_rilasciati() {
@@ -298,11 +299,12 @@ private slots:
             fili << filo;
         };
         prossimo();
-        QVERIFY(QTest::qWaitFor([&] { return conclusi == 3; }, 5000));
+        QVERIFY(attendi_che([&] { return conclusi == 3; }, "the third chained job's end"));
         QCOMPARE(accettati, (std::vector<bool>{true, true, true}));
         QCOMPARE(fili.size(), 3);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return fili[0] == nullptr && fili[1] == nullptr && fili[2] == nullptr; }, 5000));
+        QVERIFY(attendi_che(
+            [&] { return fili[0] == nullptr && fili[1] == nullptr && fili[2] == nullptr; },
+            "the three job thread objects to go"));
         QVERIFY(lavori_->fili_conclusi().isEmpty());
         // Each thread object went only after its thread finished.
         for (int n = 0; n < 3; ++n) {
@@ -316,7 +318,7 @@ private slots:
         Cancello cancello;
         bool primo = false;
         QVERIFY(lavori_->avvia([] { return 0; }, [&](int) { primo = true; }));
-        QVERIFY(QTest::qWaitFor([&] { return primo; }, 5000));
+        QVERIFY(attendi_che([&] { return primo; }, "the first job's end"));
         QPointer<Filo> vecchio = lavori_->filo_attuale();
         // Started before the event loop ran the earlier one's deferred deletion.
         bool secondo = false;
@@ -329,10 +331,10 @@ private slots:
         if (vecchio != nullptr) {
             QCOMPARE(lavori_->fili_conclusi(), QList<Filo*>{vecchio.data()});
         }
-        QVERIFY(QTest::qWaitFor([&] { return vecchio == nullptr; }, 5000));
+        QVERIFY(attendi_che([&] { return vecchio == nullptr; }, "the old job thread object to go"));
         QVERIFY(lavori_->fili_conclusi().isEmpty());
         cancello.apri();
-        QVERIFY(QTest::qWaitFor([&] { return secondo; }, 5000));
+        QVERIFY(attendi_che([&] { return secondo; }, "the second job's end"));
     }
 
     // A job that reports an error through the port waits for the box's "OK", then goes on.
@@ -358,7 +360,7 @@ private slots:
                 return 0;
             },
             [&](int) { fatto = true; }));
-        QVERIFY(QTest::qWaitFor([&] { return fatto; }, 5000));
+        QVERIFY(attendi_che([&] { return fatto; }, "the job's end after the error box"));
         QCOMPARE(fase.load(), 2);
         QCOMPARE(visti, (QStringList{"Accesso negato | Chiudi Cassa.xlsx e riprova.", "madre", "1",
                                      "occupato"}));
@@ -383,7 +385,7 @@ private slots:
         QVERIFY(filo != nullptr);
         QVERIFY(filo->isRunning());
         cancello.apri();
-        QVERIFY(QTest::qWaitFor([&] { return filo == nullptr; }, 5000));
+        QVERIFY(attendi_che([&] { return filo == nullptr; }, "the job thread object to go"));
         QVERIFY(!richiamato);
         lavori_ = nullptr;
     }

@@ -118,7 +118,7 @@ public:
                            TITOLO_APP);
     }
     ~AmbientePagine() {
-        (void)QTest::qWaitFor([this] { return !finestra->lavori->occupato(); }, 10000);
+        (void)attendi_lavori();
         finestra.reset();
         ripristina_anagrafiche();
         ripristina_stato_condiviso();
@@ -127,13 +127,13 @@ public:
     void mostra() {
         finestra->resize(1100, 860);
         finestra->show();
-        QVERIFY(QTest::qWaitForWindowExposed(finestra.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(finestra.get(), ATTESA_MASSIMA_MS));
     }
     // Waits until the window's jobs (and the reads queued after them) are over.
     bool attendi_lavori() {
-        return QTest::qWaitFor(
+        return attendi_che(
             [this] { return !finestra->lavori->occupato() && !finestra->lettura_in_coda(); },
-            15000);
+            "the window's background jobs and the reads queued after them to end");
     }
     std::vector<EventoRegistro> messaggi(const QString& op) { return porte.messaggi().di(op); }
 

@@ -99,7 +99,7 @@ public:
         finestra->show();
     }
     ~AmbientePagine() {
-        attendi_lavori();
+        (void)attendi_lavori();
         finestra.reset();
         porte.reset();
         ripristina_anagrafiche();
@@ -115,7 +115,8 @@ public:
     }
     QString in_cartella(const QString& relativo) const { return cartella.filePath(relativo); }
     bool attendi_lavori() {
-        return QTest::qWaitFor([this] { return !finestra->lavori->occupato(); }, 10000);
+        return attendi_che([this] { return !finestra->lavori->occupato(); },
+                           "the window's background job to end");
     }
 
     CartellaDatiTemporanea dati;

@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(annulla_attese_modali(), 0);
         QVERIFY(attendi_nessun_modale());
         if (interfaccia_ && interfaccia_->finestra) {
-            QTRY_VERIFY(!interfaccia_->finestra->lavori->occupato());
+            QTRY_VERIFY_WITH_TIMEOUT(!interfaccia_->finestra->lavori->occupato(),
+                                     ATTESA_MASSIMA_MS);
         }
         interfaccia_.reset();
         ripristina_fallback();
@@ -178,7 +179,8 @@ private slots:
         QCOMPARE(f.chiave_corrente(), QStringLiteral("home"));
         QVERIFY(f.findChild<QTimer*>(QStringLiteral("prima_lettura")) != nullptr);
         // Read once, on a job, after the window opened.
-        QTRY_COMPARE(f.stato_cartella.testo, QStringLiteral("✔ Cassa.xlsx: 1 prodotti."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.stato_cartella.testo,
+                                  QStringLiteral("✔ Cassa.xlsx: 1 prodotti."), ATTESA_MASSIMA_MS);
         QCOMPARE(letture_analisi(), prima + 1);
     }
 
@@ -221,12 +223,13 @@ private slots:
         QCOMPARE(card->parentWidget(), interfaccia_->finestra->centralWidget());
         // It follows the window's size.
         interfaccia_->finestra->resize(1000, 700);
-        QTRY_COMPARE(card->y(),
-                     interfaccia_->finestra->centralWidget()->height() - card->height() - 16);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            card->y(), interfaccia_->finestra->centralWidget()->height() - card->height() - 16,
+            ATTESA_MASSIMA_MS);
         // "Più tardi": gone, and no longer placed.
         QPointer<AvvisoAggiornamento> via(card);
         QTest::mouseClick(card->pulsante_dopo, Qt::LeftButton);
-        QTRY_VERIFY(via == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(via == nullptr, ATTESA_MASSIMA_MS);
         interfaccia_->finestra->resize(1100, 800);
     }
 
@@ -244,7 +247,7 @@ private slots:
         AvvisoAggiornamento* card = interfaccia_->finestra->avviso_aggiornamento();
         QVERIFY(card != nullptr);
         QTest::mouseClick(card->pulsante_installa, Qt::LeftButton);
-        QTRY_COMPARE(uscite, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(uscite, 1, ATTESA_MASSIMA_MS);
         QCOMPARE(installazioni, 1);
     }
 
@@ -289,7 +292,8 @@ private:
     void avvia(const QString& chiave_hex) {
         opzioni_.controllo = [this, chiave_hex] {
             return controlla(ImpostazioniControllo{server_->indirizzo(QStringLiteral("/v.json")),
-                                                   chiave_hex, QStringLiteral("linux"), 5000});
+                                                   chiave_hex, QStringLiteral("linux"),
+                                                   ATTESA_MASSIMA_MS});
         };
         int argc = 1;
         static char nome[] = "velmora";

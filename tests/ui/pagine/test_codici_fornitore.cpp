@@ -224,7 +224,8 @@ private slots:
         QVERIFY(pannello_->in_coda);
         QCOMPARE(pannello_->generazione, prima + 1);
         *via = true;
-        QVERIFY(QTest::qWaitFor([&] { return pannello_->pronto.has_value(); }, 15000));
+        QVERIFY(attendi_che([&] { return pannello_->pronto.has_value(); },
+                            "the repeated comparison's result"));
         QCOMPARE(chiamate->load(), 2);
         QVERIFY(!pannello_->in_coda);
         QCOMPARE(pannello_->pronto->colonne.value(1), QStringLiteral("-"));

@@ -205,7 +205,7 @@ private slots:
 
         // A change logged elsewhere: feed and operations follow at once.
         QVERIFY(registra_azione(QStringLiteral("Prezzo a mano"), {}, {voce_prezzo("1", 2.5)}));
-        QTRY_COMPARE(pagina_->voci_feed.size(), 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(pagina_->voci_feed.size(), 1u, ATTESA_MASSIMA_MS);
         QVERIFY(amb_->attendi_lavori());
         QCOMPARE(pagina_->voci_feed[0]->titolo->text(), QStringLiteral("Prezzo a mano"));
         QVERIFY(pagina_->voci_feed[0]->dettaglio->text().startsWith(QStringLiteral("oggi alle ")));
@@ -225,7 +225,7 @@ private slots:
         vuota.id = nuovo_id_azione();
         vuota.quando = quando_azione_adesso();
         QVERIFY(accoda_operazione(vuota));
-        QTRY_COMPARE(pagina_->voci_operazioni.size(), 2u);
+        QTRY_COMPARE_WITH_TIMEOUT(pagina_->voci_operazioni.size(), 2u, ATTESA_MASSIMA_MS);
         QVERIFY(amb_->attendi_lavori());
         VoceOperazione* senza = pagina_->voci_operazioni[0];
         QCOMPARE(senza->titolo->text(), QStringLiteral("Operazione"));

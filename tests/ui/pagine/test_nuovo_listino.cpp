@@ -200,20 +200,18 @@ private slots:
             }
         });
         auto riepilogo = std::make_shared<QString>();
-        quando_modale(
-            [riepilogo](QWidget* modale) {
-                auto* d = qobject_cast<DialogoAnteprima*>(modale);
-                QVERIFY(d != nullptr);
-                *riepilogo = d->riepilogo->text();
-                d->tabella->modello->imposta_spunta(1, false);
-                QTest::mouseClick(d->btn_ok, Qt::LeftButton);
-            },
-            15000);
+        quando_modale([riepilogo](QWidget* modale) {
+            auto* d = qobject_cast<DialogoAnteprima*>(modale);
+            QVERIFY(d != nullptr);
+            *riepilogo = d->riepilogo->text();
+            d->tabella->modello->imposta_spunta(1, false);
+            QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+        });
         QTest::mouseClick(nuovo_->btn_elabora, Qt::LeftButton);
         QCOMPARE(amb_->finestra->lavori->velo->testo->text(),
                  QStringLiteral("Preparazione dei prodotti in corso…"));
         QVERIFY(amb_->attendi_lavori());
-        QVERIFY(attendi_nessun_modale(15000));
+        QVERIFY(attendi_nessun_modale());
         QVERIFY(amb_->attendi_lavori());
         QCOMPARE(carte->size(), 3);
         QCOMPARE(carte->first(), QStringLiteral("Prodotto 1 di 3"));
@@ -291,7 +289,7 @@ private slots:
         premi_su_modale(QStringLiteral("Continua"));
         QTest::mouseClick(accoda_->btn_elabora, Qt::LeftButton);
         QVERIFY(amb_->attendi_lavori());
-        QVERIFY(attendi_nessun_modale(15000));
+        QVERIFY(attendi_nessun_modale());
         QVERIFY(amb_->attendi_lavori());
         QCOMPARE(amb_->messaggi("askyesno").back().titolo, DOMANDA_LASCIARE_CARATTERI.first);
         QCOMPARE(accoda_->lbl_stato->text(),

@@ -142,7 +142,7 @@ private slots:
         collega_lettore_isolato(lettore_isolato(std::move(lettura)));
 
         amb_->finestra->resize(1200, 860);
-        QVERIFY(QTest::qWaitForWindowExposed(amb_->finestra.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(amb_->finestra.get(), ATTESA_MASSIMA_MS));
         amb_->finestra->ricarica_dati_master();
         QVERIFY(a_riposo());
         QVERIFY(amb_->finestra->vai(QStringLiteral("home")));
@@ -312,11 +312,11 @@ private slots:
 private:
     // Waits until the window's jobs and the reads queued after them are over.
     bool a_riposo() {
-        return QTest::qWaitFor(
+        return attendi_che(
             [this] {
                 return !amb_->finestra->lavori->occupato() && !amb_->finestra->lettura_in_coda();
             },
-            60000);
+            "the window's background jobs and the reads queued after them to end");
     }
 
     // The settings panel: a supplier; the department, the category and the Tag 1 value set

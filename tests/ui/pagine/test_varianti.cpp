@@ -262,7 +262,8 @@ private slots:
         QCOMPARE(p->tabella_padri->modello->index(0, 3).data().toInt(), 2);
         // Double-click on the parent row opens it.
         pagina_->schede->mostra(QStringLiteral("Prodotti con varianti"));
-        QVERIFY(QTest::qWaitForWindowExposed(p->tabella_padri->vista->viewport()));
+        QVERIFY(
+            QTest::qWaitForWindowExposed(p->tabella_padri->vista->viewport(), ATTESA_MASSIMA_MS));
         const QModelIndex cella = p->tabella_padri->vista->model()->index(0, 1);
         const QPoint punto = p->tabella_padri->vista->visualRect(cella).center();
         QTest::mouseClick(p->tabella_padri->vista->viewport(), Qt::LeftButton, {}, punto);

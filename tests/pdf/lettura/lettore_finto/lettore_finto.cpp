@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
         if (nipote == 0) {
             aspetta_per_sempre();
         }
-        scrivi_byte(file_pid, QByteArray::number(static_cast<qint64>(nipote)));
+        // Whole or not at all: the test moves on as soon as the file is there.
+        scrivi_byte_atomico(file_pid, QByteArray::number(static_cast<qint64>(nipote)));
         aspetta_per_sempre();
     }
     if (comportamento == "crash") {
