@@ -35,11 +35,13 @@ private slots:
     }
 
     void init() {
+        // The theme is set before the window is built: restyling every page of a window
+        // already built took seconds for each test.
+        tema().imposta(QStringLiteral("chiaro"), 1.0);
         amb_ = std::make_unique<AmbientePagine>();
         pagina_ =
             qobject_cast<Impostazioni*>(amb_->finestra->pagina(QStringLiteral("impostazioni")));
         QVERIFY(pagina_ != nullptr);
-        tema().imposta(QStringLiteral("chiaro"), 1.0);
     }
 
     void cleanup() {
