@@ -44,6 +44,10 @@ std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& g
 // One engine line made a record: its box from the corners, and with a grey image its spaces
 // repaired and its words placed. A failure in the repair leaves the positions null.
 RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& riga);
+// The same for a line with codes of a code column: `codici` flags the words of its text that
+// are codes (or is empty); they keep their blanks as they are, and the flags follow them into
+// the record's text.
+RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& riga, std::vector<bool>& codici);
 
 // A record as the output file holds it.
 Json riga_ocr_json(const RigaOcr& riga);

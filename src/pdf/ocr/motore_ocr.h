@@ -10,11 +10,18 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cv {
 class Mat;
 }
+
+// What the engine read in a small image read alone.
+struct LetturaRitaglio {
+    QString testo;
+    double confidenza = 0; // 0 to 1
+};
 
 // One line as the engine returns it.
 struct RigaMotoreOcr {
@@ -30,6 +37,16 @@ public:
     // is one, else the image file's path. Throws when the engine fails on the image.
     virtual std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore,
                                                  const QString& percorso) = 0;
+    // Reads a small grey image cut from the page last recognised again alone: as one line of
+    // text, or as one character (`una_riga` false), taking only the characters of `ammessi`.
+    // Nothing when the engine cannot. Throws when the engine fails on the image.
+    virtual std::optional<LetturaRitaglio> rileggi(const cv::Mat& grigio, bool una_riga,
+                                                   const QString& ammessi) {
+        (void)grigio;
+        (void)una_riga;
+        (void)ammessi;
+        return std::nullopt;
+    }
 };
 
 // Tesseract on the Italian data of `cartella_dati` (the folder holding "ita.traineddata"),
