@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -72,12 +73,15 @@ cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
 // them, or (`stretto`) only its ink, twice as large, with a thin margin. The engine, made for
 // lines, reads most glyphs either way, but some only one way: an "S" in a wide margin can come
 // back as "KS", an "I" cut to its ink as nothing.
-cv::Mat glifo_solo(const CodiceInPagina& codice, size_t glifo, bool stretto) {
-    const auto [da, a] = codice.glifi[glifo];
-    const cv::Mat colonne = codice.ritaglio(cv::Range::all(), cv::Range(da, a));
+cv::Mat glifo_solo(const cv::Mat& ritaglio, std::pair<int, int> glifo, bool stretto) {
+    const auto [da, a] = glifo;
+    if (ritaglio.empty() || da < 0 || a > ritaglio.cols || a <= da) {
+        return {};
+    }
+    const cv::Mat colonne = ritaglio(cv::Range::all(), cv::Range(da, a));
     if (!stretto) {
-        const int margine = std::max(4, codice.ritaglio.rows / 3);
-        cv::Mat solo(codice.ritaglio.rows, a - da + 2 * margine, CV_8UC1, cv::Scalar(255));
+        const int margine = std::max(4, ritaglio.rows / 3);
+        cv::Mat solo(ritaglio.rows, a - da + 2 * margine, CV_8UC1, cv::Scalar(255));
         colonne.copyTo(solo(cv::Range::all(), cv::Range(margine, margine + a - da)));
         return solo;
     }
@@ -96,11 +100,11 @@ cv::Mat glifo_solo(const CodiceInPagina& codice, size_t glifo, bool stretto) {
 
 // Glyph `glifo` read alone with the characters of `ammessi`: the character and its confidence
 // from the first framing that gives one character, or nothing.
-std::optional<LetturaRitaglio> leggi_glifo(MotoreOcr& motore, const CodiceInPagina& codice,
-                                           size_t glifo, const QString& ammessi) {
+std::optional<LetturaRitaglio> leggi_glifo(MotoreOcr& motore, const cv::Mat& ritaglio,
+                                           std::pair<int, int> glifo, const QString& ammessi) {
     std::optional<LetturaRitaglio> migliore;
     for (const bool stretto : {false, true}) {
-        const cv::Mat immagine = glifo_solo(codice, glifo, stretto);
+        const cv::Mat immagine = glifo_solo(ritaglio, glifo, stretto);
         if (immagine.empty()) {
             continue;
         }
@@ -194,10 +198,11 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
     if (codice.glifi.size() < 4 || codice.glifi.size() > 40) {
         return riletta;
     }
+    const cv::Mat cella_sola = ritaglio_codice(codice);
     QString testo;
     double somma = 0;
-    for (size_t g = 0; g < codice.glifi.size(); ++g) {
-        const auto lettura = leggi_glifo(motore, codice, g, CARATTERI_CODICE);
+    for (const auto& glifo : codice.glifi) {
+        const auto lettura = leggi_glifo(motore, cella_sola, glifo, CARATTERI_CODICE);
         if (!lettura || !parola_maiuscole_cifre(lettura->testo)) {
             return riletta;
         }
@@ -220,9 +225,10 @@ CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, dou
     const int margine = std::max(2, static_cast<int>((y1 - y0) / 4));
     const int c0 = std::max(0, static_cast<int>(sinistra) - margine);
     const int r0 = std::max(0, static_cast<int>(y0) - margine);
-    codice.ritaglio = ritaglio_pagina(grigio, c0, r0, static_cast<int>(destra) + margine,
-                                      static_cast<int>(y1) + 1 + margine);
-    if (codice.ritaglio.empty()) {
+    const cv::Mat ritaglio = ritaglio_pagina(grigio, c0, r0, static_cast<int>(destra) + margine,
+                                             static_cast<int>(y1) + 1 + margine);
+    if (ritaglio.empty() || !cv::imencode(".png", ritaglio, codice.ritaglio)) {
+        codice.ritaglio.clear();
         return codice;
     }
     const auto profilo = inchiostro_riga(grigio, sinistra, y0, destra - 1, y1);
@@ -233,12 +239,19 @@ CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, dou
     const int inizio_profilo = std::max(0, static_cast<int>(std::trunc(sinistra)) - 2);
     for (auto [da, a] : glifi_profilo(*profilo)) {
         da = std::max(0, da + inizio_profilo - c0);
-        a = std::min(codice.ritaglio.cols, a + inizio_profilo - c0);
+        a = std::min(ritaglio.cols, a + inizio_profilo - c0);
         if (a > da) {
             codice.glifi.push_back({da, a});
         }
     }
     return codice;
+}
+
+cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
+    if (codice.ritaglio.empty()) {
+        return {};
+    }
+    return cv::imdecode(codice.ritaglio, cv::IMREAD_GRAYSCALE);
 }
 
 void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
@@ -251,6 +264,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
     const FormaCodici forma(testi);
     for (size_t k = 0; k < codici.size(); ++k) {
         const CodiceInPagina& codice = codici[k];
+        cv::Mat ritaglio; // decoded at the first glyph read again
         // A glyph is read again at most once for each class.
         std::map<std::pair<qsizetype, ClasseCarattere>, std::optional<QChar>> letti;
         const RileggiGlifo rileggi = [&](qsizetype glifo, ClasseCarattere classe) {
@@ -261,10 +275,13 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
             std::optional<QChar> carattere;
             if (glifo >= 0 && size_t(glifo) < codice.glifi.size()) {
                 try {
+                    if (ritaglio.empty()) {
+                        ritaglio = ritaglio_codice(codice);
+                    }
                     // Read with the class it is not of, a glyph comes back with next to no
                     // confidence.
                     const auto lettura =
-                        leggi_glifo(motore, codice, size_t(glifo),
+                        leggi_glifo(motore, ritaglio, codice.glifi[size_t(glifo)],
                                     classe == ClasseCarattere::cifra ? CIFRE : LETTERE);
                     if (lettura && lettura->confidenza >= CONFIDENZA_GLIFO) {
                         carattere = lettura->testo.front();

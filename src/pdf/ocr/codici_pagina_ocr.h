@@ -31,7 +31,9 @@ struct CodiceInPagina {
     size_t pagina = 0;
     size_t riga = 0;   // the line's record on the page
     size_t parola = 0; // the code's word in the record's text
-    cv::Mat ritaglio;  // the cell on the cleaned page, grey, with a white margin around
+    // The cell on the cleaned page, grey, with a margin around, kept as a PNG: a long scan
+    // holds many thousand codes, and few are ever looked at again.
+    std::vector<unsigned char> ritaglio;
     // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
     std::vector<std::pair<int, int>> glifi;
 };
@@ -58,6 +60,9 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
 // to `destra` (pixels of the page).
 CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
                                 double destra);
+
+// The cell's image of a code; empty when there is none.
+cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 
 // Puts right the codes of every page against one another (codice_corretto), reading a glyph
 // again alone with the engine where that decides; a changed code replaces its word in the
