@@ -49,10 +49,11 @@ QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& cell
                          std::vector<bool>& codici);
 
 // A line that is one code cell alone (`cella`), read with a confidence under
-// CONFIDENZA_RILETTURA_CODICE: its box read again alone as one line of capitals and digits. The
-// reading with the higher confidence is kept in `riga`, and the cell then holds all its words;
-// a new reading must be one to three words of capitals and digits holding a digit. True when
-// the new reading was kept.
+// CONFIDENZA_RILETTURA_CODICE: its box read again alone as one line of capitals and digits, and,
+// when the confidence is still too low for the text layer, each glyph of it read alone (their
+// confidence on average). The reading with the highest confidence is kept in `riga`, and the
+// cell then holds all its words; a new reading must be one to three words of capitals and
+// digits. True when a new reading was kept.
 bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga,
                          CellaOcr& cella);
 

@@ -4,7 +4,8 @@
 // and called once per page image. It returns the text lines of an image, each with the four
 // corners of its box in image pixels, its text without the line end and a confidence from 0
 // to 1. Nothing else of the engine is used: word positions come from the ink, never from the
-// engine's own boxes.
+// engine's own boxes. For the codes of a code column, it also reads a small image cut from the
+// page alone, taking only a given set of characters.
 
 #include <QString>
 
