@@ -89,18 +89,19 @@ def larghezza(testo, corpo):
     return sum(LARGHEZZE[c] for c in testo) * corpo / 1000
 
 
-def pagina(righe, con_righe, prima):
+def pagina(righe, con_righe, prima, colonne=COLONNE):
+    """One page of the table whose column edges are `colonne`; the title above on the first."""
     p = Pagina()
     alto = 40
     if prima:
-        p.testo(COLONNE[0], alto, "LUCE & DESIGN SRL - LISTINO PREZZI 2026", 13)
-        p.testo(COLONNE[0], alto + 20, "Prezzi IVA esclusa, validi dal 1 febbraio 2026", 8)
+        p.testo(colonne[0], alto, "LUCE & DESIGN SRL - LISTINO PREZZI 2026", 13)
+        p.testo(colonne[0], alto + 20, "Prezzi IVA esclusa, validi dal 1 febbraio 2026", 8)
         alto += 40
     tabella = [INTESTAZIONE] + righe
     for r, riga in enumerate(tabella):
         cima = alto + r * ALTO_RIGA
         for k, t in enumerate(riga):
-            sinistra, destra = COLONNE[k], COLONNE[k + 1]
+            sinistra, destra = colonne[k], colonne[k + 1]
             if con_righe:
                 # A box of its own around every cell, as table tools print them.
                 p.c.append("%d %.2f %d %.2f re S" % (sinistra, 842 - cima - ALTO_RIGA,
@@ -114,13 +115,14 @@ def pagina(righe, con_righe, prima):
     return p
 
 
-def listino(n_pagine, con_righe, caso):
-    righe = elenco(n_pagine * RIGHE_PAGINA - 2, caso)
+def listino(n_pagine, con_righe, caso, fai_elenco=elenco, colonne=COLONNE):
+    """The rows of `n_pagine` pages (made by `fai_elenco`) and the pages that show them."""
+    righe = fai_elenco(n_pagine * RIGHE_PAGINA - 2, caso)
     pagine = []
     fatte = 0
     while fatte < len(righe):
         quante = RIGHE_PAGINA - (2 if not pagine else 0)
-        pagine.append(pagina(righe[fatte:fatte + quante], con_righe, not pagine))
+        pagine.append(pagina(righe[fatte:fatte + quante], con_righe, not pagine, colonne))
         fatte += quante
     return righe, pagine
 

@@ -1,5 +1,6 @@
 #include "pdf/ocr/lavoratore_ocr.h"
 
+#include "pdf/ocr/codici_pagina_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #ifdef __linux__
@@ -210,26 +212,37 @@ QStringList parole_di(const QString& testo) {
     return testo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-// The text of a line with the spaces the engine lost put back from the ink.
-QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga) {
+// The text of a line with the spaces the engine lost put back from the ink. The words flagged
+// in `codici` (one flag a word of the text, or none at all) are codes of a code column and stay
+// as they are; the flags follow their words into the text returned.
+QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga, std::vector<bool>& codici) {
     const QString pulito = riga.testo.trimmed();
     if (!ha_spazi(pulito)) {
-        if (pulito.size() < 10) {
+        if (pulito.size() < 10 || (!codici.empty() && codici.front())) {
             return riga.testo;
         }
         const QString spaziato =
             spazi_ocr(riga.testo, inchiostro_riga(grigio, riga.x0, riga.y0, riga.x1, riga.y1));
-        return spaziato.isEmpty() ? riga.testo : spaziato;
+        if (spaziato.isEmpty()) {
+            return riga.testo;
+        }
+        if (!codici.empty()) {
+            codici.assign(static_cast<size_t>(parole_di(spaziato).size()), false);
+        }
+        return spaziato;
     }
     const auto posizioni = posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
     if (!posizioni) {
         return riga.testo;
     }
     QStringList parole;
+    std::vector<bool> flag;
     bool cambiate = false;
-    for (const PosizioneParolaOcr& p : *posizioni) {
+    for (size_t k = 0; k < posizioni->size(); ++k) {
+        const PosizioneParolaOcr& p = (*posizioni)[k];
+        const bool codice = k < codici.size() && codici[k];
         QString parola = p.parola;
-        if (parola.size() >= 10 && ha_lettera(parola)) {
+        if (!codice && parola.size() >= 10 && ha_lettera(parola)) {
             const QString spaziata =
                 spazi_ocr(parola, inchiostro_riga(grigio, p.sinistra, riga.y0, p.destra, riga.y1));
             if (!spaziata.isEmpty() && spaziata != parola) {
@@ -238,6 +251,10 @@ QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga) {
             }
         }
         parole << parola;
+        flag.insert(flag.end(), static_cast<size_t>(parole_di(parola).size()), codice);
+    }
+    if (!codici.empty()) {
+        codici = std::move(flag);
     }
     return cambiate ? parole.join(u' ') : riga.testo;
 }
@@ -288,8 +305,47 @@ std::vector<QString> immagini_da(const Json& ingresso) {
     return immagini;
 }
 
-// The records of one image; an engine failure leaves none.
-Json pagina_json(MotoreOcr& motore, const QString& percorso) {
+// A line holding the code cells `celle`: a line that is one code alone, read with little
+// confidence, read again alone; the words of each code joined and left out of the space repair;
+// the codes kept in `codici` for the pass over the whole document. Raises when the line cannot
+// be treated so, leaving `codici` as it was.
+RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMotoreOcr& trovata,
+                        std::vector<CellaOcr> celle, size_t pagina, size_t indice,
+                        std::vector<CodiceInPagina>& codici) {
+    RigaMotoreOcr letta = trovata;
+    if (celle.size() == 1 && rileggi_riga_codice(motore, grigio, letta, celle.front())) {
+        // The cell now spans the whole line: its ink from end to end.
+        const auto posti = parole_delle_righe(grigio, {letta});
+        if (!posti.front().parole.empty()) {
+            celle.front().sinistra = posti.front().parole.front().sinistra;
+            celle.front().destra = posti.front().parole.back().destra;
+        }
+    }
+    std::vector<bool> di_codice;
+    letta.testo = testo_con_codici(letta.testo, celle, di_codice);
+    RigaOcr riga = riga_da_motore(&grigio, letta, di_codice);
+    std::vector<CodiceInPagina> trovati;
+    size_t cella = 0;
+    for (size_t w = 0; w < di_codice.size() && cella < celle.size(); ++w) {
+        if (!di_codice[w]) {
+            continue;
+        }
+        CodiceInPagina codice =
+            codice_in_pagina(grigio, riga.y0, riga.y1, celle[cella].sinistra, celle[cella].destra);
+        codice.pagina = pagina;
+        codice.riga = indice;
+        codice.parola = w;
+        trovati.push_back(std::move(codice));
+        ++cella;
+    }
+    std::move(trovati.begin(), trovati.end(), std::back_inserter(codici));
+    return riga;
+}
+
+// The records of one image; an engine failure leaves none. The codes of its code columns are
+// added to `codici`, page `pagina`, for the pass over the whole document.
+std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
+                                  std::vector<CodiceInPagina>& codici) {
     cv::Mat colore;
     cv::Mat grigio;
     try {
@@ -313,16 +369,43 @@ Json pagina_json(MotoreOcr& motore, const QString& percorso) {
     if (grigio.empty()) {
         colore.release();
     }
-    Json righe = Json::array();
     std::vector<RigaMotoreOcr> trovate;
     try {
         trovate = motore.riconosci(colore.empty() ? nullptr : &colore, percorso);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return {};
+    }
+    std::vector<RigaOcr> righe;
+    if (grigio.empty()) {
+        for (const RigaMotoreOcr& riga : trovate) {
+            righe.push_back(riga_da_motore(nullptr, riga));
+        }
         return righe;
     }
-    for (const RigaMotoreOcr& riga : trovate) {
-        righe.push_back(riga_ocr_json(riga_da_motore(grigio.empty() ? nullptr : &grigio, riga)));
+    std::vector<CellaOcr> celle;
+    try {
+        celle = celle_codice(parole_delle_righe(grigio, trovate));
+    } catch (const std::exception&) {
+        celle.clear(); // no code column: every line as it comes
+    }
+    for (size_t k = 0; k < trovate.size(); ++k) {
+        std::vector<CellaOcr> mie;
+        for (const CellaOcr& c : celle) {
+            if (c.riga == k) {
+                mie.push_back(c);
+            }
+        }
+        if (mie.empty()) {
+            righe.push_back(riga_da_motore(&grigio, trovate[k]));
+            continue;
+        }
+        try {
+            righe.push_back(riga_con_codici(motore, grigio, trovate[k], std::move(mie), pagina,
+                                            righe.size(), codici));
+        } catch (const std::exception&) {
+            righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
+        }
     }
     return righe;
 }
@@ -422,6 +505,12 @@ std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& g
 }
 
 RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore) {
+    std::vector<bool> nessun_codice;
+    return riga_da_motore(grigio, motore, nessun_codice);
+}
+
+RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore,
+                       std::vector<bool>& codici) {
     RigaOcr riga;
     riga.x0 = riga.x1 = motore.punti[0][0];
     riga.y0 = riga.y1 = motore.punti[0][1];
@@ -437,7 +526,7 @@ RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore) {
         return riga;
     }
     try {
-        riga.testo = ripara_spazi(*grigio, riga);
+        riga.testo = ripara_spazi(*grigio, riga, codici);
         riga.posizioni = posizioni_parole(*grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
     } catch (const std::exception&) {
         riga.posizioni.reset();
@@ -496,11 +585,25 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita,
             std::fprintf(stderr, "motore OCR non disponibile\n");
             return 1;
         }
-        Json pagine = Json::array();
-        int n = 0;
+        std::vector<std::vector<RigaOcr>> righe;
+        std::vector<CodiceInPagina> codici;
         for (const QString& immagine : immagini) {
-            pagine.push_back(pagina_json(*motore, immagine));
-            pagina_fatta(++n);
+            righe.push_back(righe_pagina(*motore, immagine, righe.size(), codici));
+            pagina_fatta(static_cast<int>(righe.size()));
+        }
+        // Each code against the others of the whole document, once every page is read.
+        try {
+            correggi_codici(*motore, righe, codici);
+        } catch (const std::exception&) {
+            // The codes stay as read.
+        }
+        Json pagine = Json::array();
+        for (const std::vector<RigaOcr>& pagina : righe) {
+            Json lista = Json::array();
+            for (const RigaOcr& riga : pagina) {
+                lista.push_back(riga_ocr_json(riga));
+            }
+            pagine.push_back(std::move(lista));
         }
         OpzioniJson opzioni;
         opzioni.rientro = -1;

@@ -3,10 +3,12 @@
 // The OCR child: the process that recognises the page images of a scanned PDF, so that a crash
 // or a hang of the engine never takes the reading process down. It reads "in.json" (an object
 // whose "immagini" lists the PNG page images in page order), recognises each image, puts back
-// the spaces the engine lost in long lines from the ink of the line's box, finds from the ink
-// where each word of a line stands, writes "PAG n" on standard output after each image and
-// leaves "out.json" ({"pagine": one list of line records per image}) through a ".tmp"
-// sibling, so the output exists only when complete.
+// the spaces the engine lost in long lines from the ink of the line's box (never inside the
+// codes of a code column, which are kept whole), finds from the ink where each word of a line
+// stands, writes "PAG n" on standard output after each image, puts the codes right against one
+// another once every image is read (codici_pagina_ocr.h) and leaves "out.json" ({"pagine": one
+// list of line records per image}) through a ".tmp" sibling, so the output exists only when
+// complete.
 //
 // A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
 // [[left, right, word], ...] or null.
@@ -44,6 +46,10 @@ std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& g
 // One engine line made a record: its box from the corners, and with a grey image its spaces
 // repaired and its words placed. A failure in the repair leaves the positions null.
 RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& riga);
+// The same for a line with codes of a code column: `codici` flags the words of its text that
+// are codes (or is empty); they keep their blanks as they are, and the flags follow them into
+// the record's text.
+RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& riga, std::vector<bool>& codici);
 
 // A record as the output file holds it.
 Json riga_ocr_json(const RigaOcr& riga);

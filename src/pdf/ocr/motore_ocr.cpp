@@ -58,8 +58,9 @@ public:
             }
             api_.SetImage(pix.get());
         }
-        if (const int dpi = risoluzione_png(percorso); dpi > 0) {
-            api_.SetSourceResolution(dpi);
+        risoluzione_ = risoluzione_png(percorso);
+        if (risoluzione_ > 0) {
+            api_.SetSourceResolution(risoluzione_);
         }
         if (api_.Recognize(nullptr) != 0) {
             api_.Clear();
@@ -99,8 +100,37 @@ public:
         return righe;
     }
 
+    std::optional<LetturaRitaglio> rileggi(const cv::Mat& grigio, bool una_riga,
+                                           const QString& ammessi) override {
+        if (grigio.empty() || grigio.type() != CV_8UC1) {
+            return std::nullopt;
+        }
+        const QByteArray caratteri = ammessi.toUtf8();
+        api_.SetPageSegMode(una_riga ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_CHAR);
+        api_.SetVariable("tessedit_char_whitelist", caratteri.constData());
+        api_.SetImage(grigio.data, grigio.cols, grigio.rows, 1, static_cast<int>(grigio.step));
+        if (risoluzione_ > 0) {
+            api_.SetSourceResolution(risoluzione_);
+        }
+        std::optional<LetturaRitaglio> lettura;
+        if (api_.Recognize(nullptr) == 0) {
+            std::unique_ptr<char[]> testo(api_.GetUTF8Text());
+            lettura = LetturaRitaglio{testo ? QString::fromUtf8(testo.get()).trimmed() : QString(),
+                                      api_.MeanTextConf() / 100.0};
+        }
+        // The page's settings again for the next page.
+        api_.SetVariable("tessedit_char_whitelist", "");
+        api_.SetPageSegMode(tesseract::PSM_AUTO);
+        api_.Clear();
+        if (!lettura) {
+            throw std::runtime_error("riconoscimento non riuscito");
+        }
+        return lettura;
+    }
+
 private:
     tesseract::TessBaseAPI api_;
+    int risoluzione_ = 0; // of the page last recognised; 0 when unknown
 };
 
 } // namespace

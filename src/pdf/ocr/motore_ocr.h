@@ -4,17 +4,25 @@
 // and called once per page image. It returns the text lines of an image, each with the four
 // corners of its box in image pixels, its text without the line end and a confidence from 0
 // to 1. Nothing else of the engine is used: word positions come from the ink, never from the
-// engine's own boxes.
+// engine's own boxes. For the codes of a code column, it also reads a small image cut from the
+// page alone, taking only a given set of characters.
 
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cv {
 class Mat;
 }
+
+// What the engine read in a small image read alone.
+struct LetturaRitaglio {
+    QString testo;
+    double confidenza = 0; // 0 to 1
+};
 
 // One line as the engine returns it.
 struct RigaMotoreOcr {
@@ -30,6 +38,16 @@ public:
     // is one, else the image file's path. Throws when the engine fails on the image.
     virtual std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore,
                                                  const QString& percorso) = 0;
+    // Reads a small grey image cut from the page last recognised again alone: as one line of
+    // text, or as one character (`una_riga` false), taking only the characters of `ammessi`.
+    // Nothing when the engine cannot. Throws when the engine fails on the image.
+    virtual std::optional<LetturaRitaglio> rileggi(const cv::Mat& grigio, bool una_riga,
+                                                   const QString& ammessi) {
+        (void)grigio;
+        (void)una_riga;
+        (void)ammessi;
+        return std::nullopt;
+    }
 };
 
 // Tesseract on the Italian data of `cartella_dati` (the folder holding "ita.traineddata"),

@@ -92,16 +92,19 @@ RisultatoLetturaPDF leggi_scansione(const QString& percorso, const QTemporaryDir
     return estrai_prodotti_pdf(percorso, false, true, {}, {}, lettori);
 }
 
-// A supplier's list printed as a ruled table, written by the generator kept with the benchmarks:
-// the PDF with its text and the rows it was made from ("code;description;price" lines).
+// A supplier's list printed as a ruled table, written by a generator kept with the benchmarks
+// (`generatore` in bench/pdf): the PDF with its text and the rows it was made from
+// ("code;description;price" lines).
 struct ListinoRighettato {
     QByteArray pdf;
     std::vector<QStringList> righe;
 };
 
-std::optional<ListinoRighettato> listino_righettato(const QTemporaryDir& cartella, int pagine) {
+std::optional<ListinoRighettato>
+listino_righettato(const QTemporaryDir& cartella, int pagine,
+                   const QString& generatore = QStringLiteral("listino_righettato.py")) {
     const QString script = QDir(qEnvironmentVariable("VELMORA_SORGENTI"))
-                               .filePath(QStringLiteral("bench/pdf/listino_righettato.py"));
+                               .filePath(QStringLiteral("bench/pdf/") + generatore);
     const QString pdf = cartella.filePath(QStringLiteral("righettato.pdf"));
     const QString elenco = cartella.filePath(QStringLiteral("righettato.csv"));
     QProcess python;
@@ -198,4 +201,42 @@ TEST(QualitaOcr, ListinoRighettatoScansionatoLettoDallOcr) {
     // The engine still takes the odd code for another, a letter more or one character for
     // another (S and 5, 3 and 8), on a scan without rules alike; such a row goes missing.
     EXPECT_LE(mancanti.size(), 3) << mancanti.join(u' ').toStdString();
+}
+
+// A lighting supplier's list of 306 codes of 12 to 15 capitals and digits, ruled and scanned in
+// grey: the codes share prefixes ("APGIOGA", "TRSB") and have the letters O, I, S, B and Z beside
+// digits. Every code comes back whole, without a blank, its letters and digits as printed, with
+// its price.
+TEST(QualitaOcr, ListinoCodiciLunghiScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino =
+        listino_righettato(cartella, 7, QStringLiteral("listino_codici_lunghi.py"));
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 306u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_codici.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 7);
+
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti) {
+        per_codice.emplace(p.codforn, &p);
+        EXPECT_FALSE(p.codforn.contains(u' ')) << p.codforn.toStdString();
+    }
+    QStringList sbagliati;
+    for (const QStringList& riga : listino->righe) {
+        ASSERT_EQ(riga.size(), 3);
+        const double prezzo = QString(riga[2]).replace(u',', u'.').toDouble();
+        const auto trovato = per_codice.find(riga[0]);
+        if (trovato == per_codice.end() || !trovato->second->prezzo ||
+            std::abs(*trovato->second->prezzo - prezzo) > 0.001) {
+            sbagliati << riga[0] + QLatin1Char(' ') + riga[2];
+        }
+    }
+    // At least 99 rows in 100 carry their code and their price exactly.
+    EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u' ').toStdString();
 }

@@ -259,6 +259,80 @@ TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
     EXPECT_EQ(pagine[1][0][6], pagine[0][0][6]);
 }
 
+// A page of one code column: each character of a code a black block 8 pixels wide and 4 apart,
+// a gap of 12 where the engine saw a blank. The engine answers the page from a script and reads
+// a glyph alone as the digit 1, a line alone as it was given.
+class MotoreColonna final : public MotoreOcr {
+public:
+    std::vector<RigaMotoreOcr> righe;
+    std::optional<LetturaRitaglio> riga_riletta;
+    std::vector<QString>* richieste = nullptr; // what was read again: "riga" or the characters
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat*, const QString&) override { return righe; }
+    std::optional<LetturaRitaglio> rileggi(const cv::Mat&, bool una_riga,
+                                           const QString& ammessi) override {
+        richieste->push_back(una_riga ? QStringLiteral("riga") : ammessi);
+        if (una_riga) {
+            return riga_riletta;
+        }
+        return ammessi.contains(u'1') ? LetturaRitaglio{"1", 0.9} : LetturaRitaglio{"", 0};
+    }
+};
+
+TEST(LavoratoreOcr, UnaColonnaDiCodici) {
+    const std::vector<std::pair<QString, double>> letti = {
+        {"APGIOGA2BCBRNV", 0.9}, {"APDAMASP2 ACRNI", 0.9}, {"APGIOGAIACRN", 0.9},
+        {"APDAMASP4CRBR", 0.9},  {"APGIOGA3CRNI", 0.9},    {"APDAMASP7NVAC", 0.9},
+        {"APGIOGA6ACRNV", 0.9},  {"APDAMASPBNVCR", 0.2},   {"APGIOGA4NVCR", 0.9}};
+    cv::Mat pagina(40 * int(letti.size()) + 40, 400, CV_8UC1, cv::Scalar(255));
+    std::vector<RigaMotoreOcr> righe_motore;
+    for (size_t r = 0; r < letti.size(); ++r) {
+        const int y = 20 + 40 * int(r);
+        int x = 100;
+        for (const QChar c : letti[r].first) {
+            if (c != u' ') {
+                cv::rectangle(pagina, cv::Rect(x, y + 4, 8, 14), cv::Scalar(0), cv::FILLED);
+            }
+            x += c == u' ' ? 8 : 12;
+        }
+        righe_motore.push_back(riga_motore(98, y, x, y + 22, letti[r].first));
+        righe_motore.back().confidenza = letti[r].second;
+    }
+    std::vector<QString> richieste;
+    const auto crea = [&]() -> std::unique_ptr<MotoreOcr> {
+        auto m = std::make_unique<MotoreColonna>();
+        m->richieste = &richieste;
+        m->righe = righe_motore;
+        m->riga_riletta = LetturaRitaglio{"APDAMASP8NVCR", 0.8};
+        return m;
+    };
+    QTemporaryDir cartella;
+    const QString immagine = cartella.filePath("p1.png");
+    ASSERT_TRUE(salva_png(pagina, immagine));
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(immagine)}}});
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PAG 1\n");
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& righe = esito->at("pagine").at(0);
+    ASSERT_EQ(righe.size(), letti.size());
+    QStringList testi;
+    for (const Json& r : righe) {
+        testi << da_json(r[4].get<std::string>());
+    }
+    // The blank inside a code is gone, the size read as a letter is read again alone as a digit,
+    // and the line the engine was unsure of is the reading it gave alone, with its confidence.
+    EXPECT_EQ(testi, (QStringList{"APGIOGA2BCBRNV", "APDAMASP2ACRNI", "APGIOGA1ACRN",
+                                  "APDAMASP4CRBR", "APGIOGA3CRNI", "APDAMASP7NVAC", "APGIOGA6ACRNV",
+                                  "APDAMASP8NVCR", "APGIOGA4NVCR"}));
+    EXPECT_DOUBLE_EQ(righe[7][5].get<double>(), 0.8);
+    EXPECT_EQ(righe[1][6].dump(), R"([[100,272,"APDAMASP2ACRNI"]])");
+    EXPECT_EQ(richieste, (std::vector<QString>{"riga", "0123456789"}));
+}
+
 TEST(LavoratoreOcr, IngressoGuastoOMotoreAssenteNonLascianoUscita) {
     QTemporaryDir cartella;
     const QString uscita = cartella.filePath("out.json");

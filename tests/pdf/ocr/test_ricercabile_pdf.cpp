@@ -111,7 +111,7 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
         percorso, nullptr, [&](int a, int b) { avanzamento.emplace_back(a, b); }, TEMPO_MASSIMO_OCR,
         MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(prima.percorso) << prima.motivo.toStdString();
-    EXPECT_EQ(QFileInfo(*prima.percorso).fileName(), impronta_file(percorso) + "_v9.pdf");
+    EXPECT_EQ(QFileInfo(*prima.percorso).fileName(), impronta_file(percorso) + "_v10.pdf");
     EXPECT_EQ(prima.info.pagine_ocr, 160);
     EXPECT_EQ(prima.info.pagine_saltate, 40);
     EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(160));

@@ -1,0 +1,312 @@
+#include "pdf/ocr/codici_pagina_ocr.h"
+
+#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/ricercabile_pdf.h"
+
+#include <QRegularExpression>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString LETTERE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString CIFRE = QStringLiteral("0123456789");
+
+QStringList parole_del_testo(const QString& testo) {
+    static const QRegularExpression spazi(QStringLiteral("\\s+"));
+    return testo.split(spazi, Qt::SkipEmptyParts);
+}
+
+struct ScatolaRiga {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+};
+
+ScatolaRiga scatola_riga(const RigaMotoreOcr& riga) {
+    ScatolaRiga s{riga.punti[0][0], riga.punti[0][1], riga.punti[0][0], riga.punti[0][1]};
+    for (const auto& [x, y] : riga.punti) {
+        s.x0 = std::min(s.x0, x);
+        s.x1 = std::max(s.x1, x);
+        s.y0 = std::min(s.y0, y);
+        s.y1 = std::max(s.y1, y);
+    }
+    return s;
+}
+
+// The words spread over the box in proportion to their length, a gap counting one character.
+std::vector<PosizioneParolaOcr> parole_sparse(const ScatolaRiga& s, const QStringList& parole) {
+    qsizetype totale = parole.size() - 1;
+    for (const QString& p : parole) {
+        totale += p.size();
+    }
+    const double unita = (s.x1 - s.x0) / std::max<double>(1, double(totale));
+    std::vector<PosizioneParolaOcr> posti;
+    double cursore = 0;
+    for (const QString& p : parole) {
+        const double n = double(p.size());
+        posti.push_back({int(s.x0 + cursore * unita), int(s.x0 + (cursore + n) * unita), p});
+        cursore += n + 1;
+    }
+    return posti;
+}
+
+// The part of the page from column c0 to c1 and row r0 to r1, clipped, copied.
+cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
+    c0 = std::clamp(c0, 0, grigio.cols);
+    c1 = std::clamp(c1, 0, grigio.cols);
+    r0 = std::clamp(r0, 0, grigio.rows);
+    r1 = std::clamp(r1, 0, grigio.rows);
+    if (c1 - c0 < 1 || r1 - r0 < 1) {
+        return {};
+    }
+    return grigio(cv::Range(r0, r1), cv::Range(c0, c1)).clone();
+}
+
+// One glyph of a code alone on white: its columns of the cell with the code's margin around
+// them, or (`stretto`) only its ink, twice as large, with a thin margin. The engine, made for
+// lines, reads most glyphs either way, but some only one way: an "S" in a wide margin can come
+// back as "KS", an "I" cut to its ink as nothing.
+cv::Mat glifo_solo(const cv::Mat& ritaglio, std::pair<int, int> glifo, bool stretto) {
+    const auto [da, a] = glifo;
+    if (ritaglio.empty() || da < 0 || a > ritaglio.cols || a <= da) {
+        return {};
+    }
+    const cv::Mat colonne = ritaglio(cv::Range::all(), cv::Range(da, a));
+    if (!stretto) {
+        const int margine = std::max(4, ritaglio.rows / 3);
+        cv::Mat solo(ritaglio.rows, a - da + 2 * margine, CV_8UC1, cv::Scalar(255));
+        colonne.copyTo(solo(cv::Range::all(), cv::Range(margine, margine + a - da)));
+        return solo;
+    }
+    cv::Mat binaria;
+    cv::threshold(colonne, binaria, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const cv::Rect inchiostro = cv::boundingRect(binaria);
+    if (inchiostro.empty()) {
+        return {};
+    }
+    cv::Mat grande;
+    cv::resize(colonne(inchiostro), grande, cv::Size(), 2, 2, cv::INTER_LINEAR);
+    cv::Mat solo;
+    cv::copyMakeBorder(grande, solo, 12, 12, 12, 12, cv::BORDER_CONSTANT, cv::Scalar(255));
+    return solo;
+}
+
+// Glyph `glifo` read alone with the characters of `ammessi`: the character and its confidence
+// from the first framing that gives one character, or nothing.
+std::optional<LetturaRitaglio> leggi_glifo(MotoreOcr& motore, const cv::Mat& ritaglio,
+                                           std::pair<int, int> glifo, const QString& ammessi) {
+    std::optional<LetturaRitaglio> migliore;
+    for (const bool stretto : {false, true}) {
+        const cv::Mat immagine = glifo_solo(ritaglio, glifo, stretto);
+        if (immagine.empty()) {
+            continue;
+        }
+        const auto lettura = motore.rileggi(immagine, false, ammessi);
+        if (lettura && lettura->testo.size() == 1 &&
+            (!migliore || lettura->confidenza > migliore->confidenza)) {
+            migliore = lettura;
+        }
+        if (migliore && migliore->confidenza >= CONFIDENZA_GLIFO) {
+            break;
+        }
+    }
+    return migliore;
+}
+
+} // namespace
+
+std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
+                                           const std::vector<RigaMotoreOcr>& righe) {
+    std::vector<RigaParole> risultato;
+    for (const RigaMotoreOcr& r : righe) {
+        const ScatolaRiga s = scatola_riga(r);
+        RigaParole riga;
+        riga.y0 = s.y0;
+        riga.y1 = s.y1;
+        const QStringList parole = parole_del_testo(r.testo);
+        if (!parole.isEmpty()) {
+            const auto posti = posizioni_parole(grigio, s.x0, s.y0, s.x1, s.y1, r.testo);
+            riga.parole = posti ? *posti : parole_sparse(s, parole);
+        }
+        risultato.push_back(std::move(riga));
+    }
+    return risultato;
+}
+
+QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
+                         std::vector<bool>& codici) {
+    const QStringList parole = parole_del_testo(testo);
+    QStringList unite;
+    codici.clear();
+    for (qsizetype i = 0; i < parole.size();) {
+        const auto cella = std::find_if(celle.begin(), celle.end(),
+                                        [i](const CellaOcr& c) { return c.prima == i; });
+        if (cella == celle.end() || cella->quante < 1) {
+            unite << parole[i];
+            codici.push_back(false);
+            ++i;
+            continue;
+        }
+        const qsizetype fine = std::min(parole.size(), i + cella->quante);
+        unite << parole.mid(i, fine - i).join(QString());
+        codici.push_back(true);
+        i = fine;
+    }
+    return unite.join(u' ');
+}
+
+bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga,
+                         CellaOcr& cella) {
+    const QStringList parole = parole_del_testo(riga.testo);
+    if (riga.confidenza >= CONFIDENZA_RILETTURA_CODICE || cella.prima != 0 ||
+        cella.quante != parole.size()) {
+        return false;
+    }
+    bool riletta = false;
+    const ScatolaRiga s = scatola_riga(riga);
+    const int margine = std::max(2, static_cast<int>((s.y1 - s.y0) / 3));
+    const cv::Mat ritaglio =
+        ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine, static_cast<int>(s.y0) - margine,
+                        static_cast<int>(s.x1) + 1 + margine, static_cast<int>(s.y1) + 1 + margine);
+    if (!ritaglio.empty()) {
+        const auto lettura = motore.rileggi(ritaglio, true, CARATTERI_CODICE);
+        if (lettura && lettura->confidenza > riga.confidenza) {
+            const QStringList nuove = parole_del_testo(lettura->testo);
+            if (!nuove.isEmpty() && nuove.size() <= 3 &&
+                std::all_of(nuove.begin(), nuove.end(), parola_maiuscole_cifre)) {
+                riga.testo = nuove.join(u' ');
+                riga.confidenza = lettura->confidenza;
+                cella.quante = nuove.size();
+                riletta = true;
+            }
+        }
+    }
+    // Still too unsure to enter the text layer: each glyph read alone, the confidence theirs on
+    // average.
+    if (riga.confidenza >= PUNTEGGIO_MINIMO) {
+        return riletta;
+    }
+    const CodiceInPagina codice =
+        codice_in_pagina(grigio, s.y0, s.y1, cella.sinistra, cella.destra);
+    if (codice.glifi.size() < 4 || codice.glifi.size() > 40) {
+        return riletta;
+    }
+    const cv::Mat cella_sola = ritaglio_codice(codice);
+    QString testo;
+    double somma = 0;
+    for (const auto& glifo : codice.glifi) {
+        const auto lettura = leggi_glifo(motore, cella_sola, glifo, CARATTERI_CODICE);
+        if (!lettura || !parola_maiuscole_cifre(lettura->testo)) {
+            return riletta;
+        }
+        testo += lettura->testo;
+        somma += lettura->confidenza;
+    }
+    const double media = somma / double(codice.glifi.size());
+    if (media <= riga.confidenza) {
+        return riletta;
+    }
+    riga.testo = testo;
+    riga.confidenza = media;
+    cella.quante = 1;
+    return true;
+}
+
+CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                                double destra) {
+    CodiceInPagina codice;
+    const int margine = std::max(2, static_cast<int>((y1 - y0) / 4));
+    const int c0 = std::max(0, static_cast<int>(sinistra) - margine);
+    const int r0 = std::max(0, static_cast<int>(y0) - margine);
+    const cv::Mat ritaglio = ritaglio_pagina(grigio, c0, r0, static_cast<int>(destra) + margine,
+                                             static_cast<int>(y1) + 1 + margine);
+    if (ritaglio.empty() || !cv::imencode(".png", ritaglio, codice.ritaglio)) {
+        codice.ritaglio.clear();
+        return codice;
+    }
+    const auto profilo = inchiostro_riga(grigio, sinistra, y0, destra - 1, y1);
+    if (!profilo) {
+        return codice;
+    }
+    // The profile starts two columns left of the cell, clipped to the page.
+    const int inizio_profilo = std::max(0, static_cast<int>(std::trunc(sinistra)) - 2);
+    for (auto [da, a] : glifi_profilo(*profilo)) {
+        da = std::max(0, da + inizio_profilo - c0);
+        a = std::min(ritaglio.cols, a + inizio_profilo - c0);
+        if (a > da) {
+            codice.glifi.push_back({da, a});
+        }
+    }
+    return codice;
+}
+
+cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
+    if (codice.ritaglio.empty()) {
+        return {};
+    }
+    return cv::imdecode(codice.ritaglio, cv::IMREAD_GRAYSCALE);
+}
+
+void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
+                     const std::vector<CodiceInPagina>& codici) {
+    std::vector<QString> testi;
+    for (const CodiceInPagina& c : codici) {
+        const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
+        testi.push_back(parole.value(qsizetype(c.parola)));
+    }
+    const FormaCodici forma(testi);
+    for (size_t k = 0; k < codici.size(); ++k) {
+        const CodiceInPagina& codice = codici[k];
+        cv::Mat ritaglio; // decoded at the first glyph read again
+        // A glyph is read again at most once for each class.
+        std::map<std::pair<qsizetype, ClasseCarattere>, std::optional<QChar>> letti;
+        const RileggiGlifo rileggi = [&](qsizetype glifo, ClasseCarattere classe) {
+            const auto chiave = std::pair{glifo, classe};
+            if (const auto gia = letti.find(chiave); gia != letti.end()) {
+                return gia->second;
+            }
+            std::optional<QChar> carattere;
+            if (glifo >= 0 && size_t(glifo) < codice.glifi.size()) {
+                try {
+                    if (ritaglio.empty()) {
+                        ritaglio = ritaglio_codice(codice);
+                    }
+                    // Read with the class it is not of, a glyph comes back with next to no
+                    // confidence.
+                    const auto lettura =
+                        leggi_glifo(motore, ritaglio, codice.glifi[size_t(glifo)],
+                                    classe == ClasseCarattere::cifra ? CIFRE : LETTERE);
+                    if (lettura && lettura->confidenza >= CONFIDENZA_GLIFO) {
+                        carattere = lettura->testo.front();
+                    }
+                } catch (const std::exception&) {
+                    // The glyph stays as the column's classes leave it.
+                }
+            }
+            letti.emplace(chiave, carattere);
+            return carattere;
+        };
+        const int glifi = codice.glifi.empty() ? -1 : static_cast<int>(codice.glifi.size());
+        const QString nuovo = codice_corretto(forma, k, glifi, rileggi);
+        if (nuovo == testi[k]) {
+            continue;
+        }
+        RigaOcr& riga = pagine[codice.pagina][codice.riga];
+        QStringList parole = parole_del_testo(riga.testo);
+        if (qsizetype(codice.parola) >= parole.size()) {
+            continue;
+        }
+        parole[qsizetype(codice.parola)] = nuovo;
+        riga.testo = parole.join(u' ');
+        if (riga.posizioni && codice.parola < riga.posizioni->size()) {
+            (*riga.posizioni)[codice.parola].parola = nuovo;
+        }
+    }
+}

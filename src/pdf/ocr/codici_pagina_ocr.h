@@ -1,0 +1,72 @@
+#pragma once
+
+// The OCR child's side of code columns: on each page, the cells that hold one code are found
+// among the engine's lines, a code line the engine was unsure of is read again alone, and each
+// code is kept with its cell's image; once every page is read, the codes are put right against
+// the document's other codes (colonna_codici_ocr.h), glyphs read again alone where that decides.
+
+#include "pdf/ocr/colonna_codici_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/riga_ocr.h"
+
+#include <opencv2/core.hpp>
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// A line whose confidence is under this, when it is one code alone, is read again alone.
+inline constexpr double CONFIDENZA_RILETTURA_CODICE = 0.5;
+
+// A glyph read again alone with letters only or digits only is taken from this confidence on:
+// read with the class it is not of, a glyph comes back with next to none.
+inline constexpr double CONFIDENZA_GLIFO = 0.5;
+
+// The characters of a code column.
+inline const QString CARATTERI_CODICE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+
+// A code of a code column, where its record stands and what its cell looks like.
+struct CodiceInPagina {
+    size_t pagina = 0;
+    size_t riga = 0;   // the line's record on the page
+    size_t parola = 0; // the code's word in the record's text
+    // The cell on the cleaned page, grey, with a margin around, kept as a PNG: a long scan
+    // holds many thousand codes, and few are ever looked at again.
+    std::vector<unsigned char> ritaglio;
+    // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
+    std::vector<std::pair<int, int>> glifi;
+};
+
+// The engine's lines of a page with their words placed on the ink (spread over the box where
+// the ink does not tell).
+std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
+                                           const std::vector<RigaMotoreOcr>& righe);
+
+// The text of a line with the words of each of its code cells joined into one; `codici` gets a
+// flag per word of the result, true for a code.
+QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
+                         std::vector<bool>& codici);
+
+// A line that is one code cell alone (`cella`), read with a confidence under
+// CONFIDENZA_RILETTURA_CODICE: its box read again alone as one line of capitals and digits, and,
+// when the confidence is still too low for the text layer, each glyph of it read alone (their
+// confidence on average). The reading with the highest confidence is kept in `riga`, and the
+// cell then holds all its words; a new reading must be one to three words of capitals and
+// digits. True when a new reading was kept.
+bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga,
+                         CellaOcr& cella);
+
+// A code's cell image and glyphs, for the line's box from y0 to y1 and the cell from `sinistra`
+// to `destra` (pixels of the page).
+CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                                double destra);
+
+// The cell's image of a code; empty when there is none.
+cv::Mat ritaglio_codice(const CodiceInPagina& codice);
+
+// Puts right the codes of every page against one another (codice_corretto), reading a glyph
+// again alone with the engine where that decides; a changed code replaces its word in the
+// record's text and in its word positions.
+void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
+                     const std::vector<CodiceInPagina>& codici);

@@ -1,0 +1,469 @@
+#include "pdf/ocr/colonna_codici_ocr.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <set>
+
+namespace {
+
+// A column needs this many cells before it says anything.
+constexpr size_t MIN_CELLE_COLONNA = 5;
+// A code cell holds at most this many words.
+constexpr qsizetype MAX_PAROLE_CODICE = 3;
+// Shorter words of capitals and digits are sizes, sockets and the like ("GU10", "250ML"), not
+// the codes a column is judged by.
+constexpr qsizetype MIN_LUNGHEZZA_CODICE = 6;
+// A prefix shared by several codes says something from this length on: shorter ones are shared
+// by chance.
+constexpr qsizetype MIN_PREFISSO = 3;
+// Letters or digits at a position, of codes sharing a prefix, needed to give it a class...
+constexpr int MIN_PROVE_CLASSE = 3;
+// ... and the share of them that must agree.
+constexpr double QUOTA_CLASSE = 0.8;
+// The whole column gives a position a class only with more of them, and more in agreement.
+constexpr int MIN_PROVE_COLONNA = 5;
+constexpr double QUOTA_COLONNA = 0.9;
+// Positions past this one are never given a class.
+constexpr qsizetype MAX_POSIZIONI = 64;
+
+bool e_lettera(QChar c) {
+    return c >= u'A' && c <= u'Z';
+}
+
+bool e_cifra(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+std::optional<ClasseCarattere> classe_di(QChar c) {
+    if (e_lettera(c)) {
+        return ClasseCarattere::lettera;
+    }
+    if (e_cifra(c)) {
+        return ClasseCarattere::cifra;
+    }
+    return std::nullopt;
+}
+
+// The letter or digit a reader takes this one for, if any.
+std::optional<QChar> controparte(QChar c) {
+    static constexpr char16_t coppie[][2] = {
+        {u'O', u'0'}, {u'I', u'1'}, {u'S', u'5'}, {u'B', u'8'}, {u'Z', u'2'}};
+    for (const auto& [lettera, cifra] : coppie) {
+        if (c == lettera) {
+            return QChar(cifra);
+        }
+        if (c == cifra) {
+            return QChar(lettera);
+        }
+    }
+    return std::nullopt;
+}
+
+// The code with every letter a reader takes for a digit written as that digit.
+QString canonico(const QString& codice) {
+    QString c = codice;
+    for (QChar& ch : c) {
+        if (e_lettera(ch)) {
+            if (const auto cifra = controparte(ch)) {
+                ch = *cifra;
+            }
+        }
+    }
+    return c;
+}
+
+// A line's height, at least one pixel.
+double altezza_riga(const RigaParole& riga) {
+    return std::max(1.0, riga.y1 - riga.y0);
+}
+
+QString parole_unite(const RigaParole& riga, const CellaOcr& cella) {
+    QString unite;
+    for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
+        unite += riga.parole[static_cast<size_t>(i)].parola;
+    }
+    return unite;
+}
+
+bool ha_lettera_e_cifra(const QString& s) {
+    return std::any_of(s.begin(), s.end(), e_lettera) && std::any_of(s.begin(), s.end(), e_cifra);
+}
+
+// One word of capitals and digits holding both, as most cells of a code column are.
+bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
+    if (cella.quante != 1) {
+        return false;
+    }
+    const QString& parola = riga.parole[static_cast<size_t>(cella.prima)].parola;
+    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_maiuscole_cifre(parola) &&
+           ha_lettera_e_cifra(parola);
+}
+
+// Words that may make one code of a column whose codes have `minimo` to `massimo` characters
+// (one more for a glyph read twice): several words only when they hold a digit, so that a title
+// in the column ("LAMPADE DA TAVOLO") is never glued.
+bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype minimo,
+                      qsizetype massimo) {
+    if (cella.quante < 1 || cella.quante > MAX_PAROLE_CODICE) {
+        return false;
+    }
+    for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
+        if (!parola_maiuscole_cifre(riga.parole[static_cast<size_t>(i)].parola)) {
+            return false;
+        }
+    }
+    const QString unite = parole_unite(riga, cella);
+    return unite.size() >= minimo && unite.size() <= massimo + 1 &&
+           (cella.quante == 1 || std::any_of(unite.begin(), unite.end(), e_cifra));
+}
+
+double mediana(std::vector<double> valori) {
+    if (valori.empty()) {
+        return 0;
+    }
+    std::sort(valori.begin(), valori.end());
+    return valori[valori.size() / 2];
+}
+
+} // namespace
+
+bool parola_maiuscole_cifre(const QString& parola) {
+    return !parola.isEmpty() &&
+           std::all_of(parola.begin(), parola.end(), [](QChar c) { return classe_di(c); });
+}
+
+std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice) {
+    std::vector<CellaOcr> celle;
+    const double soglia = altezza_riga(riga);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(riga.parole.size()); ++i) {
+        const PosizioneParolaOcr& p = riga.parole[static_cast<size_t>(i)];
+        if (celle.empty() || p.sinistra - celle.back().destra > soglia) {
+            celle.push_back({indice, i, 0, double(p.sinistra), double(p.destra)});
+        }
+        ++celle.back().quante;
+        celle.back().destra = std::max(celle.back().destra, double(p.destra));
+    }
+    return celle;
+}
+
+std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
+    std::vector<std::vector<CellaOcr>> per_riga;
+    std::vector<CellaOcr> tutte;
+    std::vector<double> altezze;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        per_riga.push_back(celle_riga(righe[r], r));
+        tutte.insert(tutte.end(), per_riga.back().begin(), per_riga.back().end());
+        if (!righe[r].parole.empty()) {
+            altezze.push_back(altezza_riga(righe[r]));
+        }
+    }
+    // Columns: cells whose left edges follow one another within half a line's height.
+    const double tolleranza = 0.5 * mediana(altezze);
+    std::sort(tutte.begin(), tutte.end(),
+              [](const CellaOcr& a, const CellaOcr& b) { return a.sinistra < b.sinistra; });
+    std::vector<CellaOcr> codici;
+    for (size_t inizio = 0; inizio < tutte.size();) {
+        size_t fine = inizio + 1;
+        while (fine < tutte.size() &&
+               tutte[fine].sinistra - tutte[fine - 1].sinistra <= tolleranza) {
+            ++fine;
+        }
+        const std::vector<CellaOcr> colonna(tutte.begin() + std::ptrdiff_t(inizio),
+                                            tutte.begin() + std::ptrdiff_t(fine));
+        inizio = fine;
+        if (colonna.size() < MIN_CELLE_COLONNA) {
+            continue;
+        }
+        size_t di_codice = 0;
+        qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
+        qsizetype piu_lungo = 0;
+        double bordo_destro = 0;
+        for (const CellaOcr& c : colonna) {
+            const RigaParole& riga = righe[c.riga];
+            if (cella_di_un_codice(riga, c)) {
+                ++di_codice;
+                const qsizetype n = riga.parole[size_t(c.prima)].parola.size();
+                piu_corto = std::min(piu_corto, n);
+                piu_lungo = std::max(piu_lungo, n);
+                bordo_destro = std::max(bordo_destro, c.destra);
+            }
+        }
+        if (2 * di_codice <= colonna.size()) {
+            continue;
+        }
+        for (CellaOcr c : colonna) {
+            const RigaParole& riga = righe[c.riga];
+            if (!parole_di_codice(riga, c, piu_corto, piu_lungo)) {
+                continue;
+            }
+            // The next cell of the line, when it starts inside the column, is the code's rest.
+            const std::vector<CellaOcr>& della_riga = per_riga[c.riga];
+            const auto dopo = std::find_if(della_riga.begin(), della_riga.end(),
+                                           [&](const CellaOcr& d) { return d.prima > c.prima; });
+            if (dopo != della_riga.end() && dopo->quante == 1 && dopo->sinistra < bordo_destro) {
+                CellaOcr unita = c;
+                unita.quante += 1;
+                unita.destra = dopo->destra;
+                if (parole_di_codice(riga, unita, piu_corto, piu_lungo)) {
+                    c = unita;
+                }
+            }
+            codici.push_back(c);
+        }
+    }
+    std::sort(codici.begin(), codici.end(), [](const CellaOcr& a, const CellaOcr& b) {
+        return a.riga != b.riga ? a.riga < b.riga : a.prima < b.prima;
+    });
+    // A word taken in as the rest of a code is no code of its own.
+    std::vector<CellaOcr> separate;
+    for (const CellaOcr& c : codici) {
+        if (separate.empty() || separate.back().riga != c.riga ||
+            c.prima >= separate.back().prima + separate.back().quante) {
+            separate.push_back(c);
+        }
+    }
+    return separate;
+}
+
+FormaCodici::FormaCodici(std::vector<QString> codici) : codici_(std::move(codici)) {
+    canonici_.reserve(codici_.size());
+    qsizetype lunghezza = 0;
+    for (const QString& c : codici_) {
+        canonici_.push_back(canonico(c));
+        lunghezza = std::max(lunghezza, std::min(c.size(), MAX_POSIZIONI));
+    }
+    ordine_.resize(codici_.size());
+    std::iota(ordine_.begin(), ordine_.end(), size_t{0});
+    std::stable_sort(ordine_.begin(), ordine_.end(),
+                     [this](size_t a, size_t b) { return canonici_[a] < canonici_[b]; });
+    lettere_.assign(size_t(lunghezza), std::vector<int>(codici_.size() + 1, 0));
+    cifre_.assign(size_t(lunghezza), std::vector<int>(codici_.size() + 1, 0));
+    for (size_t i = 0; i < size_t(lunghezza); ++i) {
+        for (size_t r = 0; r < ordine_.size(); ++r) {
+            const QString& c = codici_[ordine_[r]];
+            const bool certo = qsizetype(i) < c.size() && !controparte(c[qsizetype(i)]);
+            const bool lettera = certo && e_lettera(c[qsizetype(i)]);
+            const bool cifra = certo && e_cifra(c[qsizetype(i)]);
+            lettere_[i][r + 1] = lettere_[i][r] + (lettera ? 1 : 0);
+            cifre_[i][r + 1] = cifre_[i][r] + (cifra ? 1 : 0);
+        }
+    }
+}
+
+std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype i,
+                                                size_t escluso) const {
+    if (i < 0 || i >= testo.size() || size_t(i) >= lettere_.size()) {
+        return std::nullopt;
+    }
+    const QString mio = canonico(testo);
+    const std::vector<int>& lettere = lettere_[size_t(i)];
+    const std::vector<int>& cifre = cifre_[size_t(i)];
+    // What the excluded code itself shows at i, taken out of every count that holds it.
+    int mia_lettera = 0;
+    int mia_cifra = 0;
+    if (escluso < codici_.size() && i < codici_[escluso].size() &&
+        !controparte(codici_[escluso][i])) {
+        mia_lettera = e_lettera(codici_[escluso][i]) ? 1 : 0;
+        mia_cifra = e_cifra(codici_[escluso][i]) ? 1 : 0;
+    }
+    // The letters and digits at i of the codes sharing the first j characters, not counting
+    // the excluded code.
+    const auto prove = [&](qsizetype j) {
+        const QStringView prefisso = QStringView(mio).left(j);
+        const auto testa = [&](size_t k) { return QStringView(canonici_[k]).left(j); };
+        const auto da = std::partition_point(ordine_.begin(), ordine_.end(),
+                                             [&](size_t k) { return testa(k) < prefisso; });
+        const auto a =
+            std::partition_point(da, ordine_.end(), [&](size_t k) { return testa(k) == prefisso; });
+        const size_t r0 = size_t(da - ordine_.begin());
+        const size_t r1 = size_t(a - ordine_.begin());
+        std::pair<int, int> conti{lettere[r1] - lettere[r0], cifre[r1] - cifre[r0]};
+        if (escluso < codici_.size() && QStringView(canonici_[escluso]).left(j) == prefisso) {
+            conti.first -= mia_lettera;
+            conti.second -= mia_cifra;
+        }
+        return conti;
+    };
+    // The class of most of them: sure from `quota` on, else only likely (when `probabile`).
+    const auto decidi = [](std::pair<int, int> conti, double quota,
+                           bool probabile) -> std::optional<ClasseAttesa> {
+        const auto [l, c] = conti;
+        const ClasseCarattere piu = l > c ? ClasseCarattere::lettera : ClasseCarattere::cifra;
+        const int quanti = std::max(l, c);
+        if (quanti >= quota * (l + c)) {
+            return ClasseAttesa{piu, true};
+        }
+        if (probabile && 2 * quanti > l + c) {
+            return ClasseAttesa{piu, false};
+        }
+        return std::nullopt;
+    };
+    for (qsizetype j = i; j >= MIN_PREFISSO; --j) {
+        const auto conti = prove(j);
+        if (conti.first + conti.second >= MIN_PROVE_CLASSE) {
+            return decidi(conti, QUOTA_CLASSE, true);
+        }
+    }
+    const auto conti = prove(0);
+    if (conti.first + conti.second >= MIN_PROVE_COLONNA) {
+        return decidi(conti, QUOTA_COLONNA, false);
+    }
+    return std::nullopt;
+}
+
+qsizetype FormaCodici::prefisso_condiviso(const QString& testo, size_t escluso) const {
+    const QString mio = canonico(testo);
+    for (qsizetype j = mio.size(); j > 0; --j) {
+        const QStringView prefisso = QStringView(mio).left(j);
+        const auto testa = [&](size_t k) { return QStringView(canonici_[k]).left(j); };
+        const auto da = std::partition_point(ordine_.begin(), ordine_.end(),
+                                             [&](size_t k) { return testa(k) < prefisso; });
+        const auto a =
+            std::partition_point(da, ordine_.end(), [&](size_t k) { return testa(k) == prefisso; });
+        qsizetype altri = a - da;
+        if (escluso < codici_.size() && QStringView(canonici_[escluso]).left(j) == prefisso) {
+            --altri;
+        }
+        if (altri >= 2) {
+            return j;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+struct Conflitto {
+    qsizetype posizione = 0;
+    ClasseAttesa attesa;
+};
+
+// The positions of `testo` whose class is not the one the other codes give them.
+std::vector<Conflitto> conflitti(const FormaCodici& forma, const QString& testo, size_t indice) {
+    std::vector<Conflitto> trovati;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const auto attesa = forma.classe(testo, i, indice);
+        const auto letta = classe_di(testo[i]);
+        if (attesa && letta && attesa->classe != *letta) {
+            trovati.push_back({i, *attesa});
+        }
+    }
+    return trovati;
+}
+
+// Whether no position of `testo` is surely of the wrong class.
+bool adatto(const FormaCodici& forma, const QString& testo, size_t indice) {
+    const std::vector<Conflitto> trovati = conflitti(forma, testo, indice);
+    return std::none_of(trovati.begin(), trovati.end(),
+                        [](const Conflitto& c) { return c.attesa.sicura; });
+}
+
+// Every position of the wrong class put right where that can be done. When the glyphs stand
+// apart (`allineato`), the glyph read again alone with the right class decides: read with a
+// class it is not of, the engine gives nothing, and the character stays. Otherwise, where the
+// class is sure, a character becomes its counterpart.
+QString sostituito(const FormaCodici& forma, const QString& testo, size_t indice, bool allineato,
+                   const RileggiGlifo& rileggi) {
+    QString nuovo = testo;
+    for (const Conflitto& c : conflitti(forma, testo, indice)) {
+        if (allineato && rileggi) {
+            const std::optional<QChar> riletto = rileggi(c.posizione, c.attesa.classe);
+            if (riletto && classe_di(*riletto) == c.attesa.classe) {
+                nuovo[c.posizione] = *riletto;
+            }
+            continue;
+        }
+        if (const auto altro = controparte(testo[c.posizione]); altro && c.attesa.sicura) {
+            nuovo[c.posizione] = *altro;
+        }
+    }
+    return nuovo;
+}
+
+} // namespace
+
+QString codice_corretto(const FormaCodici& forma, size_t indice, int glifi,
+                        const RileggiGlifo& rileggi) {
+    const QString& letto = forma.codice(indice);
+    const qsizetype n = letto.size();
+    // A word without digits is a code only when it shares a prefix with others ("APZENOSORNOPGR"
+    // beside "APZENOS4..."); else it is the column's title, or a heading, and stays as it is.
+    if (std::none_of(letto.begin(), letto.end(), e_cifra) &&
+        forma.prefisso_condiviso(letto, indice) < MIN_PREFISSO) {
+        return letto;
+    }
+    const bool glifo_in_meno = glifi >= 0 && glifi == n - 1;
+    const std::vector<Conflitto> trovati = conflitti(forma, letto, indice);
+    if (trovati.empty() && !glifo_in_meno) {
+        return letto;
+    }
+    if (glifi == n) {
+        return sostituito(forma, letto, indice, true, rileggi);
+    }
+    const QString sostituiti = sostituito(forma, letto, indice, false, rileggi);
+    if (glifi >= 0 && !glifo_in_meno) {
+        return sostituiti;
+    }
+    // A glyph read twice is one of two neighbours. With one glyph fewer than characters, such a
+    // pair is one holding a position of the wrong class, or a pair of counterparts ("8B", whose
+    // second may well fit); without the glyphs, only a pair of counterparts holding a position
+    // surely of the wrong class ("O0").
+    std::set<qsizetype> sbagliate;
+    for (const Conflitto& c : trovati) {
+        if (c.attesa.sicura || glifo_in_meno) {
+            sbagliate.insert(c.posizione);
+        }
+    }
+    std::set<QString> risultati;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const bool controparti = controparte(letto[i]) == letto[i + 1];
+        const bool sbagliata = sbagliate.count(i) || sbagliate.count(i + 1);
+        if (glifo_in_meno ? !(sbagliata || controparti) : !(sbagliata && controparti)) {
+            continue;
+        }
+        for (const qsizetype via : {i, i + 1}) {
+            QString candidato = letto;
+            candidato.remove(via, 1);
+            candidato = sostituito(forma, candidato, indice, glifo_in_meno, rileggi);
+            // The glyph kept must stand where the other codes surely give a class: where they
+            // say nothing, a code stays as read.
+            const auto qui = forma.classe(candidato, i, indice);
+            if (adatto(forma, candidato, indice) && qui && qui->sicura) {
+                risultati.insert(candidato);
+            }
+        }
+    }
+    // Of the codes that fit, those that share the longest prefix with others: a dropped glyph
+    // never breaks a prefix the code shares, as "APIBIZA" in "APIBIZAGBACAG".
+    std::vector<QString> migliori;
+    qsizetype piu_lungo = -1;
+    for (const QString& r : risultati) {
+        const qsizetype condiviso = forma.prefisso_condiviso(r, indice);
+        if (condiviso > piu_lungo) {
+            migliori.clear();
+            piu_lungo = condiviso;
+        }
+        if (condiviso == piu_lungo) {
+            migliori.push_back(r);
+        }
+    }
+    return migliori.size() == 1 ? migliori.front() : sostituiti;
+}
+
+std::vector<std::pair<int, int>> glifi_profilo(const ProfiloInchiostro& profilo) {
+    std::vector<std::pair<int, int>> glifi;
+    for (int c = 0; c < static_cast<int>(profilo.size()); ++c) {
+        if (!profilo[size_t(c)]) {
+            continue;
+        }
+        if (glifi.empty() || glifi.back().second != c) {
+            glifi.push_back({c, c + 1});
+        } else {
+            glifi.back().second = c + 1;
+        }
+    }
+    return glifi;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// Article codes in a column of a scanned list. The engine reads a long code of capital letters
+// and digits with a blank in it ("APDAMASP2 ACRNI"), takes a letter for a digit or a digit for a
+// letter ("APDAMASPIACRNI"), or reads one glyph twice ("APGIOGA2O0RBRNV"). A code alone is not
+// enough to tell, but the column is: where most of its cells are one word of capitals and
+// digits, its codes have no blanks, and its other codes show which positions are letters and
+// which digits, or share a prefix such as "APGIOGA2". Where the column says nothing, a code stays
+// as read.
+//
+// Positions are pixels of the page image, as the OCR child has them.
+
+#include "pdf/ocr/riga_ocr.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A word of capital letters A to Z and digits only.
+bool parola_maiuscole_cifre(const QString& parola);
+
+// A line as the engine read it, each word where its ink stands.
+struct RigaParole {
+    double y0 = 0;
+    double y1 = 0;
+    std::vector<PosizioneParolaOcr> parole;
+};
+
+// A run of words of one line that make one cell of the table: a gap wider than the line's
+// height between two words starts a new cell.
+struct CellaOcr {
+    size_t riga = 0;      // the line's index on the page
+    qsizetype prima = 0;  // its first word in the line
+    qsizetype quante = 0; // how many words
+    double sinistra = 0;
+    double destra = 0;
+    bool operator==(const CellaOcr&) const = default;
+};
+
+// The cells of one line.
+std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice);
+
+// The cells of a page that hold one code each, in page order. A column is the cells whose left
+// edges follow one another within half a line's height; it holds codes when it has at least 5
+// cells and more than half of them are one word of capitals and digits, at least 6 long,
+// holding a letter and a digit. Its code cells are those of one word of capitals and digits, or
+// of two or three that hold a digit between them, as long as its codes are (one character more
+// for a glyph read twice); a description column is never one. A cell of one such word that
+// follows on the same line and starts left of the column's right edge is the rest of the code
+// before it (a code cut in two by a wider gap).
+std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe);
+
+enum class ClasseCarattere { lettera, cifra };
+
+// The class the other codes give a position: sure, or only likely (most of them, not nearly
+// all).
+struct ClasseAttesa {
+    ClasseCarattere classe = ClasseCarattere::lettera;
+    bool sicura = false;
+    bool operator==(const ClasseAttesa&) const = default;
+};
+
+// The codes of a document's code columns, to ask which class the others give a position of one.
+class FormaCodici {
+public:
+    explicit FormaCodici(std::vector<QString> codici);
+
+    // The class that the other codes give position `i` of `testo` (the code with index
+    // `escluso` as read, or a reading of it), counting only the letters and digits that no
+    // reader takes for the other class (not O, I, S, B, Z, 0, 1, 5, 8, 2), and taking letters
+    // and digits a reader takes for one another as the same in a prefix:
+    // - among the codes sharing its first j characters, for the longest j of at least 3 whose
+    //   codes show at least 3 of them at i: sure with 80% of one class, likely with more than
+    //   half; nothing when split evenly;
+    // - failing that, among all the codes, when they show at least 5: sure with 90% of one class.
+    // Nothing otherwise: random codes share no prefix and show no class at most positions.
+    std::optional<ClasseAttesa> classe(const QString& testo, qsizetype i, size_t escluso) const;
+
+    // The length of the longest prefix of `testo` that at least two other codes share (letters
+    // and digits a reader takes for one another counting as the same); 0 when none.
+    qsizetype prefisso_condiviso(const QString& testo, size_t escluso) const;
+
+    const QString& codice(size_t indice) const { return codici_[indice]; }
+
+private:
+    std::vector<QString> codici_;   // as read
+    std::vector<QString> canonici_; // every O, I, S, B, Z read as 0, 1, 5, 8, 2
+    std::vector<size_t> ordine_;    // indexes sorted by their canonical form
+    // For each position, the running counts over `ordine_` of letters and of digits at that
+    // position that no reader takes for the other class.
+    std::vector<std::vector<int>> lettere_;
+    std::vector<std::vector<int>> cifre_;
+};
+
+// Reads glyph `glifo` (from 0, left to right) of a code again alone, with letters only or digits
+// only; the character read, or nothing.
+using RileggiGlifo = std::function<std::optional<QChar>(qsizetype glifo, ClasseCarattere)>;
+
+// Code `indice`, as read, put right where the other codes' classes say (`glifi`: how many glyphs
+// its ink shows, below 0 when not known):
+// - with as many glyphs as characters, each position of the wrong class is read again alone
+//   with the right class, and the reading taken; nothing read leaves the character as it is;
+// - otherwise a character of O/0, I/1, S/5, B/8, Z/2 at a position surely of the other class
+//   becomes its counterpart;
+// - a glyph read twice: with one glyph fewer than characters, one of two neighbours holding a
+//   position of the wrong class, or of two counterparts side by side ("8B"), is dropped; without
+//   the glyphs, only one of two counterparts side by side holding a position surely of the wrong
+//   class ("O0"). The code must then fit, with no position surely of the wrong class, and of the
+//   codes that do, the one sharing the longest prefix with others is taken when it is the only
+//   one.
+// A word without digits is put right only when it shares a prefix of at least 3 characters with
+// two other codes: else it is a title or a heading.
+QString codice_corretto(const FormaCodici& forma, size_t indice, int glifi,
+                        const RileggiGlifo& rileggi);
+
+// The runs of inked columns of a profile, as [first, one past the last).
+std::vector<std::pair<int, int>> glifi_profilo(const ProfiloInchiostro& profilo);

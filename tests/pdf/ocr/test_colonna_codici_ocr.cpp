@@ -1,0 +1,168 @@
+#include "pdf/ocr/colonna_codici_ocr.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// A line 20 pixels high at `y`, its words given as (left, text), each 10 pixels a character.
+RigaParole riga(double y, std::initializer_list<std::pair<int, QString>> parole) {
+    RigaParole r;
+    r.y0 = y;
+    r.y1 = y + 20;
+    for (const auto& [x, testo] : parole) {
+        r.parole.push_back({x, x + 10 * static_cast<int>(testo.size()), testo});
+    }
+    return r;
+}
+
+// The text of each code cell, its words joined by "+".
+QStringList testi_celle(const std::vector<RigaParole>& righe) {
+    QStringList testi;
+    for (const CellaOcr& c : celle_codice(righe)) {
+        QStringList parole;
+        for (qsizetype i = c.prima; i < c.prima + c.quante; ++i) {
+            parole << righe[c.riga].parole[size_t(i)].parola;
+        }
+        testi << parole.join(u'+');
+    }
+    return testi;
+}
+
+// The lighting supplier's codes a column holds: models with a size digit, then finishes.
+std::vector<QString> codici_famiglie() {
+    return {"APGIOGA2BCBRNV", "APGIOGA3CRNI",   "APGIOGA7ACBR",  "APGIOGA4NVCR",
+            "APGIOGA6ACRNV",  "APDAMASP2ACRNI", "APDAMASP4CRBR", "APDAMASP7NVAC",
+            "APDAMASP9CRNV",  "APDIADEK3CRBS",  "APDIADEK6ACNV", "APDIADEK4NVCR"};
+}
+
+} // namespace
+
+TEST(ColonnaCodiciOcr, LeCelleDiUnaColonnaDiCodici) {
+    // An unruled list: the title, the header, then each row's code and description on one line.
+    std::vector<RigaParole> righe = {
+        riga(10, {{100, "LISTINO"}, {180, "PREZZI"}, {250, "2026"}}),
+        riga(50, {{100, "CODICE"}, {400, "DESCRIZIONE"}}),
+        riga(90, {{100, "APGIOGA2BCBRNV"}, {400, "LAMPADA"}, {480, "DA"}, {510, "TAVOLO"}}),
+        // The engine's blank inside a code, and a code it read in three pieces.
+        riga(130, {{102, "APDAMASP2"}, {198, "ACRNI"}, {400, "PLAFONIERA"}, {510, "LED"}}),
+        riga(170, {{100, "APGIOGA"}, {175, "2"}, {190, "CRNV"}, {400, "ABAT-JOUR"}}),
+        // A code whose end stands past a gap wider than the line, still inside the column.
+        riga(210, {{101, "APZENOS4"}, {205, "BZBSOR"}, {400, "STRISCIA"}, {490, "LED"}}),
+        riga(250, {{99, "APDIADEK3CRBS"}, {400, "FARETTO"}}),
+        riga(290, {{100, "APDAMASP4CRBR"}, {400, "SOSPENSIONE"}}),
+        // A heading across the column is no code.
+        riga(330, {{100, "LAMPADE"}, {180, "DA"}, {210, "TAVOLO"}}),
+        riga(370, {{100, "APDAMASPOCRNV"}, {400, "CORTEN"}}),
+        riga(410, {{100, "APDIADEK6ACNV"}, {400, "RAME"}}),
+        riga(450, {{100, "APGIOGA7ACBR"}, {400, "BIANCO"}}),
+        riga(490, {{100, "APDAMASP9CRNV"}, {400, "NERO"}}),
+    };
+    EXPECT_EQ(testi_celle(righe),
+              (QStringList{"APGIOGA2BCBRNV", "APDAMASP2+ACRNI", "APGIOGA+2+CRNV", "APZENOS4+BZBSOR",
+                           "APDIADEK3CRBS", "APDAMASP4CRBR", "APDAMASPOCRNV", "APDIADEK6ACNV",
+                           "APGIOGA7ACBR", "APDAMASP9CRNV"}));
+
+    // The cells of a line: a gap wider than the line's height starts a new one.
+    EXPECT_EQ(celle_riga(righe[3], 3),
+              (std::vector<CellaOcr>{{3, 0, 2, 102, 248}, {3, 2, 2, 400, 540}}));
+
+    // A column of descriptions in capitals, or of short sizes and sockets, holds no codes.
+    std::vector<RigaParole> descrizioni;
+    std::vector<RigaParole> attacchi;
+    for (int r = 0; r < 8; ++r) {
+        descrizioni.push_back(riga(40.0 * r, {{100, "LAMPADA"}, {180, "E27"}, {220, "2"}}));
+        attacchi.push_back(riga(40.0 * r, {{100, r % 2 ? "GU10" : "IP65"}, {140, "2"}}));
+    }
+    EXPECT_TRUE(celle_codice(descrizioni).empty());
+    EXPECT_TRUE(celle_codice(attacchi).empty());
+    // Four codes are too few to judge a column by.
+    righe.resize(4);
+    EXPECT_TRUE(celle_codice(righe).empty());
+}
+
+TEST(ColonnaCodiciOcr, LaClasseDiUnaPosizioneDalleAltreColonne) {
+    std::vector<QString> codici = codici_famiglie();
+    codici.push_back("APGIOGAIORBR"); // the size digit read as a letter
+    const FormaCodici forma(codici);
+    const size_t letto = codici.size() - 1;
+    const ClasseAttesa cifra{ClasseCarattere::cifra, true};
+    const ClasseAttesa lettera{ClasseCarattere::lettera, true};
+    // After the model's name, the family shows a digit, then letters.
+    EXPECT_EQ(forma.classe(codici[letto], 7, letto), cifra);
+    EXPECT_EQ(forma.classe(codici[letto], 8, letto), lettera);
+    // At the start, every code of the column shows letters.
+    EXPECT_EQ(forma.classe(QStringLiteral("0PGIOGA1ORBR"), 0, letto), lettera);
+    // Most of a family, not nearly all: only likely.
+    const FormaCodici divisa({"XKW3CR", "XKW4CR", "XKW6CR", "XKWACR", "XKWECR"});
+    EXPECT_EQ(divisa.classe(QStringLiteral("XKWSCR"), 3, 99),
+              (ClasseAttesa{ClasseCarattere::cifra, false}));
+    EXPECT_EQ(divisa.prefisso_condiviso(QStringLiteral("XKW5CR"), 99), 3);
+
+    // Random codes share no prefix and show no class past their first letters.
+    const FormaCodici casuali({"CR76803", "PTFUTPFUMA", "MF90169", "PH37FCAP", "FBZIGHAK",
+                               "EVIOPKMF", "EA22NBFL", "HVN3664E", "LANUHPCA", "KNC4783"});
+    for (qsizetype i = 2; i < 7; ++i) {
+        EXPECT_FALSE(casuali.classe(QStringLiteral("UL37Z79"), i, 99)) << i;
+    }
+    EXPECT_EQ(casuali.prefisso_condiviso(QStringLiteral("UL37Z79"), 99), 0);
+}
+
+TEST(ColonnaCodiciOcr, CodiciMessiAPostoDallaColonna) {
+    struct Caso {
+        const char* nome;
+        QString letto;
+        int glifi;
+        // What a glyph read again alone with a class gives: (glyph, 'c' digits or 'l' letters).
+        std::map<std::pair<int, char>, QChar> riletti;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"cifra letta come lettera, glifi ignoti", "APGIOGAIORBR", -1, {}, "APGIOGA1ORBR"},
+        {"il glifo riletto decide", "APGIOGASORBR", 12, {{{7, 'c'}, u'9'}}, "APGIOGA9ORBR"},
+        {"il glifo non si rilegge come cifra: resta", "APGIOGASORBR", 12, {}, "APGIOGASORBR"},
+        {"lettera letta come cifra", "APDAMASP20CRNV", -1, {}, "APDAMASP2OCRNV"},
+        {"glifo letto due volte, O0", "APGIOGA2O0RBRNV", -1, {}, "APGIOGA2ORBRNV"},
+        {"glifo letto due volte, 8B", "APDIADEK8BACNV", 13, {{{8, 'c'}, u'8'}}, "APDIADEK8ACNV"},
+        {"glifo letto come due lettere", "APDAMASPGBCRNV", 13, {{{8, 'c'}, u'6'}}, "APDAMASP6CRNV"},
+        {"senza cifre e senza prefisso comune: un titolo", "CODICE", -1, {}, "CODICE"},
+        {"senza cifre ma della famiglia", "APDIADEKOCRNV", -1, {}, "APDIADEK0CRNV"},
+        {"la colonna non dice nulla", "KLMNPQR8A", -1, {}, "KLMNPQR8A"},
+        {"cifra dove va una lettera, ma senza controparte", "RTVNKLM5O7", -1, {}, "RTVNKLM5O7"},
+    };
+    for (const Caso& caso : casi) {
+        std::vector<QString> codici = codici_famiglie();
+        codici.push_back(caso.letto);
+        const FormaCodici forma(codici);
+        std::vector<std::pair<int, char>> chiesti;
+        const RileggiGlifo rileggi = [&](qsizetype glifo,
+                                         ClasseCarattere classe) -> std::optional<QChar> {
+            const std::pair chiave{int(glifo), classe == ClasseCarattere::cifra ? 'c' : 'l'};
+            chiesti.push_back(chiave);
+            const auto trovato = caso.riletti.find(chiave);
+            return trovato == caso.riletti.end() ? std::nullopt
+                                                 : std::optional<QChar>(trovato->second);
+        };
+        EXPECT_EQ(codice_corretto(forma, codici.size() - 1, caso.glifi, rileggi), caso.atteso)
+            << caso.nome;
+        // Without its glyphs, no glyph is read again.
+        if (caso.glifi < 0) {
+            EXPECT_TRUE(chiesti.empty()) << caso.nome;
+        }
+    }
+
+    // Random codes give no class: two counterparts side by side with a glyph too few stay as
+    // read.
+    const FormaCodici casuali({"CR76803", "PTFUTPFUMA", "MF90169", "PH37FCAP", "FBZIGHAK",
+                               "EVIOPKMF", "EA22NBFL", "HVN3664E", "LANUHPCA", "MH8B9LDU"});
+    EXPECT_EQ(
+        codice_corretto(casuali, 9, 7, [](qsizetype, ClasseCarattere) { return QChar(u'8'); }),
+        "MH8B9LDU");
+}
+
+TEST(ColonnaCodiciOcr, GlifiDalProfiloDInchiostro) {
+    const ProfiloInchiostro profilo = {false, true, true, false, true, false, false, true};
+    EXPECT_EQ(glifi_profilo(profilo), (std::vector<std::pair<int, int>>{{1, 3}, {4, 5}, {7, 8}}));
+    EXPECT_TRUE(glifi_profilo({false, false}).empty());
+}
