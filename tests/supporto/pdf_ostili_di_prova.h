@@ -65,8 +65,8 @@ inline std::vector<QByteArray> una_pagina(const QByteArray& contenuto,
 }
 
 inline QByteArray forma(const QByteArray& contenuto, const QByteArray& risorse) {
-    return flusso(contenuto, "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources " +
-                                 risorse);
+    return flusso(contenuto,
+                  "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources " + risorse);
 }
 
 // `n` forms, each naming the next in its resources; the last one writes a line of text. The
@@ -76,14 +76,13 @@ inline QByteArray catena_forme(int n) {
     forme.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         if (i + 1 < n)
-            forme.push_back(forma("/X Do", "<< /XObject << /X " + QByteArray::number(7 + i) +
-                                               " 0 R >> >>"));
+            forme.push_back(
+                forma("/X Do", "<< /XObject << /X " + QByteArray::number(7 + i) + " 0 R >> >>"));
         else
-            forme.push_back(forma("BT /F1 12 Tf 72 720 Td (Fondo) Tj ET",
-                                  "<< /Font << /F1 3 0 R >> >>"));
+            forme.push_back(
+                forma("BT /F1 12 Tf 72 720 Td (Fondo) Tj ET", "<< /Font << /F1 3 0 R >> >>"));
     }
-    return file_pdf(
-        una_pagina(flusso("/X Do"), "<< /XObject << /X 6 0 R >> >>", std::move(forme)));
+    return file_pdf(una_pagina(flusso("/X Do"), "<< /XObject << /X 6 0 R >> >>", std::move(forme)));
 }
 
 // `livelli` forms, each drawing the one below 10 times; the lowest draws `disegno` (10 glyphs,
@@ -93,9 +92,9 @@ inline QByteArray forme_moltiplicate(int livelli, const QByteArray& disegno) {
     for (int l = 1; l < livelli; ++l)
         forme.push_back(forma(QByteArray("/Y Do ").repeated(10),
                               "<< /XObject << /Y " + QByteArray::number(5 + l) + " 0 R >> >>"));
-    return file_pdf(una_pagina(flusso("/Z Do"),
-                               "<< /XObject << /Z " + QByteArray::number(5 + livelli) + " 0 R >> >>",
-                               std::move(forme)));
+    return file_pdf(una_pagina(
+        flusso("/Z Do"), "<< /XObject << /Z " + QByteArray::number(5 + livelli) + " 0 R >> >>",
+        std::move(forme)));
 }
 
 inline QByteArray glifi_moltiplicati(int livelli) {
@@ -130,8 +129,8 @@ inline QByteArray albero_pagine(int livelli, int figli) {
         QByteArray kids;
         for (int i = 0; i < figli; ++i)
             kids += sotto + " ";
-        const QByteArray nodo = "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                                QByteArray::number(conta) + " >>";
+        const QByteArray nodo =
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(conta) + " >>";
         conta /= figli;
         if (k == 0)
             oggetti[1] = nodo;

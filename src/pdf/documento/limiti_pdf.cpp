@@ -219,7 +219,8 @@ std::vector<pdf_obj*> valori(fz_context* ctx, pdf_obj* dizionario) {
     std::vector<pdf_obj*> esito;
     try {
         int n = 0;
-        chiama_mupdf(ctx, [&] { n = pdf_is_dict(ctx, dizionario) ? pdf_dict_len(ctx, dizionario) : 0; });
+        chiama_mupdf(ctx,
+                     [&] { n = pdf_is_dict(ctx, dizionario) ? pdf_dict_len(ctx, dizionario) : 0; });
         esito.reserve(static_cast<size_t>(std::max(0, n)));
         for (int i = 0; i < n; ++i) {
             pdf_obj* v = nullptr;
@@ -285,8 +286,9 @@ struct VisitaPaginaPDF {
         controlli.byte_letti_ += scansione.misura().byte;
         limite = scansione.oltre_limite();
         if (!limite && documento_pieno)
-            limite = QStringLiteral("il contenuto del documento supera %1")
-                         .arg(cifre_con_punti(MAX_BYTE_DOCUMENTO_PDF >> 20) + QStringLiteral(" MB"));
+            limite =
+                QStringLiteral("il contenuto del documento supera %1")
+                    .arg(cifre_con_punti(MAX_BYTE_DOCUMENTO_PDF >> 20) + QStringLiteral(" MB"));
         return scansione.misura();
     }
 
@@ -412,7 +414,9 @@ struct VisitaPaginaPDF {
         pdf_obj* annotazioni = voce(ctx, pagina, PDF_NAME(Annots));
         int n = 0;
         try {
-            chiama_mupdf(ctx, [&] { n = pdf_is_array(ctx, annotazioni) ? pdf_array_len(ctx, annotazioni) : 0; });
+            chiama_mupdf(ctx, [&] {
+                n = pdf_is_array(ctx, annotazioni) ? pdf_array_len(ctx, annotazioni) : 0;
+            });
         } catch (const ErroreLibreriaPDF&) {
             n = 0;
         }
@@ -479,7 +483,8 @@ ControlliPDF* controlli_di(fz_context* ctx) {
     return static_cast<ControlliPDF*>(fz_user_context(ctx));
 }
 
-// ---- The sentinel ---------------------------------------------------------------------------------
+// ---- The sentinel
+// ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -686,12 +691,11 @@ void SentinellaPDF::verifica() const {
     const Superato superato = sentinella(dispositivo_).superato;
     if (superato == Superato::Nulla)
         return;
-    const QString motivo =
-        superato == Superato::Caratteri
-            ? QStringLiteral("ci sono più di %1 caratteri")
-                  .arg(cifre_con_punti(MAX_CARATTERI_PAGINA_PDF))
-            : QStringLiteral("ci sono più di %1 elementi grafici")
-                  .arg(cifre_con_punti(MAX_OPERAZIONI_PAGINA_PDF));
+    const QString motivo = superato == Superato::Caratteri
+                               ? QStringLiteral("ci sono più di %1 caratteri")
+                                     .arg(cifre_con_punti(MAX_CARATTERI_PAGINA_PDF))
+                               : QStringLiteral("ci sono più di %1 elementi grafici")
+                                     .arg(cifre_con_punti(MAX_OPERAZIONI_PAGINA_PDF));
     const int n = page_ ? page_->number : 0;
     const QString messaggio = messaggio_pagina_oltre_limite_pdf(n, motivo);
     if (ControlliPDF* controlli = controlli_di(ctx_))

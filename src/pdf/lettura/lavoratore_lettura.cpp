@@ -62,7 +62,8 @@ bool limita_memoria_lettura() {
         return true; // a tighter limit is already there
     }
     rlimit nuovo = attuale;
-    nuovo.rlim_cur = attuale.rlim_max == RLIM_INFINITY ? limite : std::min(limite, attuale.rlim_max);
+    nuovo.rlim_cur =
+        attuale.rlim_max == RLIM_INFINITY ? limite : std::min(limite, attuale.rlim_max);
     return ::setrlimit(RLIMIT_AS, &nuovo) == 0;
 #endif
 }

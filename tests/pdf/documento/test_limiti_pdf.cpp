@@ -46,13 +46,13 @@ TEST(ScansioneFlussoPdf, ContaQuelloCheIlLettoreLegge) {
     const Caso casi[] = {
         {"q q q Q", 0, 3},
         {"q Q q Q q", 0, 1},
-        {"Qq qQ /q /Q", 0, 0},                   // neither words nor names are operators
-        {"q\rq\nq\tq\fq", 0, 5},                 // any white space ends a word
-        {"(q q q) Tj", 5, 0},                    // inside a string nothing is an operator
-        {"(a(b)c\\)d) Tj q", 8, 1},              // nested and escaped parentheses
-        {"<48656C6C6F> Tj <4 8 6> Tj", 7, 0},    // hexadecimal: two digits a byte
+        {"Qq qQ /q /Q", 0, 0},                // neither words nor names are operators
+        {"q\rq\nq\tq\fq", 0, 5},              // any white space ends a word
+        {"(q q q) Tj", 5, 0},                 // inside a string nothing is an operator
+        {"(a(b)c\\)d) Tj q", 8, 1},           // nested and escaped parentheses
+        {"<48656C6C6F> Tj <4 8 6> Tj", 7, 0}, // hexadecimal: two digits a byte
         {"<< /Tipo /q /Lista [1 2] >> BDC q", 0, 1},
-        {"% q q q\rq", 0, 1},                    // a comment runs to the end of its line
+        {"% q q q\rq", 0, 1},                               // a comment runs to the end of its line
         {"BI /W 4 /H 1 /BPC 8 /CS /G ID q(((q EI q", 0, 1}, // an inline image's data
         {"BI /W 2 /H 1 ID EIEI\nEI Q q", 0, 1},
     };
@@ -102,7 +102,7 @@ TEST(LimitiPdf, TestoEDimensioneDiUnContenuto) {
               oltre(QStringLiteral("il testo di un contenuto supera 4 MB")));
     // Many short strings count together.
     EXPECT_EQ(rifiuto_di(pdf_ostili::contenuto_ripetuto("BT /F1 9 Tf 72 720 Td (Crema) Tj ET\n",
-                                                         1'000'000)),
+                                                        1'000'000)),
               oltre(QStringLiteral("il testo di un contenuto supera 4 MB")));
     // 65 MB of drawing operators, no text.
     EXPECT_EQ(rifiuto_di(pdf_ostili::contenuto_ripetuto("1 2 m\n", (65 << 20) / 6)),
@@ -129,8 +129,8 @@ TEST(LimitiPdf, CaratteriEDisegniDiUnaPagina) {
 TEST(LimitiPdf, PagineDelDocumento) {
     auto tante = DocumentoPDF::da_byte(pdf_ostili::figli_stessa_pagina(MAX_PAGINE_PDF));
     EXPECT_EQ(tante->pagine(), MAX_PAGINE_PDF);
-    for (const QByteArray& troppe : {pdf_ostili::figli_stessa_pagina(MAX_PAGINE_PDF + 1),
-                                     pdf_ostili::albero_pagine(5, 10)}) {
+    for (const QByteArray& troppe :
+         {pdf_ostili::figli_stessa_pagina(MAX_PAGINE_PDF + 1), pdf_ostili::albero_pagine(5, 10)}) {
         try {
             DocumentoPDF::da_byte(troppe);
             ADD_FAILURE() << "aperto";

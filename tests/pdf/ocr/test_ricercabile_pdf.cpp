@@ -177,9 +177,9 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     EXPECT_EQ(prova.chiamate().size(), 1);
 
     // A higher cap alone changes nothing: the time limit still holds 150 pages.
-    EXPECT_TRUE(rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false,
-                                  prova.ambiente)
-                    .info.da_cache);
+    EXPECT_TRUE(
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente)
+            .info.da_cache);
     EXPECT_EQ(prova.chiamate().size(), 1);
     // A higher cap with time enough finds the entry incomplete: recognised again, whole.
     const CopiaRicercabilePDF tutte = rendi_ricercabile(
@@ -201,9 +201,11 @@ TEST(RicercabilePdf, LePagineSonoCommisurateAlTempoDelFiglio) {
         int pagine;
     };
     const Caso casi[] = {
-        {TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, 150}, {std::chrono::seconds(1200), 200, 200},
-        {std::chrono::seconds(60), MAX_PAGINE_OCR, 10}, {std::chrono::seconds(60), 4, 4},
-        {std::chrono::seconds(5), MAX_PAGINE_OCR, 1},  // one page is always tried
+        {TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, 150},
+        {std::chrono::seconds(1200), 200, 200},
+        {std::chrono::seconds(60), MAX_PAGINE_OCR, 10},
+        {std::chrono::seconds(60), 4, 4},
+        {std::chrono::seconds(5), MAX_PAGINE_OCR, 1}, // one page is always tried
         {std::chrono::seconds(60), 0, 0},
     };
     for (const Caso& c : casi)
@@ -213,9 +215,9 @@ TEST(RicercabilePdf, LePagineSonoCommisurateAlTempoDelFiglio) {
     // Judged before the run: a scan of 5 pages with time for 2 sends the child 2 images.
     CacheDiProva prova;
     const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 5);
-    const CopiaRicercabilePDF c = rendi_ricercabile(
-        percorso, nullptr, {}, 2 * TEMPO_PAGINA_OCR + std::chrono::seconds(1), MAX_PAGINE_OCR,
-        false, prova.ambiente);
+    const CopiaRicercabilePDF c =
+        rendi_ricercabile(percorso, nullptr, {}, 2 * TEMPO_PAGINA_OCR + std::chrono::seconds(1),
+                          MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(c.percorso) << c.motivo.toStdString();
     EXPECT_EQ(c.info.pagine_ocr, 2);
     EXPECT_EQ(c.info.pagine_saltate, 3);
