@@ -42,9 +42,10 @@ misura() {
      TMPDIR="$tmp" /usr/bin/time -f "%e %M" -o "$lavoro/tempo" timeout 150 "$@" \
          >"$lavoro/uscita" 2>"$lavoro/errori")
     local esito=$?
-    read -r secondi picco <"$lavoro/tempo" || true
-    [[ -n ${picco:-} ]] || { secondi=$(tail -1 "$lavoro/tempo" | cut -d' ' -f1); picco=0; }
-    echo "$esito $secondi $((picco / 1024))"
+    # The last line holds the figures (a line before it tells a failing exit status).
+    local secondi picco
+    read -r secondi picco < <(tail -1 "$lavoro/tempo")
+    echo "$esito $secondi $((${picco:-0} / 1024))"
 }
 
 # figlio VERSION OPERATION FILE: the reading child on FILE; its message is out.json's "errore".
