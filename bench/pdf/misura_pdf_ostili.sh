@@ -10,13 +10,15 @@
 # Every run gets a fresh temporary folder (so no OCR cache is shared), 150 s and, to spare a
 # shared machine, 4 GB of address space: a run cut there shows esito 124 (time) or a failure.
 #
-# Usage: misura_pdf_ostili.sh PRIMA DOPO [VOLTE]
+# Usage: misura_pdf_ostili.sh PRIMA DOPO [VOLTE] [solo_reali]
 #   PRIMA, DOPO: a Release build folder (velmora, bench/pdf/pdf_bench, bench/fatture/fattura_bench)
-#   or a folder holding those three programs. VOLTE: 5 unless told.
+#   or a folder holding those three programs. VOLTE: 5 unless told. With "solo_reali" only the
+#   real readings are timed.
 set -uo pipefail
 qui=$(cd "$(dirname "$0")" && pwd)
 radice=$(cd "$qui/../.." && pwd)
 volte=${3:-5}
+solo_reali=${4:-}
 lavoro=$(mktemp -d)
 trap 'rm -rf "$lavoro"' EXIT
 
@@ -61,13 +63,15 @@ messaggio() { # the first line of the run's message, or how many products it rea
         /usr/bin/python3 -c 'import json,sys; j=json.load(open(sys.argv[1]));
 e=j.get("errore") or ""; print(e.splitlines()[0] if e else "prodotti=%d righe=%d" % (len(j.get("prodotti") or []), len(j.get("righe") or [])))' "$lavoro/out.json"
     else
-        { grep -o '"errore":"[^"\\]*' "$lavoro/uscita" | cut -c11-; grep -o 'prodotti=[0-9]*' "$lavoro/uscita";
-          grep -v '^secondi=' "$lavoro/errori"; } | head -1
+        { grep -o '"errore":"[^"\\]*' "$lavoro/uscita" | cut -c11-; grep -o 'prodotti=[0-9]* metodo=[a-z_]*' "$lavoro/uscita";
+          grep -v '^secondi=' "$lavoro/errori"; grep -o '"righe":[0-9]*' "$lavoro/uscita"; } | head -1
     fi
 }
 
-printf '%-24s %-14s %-5s %5s %8s %8s  %s\n' forma modo build esito secondi picco_MB messaggio
+[[ -n $solo_reali ]] ||
+    printf '%-24s %-14s %-5s %5s %8s %8s  %s\n' forma modo build esito secondi picco_MB messaggio
 for f in "$lavoro"/ostili/*.pdf; do
+    [[ -z $solo_reali ]] || break
     nome=$(basename "$f")
     for modo in fattura_qui listino_qui fattura_figlio listino_figlio; do
         for v in PRIMA DOPO; do
@@ -101,6 +105,7 @@ for f in fattura.pdf tabella_codice.pdf listino.pdf schede.pdf listino_calc.pdf 
         : >"$lavoro/t_PRIMA"; : >"$lavoro/t_DOPO"
         for _ in $(seq "$volte"); do
             for v in PRIMA DOPO; do
+                rm -f "$lavoro/out.json"
                 case $modo in
                     fattura_qui) misura "${FATTURA_BENCH[$v]}" "$lavoro/$f" >/dev/null
                         sed -n 's/^secondi=//p' "$lavoro/errori" >>"$lavoro/t_$v" ;;
@@ -111,7 +116,7 @@ for f in fattura.pdf tabella_codice.pdf listino.pdf schede.pdf listino_calc.pdf 
                 esac
             done
         done
-        printf '%-20s %-14s %10s %10s  (%s)\n' "$f" "$modo" "$(mediana <"$lavoro/t_PRIMA")" \
+        printf '%-20s %-14s %10s %10s  (DOPO: %s)\n' "$f" "$modo" "$(mediana <"$lavoro/t_PRIMA")" \
             "$(mediana <"$lavoro/t_DOPO")" "$(messaggio)"
     done
 done
