@@ -171,6 +171,7 @@ int misura_isolata(const QString& percorso) {
 int main(int argc, char** argv) {
     // The reading child of --isolato, before any application object as in the program.
     if (argc == 4 && argv[1] == FLAG_LETTURA.toStdString()) {
+        limita_memoria_lettura();
         return lavoratore_lettura(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                   operazioni_lettura_fattura());
     }

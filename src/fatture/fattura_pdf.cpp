@@ -361,7 +361,12 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
                                                                      : e.testo());
     }
     try {
-        if (!pdf_scansionato(*doc).empty()) {
+        const bool scansione = !pdf_scansionato(*doc).empty();
+        // Every page has been looked at: one past a bound of the page layer ends the read.
+        if (const std::optional<QString> rifiuto = doc->rifiuto()) {
+            return fallita(*rifiuto);
+        }
+        if (scansione) {
             const bool ocr = ambiente.ocr_installato ? ambiente.ocr_installato() : ocr_installato();
             if (!ocr) {
                 fallita(MSG_FATTURA_PDF_SCANSIONE);
@@ -377,12 +382,17 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
                     std::unique_ptr<DocumentoPDF> nuovo = DocumentoPDF::apri(*copia.percorso);
                     doc = std::move(nuovo);
                     lettura.con_ocr = true;
+                    lettura.pagine_ocr = static_cast<int>(copia.info.pagine_ocr);
+                    lettura.pagine_saltate = static_cast<int>(copia.info.pagine_saltate);
                 }
             } catch (const std::exception&) {
                 // The first document stays in use.
             }
         }
         RighePdfFattura walk = righe_pdf(*doc, lettura.con_ocr);
+        if (const std::optional<QString> rifiuto = doc->rifiuto()) {
+            return fallita(*rifiuto);
+        }
         doc.reset();
         if (!sembra_fattura_pdf(walk.testo, static_cast<int>(walk.righe.size()))) {
             return fallita(MSG_FATTURA_PDF_NON_FATTURA);
@@ -394,10 +404,14 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
         lettura.righe = std::move(walk.righe);
         lettura.scarti = std::move(walk.scarti);
         lettura.righe_dubbie = walk.righe_dubbie;
+    } catch (const ErroreVelmora& e) {
+        return fallita(e.testo());
     } catch (const std::exception& e) {
         // A failure of the library that the page layer did not absorb: the file is unreadable.
-        return fallita(QStringLiteral("Impossibile aprire questo PDF.\n") +
-                       QString::fromUtf8(e.what()));
+        // The library's own words are for the log.
+        qWarning("Fattura PDF non letta: %s", e.what());
+        return fallita(QStringLiteral("Impossibile aprire questo PDF.\nIl file è danneggiato "
+                                      "oppure non è un PDF."));
     }
     return lettura;
 }
@@ -412,7 +426,11 @@ EsitoFattura esito_lettura_pdf(const LetturaFatturaPdf& lettura, const QString& 
     }
     QStringList avvisi;
     if (lettura.con_ocr) {
-        avvisi << AVVISO_FATTURA_PDF_OCR;
+        QString avviso = AVVISO_FATTURA_PDF_OCR;
+        if (lettura.pagine_saltate > 0) {
+            avviso += QStringLiteral(" Ho letto solo le prime %1 pagine.").arg(lettura.pagine_ocr);
+        }
+        avvisi << avviso;
     }
     if (lettura.righe_dubbie > 0) {
         avvisi << avviso_righe_dubbie_fattura_pdf(lettura.righe_dubbie);

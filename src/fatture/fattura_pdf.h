@@ -78,6 +78,9 @@ struct LetturaFatturaPdf {
     DocumentoFattura meta;
     bool con_ocr = false;
     int righe_dubbie = 0;
+    // With OCR: the pages recognised, and those skipped for the run's page or time budget.
+    int pagine_ocr = 0;
+    int pagine_saltate = 0;
 };
 
 // The invoice result record of a PDF, or its error form.

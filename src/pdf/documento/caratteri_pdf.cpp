@@ -1,5 +1,7 @@
 #include "pdf/documento/caratteri_pdf.h"
 
+#include "pdf/documento/dispositivi_pdf.h"
+#include "pdf/documento/limiti_pdf.h"
 #include "pdf/documento/mupdf_supporto.h"
 
 #include <mupdf/fitz.h>
@@ -78,15 +80,12 @@ int64_t decimi_di_punto(double v) {
 std::vector<LineaCaratteriPDF> caratteri_pagina(PaginaPDF& pagina) {
     fz_context* ctx = pagina.contesto();
     fz_page* page = pagina.pagina_libreria();
-    if (!page)
+    if (!page || pagina.rifiutata())
         throw ErroreLibreriaPDF("pagina non leggibile");
-    fz_stext_page* st = nullptr;
-    chiama_mupdf(ctx, [&] {
-        fz_stext_options opzioni{};
-        opzioni.flags =
-            FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
-        st = fz_new_stext_page_from_page(ctx, page, &opzioni);
-    });
+    fz_stext_options opzioni{};
+    opzioni.flags =
+        FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+    fz_stext_page* st = testo_strutturato_pagina(ctx, page, opzioni);
     std::vector<LineaCaratteriPDF> righe;
     try {
         for (fz_stext_block* b = st->first_block; b; b = b->next) {
@@ -135,7 +134,7 @@ std::vector<LineaCaratteriPDF> caratteri_pagina(PaginaPDF& pagina) {
 std::map<PosizioneGlifo, int> glifi_pagina(PaginaPDF& pagina) {
     fz_context* ctx = pagina.contesto();
     fz_page* page = pagina.pagina_libreria();
-    if (!page)
+    if (!page || pagina.rifiutata())
         throw ErroreLibreriaPDF("pagina non leggibile");
     std::map<PosizioneGlifo, int> glifi;
     DispositivoGlifi* dev = nullptr;

@@ -1,5 +1,6 @@
 #include "pdf/documento/dispositivi_pdf.h"
 
+#include "pdf/documento/limiti_pdf.h"
 #include "pdf/documento/mupdf_supporto.h"
 
 #include <algorithm>
@@ -298,6 +299,18 @@ int begin_tile(fz_context*, fz_device*, fz_rect, fz_rect, float, float, fz_matri
     return 1;
 }
 
+// The refusal a sentinel makes after a failed run, when a bound stopped it.
+std::optional<ErroreLimitePDF> limite_superato(const std::optional<SentinellaPDF>& sentinella) {
+    if (!sentinella)
+        return std::nullopt;
+    try {
+        sentinella->verifica();
+    } catch (const ErroreLimitePDF& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One run for the text and the graphics: a device that hands every call to the structured-text
 // device, as that device's own run would, and gathers the graphics on the way. Tiling patterns
@@ -559,15 +572,21 @@ TestoEGraficaPDF estrai_testo_e_grafica(fz_context* ctx, fz_page* page,
     base->set_default_colorspaces = unito_set_default_colorspaces;
     base->begin_layer = unito_begin_layer;
     base->end_layer = unito_end_layer;
+    std::optional<SentinellaPDF> sentinella;
     try {
+        sentinella.emplace(ctx, page, base);
         chiama_mupdf(ctx, [&] {
-            fz_run_page_contents(ctx, page, base, fz_identity, nullptr);
+            fz_run_page_contents(ctx, page, sentinella->dispositivo(), fz_identity, nullptr);
             fz_close_device(ctx, dispositivo_testo);
         });
     } catch (...) {
+        std::optional<ErroreLimitePDF> limite = limite_superato(sentinella);
+        sentinella.reset();
         fz_drop_device(ctx, base);
         fz_drop_device(ctx, dispositivo_testo);
         fz_drop_stext_page(ctx, testo);
+        if (limite)
+            throw *limite;
         throw;
     }
     fz_drop_device(ctx, dispositivo_testo);
@@ -577,14 +596,52 @@ TestoEGraficaPDF estrai_testo_e_grafica(fz_context* ctx, fz_page* page,
     esito.testo = testo;
     try {
         chiama_mupdf(ctx, [&] {
-            fz_run_page_annots(ctx, page, base, fz_identity, nullptr);
-            fz_run_page_widgets(ctx, page, base, fz_identity, nullptr);
+            fz_run_page_annots(ctx, page, sentinella->dispositivo(), fz_identity, nullptr);
+            fz_run_page_widgets(ctx, page, sentinella->dispositivo(), fz_identity, nullptr);
             fz_close_device(ctx, base);
         });
         if (!raccolta.errore)
             esito.grafica = std::move(raccolta.grafica);
     } catch (const ErroreLibreriaPDF&) {
+        // Past a bound the whole page is refused, text included.
+        if (std::optional<ErroreLimitePDF> limite = limite_superato(sentinella)) {
+            sentinella.reset();
+            fz_drop_device(ctx, base);
+            fz_drop_stext_page(ctx, testo);
+            throw *limite;
+        }
     }
+    sentinella.reset();
     fz_drop_device(ctx, base);
     return esito;
+}
+
+fz_stext_page* testo_strutturato_pagina(fz_context* ctx, fz_page* page,
+                                        const fz_stext_options& opzioni) {
+    if (!page)
+        throw ErroreLibreriaPDF("pagina non leggibile");
+    fz_stext_page* testo = nullptr;
+    fz_device* dispositivo = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] {
+            testo = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+            dispositivo = fz_new_stext_device(ctx, testo, &opzioni);
+        });
+        SentinellaPDF sentinella(ctx, page, dispositivo);
+        try {
+            chiama_mupdf(ctx, [&] {
+                fz_run_page_contents(ctx, page, sentinella.dispositivo(), fz_identity, nullptr);
+                fz_close_device(ctx, dispositivo);
+            });
+        } catch (const ErroreLibreriaPDF&) {
+            sentinella.verifica();
+            throw;
+        }
+    } catch (...) {
+        fz_drop_device(ctx, dispositivo);
+        fz_drop_stext_page(ctx, testo);
+        throw;
+    }
+    fz_drop_device(ctx, dispositivo);
+    return testo;
 }

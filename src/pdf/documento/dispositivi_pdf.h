@@ -32,6 +32,12 @@ struct TestoEGraficaPDF {
 TestoEGraficaPDF estrai_testo_e_grafica(fz_context* ctx, fz_page* page,
                                         const fz_stext_options& opzioni);
 
+// The structured text of a page's contents, as fz_new_stext_page_from_page makes it, the run
+// watched by a sentinel (limiti_pdf.h). Throws ErroreLibreriaPDF when the library fails,
+// ErroreLimitePDF when a bound stops the run; the caller owns the result.
+fz_stext_page* testo_strutturato_pagina(fz_context* ctx, fz_page* page,
+                                        const fz_stext_options& opzioni);
+
 // The items of a path in page coordinates. Closed axis-aligned four-corner outlines become
 // rectangles ("re"), as do the library's rectangle commands when the matrix keeps them upright.
 // `riempito` tells whether the path is being filled (an open outline then closes by itself).

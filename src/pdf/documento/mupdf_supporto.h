@@ -8,12 +8,20 @@
 
 #include <QString>
 
+#include <new>
 #include <stdexcept>
+#include <string>
 
+// A failure of the library. Its text is the library's own (in English): for the log, never for
+// the user.
 struct ErroreLibreriaPDF : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit ErroreLibreriaPDF(const std::string& messaggio, int codice_libreria = FZ_ERROR_GENERIC)
+        : std::runtime_error(messaggio), codice(codice_libreria) {}
+    int codice; // the library's kind of error (FZ_ERROR_MEMORY, ...)
 };
 
+// A library call. A failure raises ErroreLibreriaPDF; one for want of memory first goes to the
+// process's new-handler, as a failed `new` would (the reading worker's ends the process).
 template <class F> void chiama_mupdf(fz_context* ctx, F&& f) {
     bool fallito = false;
     fz_try(ctx) {
@@ -23,22 +31,13 @@ template <class F> void chiama_mupdf(fz_context* ctx, F&& f) {
         fallito = true;
     }
     if (fallito) {
+        const int codice = fz_caught(ctx);
+        if (codice == FZ_ERROR_MEMORY) {
+            if (const std::new_handler gestore = std::get_new_handler())
+                gestore();
+        }
         const char* messaggio = fz_caught_message(ctx);
-        throw ErroreLibreriaPDF(messaggio ? messaggio : "errore della libreria PDF");
-    }
-}
-
-// Runs the page through a device of ours and closes it; the device is dropped here only when
-// that fails, so the caller can read what it gathered before dropping it.
-inline void esegui_pagina_su_dispositivo(fz_context* ctx, fz_page* page, fz_device* dev) {
-    try {
-        chiama_mupdf(ctx, [&] {
-            fz_run_page(ctx, page, dev, fz_identity, nullptr);
-            fz_close_device(ctx, dev);
-        });
-    } catch (...) {
-        fz_drop_device(ctx, dev);
-        throw;
+        throw ErroreLibreriaPDF(messaggio ? messaggio : "errore della libreria PDF", codice);
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "pdf/documento/barcode_disegnati.h"
 #include "pdf/documento/dispositivi_pdf.h"
+#include "pdf/documento/limiti_pdf.h"
 #include "pdf/documento/mupdf_supporto.h"
 #include "pdf/documento/righe_pdf.h"
 #include "pdf/documento/tabelle_pdf.h"
 #include "piattaforma/errori.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <mupdf/pdf.h>
 
@@ -16,8 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
+
+constexpr const char* PROTETTO_DA_PASSWORD = "il documento è protetto da una password";
 
 // The library's warnings and errors would go to the standard error of the reading process;
 // a supplier's damaged file makes many of them, and none is for the user.
@@ -43,6 +48,21 @@ fz_context* nuovo_contesto() {
                          QStringLiteral("Memoria insufficiente."));
     }
     return ctx;
+}
+
+const QString IMPOSSIBILE_APRIRE = QStringLiteral("Impossibile aprire questo PDF.\n");
+
+// The reason a file cannot be opened, for the user; the library's own words go to the log.
+// `letto`: whether the file's bytes could be had at all.
+QString motivo_apertura(const ErroreLibreriaPDF& e, bool letto = true) {
+    if (e.codice == FZ_ERROR_MEMORY)
+        return QStringLiteral("Memoria insufficiente.");
+    if (std::string_view(e.what()) == PROTETTO_DA_PASSWORD)
+        return QString::fromUtf8(PROTETTO_DA_PASSWORD);
+    qWarning("PDF non aperto: %s", e.what());
+    if (!letto)
+        return QStringLiteral("Il file non si trova o non si può leggere.");
+    return QStringLiteral("Il file è danneggiato oppure non è un PDF.");
 }
 
 RettangoloPDF rettangolo(const fz_rect& r) {
@@ -365,7 +385,10 @@ std::vector<RigaTestoPDF> ordina(std::vector<RigaTestoPDF> righe) {
 // ---------------------------------------------------------------------------------------------
 // DocumentoPDF
 
-DocumentoPDF::DocumentoPDF() : ctx_(nuovo_contesto()) {}
+DocumentoPDF::DocumentoPDF()
+    : ctx_(nuovo_contesto()), controlli_(std::make_unique<ControlliPDF>()) {
+    fz_set_user_context(ctx_, controlli_.get());
+}
 
 DocumentoPDF::~DocumentoPDF() {
     cache_.clear();
@@ -379,6 +402,7 @@ void DocumentoPDF::apri_flusso(const QString& percorso) {
     fz_stream* flusso = nullptr;
     fz_document* doc = nullptr;
     const QByteArray nome = QFile::encodeName(percorso);
+    bool letto = false;
     try {
         chiama_mupdf(ctx, [&] {
             if (dati_.isNull())
@@ -388,6 +412,7 @@ void DocumentoPDF::apri_flusso(const QString& percorso) {
                     fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(dati_.constData()),
                                    static_cast<size_t>(dati_.size()));
         });
+        letto = true;
         try {
             chiama_mupdf(
                 ctx, [&] { doc = fz_open_document_with_stream(ctx, "application/pdf", flusso); });
@@ -402,14 +427,16 @@ void DocumentoPDF::apri_flusso(const QString& percorso) {
             protetto = fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, "");
         });
         if (protetto)
-            throw ErroreLibreriaPDF("il documento è protetto da una password");
+            throw ErroreLibreriaPDF(PROTETTO_DA_PASSWORD);
+        // The page count the document declares: its page tree is not walked for it.
         int n = 0;
         chiama_mupdf(ctx, [&] { n = fz_count_pages(ctx, doc); });
         pagine_ = std::max(0, n);
     } catch (const ErroreLibreriaPDF& e) {
-        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
-                         QString::fromUtf8(e.what()));
+        throw ErroreFile(IMPOSSIBILE_APRIRE + motivo_apertura(e, letto));
     }
+    if (pagine_ > MAX_PAGINE_PDF)
+        throw ErroreFile(messaggio_troppe_pagine_pdf(pagine_));
 }
 
 std::unique_ptr<DocumentoPDF> DocumentoPDF::apri(const QString& percorso) {
@@ -432,8 +459,7 @@ std::unique_ptr<DocumentoPDF> DocumentoPDF::nuovo() {
     try {
         chiama_mupdf(ctx, [&] { pdf = pdf_create_document(ctx); });
     } catch (const ErroreLibreriaPDF& e) {
-        throw ErroreFile(QStringLiteral("Impossibile aprire questo PDF.\n") +
-                         QString::fromUtf8(e.what()));
+        throw ErroreFile(IMPOSSIBILE_APRIRE + motivo_apertura(e));
     }
     d->doc_ = &pdf->super;
     return d;
@@ -442,6 +468,7 @@ std::unique_ptr<DocumentoPDF> DocumentoPDF::nuovo() {
 void DocumentoPDF::dimentica_pagine() {
     cache_.clear();
     cache_righe_.reset();
+    controlli_->dimentica();
     int n = 0;
     try {
         chiama_mupdf(ctx_, [&] { n = fz_count_pages(ctx_, doc_); });
@@ -460,6 +487,14 @@ PaginaPDF& DocumentoPDF::pagina(int n) {
     return *it->second;
 }
 
+std::optional<QString> DocumentoPDF::rifiuto() const {
+    return controlli_->primo_rifiuto();
+}
+
+bool DocumentoPDF::pagina_rifiutata(int n) const {
+    return controlli_->rifiutata(n);
+}
+
 QString nome_font_pdf(fz_context* ctx, fz_font* font) {
     return nome_font(ctx, font);
 }
@@ -476,6 +511,11 @@ bool assicura_libreria_pdf() {
 
 PaginaPDF::PaginaPDF(DocumentoPDF& documento, int numero) : documento_(documento), numero_(numero) {
     fz_context* ctx = documento_.contesto();
+    // The library walks the page's resources as it loads it, without a depth limit of its own:
+    // ours go first, and a refused page is never loaded.
+    if (documento_.controlli_->controlla_pagina(
+            ctx, pdf_specifics(ctx, documento_.documento_libreria()), numero))
+        return;
     fz_page* page = nullptr;
     try {
         chiama_mupdf(ctx,
@@ -522,6 +562,10 @@ fz_context* PaginaPDF::contesto() const {
     return documento_.contesto();
 }
 
+bool PaginaPDF::rifiutata() const {
+    return documento_.pagina_rifiutata(numero_);
+}
+
 struct TestoProntoPDF {
     std::vector<ParolaPDF> parole;
     QString testo;
@@ -536,10 +580,84 @@ fz_stext_options opzioni_testo() {
     return opzioni;
 }
 
+// The page's content recorded once, as fz_new_display_list_from_page records it, the run
+// watched by a sentinel. Raises ErroreLimitePDF past a bound, ErroreLibreriaPDF on a failure.
+fz_display_list* lista_pagina(fz_context* ctx, fz_page* page) {
+    fz_display_list* lista = nullptr;
+    fz_device* dispositivo = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] {
+            lista = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+            dispositivo = fz_new_list_device(ctx, lista);
+        });
+        SentinellaPDF sentinella(ctx, page, dispositivo);
+        try {
+            chiama_mupdf(ctx, [&] {
+                fz_run_page(ctx, page, sentinella.dispositivo(), fz_identity, nullptr);
+                fz_close_device(ctx, dispositivo);
+            });
+        } catch (const ErroreLibreriaPDF&) {
+            sentinella.verifica();
+            throw;
+        }
+    } catch (...) {
+        fz_drop_device(ctx, dispositivo);
+        fz_drop_display_list(ctx, lista);
+        throw;
+    }
+    fz_drop_device(ctx, dispositivo);
+    return lista;
+}
+
+// RGB samples of a pixmap into an image of its size.
+void copia_campioni(fz_context* ctx, fz_pixmap* pix, QImage& immagine) {
+    const unsigned char* campioni = fz_pixmap_samples(ctx, pix);
+    const ptrdiff_t passo = fz_pixmap_stride(ctx, pix);
+    const int larghezza = immagine.width();
+    for (int y = 0; y < immagine.height(); ++y)
+        std::copy_n(campioni + y * passo, larghezza * 3, immagine.scanLine(y));
+}
+
+// The page drawn straight onto an image of the device box `ib`, for when its content could not
+// be recorded.
+QImage disegna_pagina(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect ib, long long w,
+                      long long h) {
+    QImage immagine(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    if (immagine.isNull())
+        return {};
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] {
+            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
+            fz_clear_pixmap_with_value(ctx, pix, 255);
+            dev = fz_new_draw_device(ctx, fz_identity, pix);
+        });
+        SentinellaPDF sentinella(ctx, page, dev);
+        try {
+            chiama_mupdf(ctx, [&] {
+                fz_run_page(ctx, page, sentinella.dispositivo(), ctm, nullptr);
+                fz_close_device(ctx, dev);
+            });
+        } catch (const ErroreLibreriaPDF&) {
+            sentinella.verifica();
+            throw;
+        }
+    } catch (...) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        throw;
+    }
+    fz_drop_device(ctx, dev);
+    copia_campioni(ctx, pix, immagine);
+    fz_drop_pixmap(ctx, pix);
+    return immagine;
+}
+
 } // namespace
 
 void PaginaPDF::leggi_testo_e_grafica() {
-    if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_)
+    if (lettura_unita_fatta_ || !documento_.testo_e_grafica_insieme() || !page_ || rifiutata())
         return;
     lettura_unita_fatta_ = true;
     if (stext_fatto_)
@@ -573,20 +691,13 @@ void* PaginaPDF::testo_libreria() {
     if (stext_fatto_)
         return stext_;
     stext_fatto_ = true;
-    if (!page_)
+    if (!page_ || rifiutata())
         return nullptr;
-    fz_context* ctx = documento_.contesto();
-    fz_stext_page* st = nullptr;
-    fz_page* page = page_;
     try {
-        chiama_mupdf(ctx, [&] {
-            const fz_stext_options opzioni = opzioni_testo();
-            st = fz_new_stext_page_from_page(ctx, page, &opzioni);
-        });
+        stext_ = testo_strutturato_pagina(documento_.contesto(), page_, opzioni_testo());
     } catch (const ErroreLibreriaPDF&) {
-        st = nullptr;
+        stext_ = nullptr;
     }
-    stext_ = st;
     return stext_;
 }
 
@@ -595,7 +706,7 @@ void PaginaPDF::prepara(EstrazionePDF e) {
     ++calcoli_[i];
     if (guasti_[i])
         throw ErroreLibreriaPDF("guasto simulato");
-    if (!page_)
+    if (!page_ || rifiutata())
         throw ErroreLibreriaPDF("pagina non leggibile");
 }
 
@@ -872,7 +983,7 @@ const std::vector<RigaTestoPDF>& PaginaPDF::spans() {
 }
 
 QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
-    if (!page_ || !(dpi > 0))
+    if (!page_ || !(dpi > 0) || rifiutata())
         return {};
     fz_context* ctx = documento_.contesto();
     fz_page* page = page_;
@@ -886,6 +997,27 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     const long long h = static_cast<long long>(ib.y1) - ib.y0;
     if (w <= 0 || h <= 0 || w * h > 60'000'000LL)
         return {};
+    // A reader may render many clips of one page: the content is interpreted once into a
+    // display list, and each clip draws only the items that fall inside it.
+    if (!lista_fatta_) {
+        lista_fatta_ = true;
+        try {
+            lista_ = lista_pagina(ctx, page);
+        } catch (const ErroreLimitePDF&) {
+            return {};
+        } catch (const ErroreLibreriaPDF&) {
+            lista_ = nullptr;
+        }
+    }
+    fz_display_list* lista = static_cast<fz_display_list*>(lista_);
+    if (!lista) {
+        // Without a record the page is drawn straight onto the image, watched as every run is.
+        try {
+            return disegna_pagina(ctx, page, ctm, ib, w, h);
+        } catch (const ErroreLibreriaPDF&) {
+            return {};
+        }
+    }
     QImage immagine(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
     if (immagine.isNull())
         return {};
@@ -894,30 +1026,12 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     bool fallito = false;
     fz_var(pix);
     fz_var(dev);
-    // A reader may render many clips of one page: the content is interpreted once into a
-    // display list, and each clip draws only the items that fall inside it.
-    if (!lista_fatta_) {
-        lista_fatta_ = true;
-        fz_display_list* lista = nullptr;
-        fz_var(lista);
-        fz_try(ctx) {
-            lista = fz_new_display_list_from_page(ctx, page);
-        }
-        fz_catch(ctx) {
-            lista = nullptr;
-        }
-        lista_ = lista;
-    }
-    fz_display_list* lista = static_cast<fz_display_list*>(lista_);
     const fz_rect forbice = fz_rect_from_irect(ib);
     fz_try(ctx) {
         pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        if (lista)
-            fz_run_display_list(ctx, lista, dev, ctm, forbice, nullptr);
-        else
-            fz_run_page(ctx, page, dev, ctm, nullptr);
+        fz_run_display_list(ctx, lista, dev, ctm, forbice, nullptr);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) {
@@ -930,10 +1044,7 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
         fz_drop_pixmap(ctx, pix);
         return {};
     }
-    const unsigned char* campioni = fz_pixmap_samples(ctx, pix);
-    const ptrdiff_t passo = fz_pixmap_stride(ctx, pix);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(campioni + y * passo, w * 3, immagine.scanLine(y));
+    copia_campioni(ctx, pix, immagine);
     fz_drop_pixmap(ctx, pix);
     return immagine;
 }

@@ -147,6 +147,7 @@ struct RigaTestoPDF : RecordPosizionato {
 };
 
 class DocumentoPDF;
+class ControlliPDF;
 struct CacheTabelle;
 struct CacheRighe;
 struct CacheBarcode;
@@ -198,6 +199,9 @@ public:
     // The library's handles for the units that work on the page directly.
     fz_context* contesto() const;
     fz_page* pagina_libreria() const { return page_; }
+
+    // True when a bound of limiti_pdf.h refused the page: every result is its fallback.
+    bool rifiutata() const;
 
     // Test seams: how often a result was computed, and a computation made to fail.
     int calcoli(EstrazionePDF e) const { return calcoli_[static_cast<int>(e)]; }
@@ -259,7 +263,9 @@ private:
 class DocumentoPDF {
 public:
     // Opens a file. A file that cannot be opened throws ErroreFile with the text
-    // "Impossibile aprire questo PDF.\n" followed by the library's reason.
+    // "Impossibile aprire questo PDF.\n" followed by the reason in Italian (the library's own
+    // words go to the log only); a file of more than MAX_PAGINE_PDF pages throws ErroreFile
+    // with its refusal, before its page tree is walked.
     static std::unique_ptr<DocumentoPDF> apri(const QString& percorso);
     // The same from bytes in memory.
     static std::unique_ptr<DocumentoPDF> da_byte(QByteArray dati);
@@ -287,16 +293,24 @@ public:
     void leggi_insieme_testo_e_grafica(bool si) { testo_e_grafica_insieme_ = si; }
     bool testo_e_grafica_insieme() const { return testo_e_grafica_insieme_; }
 
+    // The message of the first page refused by a bound of limiti_pdf.h (the reading must end
+    // with it); nothing while every page is within bounds.
+    std::optional<QString> rifiuto() const;
+    bool pagina_rifiutata(int n) const;
+
     // Drops every page object and what was learnt from the pages, and counts the pages again:
     // called around every change of the document's pages or contents. References to pages
     // taken before are no longer valid.
     void dimentica_pagine();
 
 private:
+    friend class PaginaPDF;
     DocumentoPDF();
     void apri_flusso(const QString& descrizione);
 
     fz_context* ctx_ = nullptr;
+    // The bounds' checks, bound to the context: every run on it can refuse its page.
+    std::unique_ptr<ControlliPDF> controlli_;
     fz_document* doc_ = nullptr;
     QByteArray dati_; // kept alive while the library reads from memory
     int pagine_ = 0;

@@ -1,5 +1,6 @@
 #include "pdf/documento/scrittura_pdf.h"
 
+#include "pdf/documento/limiti_pdf.h"
 #include "pdf/documento/mupdf_supporto.h"
 #include "piattaforma/scrittura_atomica.h"
 
@@ -75,6 +76,9 @@ QByteArray byte_una_pagina(DocumentoPDF& origine, int n) {
 // objects before and after.
 template <class F> void cambia_pagina(DocumentoPDF& documento, int n, F&& cambia) {
     controlla_pagina(documento, n);
+    // The page's bounds are checked before the library loads it.
+    if (documento.pagina(n).rifiutata())
+        throw ErroreLimitePDF(documento.rifiuto().value_or(QString()));
     fz_context* ctx = documento.contesto();
     pdf_document* pdf = pdf_di(documento);
     documento.dimentica_pagine();

@@ -33,6 +33,11 @@ const QString TESTO_LETTORE_CHIUSO = QStringLiteral(
     "Il lettore si è chiuso mentre leggeva questo file (può essere danneggiato o troppo "
     "complesso).\nIl programma non è stato toccato: puoi riprovare con un altro file.");
 
+const QString TESTO_MEMORIA_ESAURITA = QStringLiteral(
+    "Il lettore ha esaurito la memoria che gli è concessa mentre leggeva questo file (è troppo "
+    "grande o costruito in modo anomalo) ed è stato fermato.\nIl programma non è stato toccato: "
+    "puoi riprovare con un altro file.");
+
 QString non_riuscita(const QString& motivo) {
     return QStringLiteral("Lettura non riuscita.\n%1").arg(motivo);
 }
@@ -89,7 +94,7 @@ std::optional<Json> cerca_memoria(const QString& cartella, const QString& chiave
 }
 
 // What waiting for the child gave.
-enum class FineFiglio { NonPartito, Finito, Scaduto };
+enum class FineFiglio { NonPartito, Finito, Scaduto, MemoriaEsaurita };
 
 // Kills the child and everything it started: it leads its own process group.
 void ferma_gruppo(QProcess& processo) {
@@ -214,7 +219,14 @@ FineFiglio esegui_figlio(const QStringList& comando, Attesa& attesa,
         processo.waitForFinished(static_cast<int>(attesa_fine.count()));
     }
     attesa.leggi_righe(processo, true);
-    return scaduto ? FineFiglio::Scaduto : FineFiglio::Finito;
+    if (scaduto) {
+        return FineFiglio::Scaduto;
+    }
+    if (processo.exitStatus() == QProcess::NormalExit &&
+        processo.exitCode() == CODICE_MEMORIA_ESAURITA) {
+        return FineFiglio::MemoriaEsaurita;
+    }
+    return FineFiglio::Finito;
 }
 
 // The child's result file as the read's answer.
@@ -425,6 +437,9 @@ Json leggi_isolato(const AmbienteLetturaIsolata& ambiente, const QString& operaz
             return ricorda(leggi_in_questo_processo(ambiente, operazione, percorso, copia));
         case FineFiglio::Scaduto:
             risultato = errore_lettura(operazione, TESTO_TEMPO_SCADUTO);
+            break;
+        case FineFiglio::MemoriaEsaurita:
+            risultato = errore_lettura(operazione, TESTO_MEMORIA_ESAURITA);
             break;
         case FineFiglio::Finito:
             risultato = esito_uscita(operazione, uscita);

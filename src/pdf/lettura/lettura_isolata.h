@@ -24,6 +24,9 @@ inline constexpr std::chrono::milliseconds PROROGA_PER_PAGINA{180'000};
 // How long a child is given to end once the waiting is over.
 inline constexpr std::chrono::milliseconds ATTESA_FINE{5'000};
 inline constexpr int MAX_FILE_MEMORIA = 60;
+// The reading child's exit code when it ran out of the memory it allows itself: the parent
+// tells the user so.
+inline constexpr int CODICE_MEMORIA_ESAURITA = 86;
 // The memory's folder inside the private temporary folder.
 inline const QString NOME_CARTELLA_MEMORIA = QStringLiteral("Velmora_memoria");
 

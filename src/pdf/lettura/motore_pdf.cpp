@@ -57,6 +57,8 @@ struct LetturaInCorso {
     const LettoriPDF& lettori;
     std::unique_ptr<DocumentoPDF> documento;
     std::optional<InfoOCR> info_ocr;
+    // A page of the document was past a bound of the page layer: the read ends with this.
+    std::optional<QString> rifiuto;
     bool serve_ocr = false;
     bool ocr_non_riuscito = false;
     QString impronta;
@@ -87,7 +89,10 @@ void consegna_ocr(LetturaInCorso& l, const FunzioneAvanzamento& su_avanzamento) 
         return;
     bool avviato = false;
     try {
-        if (p.pagine_da_ocr(*l.documento).empty())
+        const bool nessuna = p.pagine_da_ocr(*l.documento).empty();
+        // The choice has looked at every page: a refused one ends the read before any OCR.
+        l.rifiuto = l.documento->rifiuto();
+        if (nessuna || l.rifiuto)
             return;
         if (!p.ocr_installato || !p.ocr_installato()) {
             l.serve_ocr = true;
@@ -245,6 +250,8 @@ ChiusuraPDF candidati_e_gara(LetturaInCorso& l) {
 RisultatoLetturaPDF chiudi(LetturaInCorso& l, ChiusuraPDF c) {
     const LettoriPDF& p = l.lettori;
     DocumentoPDF& doc = *l.documento;
+    if (std::optional<QString> rifiuto = doc.rifiuto())
+        return RisultatoLetturaPDF::fallimento(*rifiuto);
     if (c.metodo != MODELLO_APPRESO && c.metodo != VARIAZIONI_PREZZO && p.migliora_per_pagina) {
         try {
             const std::vector<int> pagine = p.migliora_per_pagina(doc, c.prodotti);
@@ -282,6 +289,9 @@ RisultatoLetturaPDF chiudi(LetturaInCorso& l, ChiusuraPDF c) {
         r.avvisi << AVVISO_SERVE_OCR;
     }
     r.ocr_non_riuscito = l.ocr_non_riuscito;
+    // The close step may have met a page past a bound as well.
+    if (std::optional<QString> rifiuto = doc.rifiuto())
+        return RisultatoLetturaPDF::fallimento(*rifiuto);
     return r;
 }
 
@@ -303,6 +313,8 @@ RisultatoLetturaPDF estrai_prodotti_pdf(const QString& percorso, bool usa_appres
     l.documento->leggi_insieme_testo_e_grafica(true);
     if (usa_ocr)
         consegna_ocr(l, su_avanzamento);
+    if (l.rifiuto)
+        return RisultatoLetturaPDF::fallimento(*l.rifiuto);
     DocumentoPDF& doc = *l.documento;
 
     if (lettori.impronta_layout) {

@@ -361,7 +361,7 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     if (scelta.pagine.empty()) {
         return fallimento(MOTIVO_OCR_TESTO_PRESENTE);
     }
-    const int limite = std::max(0, max_pagine);
+    const int limite = pagine_ocr_nel_tempo(timeout, max_pagine);
     const int saltate = std::max(0, static_cast<int>(scelta.pagine.size()) - limite);
     const std::vector<int> tenute(scelta.pagine.begin(),
                                   scelta.pagine.begin() +
@@ -452,6 +452,11 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
 }
 
 } // namespace
+
+int pagine_ocr_nel_tempo(std::chrono::milliseconds limite, int max_pagine) {
+    const auto nel_tempo = std::max<int64_t>(1, limite / TEMPO_PAGINA_OCR);
+    return static_cast<int>(std::min<int64_t>(std::max(0, max_pagine), nel_tempo));
+}
 
 double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
     PaginaPDF& pagina = documento.pagina(indice);
@@ -600,7 +605,8 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
     try {
         if (const auto in_cache = percorso_in_cache(percorso, cartella_cache_ocr(ambiente))) {
             const Json meta = leggi_meta(*in_cache);
-            if (!cache_incompleta(meta, max_pagine)) {
+            // An entry that recognised all a run may is complete, whatever it skipped.
+            if (!cache_incompleta(meta, pagine_ocr_nel_tempo(timeout, max_pagine))) {
                 return da_cache(percorso, *in_cache, meta, ambiente);
             }
         }

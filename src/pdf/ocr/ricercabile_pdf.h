@@ -38,6 +38,11 @@ inline constexpr double PUNTEGGIO_MINIMO = 0.35;
 inline constexpr int VERSIONE_OCR = 10;
 // The OCR child's time limit, counted from the start of the rendering.
 inline constexpr std::chrono::seconds TEMPO_MASSIMO_OCR{900};
+// What recognising one page is reckoned to take, its rendering included, on a modest two-core
+// shop PC (a current desktop core takes about 2.5 s for a dense 200 dpi page). A run is judged
+// up front with it against the OCR child's time limit: the pages that would not fit are skipped,
+// as the pages past MAX_PAGINE_OCR are, instead of being recognised until the child is killed.
+inline constexpr std::chrono::seconds TEMPO_PAGINA_OCR{6};
 // How often the deadline is looked at while the child works.
 inline constexpr std::chrono::milliseconds PERIODO_GUARDIA{500};
 // Rendering: 200 dpi, lowered so that the longer side is at most 2,600 pixels.
@@ -87,6 +92,10 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
                                       int max_pagine = MAX_PAGINE_OCR,
                                       bool anche_testo_rotto = false,
                                       const AmbienteRicercabile& ambiente = ambiente_ricercabile());
+
+// The pages a run may recognise: at most `max_pagine`, and no more than `limite` allows at
+// TEMPO_PAGINA_OCR each (one at least, so that a run is always tried).
+int pagine_ocr_nel_tempo(std::chrono::milliseconds limite, int max_pagine = MAX_PAGINE_OCR);
 
 // Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
 // pixels), and saves it as a PNG that carries its resolution; gives the scale in pixels per

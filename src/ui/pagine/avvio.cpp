@@ -84,6 +84,7 @@ void collega_lettura_isolata() {
 
 int esegui_lavoratore(const Smistamento& smistamento) {
     if (smistamento.lavoratore == Lavoratore::Lettura) {
+        limita_memoria_lettura();
         return lavoratore_lettura(smistamento.argomenti.value(1), smistamento.argomenti.value(2),
                                   operazioni_lettura());
     }

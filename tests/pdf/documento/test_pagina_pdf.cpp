@@ -334,13 +334,16 @@ TEST(PaginaPdf, FileCheNonSiApronoDannoErroreFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("questo non è un PDF");
     f.close();
-    for (const QString& percorso : {mancante, rotto}) {
+    // The reason is the user's, in Italian: the library's own words are for the log.
+    const std::pair<QString, QString> casi[] = {
+        {mancante, "Impossibile aprire questo PDF.\nIl file non si trova o non si può leggere."},
+        {rotto, "Impossibile aprire questo PDF.\nIl file è danneggiato oppure non è un PDF."}};
+    for (const auto& [percorso, atteso] : casi) {
         try {
             DocumentoPDF::apri(percorso);
             ADD_FAILURE() << percorso.toStdString();
         } catch (const ErroreFile& e) {
-            EXPECT_TRUE(e.testo().startsWith("Impossibile aprire questo PDF.\n"));
-            EXPECT_GT(e.testo().size(), QString("Impossibile aprire questo PDF.\n").size());
+            EXPECT_EQ(e.testo(), atteso);
         }
     }
     EXPECT_THROW(DocumentoPDF::da_byte(QByteArray()), ErroreFile);

@@ -112,16 +112,18 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
         MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(prima.percorso) << prima.motivo.toStdString();
     EXPECT_EQ(QFileInfo(*prima.percorso).fileName(), impronta_file(percorso) + "_v10.pdf");
-    EXPECT_EQ(prima.info.pagine_ocr, 160);
-    EXPECT_EQ(prima.info.pagine_saltate, 40);
-    EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(160));
+    // The child's time limit holds 150 pages at the time reckoned for each: the rest of the
+    // 160 allowed are skipped with the pages past them.
+    EXPECT_EQ(prima.info.pagine_ocr, 150);
+    EXPECT_EQ(prima.info.pagine_saltate, 50);
+    EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(150));
     EXPECT_TRUE(prima.info.pagine_riparate.empty());
     EXPECT_EQ(prima.info.versione_riparazione, 2);
     EXPECT_FALSE(prima.info.da_cache);
-    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 160")});
-    ASSERT_EQ(avanzamento.size(), 160u);
-    EXPECT_EQ(avanzamento.front(), std::make_pair(1, 160));
-    EXPECT_EQ(avanzamento.back(), std::make_pair(160, 160));
+    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 150")});
+    ASSERT_EQ(avanzamento.size(), 150u);
+    EXPECT_EQ(avanzamento.front(), std::make_pair(1, 150));
+    EXPECT_EQ(avanzamento.back(), std::make_pair(150, 150));
     // A 72-point page rendered at 200 dpi, the resolution kept in the image.
     EXPECT_EQ(prova.registro().value(1), QStringLiteral("200 200 200"));
 
@@ -129,8 +131,8 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     auto copia = apri_ricercabile_pdf(*prima.percorso);
     ASSERT_EQ(copia->pagine(), 200);
     EXPECT_TRUE(parola(*copia, 0, QStringLiteral("ART001")));
-    EXPECT_TRUE(parola(*copia, 159, QStringLiteral("Crema")));
-    EXPECT_FALSE(parola(*copia, 160, QStringLiteral("Crema")));
+    EXPECT_TRUE(parola(*copia, 149, QStringLiteral("Crema")));
+    EXPECT_FALSE(parola(*copia, 150, QStringLiteral("Crema")));
 
     // The meta file, keys in their order.
     const std::optional<Json> meta = leggi_json(percorso_meta(*prima.percorso));
@@ -153,30 +155,35 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
         EXPECT_EQ(*di_nuovo.percorso, *prima.percorso);
         EXPECT_TRUE(di_nuovo.info.da_cache);
         EXPECT_EQ(di_nuovo.info.secondi, 0.0);
-        EXPECT_EQ(di_nuovo.info.pagine_ocr, 160);
-        EXPECT_EQ(di_nuovo.info.pagine_saltate, 40);
-        EXPECT_EQ(di_nuovo.info.pagine_solo_ocr, da_uno_a(160));
+        EXPECT_EQ(di_nuovo.info.pagine_ocr, 150);
+        EXPECT_EQ(di_nuovo.info.pagine_saltate, 50);
+        EXPECT_EQ(di_nuovo.info.pagine_solo_ocr, da_uno_a(150));
     }
     EXPECT_EQ(prova.chiamate().size(), 1);
 
     // An entry whose meta file lacks the repair version is brought up to date without a new
     // recognition; the pages beyond the cap were never recognised, so they are not listed.
-    salva_meta(*prima.percorso, Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}});
+    salva_meta(*prima.percorso, Json{{"pagine_saltate", 50}, {"pagine_ocr", 150}});
     const CopiaRicercabilePDF aggiornata = rendi_ricercabile(
         percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(aggiornata.percorso);
     EXPECT_TRUE(aggiornata.info.da_cache);
     EXPECT_EQ(aggiornata.info.versione_riparazione, 2);
-    EXPECT_EQ(aggiornata.info.pagine_solo_ocr, da_uno_a(160));
+    EXPECT_EQ(aggiornata.info.pagine_solo_ocr, da_uno_a(150));
     const Json riscritto = leggi_meta(*prima.percorso);
     EXPECT_EQ(riscritto.value("versione_riparazione", 0), 2);
-    EXPECT_EQ(riscritto.value("pagine_saltate", 0), 40);
-    EXPECT_EQ(riscritto["pagine_solo_ocr"].size(), 160u);
+    EXPECT_EQ(riscritto.value("pagine_saltate", 0), 50);
+    EXPECT_EQ(riscritto["pagine_solo_ocr"].size(), 150u);
     EXPECT_EQ(prova.chiamate().size(), 1);
 
-    // A higher cap finds the entry incomplete: the document is recognised again, whole.
-    const CopiaRicercabilePDF tutte =
-        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente);
+    // A higher cap alone changes nothing: the time limit still holds 150 pages.
+    EXPECT_TRUE(
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente)
+            .info.da_cache);
+    EXPECT_EQ(prova.chiamate().size(), 1);
+    // A higher cap with time enough finds the entry incomplete: recognised again, whole.
+    const CopiaRicercabilePDF tutte = rendi_ricercabile(
+        percorso, nullptr, {}, std::chrono::seconds(1200), 200, false, prova.ambiente);
     ASSERT_TRUE(tutte.percorso);
     EXPECT_EQ(*tutte.percorso, *prima.percorso);
     EXPECT_FALSE(tutte.info.da_cache);
@@ -185,6 +192,36 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     EXPECT_EQ(prova.chiamate().size(), 2);
     EXPECT_EQ(prova.voci_cache(), (QStringList{QFileInfo(*prima.percorso).fileName(),
                                                QFileInfo(*prima.percorso).fileName() + ".json"}));
+}
+
+TEST(RicercabilePdf, LePagineSonoCommisurateAlTempoDelFiglio) {
+    struct Caso {
+        std::chrono::milliseconds limite;
+        int massimo;
+        int pagine;
+    };
+    const Caso casi[] = {
+        {TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, 150},
+        {std::chrono::seconds(1200), 200, 200},
+        {std::chrono::seconds(60), MAX_PAGINE_OCR, 10},
+        {std::chrono::seconds(60), 4, 4},
+        {std::chrono::seconds(5), MAX_PAGINE_OCR, 1}, // one page is always tried
+        {std::chrono::seconds(60), 0, 0},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(pagine_ocr_nel_tempo(c.limite, c.massimo), c.pagine)
+            << c.limite.count() << " " << c.massimo;
+
+    // Judged before the run: a scan of 5 pages with time for 2 sends the child 2 images.
+    CacheDiProva prova;
+    const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 5);
+    const CopiaRicercabilePDF c =
+        rendi_ricercabile(percorso, nullptr, {}, 2 * TEMPO_PAGINA_OCR + std::chrono::seconds(1),
+                          MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(c.percorso) << c.motivo.toStdString();
+    EXPECT_EQ(c.info.pagine_ocr, 2);
+    EXPECT_EQ(c.info.pagine_saltate, 3);
+    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 2")});
 }
 
 TEST(RicercabilePdf, FigliCheFallisconoNonLascianoVoci) {

@@ -9,6 +9,10 @@
 //   "crash"      dies by a signal
 //   "json_rotto" leaves a broken out.json and ends well
 //   "muto"       ends well without output
+//   "memoria"    puts itself under the reading worker's memory limit, then fails an allocation
+//                as `new` would (the process's new-handler runs)
+//   "alloca"     under that limit, allocates until memory runs out (exits 3 when the limit
+//                cannot be set, as with AddressSanitizer)
 
 #include "pdf/lettura/lavoratore_lettura.h"
 #include "piattaforma/scrittura_atomica.h"
@@ -20,9 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -110,6 +117,20 @@ int main(int argc, char** argv) {
     }
     if (comportamento == "muto") {
         return 0;
+    }
+    if (comportamento == "memoria") {
+        limita_memoria_lettura();
+        std::get_new_handler()();
+        return 0;
+    }
+    if (comportamento == "alloca") {
+        if (!limita_memoria_lettura()) {
+            return 3;
+        }
+        std::vector<std::unique_ptr<char[]>> blocchi;
+        for (;;) {
+            blocchi.emplace_back(new char[size_t{64} << 20]);
+        }
     }
     return lavoratore_lettura(ingresso, uscita, operazioni());
 }
