@@ -464,21 +464,30 @@ void LarghezzeGlifi::aggiungi(const QString& codice,
     for (size_t i = 0; i < glifi.size(); ++i) {
         larghezze_[codice[qsizetype(i)].unicode()].push_back(glifi[i].second - glifi[i].first);
     }
+    mediane_.reset();
+}
+
+const std::map<char16_t, double>& LarghezzeGlifi::mediane() const {
+    if (!mediane_) {
+        mediane_.emplace();
+        for (const auto& [c, valori] : larghezze_) {
+            if (valori.size() >= MIN_GLIFI_LARGHEZZA) {
+                (*mediane_)[c] = mediana(std::vector<double>(valori.begin(), valori.end()));
+            }
+        }
+    }
+    return *mediane_;
 }
 
 std::optional<double> LarghezzeGlifi::larghezza(QChar c) const {
-    const auto trovate = larghezze_.find(c.unicode());
-    if (trovate == larghezze_.end() || trovate->second.size() < MIN_GLIFI_LARGHEZZA) {
-        return std::nullopt;
-    }
-    std::vector<double> valori(trovate->second.begin(), trovate->second.end());
-    return mediana(std::move(valori));
+    const auto trovata = mediane().find(c.unicode());
+    return trovata == mediane().end() ? std::nullopt : std::optional<double>(trovata->second);
 }
 
 std::optional<double> LarghezzeGlifi::piu_stretta() const {
     std::optional<double> minima;
-    for (const auto& [c, valori] : larghezze_) {
-        if (const auto l = larghezza(QChar(c)); l && (!minima || *l < *minima)) {
+    for (const auto& [c, l] : mediane()) {
+        if (!minima || l < *minima) {
             minima = l;
         }
     }

@@ -131,6 +131,9 @@ public:
 
 private:
     std::map<char16_t, std::vector<int>> larghezze_;
+    // The medians, worked out at the first question after the last code added.
+    mutable std::optional<std::map<char16_t, double>> mediane_;
+    const std::map<char16_t, double>& mediane() const;
 };
 
 // Every glyph of a code read again alone with the characters of a code column, one character a
