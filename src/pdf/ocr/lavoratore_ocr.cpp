@@ -384,6 +384,7 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
         }
         return righe;
     }
+    // A word of a row the engine's page layout left out, read again alone.
     try {
         aggiungi_parole_tralasciate(motore, grigio, trovate);
     } catch (const std::exception&) {
