@@ -7,7 +7,12 @@ share their first letters, and the letters O, I, S, B and Z, which a reader easi
 digits 0, 1, 5, 8 and 2, stand beside digits. Beside the PDF it writes the list it was made from,
 one "code;description;price" line a product.
 
-Usage: listino_codici_lunghi.py OUT.pdf ELENCO.csv [PAGES]   (7 pages, 306 rows, unless told)
+With "prezzo_largo" the code column is narrower and the price column wider than its prices, as
+in a supplier's first layout: the title "PREZZO" then stands alone, left of the prices aligned
+right, between the descriptions and the prices.
+
+Usage: listino_codici_lunghi.py OUT.pdf ELENCO.csv [PAGES] [prezzo_largo]
+       (7 pages, 306 rows, unless told)
 
 listino_codici_lunghi.sh turns it into a scan (each page a grey picture at 200 dpi) with
 pdf_bench.
@@ -21,6 +26,7 @@ from listino_righettato import ATTACCHI, FINITURE, OGGETTI, listino
 
 # The code column is wide enough for 15 capitals.
 COLONNE = [40, 180, 490, 555]
+COLONNE_PREZZO_LARGO = [40, 170, 480, 555]
 # Models whose name ends in a letter a reader takes for a digit, the size's digit right after.
 MODELLI = ["APGIOGA", "APDAMASP", "APDIADEK", "APSOLIS", "APLOBI", "APZENOS", "APBRIOS",
            "APTIZIO", "APOSLO", "APIBIZA", "APSIBOZ", "APRIZZO"]
@@ -67,10 +73,14 @@ def elenco(n, caso):
 
 if __name__ == "__main__":
     argomenti = sys.argv[1:]
+    largo = bool(argomenti) and argomenti[-1] == "prezzo_largo"
+    if largo:
+        argomenti = argomenti[:-1]
     if len(argomenti) not in (2, 3) or (len(argomenti) == 3 and not argomenti[2].isdigit()):
         sys.exit(__doc__)
     n = int(argomenti[2]) if len(argomenti) == 3 else 7
-    righe, pagine = listino(max(1, n), True, random.Random(95), elenco, COLONNE)
+    righe, pagine = listino(max(1, n), True, random.Random(95), elenco,
+                            COLONNE_PREZZO_LARGO if largo else COLONNE)
     scrivi(argomenti[0], pagine)
     with open(argomenti[1], "w", encoding="utf-8") as f:
         for riga in righe:

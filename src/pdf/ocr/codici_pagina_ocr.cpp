@@ -262,6 +262,10 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
         testi.push_back(parole.value(qsizetype(c.parola)));
     }
     const FormaCodici forma(testi);
+    LarghezzeGlifi larghezze;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        larghezze.aggiungi(testi[k], codici[k].glifi);
+    }
     for (size_t k = 0; k < codici.size(); ++k) {
         const CodiceInPagina& codice = codici[k];
         cv::Mat ritaglio; // decoded at the first glyph read again
@@ -294,7 +298,33 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
             return carattere;
         };
         const int glifi = codice.glifi.empty() ? -1 : static_cast<int>(codice.glifi.size());
-        const QString nuovo = codice_corretto(forma, k, glifi, rileggi);
+        QString nuovo = codice_corretto(forma, k, glifi, rileggi);
+        // Still a character more than its glyphs: one of no ink of its own, when the glyphs read
+        // alone and their widths say which.
+        const LeggiGlifi leggi_tutti = [&]() -> std::optional<QString> {
+            try {
+                if (ritaglio.empty()) {
+                    ritaglio = ritaglio_codice(codice);
+                }
+                QString testo;
+                for (const auto& glifo : codice.glifi) {
+                    const auto lettura = leggi_glifo(motore, ritaglio, glifo, CARATTERI_CODICE);
+                    if (!lettura || lettura->confidenza < CONFIDENZA_GLIFO) {
+                        return std::nullopt;
+                    }
+                    testo += lettura->testo;
+                }
+                return testo;
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        };
+        if (glifi > 0 && nuovo.size() == glifi + 1) {
+            if (const auto senza =
+                    senza_carattere_in_piu(nuovo, codice.glifi, larghezze, leggi_tutti)) {
+                nuovo = *senza;
+            }
+        }
         if (nuovo == testi[k]) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -26,6 +27,8 @@ constexpr double QUOTA_CLASSE = 0.8;
 // The whole column gives a position a class only with more of them, and more in agreement.
 constexpr int MIN_PROVE_COLONNA = 5;
 constexpr double QUOTA_COLONNA = 0.9;
+// A character's usual glyph width is known once this many of its glyphs were seen.
+constexpr size_t MIN_GLIFI_LARGHEZZA = 3;
 // Positions past this one are never given a class.
 constexpr qsizetype MAX_POSIZIONI = 64;
 
@@ -451,6 +454,96 @@ QString codice_corretto(const FormaCodici& forma, size_t indice, int glifi,
         }
     }
     return migliori.size() == 1 ? migliori.front() : sostituiti;
+}
+
+void LarghezzeGlifi::aggiungi(const QString& codice,
+                              const std::vector<std::pair<int, int>>& glifi) {
+    if (qsizetype(glifi.size()) != codice.size()) {
+        return;
+    }
+    for (size_t i = 0; i < glifi.size(); ++i) {
+        larghezze_[codice[qsizetype(i)].unicode()].push_back(glifi[i].second - glifi[i].first);
+    }
+    mediane_.reset();
+}
+
+const std::map<char16_t, double>& LarghezzeGlifi::mediane() const {
+    if (!mediane_) {
+        mediane_.emplace();
+        for (const auto& [c, valori] : larghezze_) {
+            if (valori.size() >= MIN_GLIFI_LARGHEZZA) {
+                (*mediane_)[c] = mediana(std::vector<double>(valori.begin(), valori.end()));
+            }
+        }
+    }
+    return *mediane_;
+}
+
+std::optional<double> LarghezzeGlifi::larghezza(QChar c) const {
+    const auto trovata = mediane().find(c.unicode());
+    return trovata == mediane().end() ? std::nullopt : std::optional<double>(trovata->second);
+}
+
+std::optional<double> LarghezzeGlifi::piu_stretta() const {
+    std::optional<double> minima;
+    for (const auto& [c, l] : mediane()) {
+        if (!minima || l < *minima) {
+            minima = l;
+        }
+    }
+    return minima;
+}
+
+std::optional<QString> senza_carattere_in_piu(const QString& letto,
+                                              const std::vector<std::pair<int, int>>& glifi,
+                                              const LarghezzeGlifi& larghezze,
+                                              const LeggiGlifi& leggi) {
+    const qsizetype n = letto.size();
+    const auto piu_stretta = larghezze.piu_stretta();
+    if (n < 3 || qsizetype(glifi.size()) != n - 1 || !piu_stretta || !leggi) {
+        return std::nullopt;
+    }
+    // Whether every glyph is as wide as the character of `testo` it stands for.
+    const auto larghezze_adatte = [&](const QString& testo) {
+        for (size_t i = 0; i < glifi.size(); ++i) {
+            const auto attesa = larghezze.larghezza(testo[qsizetype(i)]);
+            if (!attesa) {
+                return false;
+            }
+            const double tolleranza = std::min(*piu_stretta, *attesa / 4);
+            if (std::abs(glifi[i].second - glifi[i].first - *attesa) >= tolleranza) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The characters the ink allows to drop: between two glyphs, in a gap narrower than they
+    // are, the others fitting their glyphs.
+    std::set<qsizetype> possibili;
+    for (qsizetype d = 1; d + 1 < n; ++d) {
+        const auto propria = larghezze.larghezza(letto[d]);
+        const int spazio = glifi[size_t(d)].first - glifi[size_t(d - 1)].second;
+        if (propria && spazio < *propria && larghezze_adatte(QString(letto).remove(d, 1))) {
+            possibili.insert(d);
+        }
+    }
+    if (possibili.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> per_glifo = leggi();
+    if (!per_glifo || per_glifo->size() != n - 1) {
+        return std::nullopt;
+    }
+    bool spiegato = false;
+    for (qsizetype d = 0; d < n; ++d) {
+        if (QString(letto).remove(d, 1) == *per_glifo) {
+            if (!possibili.count(d)) {
+                return std::nullopt;
+            }
+            spiegato = true;
+        }
+    }
+    return spiegato ? per_glifo : std::nullopt;
 }
 
 std::vector<std::pair<int, int>> glifi_profilo(const ProfiloInchiostro& profilo) {

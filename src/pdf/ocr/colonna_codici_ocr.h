@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -115,6 +116,46 @@ using RileggiGlifo = std::function<std::optional<QChar>(qsizetype glifo, ClasseC
 // two other codes: else it is a title or a heading.
 QString codice_corretto(const FormaCodici& forma, size_t indice, int glifi,
                         const RileggiGlifo& rileggi);
+
+// The usual width, in pixels, of each character's glyph in a document's codes, learnt from the
+// codes whose ink shows as many glyphs as characters: there glyph i is character i.
+class LarghezzeGlifi {
+public:
+    // A code as read and the columns of its glyphs, left to right; taken only when they are as
+    // many.
+    void aggiungi(const QString& codice, const std::vector<std::pair<int, int>>& glifi);
+    // The median width of the glyphs of `c`, once at least 3 were seen.
+    std::optional<double> larghezza(QChar c) const;
+    // The smallest of those widths; nothing before any.
+    std::optional<double> piu_stretta() const;
+
+private:
+    std::map<char16_t, std::vector<int>> larghezze_;
+    // The medians, worked out at the first question after the last code added.
+    mutable std::optional<std::map<char16_t, double>> mediane_;
+    const std::map<char16_t, double>& mediane() const;
+};
+
+// Every glyph of a code read again alone with the characters of a code column, one character a
+// glyph; nothing when a glyph does not give one surely.
+using LeggiGlifi = std::function<std::optional<QString>()>;
+
+// A code read as `letto` whose ink shows one glyph fewer than its characters (`glifi`): the
+// engine put in a character of no ink of its own ("MHS39LDUU" on the ink of "MH39LDUU"). The
+// glyphs are read again alone (`leggi`), and the character is dropped when they read as the code
+// without it and the ink leaves no doubt:
+// - each glyph is as wide as the character read on it (its usual width in `larghezze`, give or
+//   take less than the narrowest character, or a quarter of its own width): no glyph holds two
+//   characters that touch;
+// - the gap between the glyphs either side of the dropped character is narrower than that
+//   character: it has no room there;
+// - it lies between two glyphs, not at an end of the code.
+// Where several characters could be the one dropped (a letter twice in a row), all must fit.
+// The glyphs are read only when the ink allows some character to be dropped. Nothing otherwise.
+std::optional<QString> senza_carattere_in_piu(const QString& letto,
+                                              const std::vector<std::pair<int, int>>& glifi,
+                                              const LarghezzeGlifi& larghezze,
+                                              const LeggiGlifi& leggi);
 
 // The runs of inked columns of a profile, as [first, one past the last).
 std::vector<std::pair<int, int>> glifi_profilo(const ProfiloInchiostro& profilo);

@@ -2,6 +2,7 @@
 
 #include "pdf/ocr/codici_pagina_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/parole_tralasciate_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
@@ -382,6 +383,12 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
             righe.push_back(riga_da_motore(nullptr, riga));
         }
         return righe;
+    }
+    // A word of a row the engine's page layout left out, read again alone.
+    try {
+        aggiungi_parole_tralasciate(motore, grigio, trovate);
+    } catch (const std::exception&) {
+        // The lines as the engine gave them, and those read again so far.
     }
     std::vector<CellaOcr> celle;
     try {

@@ -2,13 +2,14 @@
 
 // The OCR child: the process that recognises the page images of a scanned PDF, so that a crash
 // or a hang of the engine never takes the reading process down. It reads "in.json" (an object
-// whose "immagini" lists the PNG page images in page order), recognises each image, puts back
-// the spaces the engine lost in long lines from the ink of the line's box (never inside the
-// codes of a code column, which are kept whole), finds from the ink where each word of a line
-// stands, writes "PAG n" on standard output after each image, puts the codes right against one
-// another once every image is read (codici_pagina_ocr.h) and leaves "out.json" ({"pagine": one
-// list of line records per image}) through a ".tmp" sibling, so the output exists only when
-// complete.
+// whose "immagini" lists the PNG page images in page order), recognises each image, reads again
+// alone a word of a table row that the engine's page layout left out (parole_tralasciate_ocr.h),
+// puts back the spaces the engine lost in long lines from the ink of the line's box (never
+// inside the codes of a code column, which are kept whole), finds from the ink where each word
+// of a line stands, writes "PAG n" on standard output after each image, puts the codes right
+// against one another once every image is read (codici_pagina_ocr.h) and leaves "out.json"
+// ({"pagine": one list of line records per image}) through a ".tmp" sibling, so the output
+// exists only when complete.
 //
 // A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
 // [[left, right, word], ...] or null.

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -102,13 +103,15 @@ struct ListinoRighettato {
 
 std::optional<ListinoRighettato>
 listino_righettato(const QTemporaryDir& cartella, int pagine,
-                   const QString& generatore = QStringLiteral("listino_righettato.py")) {
+                   const QString& generatore = QStringLiteral("listino_righettato.py"),
+                   const QStringList& opzioni = {}) {
     const QString script = QDir(qEnvironmentVariable("VELMORA_SORGENTI"))
                                .filePath(QStringLiteral("bench/pdf/") + generatore);
     const QString pdf = cartella.filePath(QStringLiteral("righettato.pdf"));
     const QString elenco = cartella.filePath(QStringLiteral("righettato.csv"));
     QProcess python;
-    python.start(python_debian(), {script, pdf, elenco, QString::number(pagine)});
+    python.start(python_debian(),
+                 QStringList{script, pdf, elenco, QString::number(pagine)} + opzioni);
     if (!python.waitForFinished(60'000) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0) {
         ADD_FAILURE() << python.readAllStandardError().toStdString();
@@ -203,6 +206,32 @@ TEST(QualitaOcr, ListinoRighettatoScansionatoLettoDallOcr) {
     EXPECT_LE(mancanti.size(), 3) << mancanti.join(u' ').toStdString();
 }
 
+namespace {
+
+// The rows of `listino` that no product of `r` carries with their code and price, as "code
+// price"; every code read must be whole, without a blank.
+QStringList righe_senza_codice_e_prezzo(const ListinoRighettato& listino,
+                                        const RisultatoLetturaPDF& r) {
+    std::map<QString, const ProdottoPDF*> per_codice;
+    for (const ProdottoPDF& p : r.prodotti) {
+        per_codice.emplace(p.codforn, &p);
+        EXPECT_FALSE(p.codforn.contains(u' ')) << p.codforn.toStdString();
+    }
+    QStringList sbagliati;
+    for (const QStringList& riga : listino.righe) {
+        EXPECT_EQ(riga.size(), 3);
+        const double prezzo = QString(riga.value(2)).replace(u',', u'.').toDouble();
+        const auto trovato = per_codice.find(riga.value(0));
+        if (trovato == per_codice.end() || !trovato->second->prezzo ||
+            std::abs(*trovato->second->prezzo - prezzo) > 0.001) {
+            sbagliati << riga.value(0) + QLatin1Char(' ') + riga.value(2);
+        }
+    }
+    return sbagliati;
+}
+
+} // namespace
+
 // A lighting supplier's list of 306 codes of 12 to 15 capitals and digits, ruled and scanned in
 // grey: the codes share prefixes ("APGIOGA", "TRSB") and have the letters O, I, S, B and Z beside
 // digits. Every code comes back whole, without a blank, its letters and digits as printed, with
@@ -221,22 +250,32 @@ TEST(QualitaOcr, ListinoCodiciLunghiScansionatoLettoDallOcr) {
     ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
     ASSERT_TRUE(r.ocr);
     EXPECT_EQ(r.ocr->pagine_ocr, 7);
-
-    std::map<QString, const ProdottoPDF*> per_codice;
-    for (const ProdottoPDF& p : r.prodotti) {
-        per_codice.emplace(p.codforn, &p);
-        EXPECT_FALSE(p.codforn.contains(u' ')) << p.codforn.toStdString();
-    }
-    QStringList sbagliati;
-    for (const QStringList& riga : listino->righe) {
-        ASSERT_EQ(riga.size(), 3);
-        const double prezzo = QString(riga[2]).replace(u',', u'.').toDouble();
-        const auto trovato = per_codice.find(riga[0]);
-        if (trovato == per_codice.end() || !trovato->second->prezzo ||
-            std::abs(*trovato->second->prezzo - prezzo) > 0.001) {
-            sbagliati << riga[0] + QLatin1Char(' ') + riga[2];
-        }
-    }
+    const QStringList sbagliati = righe_senza_codice_e_prezzo(*listino, r);
     // At least 99 rows in 100 carry their code and their price exactly.
+    EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u' ').toStdString();
+}
+
+// The same list with the price column wider than its prices: over each page's table the title
+// "PREZZO" stands alone, left of the prices aligned right, where the engine's page layout can
+// leave it out once the rules are gone. It is read all the same, so the first page keeps its
+// table's header and none of its 42 rows is lost.
+TEST(QualitaOcr, ListinoCodiciLunghiColTitoloDelPrezzoIsolato) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino = listino_righettato(cartella, 7, QStringLiteral("listino_codici_lunghi.py"),
+                                            {QStringLiteral("prezzo_largo")});
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 306u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_prezzo_largo.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.ocr->pagine_ocr, 7);
+    EXPECT_EQ(std::count_if(r.prodotti.begin(), r.prodotti.end(),
+                            [](const ProdottoPDF& p) { return p.pagina == 1; }),
+              42);
+    const QStringList sbagliati = righe_senza_codice_e_prezzo(*listino, r);
     EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u' ').toStdString();
 }

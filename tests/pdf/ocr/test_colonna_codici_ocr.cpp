@@ -166,3 +166,92 @@ TEST(ColonnaCodiciOcr, GlifiDalProfiloDInchiostro) {
     EXPECT_EQ(glifi_profilo(profilo), (std::vector<std::pair<int, int>>{{1, 3}, {4, 5}, {7, 8}}));
     EXPECT_TRUE(glifi_profilo({false, false}).empty());
 }
+
+namespace {
+
+// How wide each character prints on a page read at 200 dpi, in pixels.
+int larghezza_di(QChar c) {
+    static const std::map<QChar, int> larghezze = {{u'M', 19}, {u'H', 16}, {u'S', 16}, {u'3', 13},
+                                                   {u'9', 13}, {u'L', 13}, {u'D', 17}, {u'U', 16},
+                                                   {u'I', 3},  {u'A', 17}, {u'P', 15}};
+    return larghezze.at(c);
+}
+
+// The glyphs of `testo` printed 3 pixels apart from column 5 on, or `spazi[i]` before glyph i.
+std::vector<std::pair<int, int>> glifi_di(const QString& testo, std::map<int, int> spazi = {}) {
+    std::vector<std::pair<int, int>> glifi;
+    int x = 5;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (i > 0) {
+            x += spazi.count(int(i)) ? spazi[int(i)] : 3;
+        }
+        glifi.push_back({x, x + larghezza_di(testo[i])});
+        x = glifi.back().second;
+    }
+    return glifi;
+}
+
+} // namespace
+
+TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
+    // The widths of a document whose other codes show as many glyphs as characters.
+    LarghezzeGlifi larghezze;
+    for (const QString codice : {"MH39LDUU", "HUMS3LD9", "DIUMS9HL", "PA3LIPIS"}) {
+        larghezze.aggiungi(codice, glifi_di(codice));
+    }
+    // A code with fewer glyphs than characters teaches nothing.
+    larghezze.aggiungi("SSSS", {{0, 90}});
+    EXPECT_EQ(larghezze.larghezza(u'M'), 19);
+    EXPECT_EQ(larghezze.larghezza(u'I'), 3);
+    EXPECT_EQ(larghezze.piu_stretta(), 3);
+    EXPECT_FALSE(larghezze.larghezza(u'Z'));
+
+    // "H" and "I" touching: one glyph 19 wide that reads alone as "H".
+    std::vector<std::pair<int, int>> toccano = glifi_di("MH39LDUU");
+    for (size_t i = 2; i < toccano.size(); ++i) {
+        toccano[i].first += 3;
+        toccano[i].second += 3;
+    }
+    toccano[1].second += 3;
+
+    struct Caso {
+        const char* nome;
+        QString letto;
+        std::vector<std::pair<int, int>> glifi;
+        std::optional<QString> per_glifo; // the glyphs read alone
+        std::optional<QString> atteso;
+        bool letti; // whether the glyphs are read alone
+    };
+    const std::vector<Caso> casi = {
+        {"una S senza inchiostro", "MHS39LDUU", glifi_di("MH39LDUU"), "MH39LDUU", "MH39LDUU", true},
+        {"una cifra letta due volte", "MH399LDUU", glifi_di("MH39LDUU"), "MH39LDUU", "MH39LDUU",
+         true},
+        {"i glifi letti da soli dicono altro",
+         "MHS39LDUU",
+         glifi_di("MH39LDUU"),
+         "MH39LDUA",
+         {},
+         true},
+        {"un glifo letto senza certezza", "MHS39LDUU", glifi_di("MH39LDUU"), {}, {}, true},
+        {"due caratteri che si toccano", "MHI39LDUU", toccano, "MH39LDUU", {}, false},
+        {"spazio per il carattere",
+         "MHS39LDUU",
+         glifi_di("MH39LDUU", {{2, 18}}),
+         "MH39LDUU",
+         {},
+         true},
+        {"il carattere in più in fondo", "MH39LDUUS", glifi_di("MH39LDUU"), "MH39LDUU", {}, true},
+        {"la U raddoppiata in fondo", "MH39LDUUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, true},
+        {"un carattere mai visto", "MHZ39LDUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, false},
+        {"tanti glifi quanti caratteri", "MH39LDUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, false},
+    };
+    for (const Caso& caso : casi) {
+        bool letti = false;
+        const auto risultato = senza_carattere_in_piu(caso.letto, caso.glifi, larghezze, [&]() {
+            letti = true;
+            return caso.per_glifo;
+        });
+        EXPECT_EQ(risultato, caso.atteso) << caso.nome;
+        EXPECT_EQ(letti, caso.letti) << caso.nome;
+    }
+}
