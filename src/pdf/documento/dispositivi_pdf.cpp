@@ -627,16 +627,9 @@ fz_stext_page* testo_strutturato_pagina(fz_context* ctx, fz_page* page,
             testo = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
             dispositivo = fz_new_stext_device(ctx, testo, &opzioni);
         });
-        SentinellaPDF sentinella(ctx, page, dispositivo);
-        try {
-            chiama_mupdf(ctx, [&] {
-                fz_run_page_contents(ctx, page, sentinella.dispositivo(), fz_identity, nullptr);
-                fz_close_device(ctx, dispositivo);
-            });
-        } catch (const ErroreLibreriaPDF&) {
-            sentinella.verifica();
-            throw;
-        }
+        esegui_sorvegliata(ctx, page, dispositivo, [&](fz_device* d) {
+            fz_run_page_contents(ctx, page, d, fz_identity, nullptr);
+        });
     } catch (...) {
         fz_drop_device(ctx, dispositivo);
         fz_drop_stext_page(ctx, testo);

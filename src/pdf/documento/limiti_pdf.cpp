@@ -704,17 +704,11 @@ void SentinellaPDF::verifica() const {
 }
 
 void esegui_pagina_su_dispositivo(fz_context* ctx, fz_page* page, fz_device* dev) {
-    std::optional<SentinellaPDF> sentinella;
     try {
-        sentinella.emplace(ctx, page, dev);
-        chiama_mupdf(ctx, [&] {
-            fz_run_page(ctx, page, sentinella->dispositivo(), fz_identity, nullptr);
-            fz_close_device(ctx, dev);
-        });
+        esegui_sorvegliata(ctx, page, dev,
+                           [&](fz_device* d) { fz_run_page(ctx, page, d, fz_identity, nullptr); });
     } catch (...) {
         fz_drop_device(ctx, dev);
-        if (sentinella)
-            sentinella->verifica();
         throw;
     }
 }

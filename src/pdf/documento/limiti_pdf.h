@@ -116,6 +116,24 @@ private:
     fz_device* dispositivo_ = nullptr;
 };
 
+// Runs `corsa` (which runs the page, or part of it, on the device it is given) through a
+// sentinel in front of `dev`, then closes `dev`. A run stopped by a bound raises
+// ErroreLimitePDF; any other failure of the library raises its own error. `dev` is never
+// dropped here.
+template <typename Corsa>
+void esegui_sorvegliata(fz_context* ctx, fz_page* page, fz_device* dev, Corsa&& corsa) {
+    SentinellaPDF sentinella(ctx, page, dev);
+    try {
+        chiama_mupdf(ctx, [&] {
+            corsa(sentinella.dispositivo());
+            fz_close_device(ctx, dev);
+        });
+    } catch (const ErroreLibreriaPDF&) {
+        sentinella.verifica();
+        throw;
+    }
+}
+
 // Runs the whole page through a sentinel onto a device of ours and closes that device; the
 // device is dropped here only when that fails, so the caller can read what it gathered before
 // dropping it. A run stopped by a bound raises ErroreLimitePDF.

@@ -590,16 +590,8 @@ fz_display_list* lista_pagina(fz_context* ctx, fz_page* page) {
             lista = fz_new_display_list(ctx, fz_bound_page(ctx, page));
             dispositivo = fz_new_list_device(ctx, lista);
         });
-        SentinellaPDF sentinella(ctx, page, dispositivo);
-        try {
-            chiama_mupdf(ctx, [&] {
-                fz_run_page(ctx, page, sentinella.dispositivo(), fz_identity, nullptr);
-                fz_close_device(ctx, dispositivo);
-            });
-        } catch (const ErroreLibreriaPDF&) {
-            sentinella.verifica();
-            throw;
-        }
+        esegui_sorvegliata(ctx, page, dispositivo,
+                           [&](fz_device* d) { fz_run_page(ctx, page, d, fz_identity, nullptr); });
     } catch (...) {
         fz_drop_device(ctx, dispositivo);
         fz_drop_display_list(ctx, lista);
@@ -633,16 +625,8 @@ QImage disegna_pagina(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect ib
             fz_clear_pixmap_with_value(ctx, pix, 255);
             dev = fz_new_draw_device(ctx, fz_identity, pix);
         });
-        SentinellaPDF sentinella(ctx, page, dev);
-        try {
-            chiama_mupdf(ctx, [&] {
-                fz_run_page(ctx, page, sentinella.dispositivo(), ctm, nullptr);
-                fz_close_device(ctx, dev);
-            });
-        } catch (const ErroreLibreriaPDF&) {
-            sentinella.verifica();
-            throw;
-        }
+        esegui_sorvegliata(ctx, page, dev,
+                           [&](fz_device* d) { fz_run_page(ctx, page, d, ctm, nullptr); });
     } catch (...) {
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
