@@ -22,7 +22,7 @@ import random
 import sys
 
 from listini_codici import scrivi
-from listino_righettato import ATTACCHI, FINITURE, OGGETTI, listino
+from listino_righettato import elenco, listino
 
 # The code column is wide enough for 15 capitals.
 COLONNE = [40, 180, 490, 555]
@@ -56,21 +56,6 @@ def codice(caso):
     return codice + "".join(caso.choice("0123456789") for _ in range(lunghezza - len(codice)))
 
 
-def elenco(n, caso):
-    visti = set()
-    righe = []
-    while len(righe) < n:
-        c = codice(caso)
-        if c in visti:
-            continue
-        visti.add(c)
-        descrizione = "%s %s %s" % (caso.choice(OGGETTI), caso.choice(FINITURE),
-                                    caso.choice(ATTACCHI))
-        centesimi = caso.randrange(300, 45000)
-        righe.append((c, descrizione, "%d,%02d" % (centesimi // 100, centesimi % 100)))
-    return righe
-
-
 if __name__ == "__main__":
     argomenti = sys.argv[1:]
     largo = bool(argomenti) and argomenti[-1] == "prezzo_largo"
@@ -79,7 +64,8 @@ if __name__ == "__main__":
     if len(argomenti) not in (2, 3) or (len(argomenti) == 3 and not argomenti[2].isdigit()):
         sys.exit(__doc__)
     n = int(argomenti[2]) if len(argomenti) == 3 else 7
-    righe, pagine = listino(max(1, n), True, random.Random(95), elenco,
+    righe, pagine = listino(max(1, n), True, random.Random(95),
+                            lambda quanti, caso: elenco(quanti, caso, codice),
                             COLONNE_PREZZO_LARGO if largo else COLONNE)
     scrivi(argomenti[0], pagine)
     with open(argomenti[1], "w", encoding="utf-8") as f:

@@ -70,11 +70,11 @@ def codice(caso):
     return lettere(2, ultima=True) + cifre(5)
 
 
-def elenco(n, caso):
+def elenco(n, caso, fai_codice=codice):
     visti = set()
     righe = []
     while len(righe) < n:
-        c = codice(caso)
+        c = fai_codice(caso)
         if c in visti:
             continue
         visti.add(c)

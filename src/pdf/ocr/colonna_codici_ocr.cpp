@@ -276,13 +276,7 @@ std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype 
     // the excluded code.
     const auto prove = [&](qsizetype j) {
         const QStringView prefisso = QStringView(mio).left(j);
-        const auto testa = [&](size_t k) { return QStringView(canonici_[k]).left(j); };
-        const auto da = std::partition_point(ordine_.begin(), ordine_.end(),
-                                             [&](size_t k) { return testa(k) < prefisso; });
-        const auto a =
-            std::partition_point(da, ordine_.end(), [&](size_t k) { return testa(k) == prefisso; });
-        const size_t r0 = size_t(da - ordine_.begin());
-        const size_t r1 = size_t(a - ordine_.begin());
+        const auto [r0, r1] = con_prefisso(prefisso);
         std::pair<int, int> conti{lettere[r1] - lettere[r0], cifre[r1] - cifre[r0]};
         if (escluso < codici_.size() && QStringView(canonici_[escluso]).left(j) == prefisso) {
             conti.first -= mia_lettera;
@@ -317,16 +311,21 @@ std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype 
     return std::nullopt;
 }
 
+std::pair<size_t, size_t> FormaCodici::con_prefisso(QStringView prefisso) const {
+    const auto testa = [&](size_t k) { return QStringView(canonici_[k]).left(prefisso.size()); };
+    const auto da = std::partition_point(ordine_.begin(), ordine_.end(),
+                                         [&](size_t k) { return testa(k) < prefisso; });
+    const auto a =
+        std::partition_point(da, ordine_.end(), [&](size_t k) { return testa(k) == prefisso; });
+    return {size_t(da - ordine_.begin()), size_t(a - ordine_.begin())};
+}
+
 qsizetype FormaCodici::prefisso_condiviso(const QString& testo, size_t escluso) const {
     const QString mio = canonico(testo);
     for (qsizetype j = mio.size(); j > 0; --j) {
         const QStringView prefisso = QStringView(mio).left(j);
-        const auto testa = [&](size_t k) { return QStringView(canonici_[k]).left(j); };
-        const auto da = std::partition_point(ordine_.begin(), ordine_.end(),
-                                             [&](size_t k) { return testa(k) < prefisso; });
-        const auto a =
-            std::partition_point(da, ordine_.end(), [&](size_t k) { return testa(k) == prefisso; });
-        qsizetype altri = a - da;
+        const auto [da, a] = con_prefisso(prefisso);
+        qsizetype altri = qsizetype(a - da);
         if (escluso < codici_.size() && QStringView(canonici_[escluso]).left(j) == prefisso) {
             --altri;
         }

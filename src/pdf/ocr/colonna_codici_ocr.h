@@ -87,6 +87,9 @@ public:
     const QString& codice(size_t indice) const { return codici_[indice]; }
 
 private:
+    // The positions in `ordine_` of the codes whose canonical form starts with `prefisso`.
+    std::pair<size_t, size_t> con_prefisso(QStringView prefisso) const;
+
     std::vector<QString> codici_;   // as read
     std::vector<QString> canonici_; // every O, I, S, B, Z read as 0, 1, 5, 8, 2
     std::vector<size_t> ordine_;    // indexes sorted by their canonical form
