@@ -24,7 +24,8 @@ mancanti = []
 with open(sys.argv[1], encoding="utf-8") as f:
     for riga in f:
         codice, _, prezzo = riga.rstrip("\n").split(";")
-        valore = round(float(prezzo.replace(",", ".")), 2)
+        # "1.150,00": the thousands point goes before the decimal comma becomes a point.
+        valore = round(float(prezzo.replace(".", "").replace(",", ".")), 2)
         righe += 1
         if any(v is not None and abs(v - valore) < 0.005 for v in letti.get(codice, [])):
             uguali += 1

@@ -40,9 +40,12 @@ std::map<QString, int> tabella(const std::array<const char*, 10>& modelli) {
 
 } // namespace
 
+// A price with its thousands grouped ("1.150,00", "1,150.00") is taken whole before the plain
+// form, which would stop at its first group ("1.15").
 const RE& RE_PREZZO_PDF() {
-    static const RE re = crea_espressione_pdf(
-        QStringLiteral(u"(?:P\\.?\\s*P\\.?\\s*)?(?:€\\s*)?(\\d{1,4}[.,]\\d{2})\\s*€?"));
+    static const RE re = crea_espressione_pdf(QStringLiteral(
+        u"(?:P\\.?\\s*P\\.?\\s*)?(?:€\\s*)?"
+        u"(\\d{1,3}(?:\\.\\d{3})+,\\d{2}|\\d{1,3}(?:,\\d{3})+\\.\\d{2}|\\d{1,4}[.,]\\d{2})\\s*€?"));
     return re;
 }
 

@@ -271,12 +271,8 @@ std::optional<double> prezzo_cella_pdf(const QString& testo) {
             return v;
     }
     const auto m = RE_PREZZO_PDF().match(testo);
-    if (m.hasMatch()) {
-        bool ok = false;
-        const double v = m.captured(1).replace(u',', u'.').toDouble(&ok);
-        if (ok)
-            return v;
-    }
+    if (m.hasMatch())
+        return prezzo_a_numero(Valore(m.captured(1)));
     return std::nullopt;
 }
 

@@ -53,6 +53,8 @@ TEST(PdfBase, PrezzoDaRiga) {
         {u"P.P. € 9,90", 9.9},
         {u"PP 12.50", 12.5},
         {u"Crema 100 ml € 1234,56", 1234.56},
+        {u"Lampadario 5 luci PZ 1.150,00", 1150.0},
+        {u"Crema 100 ml € 12.345,60", 12345.6},
         {u"ABC12 - 10 ml - P.P. € 9,00", 9.0},
         {u"ordine minimo 50,00 €", std::nullopt},
         {u"pagina 3 - 12,50", std::nullopt},
