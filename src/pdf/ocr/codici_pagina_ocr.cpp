@@ -1,6 +1,7 @@
 #include "pdf/ocr/codici_pagina_ocr.h"
 
 #include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/ricercabile_pdf.h"
 
 #include <QRegularExpression>
@@ -140,11 +141,59 @@ std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
     return risultato;
 }
 
+QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                                   double destra, const QStringList& parole) {
+    const QString unite = parole.join(QString());
+    const auto profilo = inchiostro_riga(grigio, sinistra, y0, destra - 1, y1);
+    if (!profilo || unite.isEmpty()) {
+        return {unite};
+    }
+    // The capitals' height: the longest run of rows with ink in the cell.
+    const cv::Mat cella = ritaglio_pagina(grigio, static_cast<int>(sinistra), static_cast<int>(y0),
+                                          static_cast<int>(destra), static_cast<int>(y1) + 1);
+    if (cella.empty()) {
+        return {unite};
+    }
+    cv::Mat inchiostro;
+    cv::threshold(cella, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    int alto = 0;
+    for (int r = 0, corsa = 0; r < inchiostro.rows; ++r) {
+        corsa = cv::countNonZero(inchiostro.row(r)) > 0 ? corsa + 1 : 0;
+        alto = std::max(alto, corsa);
+    }
+    const std::vector<std::pair<int, int>> glifi = glifi_profilo(*profilo);
+    std::vector<size_t> dopo; // the glyphs followed by a printed blank
+    for (size_t g = 0; g + 1 < glifi.size(); ++g) {
+        if (glifi[g + 1].first - glifi[g].second >= SPAZIO_CODICE * alto) {
+            dopo.push_back(g);
+        }
+    }
+    // Only where the engine saw a blank too: a narrow "1" stands as far from its neighbours as a
+    // blank of a small font does.
+    if (parole.size() < 2 || qsizetype(dopo.size()) != parole.size() - 1) {
+        return {unite};
+    }
+    if (qsizetype(glifi.size()) == unite.size()) {
+        QStringList stampate;
+        qsizetype da = 0;
+        for (const size_t g : dopo) {
+            stampate << unite.mid(da, qsizetype(g) + 1 - da);
+            da = qsizetype(g) + 1;
+        }
+        stampate << unite.mid(da);
+        return stampate;
+    }
+    return parole;
+    return {unite};
+}
+
 QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
-                         std::vector<bool>& codici) {
+                         const std::vector<QStringList>& parole_celle, std::vector<bool>& codici,
+                         std::vector<qsizetype>& prime) {
     const QStringList parole = parole_del_testo(testo);
     QStringList unite;
     codici.clear();
+    prime.assign(celle.size(), -1);
     for (qsizetype i = 0; i < parole.size();) {
         const auto cella = std::find_if(celle.begin(), celle.end(),
                                         [i](const CellaOcr& c) { return c.prima == i; });
@@ -154,9 +203,16 @@ QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& cell
             ++i;
             continue;
         }
+        const auto k = static_cast<size_t>(cella - celle.begin());
+        prime[k] = unite.size();
         const qsizetype fine = std::min(parole.size(), i + cella->quante);
-        unite << parole.mid(i, fine - i).join(QString());
-        codici.push_back(true);
+        if (k < parole_celle.size() && !parole_celle[k].isEmpty()) {
+            unite << parole_celle[k];
+            codici.insert(codici.end(), static_cast<size_t>(parole_celle[k].size()), true);
+        } else {
+            unite << parole.mid(i, fine - i).join(QString());
+            codici.push_back(true);
+        }
         i = fine;
     }
     return unite.join(u' ');
@@ -261,6 +317,18 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
         const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
         testi.push_back(parole.value(qsizetype(c.parola)));
     }
+    // The codes as their lines hold them; first put right by the document's own glyphs.
+    const std::vector<QString> come_letti = testi;
+    std::vector<std::vector<cv::Mat>> forme(codici.size());
+    for (size_t k = 0; k < codici.size(); ++k) {
+        try {
+            forme[k] = forme_caratteri(testi[k], ritaglio_codice(codici[k]), codici[k].glifi);
+        } catch (const cv::Exception&) {
+            // A cell that does not decode teaches and learns nothing.
+        }
+    }
+    CodiciDalleForme dalle_forme = codici_dalle_forme(testi, forme);
+    testi = dalle_forme.codici;
     const FormaCodici forma(testi);
     LarghezzeGlifi larghezze;
     for (size_t k = 0; k < codici.size(); ++k) {
@@ -325,18 +393,31 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
                 nuovo = *senza;
             }
         }
-        if (nuovo == testi[k]) {
+        nuovo = codice_conferma_forme(testi[k], nuovo, forme[k], dalle_forme.modelli);
+        if (nuovo == come_letti[k]) {
             continue;
         }
         RigaOcr& riga = pagine[codice.pagina][codice.riga];
         QStringList parole = parole_del_testo(riga.testo);
-        if (qsizetype(codice.parola) >= parole.size()) {
+        const auto prima = qsizetype(codice.parola);
+        const auto quante = qsizetype(codice.parole);
+        if (prima + quante > parole.size()) {
             continue;
         }
-        parole[qsizetype(codice.parola)] = nuovo;
-        riga.testo = parole.join(u' ');
-        if (riga.posizioni && codice.parola < riga.posizioni->size()) {
-            (*riga.posizioni)[codice.parola].parola = nuovo;
+        // A code printed with blanks keeps them where they were: it is put right only where its
+        // length stays.
+        if (quante > 1 && nuovo.size() != come_letti[k].size()) {
+            continue;
         }
+        qsizetype da = 0;
+        for (qsizetype w = prima; w < prima + quante; ++w) {
+            const qsizetype lunga = w + 1 < prima + quante ? parole[w].size() : nuovo.size() - da;
+            parole[w] = nuovo.mid(da, lunga);
+            da += lunga;
+            if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
+                (*riga.posizioni)[size_t(w)].parola = parole[w];
+            }
+        }
+        riga.testo = parole.join(u' ');
     }
 }

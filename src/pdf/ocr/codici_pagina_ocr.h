@@ -30,7 +30,8 @@ inline const QString CARATTERI_CODICE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX
 struct CodiceInPagina {
     size_t pagina = 0;
     size_t riga = 0;   // the line's record on the page
-    size_t parola = 0; // the code's word in the record's text
+    size_t parola = 0; // the code's first word in the record's text
+    size_t parole = 1; // its words: more than one where the supplier printed blanks in it
     // The cell on the cleaned page, grey, with a margin around, kept as a PNG: a long scan
     // holds many thousand codes, and few are ever looked at again.
     std::vector<unsigned char> ritaglio;
@@ -43,10 +44,26 @@ struct CodiceInPagina {
 std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
                                            const std::vector<RigaMotoreOcr>& righe);
 
-// The text of a line with the words of each of its code cells joined into one; `codici` gets a
-// flag per word of the result, true for a code.
+// A blank inside a code cell may be printed (as in "CANDELA SP D1") where the ink between two
+// glyphs is at least this part of the capitals' height: a glyph's own side bearings leave less.
+inline constexpr double SPAZIO_CODICE = 0.36;
+
+// The words of a code cell from `sinistra` to `destra` on the line from y0 to y1 (pixels of the
+// page), `parole` as the engine read them. Blanks are kept only where the engine read as many
+// as the ink shows printed (a narrow "1" can stand as far from its neighbours as a blank of a
+// small font): cut where the ink shows them when it shows as many glyphs as characters, else
+// where the engine put them. Otherwise one word: the engine put in a blank the supplier did not
+// print.
+QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                                   double destra, const QStringList& parole);
+
+// The text of a line with the words of each of its code cells joined into one, or replaced by
+// the words given for the cell (`parole_celle`, one list a cell, empty to join); `codici` gets a
+// flag per word of the result, true for a word of a code, and `prime` the first word of each
+// cell in the result.
 QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
-                         std::vector<bool>& codici);
+                         const std::vector<QStringList>& parole_celle, std::vector<bool>& codici,
+                         std::vector<qsizetype>& prime);
 
 // A line that is one code cell alone (`cella`), read with a confidence under
 // CONFIDENZA_RILETTURA_CODICE: its box read again alone as one line of capitals and digits, and,

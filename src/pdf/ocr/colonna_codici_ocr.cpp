@@ -95,14 +95,13 @@ bool ha_lettera_e_cifra(const QString& s) {
     return std::any_of(s.begin(), s.end(), e_lettera) && std::any_of(s.begin(), s.end(), e_cifra);
 }
 
-// One word of capitals and digits holding both, as most cells of a code column are.
+// One word of capitals and digits, as most cells of a code column are.
 bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
     if (cella.quante != 1) {
         return false;
     }
     const QString& parola = riga.parole[static_cast<size_t>(cella.prima)].parola;
-    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_maiuscole_cifre(parola) &&
-           ha_lettera_e_cifra(parola);
+    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_maiuscole_cifre(parola);
 }
 
 // Words that may make one code of a column whose codes have `minimo` to `massimo` characters
@@ -181,6 +180,7 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
             continue;
         }
         size_t di_codice = 0;
+        size_t con_cifre = 0;
         qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
         qsizetype piu_lungo = 0;
         double bordo_destro = 0;
@@ -188,13 +188,17 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
             const RigaParole& riga = righe[c.riga];
             if (cella_di_un_codice(riga, c)) {
                 ++di_codice;
-                const qsizetype n = riga.parole[size_t(c.prima)].parola.size();
-                piu_corto = std::min(piu_corto, n);
-                piu_lungo = std::max(piu_lungo, n);
+                const QString& parola = riga.parole[size_t(c.prima)].parola;
+                con_cifre += ha_lettera_e_cifra(parola) ? 1 : 0;
+                piu_corto = std::min(piu_corto, parola.size());
+                piu_lungo = std::max(piu_lungo, parola.size());
                 bordo_destro = std::max(bordo_destro, c.destra);
             }
         }
-        if (2 * di_codice <= colonna.size()) {
+        // Digits are what tell codes from a column of names; but a supplier's page can hold
+        // many codes of letters only, and the engine reads many a digit of the others as a
+        // letter, so a quarter of the cells showing both is enough.
+        if (2 * di_codice <= colonna.size() || 4 * con_cifre < colonna.size()) {
             continue;
         }
         for (CellaOcr c : colonna) {

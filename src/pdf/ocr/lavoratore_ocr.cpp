@@ -307,8 +307,9 @@ std::vector<QString> immagini_da(const Json& ingresso) {
 }
 
 // A line holding the code cells `celle`: a line that is one code alone, read with little
-// confidence, read again alone; the words of each code joined and left out of the space repair;
-// the codes kept in `codici` for the pass over the whole document. Raises when the line cannot
+// confidence, read again alone; the words of each code joined, but for the blanks the supplier
+// printed, and left out of the space repair; the codes kept in `codici` for the pass over the
+// whole document. Raises when the line cannot
 // be treated so, leaving `codici` as it was.
 RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMotoreOcr& trovata,
                         std::vector<CellaOcr> celle, size_t pagina, size_t indice,
@@ -322,22 +323,38 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
             celle.front().destra = posti.front().parole.back().destra;
         }
     }
+    // Each code's words as printed: the blanks the supplier printed kept, those the engine put
+    // in dropped.
+    const QStringList parole = parole_di(letta.testo);
+    double y0 = letta.punti[0][1];
+    double y1 = y0;
+    for (const auto& punto : letta.punti) {
+        y0 = std::min(y0, punto[1]);
+        y1 = std::max(y1, punto[1]);
+    }
+    std::vector<QStringList> stampate(celle.size());
+    for (size_t k = 0; k < celle.size(); ++k) {
+        if (celle[k].prima >= 0 && celle[k].prima + celle[k].quante <= parole.size()) {
+            stampate[k] = parole_codice_stampate(grigio, y0, y1, celle[k].sinistra, celle[k].destra,
+                                                 parole.mid(celle[k].prima, celle[k].quante));
+        }
+    }
     std::vector<bool> di_codice;
-    letta.testo = testo_con_codici(letta.testo, celle, di_codice);
+    std::vector<qsizetype> prime;
+    letta.testo = testo_con_codici(letta.testo, celle, stampate, di_codice, prime);
     RigaOcr riga = riga_da_motore(&grigio, letta, di_codice);
     std::vector<CodiceInPagina> trovati;
-    size_t cella = 0;
-    for (size_t w = 0; w < di_codice.size() && cella < celle.size(); ++w) {
-        if (!di_codice[w]) {
+    for (size_t k = 0; k < celle.size(); ++k) {
+        if (prime[k] < 0) {
             continue;
         }
         CodiceInPagina codice =
-            codice_in_pagina(grigio, riga.y0, riga.y1, celle[cella].sinistra, celle[cella].destra);
+            codice_in_pagina(grigio, riga.y0, riga.y1, celle[k].sinistra, celle[k].destra);
         codice.pagina = pagina;
         codice.riga = indice;
-        codice.parola = w;
+        codice.parola = static_cast<size_t>(prime[k]);
+        codice.parole = std::max<size_t>(1, static_cast<size_t>(stampate[k].size()));
         trovati.push_back(std::move(codice));
-        ++cella;
     }
     std::move(trovati.begin(), trovati.end(), std::back_inserter(codici));
     return riga;

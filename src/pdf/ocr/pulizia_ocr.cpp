@@ -419,6 +419,28 @@ void sistema_barcode_ocr(PagineOcr& pagine) {
         }
 }
 
+void sistema_diametri_ocr(PagineOcr& pagine) {
+    static const QRegularExpression spazi(QStringLiteral("\\s+"));
+    static const QRegularExpression numero(QStringLiteral("^\\d"));
+    for (std::vector<RigaOcr>& pagina : pagine)
+        for (RigaOcr& riga : pagina) {
+            if (!riga.testo.contains(u'@'))
+                continue;
+            QStringList parole = riga.testo.split(spazi, Qt::SkipEmptyParts);
+            bool cambiata = false;
+            for (qsizetype i = 0; i + 1 < parole.size(); ++i) {
+                if (parole[i] != QStringLiteral("@") || !numero.match(parole[i + 1]).hasMatch())
+                    continue;
+                parole[i] = QStringLiteral("Ø");
+                cambiata = true;
+                if (riga.posizioni && size_t(i) < riga.posizioni->size())
+                    (*riga.posizioni)[size_t(i)].parola = parole[i];
+            }
+            if (cambiata)
+                riga.testo = parole.join(u' ');
+        }
+}
+
 LessicoDocumento lessico_documento(const PagineOcr& pagine) {
     LessicoDocumento lessico;
     for (const std::vector<RigaOcr>& pagina : pagine)

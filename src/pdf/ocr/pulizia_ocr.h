@@ -65,6 +65,11 @@ QString sistema_ean_ocr(const QString& testo);
 // Every record's text through sistema_ean_ocr; a changed record loses its word positions.
 void sistema_barcode_ocr(PagineOcr& pagine);
 
+// The diameter sign "Ø" that the engine read as an at sign: a word "@" alone before a number
+// ("@ 30 cm") becomes "Ø", in the text and in the word positions. An at sign marks a row as
+// no product (an e-mail address), so a misread one would lose the row.
+void sistema_diametri_ocr(PagineOcr& pagine);
+
 // Splits the glued words of every record with the document's own lexicon; a record whose word
 // count changed gets the new text and loses its word positions. Returns how many words were
 // split.

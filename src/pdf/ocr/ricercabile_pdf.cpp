@@ -396,6 +396,7 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     PagineOcr righe = pagine_da_uscita_ocr(*letta);
     try {
         sistema_barcode_ocr(righe);
+        sistema_diametri_ocr(righe);
     } catch (...) {
     }
     try {

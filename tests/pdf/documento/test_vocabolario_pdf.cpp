@@ -25,11 +25,20 @@ std::function<QString(int)> lettore(std::vector<QString> celle) {
 
 TEST(PrezzoCella, TentativiInOrdine) {
     const std::pair<const char*, std::optional<double>> casi[] = {
-        {"€ 1.234,50", 1234.5},    {"12,50", 12.5},       {"9.90", 9.9},      {"(12,50)", 12.5},
-        {"P.P. 12,50 cad.", 12.5}, {"abc", std::nullopt}, {"", std::nullopt}, {"0,00", 0.0},
-        {"Prezzo: 7,25 €", 7.25},  {"* 3,10 *", 3.1},
+        {"€ 1.234,50", 1234.5},
+        {"12,50", 12.5},
+        {"9.90", 9.9},
+        {"(12,50)", 12.5},
+        {"P.P. 12,50 cad.", 12.5},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"0,00", 0.0},
+        {"Prezzo: 7,25 €", 7.25},
+        {"* 3,10 *", 3.1},
         // A unit read into the price's cell: the thousands stay with the price.
-        {"PZ 1.150,00", 1150.0},   {"CF 12.345,60 €", 12345.6}, {"PZ 1,150.00", 1150.0},
+        {"PZ 1.150,00", 1150.0},
+        {"CF 12.345,60 €", 12345.6},
+        {"PZ 1,150.00", 1150.0},
     };
     for (const auto& [testo, atteso] : casi)
         EXPECT_EQ(prezzo_cella_pdf(QString::fromUtf8(testo)), atteso) << testo;

@@ -1,0 +1,94 @@
+#pragma once
+
+// A document's own glyphs as the models of its characters. In a small serif font the engine
+// takes an "8" for an "S", a "1" for an "I" or a "0" for an "O" whatever the size it is given,
+// and in a code no word around tells which: but the document prints every code in one font, and
+// most of its glyphs are read right. Each character's model is the mean shape of the glyphs read
+// as that character; a glyph whose shape is clearly nearer the model of a character a reader
+// takes for its own is that character.
+//
+// Positions are pixels of a code cell's image, as the OCR child keeps it.
+
+#include <opencv2/core.hpp>
+
+#include <QString>
+#include <QStringView>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A glyph's shape as the models compare it: its ink from the top to the bottom of its code's ink
+// on ALTO_FORMA_GLIFO rows, its width scaled alike, centred on LARGO_FORMA_GLIFO columns; 0 where
+// there is no ink, up to 255.
+inline constexpr int ALTO_FORMA_GLIFO = 24;
+inline constexpr int LARGO_FORMA_GLIFO = 36;
+
+// A character is known to the models once it was read on this many glyphs.
+inline constexpr int MIN_CAMPIONI_GLIFO = 3;
+
+// A glyph becomes another character only when its shape's distance from that character's model
+// is at most this part of its distance from its own character's.
+inline constexpr double QUOTA_DISTANZA_GLIFO = 0.7;
+
+// The shapes of the glyphs `glifi` (columns of `ritaglio`, a code cell's grey image), one a
+// glyph in order; empty when the cell shows no ink.
+std::vector<cv::Mat> forme_glifi(const cv::Mat& ritaglio,
+                                 const std::vector<std::pair<int, int>>& glifi);
+
+// The shape of each character of `testo`, a code read on the glyphs `glifi` of `ritaglio`: with
+// as many glyphs as characters, glyph i is character i; with fewer, where the glyphs wider than
+// one and a half times their median are as many as the characters missing, each of those holds
+// two characters that touch, which get no shape, and the others one each. An empty shape where
+// a character has no glyph of its own; all empty when the ink does not tell.
+std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
+                                     const std::vector<std::pair<int, int>>& glifi);
+
+// The characters of a code that a reader takes for one another, `c` among them; `c` alone when
+// there are none.
+QStringView simili_carattere(QChar c);
+
+// Each character's mean shape over the glyphs read as it.
+class ModelliGlifi {
+public:
+    void aggiungi(QChar c, const cv::Mat& forma);
+    // The mean square difference, from 0 to 1, between `forma` and the model of `c`; nothing
+    // while `c` was read on fewer than MIN_CAMPIONI_GLIFO glyphs.
+    std::optional<double> distanza(QChar c, const cv::Mat& forma) const;
+
+private:
+    struct Modello {
+        cv::Mat somma; // CV_32F
+        int campioni = 0;
+        mutable cv::Mat media; // worked out at the first question after the last glyph added
+    };
+    std::map<char16_t, Modello> modelli_;
+};
+
+// `testo`, each character with its shape in `forme` (forme_caratteri), with each character that
+// a reader takes for another replaced by that other where its shape is clearly nearer the
+// other's model (QUOTA_DISTANZA_GLIFO). Unchanged when the characters and the shapes are not as
+// many.
+QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
+                           const ModelliGlifi& modelli);
+
+// `nuovo`, a code that other repairs made of `testo` (whose characters have the shapes
+// `forme`), with each character they changed put back where its shape is nearer the model of
+// the character it replaced: the document's glyphs know better than a guess from the other
+// codes. `nuovo` as it is when its length is not that of `testo`.
+QString codice_conferma_forme(const QString& testo, const QString& nuovo,
+                              const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);
+
+// The codes of a document put right by their own glyphs.
+struct CodiciDalleForme {
+    std::vector<QString> codici;
+    ModelliGlifi modelli; // learnt from `codici`
+};
+
+// The codes of a document (`testi`, as read, and the shapes of their characters) put right by
+// the document's own glyphs: models learnt from the codes as read, every code read again by
+// them, the models learnt again from the codes so read, and every code as read put right by
+// those.
+CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
+                                    const std::vector<std::vector<cv::Mat>>& forme);
