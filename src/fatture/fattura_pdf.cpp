@@ -80,6 +80,27 @@ const QRegularExpression& re_numero_testo_fattura_pdf() {
     return re;
 }
 
+// A number's letter prefix printed as a word of its own: one to four letters.
+const QRegularExpression& re_prefisso_numero_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(^\p{L}{1,4}$)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// The word after such a prefix, on the same line.
+const QRegularExpression& re_seguito_numero_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"([ \t]+([\w/.\-]{1,25}))"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// Short words that stand after the document's name and are no prefix of its number.
+const QStringList PAROLE_NON_PREFISSO_FATTURA_PDF = {
+    QStringLiteral("del"), QStringLiteral("dal"), QStringLiteral("data"), QStringLiteral("n"),
+    QStringLiteral("nr"),  QStringLiteral("num"), QStringLiteral("no"),   QStringLiteral("di"),
+    QStringLiteral("da"),  QStringLiteral("per"), QStringLiteral("in"),   QStringLiteral("a"),
+    QStringLiteral("il"),  QStringLiteral("nota")};
+
 // A whole word of eleven digits, with or without "IT" before them: a VAT number.
 bool e_partita_iva_fattura_pdf(const QString& t) {
     const QStringView cifre = t.size() == 13 && t.startsWith(u"IT", Qt::CaseInsensitive)
@@ -168,11 +189,23 @@ QString numero_da_pagina_fattura_pdf(const QString& testo, const std::vector<Lin
             }
         }
     }
-    auto it = re_numero_testo_fattura_pdf().globalMatch(testo.left(1800));
+    const QString inizio = testo.left(1800);
+    auto it = re_numero_testo_fattura_pdf().globalMatch(inizio);
     while (it.hasNext()) {
-        const QString token = it.next().captured(1);
+        const QRegularExpressionMatch m = it.next();
+        const QString token = m.captured(1);
         if (numero_documento_ok(token)) {
             return token;
+        }
+        // "FATTURA N. FPR 16/20": a short letter prefix, then the word with the digits.
+        if (combacia_fattura_pdf(re_prefisso_numero_fattura_pdf(), token) &&
+            !PAROLE_NON_PREFISSO_FATTURA_PDF.contains(token.toLower())) {
+            const QRegularExpressionMatch seguito = re_seguito_numero_fattura_pdf().match(
+                inizio, m.capturedEnd(1), QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+            if (seguito.hasMatch() && numero_documento_ok(seguito.captured(1))) {
+                return token + u' ' + seguito.captured(1);
+            }
         }
     }
     return {};
@@ -480,7 +513,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 }
                 continue;
             }
-            if (combacia_fattura_pdf(RE_FINE_TABELLA(), testo)) {
+            if (chiude_tabella_merce(testo)) {
                 mappa.reset();
                 destre.reset();
                 precedente.reset();
@@ -521,14 +554,21 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                     // Numbers printed flush right under titles that are not can fall under
                     // the wrong title by their left edges (a narrow quantity under the price):
                     // a row that the left edges leave short is read again by the right edges.
-                    if (destre && !riga_completa_fattura_pdf(riga)) {
-                        const CelleLinea a_destra = celle_da_linea_destra(linea, *mappa, *destre);
-                        std::optional<RigaFattura> alternativa =
-                            riga_da_celle(a_destra.sku, a_destra.desc, a_destra.dx);
+                    // Numbers flush right under titles flush left can stand nearer to the next
+                    // title's right edge as well (a wide amount under "Imponibile", a narrow
+                    // quantity under "Qta"): the column each number ends in places it then.
+                    auto prova_celle = [&riga](const CelleLinea& c) {
+                        std::optional<RigaFattura> alternativa = riga_da_celle(c.sku, c.desc, c.dx);
                         if (riga_merce_ok(alternativa) && riga_prezzi_ok(alternativa) &&
                             (!riga_merce_ok(riga) || riga_completa_fattura_pdf(alternativa))) {
                             riga = std::move(alternativa);
                         }
+                    };
+                    if (destre && !riga_completa_fattura_pdf(riga)) {
+                        prova_celle(celle_da_linea_destra(linea, *mappa, *destre));
+                    }
+                    if (!riga_completa_fattura_pdf(riga)) {
+                        prova_celle(celle_da_linea_campata(linea, *mappa));
                     }
                     if (riga && !riga_prezzi_ok(riga)) {
                         std::optional<RigaFattura> alternativa = riga_pdf_fallback(toks);
@@ -615,8 +655,7 @@ std::optional<BandaTabellaPdf> y_tabella_prodotti(const std::vector<LineaParole>
     banda.hy = cima_linea_fattura_pdf(linee[*testata]);
     std::optional<double> fine;
     for (size_t i = *testata + 1; i < linee.size(); ++i) {
-        if (!linee[i].empty() &&
-            combacia_fattura_pdf(RE_FINE_TABELLA(), testo_linea_fattura_pdf(linee[i]))) {
+        if (!linee[i].empty() && chiude_tabella_merce(testo_linea_fattura_pdf(linee[i]))) {
             fine = cima_linea_fattura_pdf(linee[i]);
             break;
         }
@@ -738,7 +777,7 @@ righe_da_tabelle_pdf(DocumentoPDF& doc, const std::vector<std::vector<LineaParol
                         pulite << cella_txt(c);
                     }
                     const QString unito = pulite.join(u' ');
-                    if (combacia_fattura_pdf(RE_FINE_TABELLA(), unito)) {
+                    if (chiude_tabella_merce(unito)) {
                         break;
                     }
                     if (unito.trimmed().isEmpty() || combacia_fattura_pdf(RE_NON_RIGA(), unito)) {

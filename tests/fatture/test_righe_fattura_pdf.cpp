@@ -325,6 +325,11 @@ TEST(Continuazione, ParoleSempliciSottoUnaRiga) {
     EXPECT_FALSE(e_continuazione(divisi("uno due tre quattro cinque")));
     EXPECT_FALSE(e_continuazione(divisi("confezione da 12")));
     EXPECT_FALSE(e_continuazione(divisi("Totale imponibile")));
+    // A line that starts the totals area never continues a description.
+    for (const char* t : {"Riepilogo IVA", "RIEPILOGO ALIQUOTE", "Totale", "Totali", "Imponibile",
+                          "Castelletto IVA", "% IVA Imponibile Imposta"}) {
+        EXPECT_FALSE(e_continuazione(divisi(t))) << t;
+    }
     EXPECT_FALSE(e_continuazione({}));
 }
 
