@@ -372,6 +372,122 @@ CopiaRicercabilePDF ricercabile_predefinita_fattura_pdf(const QString& percorso,
     return rendi_ricercabile(percorso, &doc);
 }
 
+// A goods table's title row: a quantity title and a code or description title.
+bool testata_merce_fattura_pdf(const QString& testo) {
+    const QString n = norm_header(testo);
+    return (n.contains(u"quantit") || n.contains(u"qta") || n.contains(u"q ta")) &&
+           (n.contains(u"codice") || n.contains(u"articolo") || n.contains(u"descriz"));
+}
+
+// An amount that is a whole word ("25,00", "1.234,56").
+std::optional<double> importo_parola_fattura_pdf(const QString& t) {
+    const QRegularExpressionMatch m = RE_IMPORTO_PDF().match(t);
+    if (!m.hasMatch() || m.capturedStart() != 0 || m.capturedLength() != t.size()) {
+        return std::nullopt;
+    }
+    return numero_fattura(Valore(t));
+}
+
+// The taxable column of the first VAT summary, read as the walk passes its lines: its title row
+// ("Aliquota Imponibile Imposta"), then one row per rate. An amount is under the title that
+// starts last at or before the amount's right edge, as numbers stand flush right in their
+// columns. The rows end at a line without an amount under the taxable title, or at a total.
+class ColonnaImponibileFatturaPdf {
+public:
+    void linea(const LineaParole& linea, const QString& testo) {
+        if (chiusa_) {
+            return;
+        }
+        if (titoli_.empty()) {
+            if (!testata_riepilogo_iva(testo)) {
+                return;
+            }
+            for (const ParolaPDF* p : parole_piene_fattura_pdf(linea)) {
+                titoli_.emplace_back(p->x0, p->testo.toLower().startsWith(u"imponibil"));
+            }
+            if (std::none_of(titoli_.begin(), titoli_.end(),
+                             [](const auto& t) { return t.second; })) {
+                titoli_.clear();
+            }
+            return;
+        }
+        std::optional<double> valore;
+        for (const ParolaPDF* p : parole_piene_fattura_pdf(linea)) {
+            const std::optional<double> x = importo_parola_fattura_pdf(p->testo);
+            if (!x) {
+                continue;
+            }
+            const std::pair<double, bool>* titolo = &titoli_.front();
+            for (const auto& t : titoli_) {
+                if (t.first <= p->x1 && t.first >= titolo->first) {
+                    titolo = &t;
+                }
+            }
+            if (titolo->second) {
+                valore = x;
+                break;
+            }
+        }
+        if (!valore || inizia_totali(testo)) {
+            chiusa_ = true;
+            return;
+        }
+        somma_ += *valore;
+        ++righe_;
+    }
+
+    std::optional<double> somma() const {
+        return righe_ > 0 ? std::optional<double>(arrotonda_pari(somma_, 2)) : std::nullopt;
+    }
+
+private:
+    std::vector<std::pair<double, bool>> titoli_; // left edge, and whether it is the taxable one
+    bool chiusa_ = false;
+    double somma_ = 0;
+    int righe_ = 0;
+};
+
+const QRegularExpression& re_totale_merce_fattura_pdf() {
+    static const QRegularExpression re(
+        QStringLiteral(R"(\b(?:totale|netto|valore|imponibile)\s+merce\b)"), OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_totale_imponibile_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(\btotale\s+imponibile\b)"),
+                                       OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_imponibile_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(\bimponibile\b)"), OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+// The first positive amount after the label on each line that has the label and such an
+// amount within 80 characters after it; a goods table's title row is passed over.
+std::vector<double> importi_dopo_fattura_pdf(const QStringList& linee,
+                                             const QRegularExpression& etichetta) {
+    std::vector<double> valori;
+    for (const QString& l : linee) {
+        const QRegularExpressionMatch m = etichetta.match(l);
+        if (!m.hasMatch() || testata_merce_fattura_pdf(l)) {
+            continue;
+        }
+        const QString dopo = l.mid(m.capturedEnd(), 80);
+        const QRegularExpressionMatch a = RE_IMPORTO_PDF().match(dopo);
+        if (!a.hasMatch()) {
+            continue;
+        }
+        const std::optional<double> x =
+            importo_con_segno_fattura_pdf(dopo, a.capturedStart(), a.capturedLength());
+        if (x && *x > 0) {
+            valori.push_back(arrotonda_pari(*x, 2));
+        }
+    }
+    return valori;
+}
+
 } // namespace
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -434,6 +550,9 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
             return fallita(MSG_FATTURA_PDF_SENZA_RIGHE);
         }
         lettura.meta = meta_pdf(walk.testo, walk.linee_p1);
+        lettura.meta.importi_documento = importi_documento_pdf(walk.testo_totali);
+        lettura.meta.imponibile_dichiarato =
+            imponibile_dichiarato_pdf(walk.testo_totali, walk.imponibile_riepilogo);
         lettura.righe = std::move(walk.righe);
         lettura.scarti = std::move(walk.scarti);
         lettura.righe_dubbie = walk.righe_dubbie;
@@ -478,6 +597,8 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
     RighePdfFattura esito;
     std::vector<std::vector<LineaParole>> linee_pagine;
     QStringList testi_pagine;
+    QStringList totali_pagine;
+    ColonnaImponibileFatturaPdf colonna_imponibile;
     std::optional<MappaColonne> mappa;
     std::optional<MappaColonne> destre; // the same columns by their titles' right edges
     for (int n = 0; n < doc.pagine(); ++n) {
@@ -492,6 +613,10 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
         bool testata_vista = false;
         bool salta = false;
         QStringList testo_pagina;
+        // The page's text without the goods table's lines, where declared amounts are looked
+        // for: a title such as "Imponibile" over the first row declares nothing.
+        QStringList totali_pagina;
+        auto della_tabella = [&totali_pagina] { totali_pagina.last().clear(); };
         for (size_t k = 0; k < linee.size(); ++k) {
             const LineaParole& linea = linee[k];
             const QStringList toks = tokens(linea);
@@ -499,6 +624,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 salta = false;
                 if (!toks.isEmpty()) {
                     testo_pagina << toks.join(u' ');
+                    totali_pagina << QString();
                 }
                 continue;
             }
@@ -507,10 +633,13 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
             }
             const QString testo = toks.join(u' ');
             testo_pagina << testo;
+            totali_pagina << testo;
+            colonna_imponibile.linea(linea, testo);
             if (precedente && combacia_fattura_pdf(RE_CODICE_EAN_RIGA(), testo)) {
                 if (const QString b = barcode_da_testo(testo); !b.isEmpty()) {
                     esito.righe[*precedente].barcode = b;
                 }
+                della_tabella();
                 continue;
             }
             if (chiude_tabella_merce(testo)) {
@@ -538,6 +667,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 testata_vista = true;
                 precedente.reset();
                 salta = due_linee;
+                della_tabella();
                 if (accoda_riga(esito.righe, riga_pdf_fallback(toks))) {
                     precedente = esito.righe.size() - 1;
                 }
@@ -586,6 +716,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 } else if (precedente && e_continuazione(toks)) {
                     esito.righe[*precedente].desc +=
                         u' ' + (celle.desc.isEmpty() ? testo : celle.desc);
+                    della_tabella();
                     continue;
                 }
             }
@@ -594,23 +725,31 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
             }
             if (accoda_riga(esito.righe, riga)) {
                 precedente = esito.righe.size() - 1;
+                della_tabella();
                 continue;
             }
             if (precedente && e_continuazione(toks)) {
                 esito.righe[*precedente].desc += u' ' + testo;
+                della_tabella();
                 continue;
             }
             if (toks.size() >= 4 && e_sku(toks.first())) {
                 esito.scarti << testo.left(80);
+                if (mappa) {
+                    della_tabella();
+                }
             }
         }
         testi_pagine << testo_pagina.join(u'\n');
+        totali_pagine << totali_pagina.join(u'\n');
         if (n == 0) {
             esito.linee_p1 = linee;
         }
         linee_pagine.push_back(std::move(linee));
     }
     esito.testo = testi_pagine.join(u'\n');
+    esito.testo_totali = totali_pagine.join(u'\n');
+    esito.imponibile_riepilogo = colonna_imponibile.somma();
     std::vector<RigaFattura> da_tabelle = righe_da_tabelle_pdf(doc, linee_pagine);
     if (!da_tabelle.empty()) {
         esito.righe =
@@ -889,7 +1028,8 @@ std::vector<double> importi_documento_pdf(const QString& testo) {
     const QStringList linee = testo.split(u'\n');
     std::set<double> importi;
     for (qsizetype i = 0; i < linee.size(); ++i) {
-        if (!combacia_fattura_pdf(RE_RIGA_TOTALI_PDF(), linee[i])) {
+        if (!combacia_fattura_pdf(RE_RIGA_TOTALI_PDF(), linee[i]) ||
+            testata_merce_fattura_pdf(linee[i])) {
             continue;
         }
         for (qsizetype j = i; j <= i + 1 && j < linee.size(); ++j) {
@@ -907,6 +1047,27 @@ std::vector<double> importi_documento_pdf(const QString& testo) {
     return std::vector<double>(importi.begin(), importi.end());
 }
 
+std::optional<double> imponibile_dichiarato_pdf(const QString& testo,
+                                                std::optional<double> riepilogo) {
+    const QStringList linee = testo.split(u'\n');
+    for (const QRegularExpression* re :
+         {&re_totale_merce_fattura_pdf(), &re_totale_imponibile_fattura_pdf()}) {
+        const std::vector<double> valori = importi_dopo_fattura_pdf(linee, *re);
+        if (!valori.empty()) {
+            return valori.front();
+        }
+    }
+    if (riepilogo && *riepilogo > 0) {
+        return riepilogo;
+    }
+    // "Imponibile" beside one amount, on one line only: on several lines it is one rate's share.
+    const std::vector<double> valori = importi_dopo_fattura_pdf(linee, re_imponibile_fattura_pdf());
+    if (valori.size() == 1) {
+        return valori.front();
+    }
+    return std::nullopt;
+}
+
 DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1) {
     DocumentoFattura meta;
     if (combacia_fattura_pdf(RE_NOTA_CREDITO(), testo.left(4500))) {
@@ -921,5 +1082,6 @@ DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& 
     }
     meta.totale = totale_da_testo_fattura_pdf(testo);
     meta.importi_documento = importi_documento_pdf(testo);
+    meta.imponibile_dichiarato = imponibile_dichiarato_pdf(testo);
     return meta;
 }

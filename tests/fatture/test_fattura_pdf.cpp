@@ -704,6 +704,33 @@ TEST(MetaPdf, DateTotaliEImporti) {
     EXPECT_EQ(con_piva.fornitore, QStringLiteral("P.IVA IT01234567890"));
 }
 
+// The goods total or taxable amount of the totals area; a goods table's title row declares
+// nothing, nor does the row under it.
+TEST(MetaPdf, ImponibileDichiarato) {
+    const struct {
+        const char* testo;
+        std::optional<double> riepilogo;
+        std::optional<double> atteso;
+    } casi[] = {
+        {"Totale merce 25,00\nImponibile 30,00", std::nullopt, 25},
+        {"Imponibile 30,00\nNETTO MERCE 1.234,56", std::nullopt, 1234.56},
+        {"Totale imponibile 31,00", 40, 31},
+        {"Aliquota Imponibile Imposta\n22% 25,00 5,50", 25, 25},
+        {"Imponibile 25,00 Imposta 5,50 Totale 30,50", std::nullopt, 25},
+        {"Imponibile 22% 100,00\nImponibile 10% 50,00", std::nullopt, std::nullopt},
+        {"Articolo Descrizione Qta Prezzo Imponibile % IVA\nAR1 Penne 5,000 1,0000 5,00 22%",
+         std::nullopt, std::nullopt},
+        {"Totale documento 30,50", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(imponibile_dichiarato_pdf(QString::fromUtf8(c.testo), c.riepilogo), c.atteso)
+            << c.testo;
+    }
+    EXPECT_EQ(importi_documento_pdf("Articolo Descrizione Qta Prezzo Imponibile % IVA\n"
+                                    "AR1 Penne 5,000 1,0000 5,00 22%\nTotale documento 30,50"),
+              std::vector<double>{30.5});
+}
+
 TEST(FatturaPdf, NonFatturaENiente) {
     QTemporaryDir cartella;
     // A price list: "listino" at the start, no "fattura".
