@@ -910,8 +910,15 @@ std::optional<RigaFattura> parse_sku_riga(const QStringList& toks) {
 
 bool testata_riepilogo_iva(const QString& testo) {
     const QString n = norm_header(testo);
-    return n.contains(u"imponibil") && (n.contains(u"imposta") || n.contains(u"iva")) &&
-           !n.contains(u"quantit") && !n.contains(u"qta") && !n.contains(u"q ta");
+    // A goods header names a quantity, a code or a description; its first line alone, with
+    // the quantity on the next, must still reach the two-line header.
+    for (const char16_t* merce :
+         {u"quantit", u"qta", u"q ta", u"codice", u"articolo", u"descriz"}) {
+        if (n.contains(QStringView(merce))) {
+            return false;
+        }
+    }
+    return n.contains(u"imponibil") && (n.contains(u"imposta") || n.contains(u"iva"));
 }
 
 bool inizia_totali(const QString& testo) {

@@ -118,8 +118,8 @@ std::optional<RigaFattura> parse_sku_riga(const QStringList& toks);
 bool e_continuazione(const QStringList& toks);
 
 // The title row of a VAT summary: it names the taxable amount and the tax (or VAT), and no
-// quantity, so it is not a goods table's header ("Aliquota Imponibile Imposta", "% IVA
-// Imponibile Imposta Totale").
+// quantity, code or description, so it is no line of a goods table's header ("Aliquota
+// Imponibile Imposta", "% IVA Imponibile Imposta Totale").
 bool testata_riepilogo_iva(const QString& testo);
 
 // A line that starts the totals area: it begins with "Riepilogo", "Castelletto", "Totale",
