@@ -8,6 +8,11 @@ A document is read whole when the reading has its number, its date and one goods
 printed goods row with the row's quantity and amount (and its code, when the row prints one),
 and no other line. Also counted: the declared total (sign included) and the credit-note kind.
 
+Also counted, per program: goods lines with a stray word (a line read for a printed row whose
+description holds a word that the row's printed description, "desc" in attese.json, does not;
+only for documents whose rows list "desc"), and readings with a printed row missing (no line
+carries its code) whose reconciliation still says "torna".
+
 With BENCH_2 both programs read every document N times (3 unless told), alternating, in the
 same run; the time of a reading is the "secondi" the program prints (the reading alone, without
 starting the process). Printed per program: whole readings among text PDFs and scans, totals and
@@ -98,6 +103,35 @@ def differenze(attese, esito):
     return fuori
 
 
+def parole_estranee(attese, esito):
+    """Goods lines read for a printed row (same code) whose description holds a word that the
+    row's own printed description does not."""
+    if not esito.get("ok"):
+        return 0
+    per_codice = {r["codice"].upper(): r for r in attese["righe"] if r["codice"] and "desc" in r}
+    estranee = 0
+    for g in esito.get("righe", []):
+        r = per_codice.get((g.get("sku") or "").upper())
+        if r is None:
+            continue
+        proprie = set(r["desc"].split())
+        estranee += any(w not in proprie for w in (g.get("desc") or "").split())
+    return estranee
+
+
+def riga_mancante(attese, esito):
+    """A printed row with a code that no line read carries (a row read with a misread number
+    is not missing)."""
+    letti = {(g.get("sku") or "").upper() for g in esito.get("righe", [])}
+    return any(r["codice"] and r["codice"].upper() not in letti for r in attese["righe"])
+
+
+def torna_senza_riga(attese, esito):
+    """A reading with a printed row missing that still "adds up"."""
+    return bool(esito.get("ok") and riga_mancante(attese, esito)
+                and esito.get("riconciliazione", {}).get("stato") == "torna")
+
+
 def extra(attese, esito):
     totale = esito.get("ok") and vicini(esito.get("totale_documento"), attese["totale"], 0.005)
     tipo = esito.get("ok") and esito.get("tipo_doc", "") == attese["tipo_doc"]
@@ -129,7 +163,9 @@ def main(argv):
         elenco = json.load(f)
 
     conti = [{"testo": 0, "scan": 0, "n_testo": 0, "n_scan": 0, "totali": 0, "tipi": 0,
-              "t_testo": 0.0, "t_scan": 0.0, "scan_leggibili": 0} for _ in banchi]
+              "t_testo": 0.0, "t_scan": 0.0, "scan_leggibili": 0, "righe_lette": 0,
+              "estranee": 0, "torna_senza_riga": 0, "con_riga_mancante": 0}
+             for _ in banchi]
     n_leggibili = 0
     for voce in elenco:
         percorso = os.path.join(cartella, voce["file"])
@@ -152,6 +188,10 @@ def main(argv):
             c["scan_leggibili"] += bool(scan and not non_letti and not diff)
             c["totali"] += totale
             c["tipi"] += tipo
+            c["righe_lette"] += len(esiti[k].get("righe", [])) if esiti[k].get("ok") else 0
+            c["estranee"] += parole_estranee(voce, esiti[k])
+            c["torna_senza_riga"] += torna_senza_riga(voce, esiti[k])
+            c["con_riga_mancante"] += bool(esiti[k].get("ok") and riga_mancante(voce, esiti[k]))
             c["t_scan" if scan else "t_testo"] += statistics.median(tempi[k])
             if dettagli:
                 stato = "intera" if not diff else "; ".join(diff)
@@ -166,6 +206,10 @@ def main(argv):
               f"tipo giusto {c['tipi']}/{n}; secondi per documento: testo "
               f"{c['t_testo'] / max(1, c['n_testo']):.4f}, scansioni "
               f"{c['t_scan'] / max(1, c['n_scan']):.4f}")
+    for k, c in enumerate(conti):
+        print(f"[{k + 1}] righe lette {c['righe_lette']}, con una parola estranea "
+              f"{c['estranee']}; letture con una riga mancante {c['con_riga_mancante']}, "
+              f"di cui \"torna\" {c['torna_senza_riga']}")
     if motore:
         for k, c in enumerate(conti):
             print(f"[{k + 1}] scansioni che il motore legge: {n_leggibili}, "

@@ -80,6 +80,27 @@ const QRegularExpression& re_numero_testo_fattura_pdf() {
     return re;
 }
 
+// A number's letter prefix printed as a word of its own: one to four letters.
+const QRegularExpression& re_prefisso_numero_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(^\p{L}{1,4}$)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// The word after such a prefix, on the same line.
+const QRegularExpression& re_seguito_numero_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"([ \t]+([\w/.\-]{1,25}))"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// Short words that stand after the document's name and are no prefix of its number.
+const QStringList PAROLE_NON_PREFISSO_FATTURA_PDF = {
+    QStringLiteral("del"), QStringLiteral("dal"), QStringLiteral("data"), QStringLiteral("n"),
+    QStringLiteral("nr"),  QStringLiteral("num"), QStringLiteral("no"),   QStringLiteral("di"),
+    QStringLiteral("da"),  QStringLiteral("per"), QStringLiteral("in"),   QStringLiteral("a"),
+    QStringLiteral("il"),  QStringLiteral("nota")};
+
 // A whole word of eleven digits, with or without "IT" before them: a VAT number.
 bool e_partita_iva_fattura_pdf(const QString& t) {
     const QStringView cifre = t.size() == 13 && t.startsWith(u"IT", Qt::CaseInsensitive)
@@ -168,11 +189,23 @@ QString numero_da_pagina_fattura_pdf(const QString& testo, const std::vector<Lin
             }
         }
     }
-    auto it = re_numero_testo_fattura_pdf().globalMatch(testo.left(1800));
+    const QString inizio = testo.left(1800);
+    auto it = re_numero_testo_fattura_pdf().globalMatch(inizio);
     while (it.hasNext()) {
-        const QString token = it.next().captured(1);
+        const QRegularExpressionMatch m = it.next();
+        const QString token = m.captured(1);
         if (numero_documento_ok(token)) {
             return token;
+        }
+        // "FATTURA N. FPR 16/20": a short letter prefix, then the word with the digits.
+        if (combacia_fattura_pdf(re_prefisso_numero_fattura_pdf(), token) &&
+            !PAROLE_NON_PREFISSO_FATTURA_PDF.contains(token.toLower())) {
+            const QRegularExpressionMatch seguito = re_seguito_numero_fattura_pdf().match(
+                inizio, m.capturedEnd(1), QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+            if (seguito.hasMatch() && numero_documento_ok(seguito.captured(1))) {
+                return token + u' ' + seguito.captured(1);
+            }
         }
     }
     return {};
@@ -339,6 +372,122 @@ CopiaRicercabilePDF ricercabile_predefinita_fattura_pdf(const QString& percorso,
     return rendi_ricercabile(percorso, &doc);
 }
 
+// A goods table's title row: a quantity title and a code or description title.
+bool testata_merce_fattura_pdf(const QString& testo) {
+    const QString n = norm_header(testo);
+    return (n.contains(u"quantit") || n.contains(u"qta") || n.contains(u"q ta")) &&
+           (n.contains(u"codice") || n.contains(u"articolo") || n.contains(u"descriz"));
+}
+
+// An amount that is a whole word ("25,00", "1.234,56").
+std::optional<double> importo_parola_fattura_pdf(const QString& t) {
+    const QRegularExpressionMatch m = RE_IMPORTO_PDF().match(t);
+    if (!m.hasMatch() || m.capturedStart() != 0 || m.capturedLength() != t.size()) {
+        return std::nullopt;
+    }
+    return numero_fattura(Valore(t));
+}
+
+// The taxable column of the first VAT summary, read as the walk passes its lines: its title row
+// ("Aliquota Imponibile Imposta"), then one row per rate. An amount is under the title that
+// starts last at or before the amount's right edge, as numbers stand flush right in their
+// columns. The rows end at a line without an amount under the taxable title, or at a total.
+class ColonnaImponibileFatturaPdf {
+public:
+    void linea(const LineaParole& linea, const QString& testo) {
+        if (chiusa_) {
+            return;
+        }
+        if (titoli_.empty()) {
+            if (!testata_riepilogo_iva(testo)) {
+                return;
+            }
+            for (const ParolaPDF* p : parole_piene_fattura_pdf(linea)) {
+                titoli_.emplace_back(p->x0, p->testo.toLower().startsWith(u"imponibil"));
+            }
+            if (std::none_of(titoli_.begin(), titoli_.end(),
+                             [](const auto& t) { return t.second; })) {
+                titoli_.clear();
+            }
+            return;
+        }
+        std::optional<double> valore;
+        for (const ParolaPDF* p : parole_piene_fattura_pdf(linea)) {
+            const std::optional<double> x = importo_parola_fattura_pdf(p->testo);
+            if (!x) {
+                continue;
+            }
+            const std::pair<double, bool>* titolo = &titoli_.front();
+            for (const auto& t : titoli_) {
+                if (t.first <= p->x1 && t.first >= titolo->first) {
+                    titolo = &t;
+                }
+            }
+            if (titolo->second) {
+                valore = x;
+                break;
+            }
+        }
+        if (!valore || inizia_totali(testo)) {
+            chiusa_ = true;
+            return;
+        }
+        somma_ += *valore;
+        ++righe_;
+    }
+
+    std::optional<double> somma() const {
+        return righe_ > 0 ? std::optional<double>(arrotonda_pari(somma_, 2)) : std::nullopt;
+    }
+
+private:
+    std::vector<std::pair<double, bool>> titoli_; // left edge, and whether it is the taxable one
+    bool chiusa_ = false;
+    double somma_ = 0;
+    int righe_ = 0;
+};
+
+const QRegularExpression& re_totale_merce_fattura_pdf() {
+    static const QRegularExpression re(
+        QStringLiteral(R"(\b(?:totale|netto|valore|imponibile)\s+merce\b)"), OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_totale_imponibile_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(\btotale\s+imponibile\b)"),
+                                       OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+const QRegularExpression& re_imponibile_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(\bimponibile\b)"), OPZIONI_FATTURA_PDF);
+    return re;
+}
+
+// The first positive amount after the label on each line that has the label and such an
+// amount within 80 characters after it; a goods table's title row is passed over.
+std::vector<double> importi_dopo_fattura_pdf(const QStringList& linee,
+                                             const QRegularExpression& etichetta) {
+    std::vector<double> valori;
+    for (const QString& l : linee) {
+        const QRegularExpressionMatch m = etichetta.match(l);
+        if (!m.hasMatch() || testata_merce_fattura_pdf(l)) {
+            continue;
+        }
+        const QString dopo = l.mid(m.capturedEnd(), 80);
+        const QRegularExpressionMatch a = RE_IMPORTO_PDF().match(dopo);
+        if (!a.hasMatch()) {
+            continue;
+        }
+        const std::optional<double> x =
+            importo_con_segno_fattura_pdf(dopo, a.capturedStart(), a.capturedLength());
+        if (x && *x > 0) {
+            valori.push_back(arrotonda_pari(*x, 2));
+        }
+    }
+    return valori;
+}
+
 } // namespace
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -401,6 +550,9 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
             return fallita(MSG_FATTURA_PDF_SENZA_RIGHE);
         }
         lettura.meta = meta_pdf(walk.testo, walk.linee_p1);
+        lettura.meta.importi_documento = importi_documento_pdf(walk.testo_totali);
+        lettura.meta.imponibile_dichiarato =
+            imponibile_dichiarato_pdf(walk.testo_totali, walk.imponibile_riepilogo);
         lettura.righe = std::move(walk.righe);
         lettura.scarti = std::move(walk.scarti);
         lettura.righe_dubbie = walk.righe_dubbie;
@@ -445,6 +597,8 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
     RighePdfFattura esito;
     std::vector<std::vector<LineaParole>> linee_pagine;
     QStringList testi_pagine;
+    QStringList totali_pagine;
+    ColonnaImponibileFatturaPdf colonna_imponibile;
     std::optional<MappaColonne> mappa;
     std::optional<MappaColonne> destre; // the same columns by their titles' right edges
     for (int n = 0; n < doc.pagine(); ++n) {
@@ -459,6 +613,10 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
         bool testata_vista = false;
         bool salta = false;
         QStringList testo_pagina;
+        // The page's text without the goods table's lines, where declared amounts are looked
+        // for: a title such as "Imponibile" over the first row declares nothing.
+        QStringList totali_pagina;
+        auto della_tabella = [&totali_pagina] { totali_pagina.last().clear(); };
         for (size_t k = 0; k < linee.size(); ++k) {
             const LineaParole& linea = linee[k];
             const QStringList toks = tokens(linea);
@@ -466,6 +624,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 salta = false;
                 if (!toks.isEmpty()) {
                     testo_pagina << toks.join(u' ');
+                    totali_pagina << QString();
                 }
                 continue;
             }
@@ -474,13 +633,16 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
             }
             const QString testo = toks.join(u' ');
             testo_pagina << testo;
+            totali_pagina << testo;
+            colonna_imponibile.linea(linea, testo);
             if (precedente && combacia_fattura_pdf(RE_CODICE_EAN_RIGA(), testo)) {
                 if (const QString b = barcode_da_testo(testo); !b.isEmpty()) {
                     esito.righe[*precedente].barcode = b;
                 }
+                della_tabella();
                 continue;
             }
-            if (combacia_fattura_pdf(RE_FINE_TABELLA(), testo)) {
+            if (chiude_tabella_merce(testo)) {
                 mappa.reset();
                 destre.reset();
                 precedente.reset();
@@ -505,6 +667,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 testata_vista = true;
                 precedente.reset();
                 salta = due_linee;
+                della_tabella();
                 if (accoda_riga(esito.righe, riga_pdf_fallback(toks))) {
                     precedente = esito.righe.size() - 1;
                 }
@@ -521,14 +684,21 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                     // Numbers printed flush right under titles that are not can fall under
                     // the wrong title by their left edges (a narrow quantity under the price):
                     // a row that the left edges leave short is read again by the right edges.
-                    if (destre && !riga_completa_fattura_pdf(riga)) {
-                        const CelleLinea a_destra = celle_da_linea_destra(linea, *mappa, *destre);
-                        std::optional<RigaFattura> alternativa =
-                            riga_da_celle(a_destra.sku, a_destra.desc, a_destra.dx);
+                    // Numbers flush right under titles flush left can stand nearer to the next
+                    // title's right edge as well (a wide amount under "Imponibile", a narrow
+                    // quantity under "Qta"): the column each number ends in places it then.
+                    auto prova_celle = [&riga](const CelleLinea& c) {
+                        std::optional<RigaFattura> alternativa = riga_da_celle(c.sku, c.desc, c.dx);
                         if (riga_merce_ok(alternativa) && riga_prezzi_ok(alternativa) &&
                             (!riga_merce_ok(riga) || riga_completa_fattura_pdf(alternativa))) {
                             riga = std::move(alternativa);
                         }
+                    };
+                    if (destre && !riga_completa_fattura_pdf(riga)) {
+                        prova_celle(celle_da_linea_destra(linea, *mappa, *destre));
+                    }
+                    if (!riga_completa_fattura_pdf(riga)) {
+                        prova_celle(celle_da_linea_campata(linea, *mappa));
                     }
                     if (riga && !riga_prezzi_ok(riga)) {
                         std::optional<RigaFattura> alternativa = riga_pdf_fallback(toks);
@@ -546,6 +716,7 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
                 } else if (precedente && e_continuazione(toks)) {
                     esito.righe[*precedente].desc +=
                         u' ' + (celle.desc.isEmpty() ? testo : celle.desc);
+                    della_tabella();
                     continue;
                 }
             }
@@ -554,23 +725,31 @@ RighePdfFattura righe_pdf(DocumentoPDF& doc, bool da_scansione) {
             }
             if (accoda_riga(esito.righe, riga)) {
                 precedente = esito.righe.size() - 1;
+                della_tabella();
                 continue;
             }
             if (precedente && e_continuazione(toks)) {
                 esito.righe[*precedente].desc += u' ' + testo;
+                della_tabella();
                 continue;
             }
             if (toks.size() >= 4 && e_sku(toks.first())) {
                 esito.scarti << testo.left(80);
+                if (mappa) {
+                    della_tabella();
+                }
             }
         }
         testi_pagine << testo_pagina.join(u'\n');
+        totali_pagine << totali_pagina.join(u'\n');
         if (n == 0) {
             esito.linee_p1 = linee;
         }
         linee_pagine.push_back(std::move(linee));
     }
     esito.testo = testi_pagine.join(u'\n');
+    esito.testo_totali = totali_pagine.join(u'\n');
+    esito.imponibile_riepilogo = colonna_imponibile.somma();
     std::vector<RigaFattura> da_tabelle = righe_da_tabelle_pdf(doc, linee_pagine);
     if (!da_tabelle.empty()) {
         esito.righe =
@@ -615,8 +794,7 @@ std::optional<BandaTabellaPdf> y_tabella_prodotti(const std::vector<LineaParole>
     banda.hy = cima_linea_fattura_pdf(linee[*testata]);
     std::optional<double> fine;
     for (size_t i = *testata + 1; i < linee.size(); ++i) {
-        if (!linee[i].empty() &&
-            combacia_fattura_pdf(RE_FINE_TABELLA(), testo_linea_fattura_pdf(linee[i]))) {
+        if (!linee[i].empty() && chiude_tabella_merce(testo_linea_fattura_pdf(linee[i]))) {
             fine = cima_linea_fattura_pdf(linee[i]);
             break;
         }
@@ -738,7 +916,7 @@ righe_da_tabelle_pdf(DocumentoPDF& doc, const std::vector<std::vector<LineaParol
                         pulite << cella_txt(c);
                     }
                     const QString unito = pulite.join(u' ');
-                    if (combacia_fattura_pdf(RE_FINE_TABELLA(), unito)) {
+                    if (chiude_tabella_merce(unito)) {
                         break;
                     }
                     if (unito.trimmed().isEmpty() || combacia_fattura_pdf(RE_NON_RIGA(), unito)) {
@@ -850,7 +1028,8 @@ std::vector<double> importi_documento_pdf(const QString& testo) {
     const QStringList linee = testo.split(u'\n');
     std::set<double> importi;
     for (qsizetype i = 0; i < linee.size(); ++i) {
-        if (!combacia_fattura_pdf(RE_RIGA_TOTALI_PDF(), linee[i])) {
+        if (!combacia_fattura_pdf(RE_RIGA_TOTALI_PDF(), linee[i]) ||
+            testata_merce_fattura_pdf(linee[i])) {
             continue;
         }
         for (qsizetype j = i; j <= i + 1 && j < linee.size(); ++j) {
@@ -868,6 +1047,27 @@ std::vector<double> importi_documento_pdf(const QString& testo) {
     return std::vector<double>(importi.begin(), importi.end());
 }
 
+std::optional<double> imponibile_dichiarato_pdf(const QString& testo,
+                                                std::optional<double> riepilogo) {
+    const QStringList linee = testo.split(u'\n');
+    for (const QRegularExpression* re :
+         {&re_totale_merce_fattura_pdf(), &re_totale_imponibile_fattura_pdf()}) {
+        const std::vector<double> valori = importi_dopo_fattura_pdf(linee, *re);
+        if (!valori.empty()) {
+            return valori.front();
+        }
+    }
+    if (riepilogo && *riepilogo > 0) {
+        return riepilogo;
+    }
+    // "Imponibile" beside one amount, on one line only: on several lines it is one rate's share.
+    const std::vector<double> valori = importi_dopo_fattura_pdf(linee, re_imponibile_fattura_pdf());
+    if (valori.size() == 1) {
+        return valori.front();
+    }
+    return std::nullopt;
+}
+
 DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1) {
     DocumentoFattura meta;
     if (combacia_fattura_pdf(RE_NOTA_CREDITO(), testo.left(4500))) {
@@ -882,5 +1082,6 @@ DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& 
     }
     meta.totale = totale_da_testo_fattura_pdf(testo);
     meta.importi_documento = importi_documento_pdf(testo);
+    meta.imponibile_dichiarato = imponibile_dichiarato_pdf(testo);
     return meta;
 }

@@ -65,6 +65,12 @@ struct RighePdfFattura {
     std::vector<RigaFattura> righe;
     QStringList scarti;
     QString testo;
+    // The same text with the goods tables' lines (headers, rows read or left out, their
+    // continuations) as empty lines: where declared amounts are looked for.
+    QString testo_totali;
+    // The sum of the taxable column of the first VAT summary ("Aliquota Imponibile Imposta"
+    // over one row per rate), when one was found.
+    std::optional<double> imponibile_riepilogo;
     std::vector<LineaParole> linee_p1;
     int righe_dubbie = 0; // rows of a scan left out, their numbers disagreeing
 };
@@ -117,8 +123,16 @@ DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& 
 
 // The distinct amounts (at least 1, 2 decimals, ascending) on lines with a total word and on
 // the line below each. An amount keeps a minus written right before or after it ("-1,83",
-// "1,83-"), so a credit note's negative total is no candidate.
+// "1,83-"), so a credit note's negative total is no candidate. A goods table's title row
+// ("Qta ... Imponibile") declares nothing: neither it nor the row under it is looked at.
 std::vector<double> importi_documento_pdf(const QString& testo);
+
+// The goods total or taxable amount a text declares: the amount after "Totale merce", "Netto
+// merce", "Valore merce" or "Imponibile merce", else after "Totale imponibile", else the
+// summary's taxable column (`riepilogo`), else the amount after "Imponibile" when one line
+// alone has one; nothing otherwise.
+std::optional<double> imponibile_dichiarato_pdf(const QString& testo,
+                                                std::optional<double> riepilogo = std::nullopt);
 
 // ---- Helpers ------------------------------------------------------------------------------------
 

@@ -53,6 +53,9 @@ struct DocumentoFattura {
     // Discounts, surcharges, rounding or fund contributions outside the lines.
     bool rettifiche_documento = false;
     std::vector<double> importi_documento; // ascending, distinct
+    // PDF: the goods total or taxable amount its totals area declares, when one stands there
+    // unambiguously; lines that fall short of it never add up.
+    std::optional<double> imponibile_dichiarato;
 
     bool operator==(const DocumentoFattura&) const = default;
 };

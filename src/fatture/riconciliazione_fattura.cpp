@@ -245,6 +245,20 @@ Riconciliazione riconcilia_totali(const std::vector<RigaFattura>& unite,
     if (meta.imponibile) {
         return confronta_imponibile(std::move(r), meta);
     }
+    // A PDF's lines that fall short of the taxable amount its totals area declares miss goods:
+    // they must not "add up" with a smaller amount near a total word (the tax, one rate's
+    // share), whatever it is.
+    if (meta.imponibile_dichiarato) {
+        const double dichiarato = *meta.imponibile_dichiarato;
+        const double differenza = arrotonda_pari(r.somma_righe + r.scartato - dichiarato, 2);
+        if (differenza < -std::max(1.00, 0.004 * std::fabs(dichiarato))) {
+            r.stato = QStringLiteral("non_torna");
+            r.riferimento = arrotonda_pari(dichiarato, 2);
+            r.differenza = differenza;
+            r.messaggio = messaggio_mancano(r.somma_righe, r.scartato, *r.riferimento, differenza);
+            return r;
+        }
+    }
     return confronta_importi_pdf(std::move(r), unite, meta, a_listino);
 }
 

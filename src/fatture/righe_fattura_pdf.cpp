@@ -74,6 +74,24 @@ QStringList parole_di_righe_fattura_pdf(const ParoleColonne& dx, const QString& 
     return it == dx.end() ? QStringList() : it->second;
 }
 
+// The heading of the VAT summary that follows the goods table ("Riepilogo IVA", "Castelletto
+// IVA", "RIEPILOGO ALIQUOTE").
+const QRegularExpression& re_titolo_riepilogo_righe_fattura_pdf() {
+    static const QRegularExpression re(QStringLiteral(R"(^(?:riepilogo|castelletto)\b)"),
+                                       QRegularExpression::UseUnicodePropertiesOption |
+                                           QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A word that starts the totals area: its heading, a total, the taxable amount or the tax.
+const QRegularExpression& re_inizio_totali_righe_fattura_pdf() {
+    static const QRegularExpression re(
+        QStringLiteral(
+            R"(^(?:riepilogo|castelletto|totale|totali|imponibil\w*|imposta|imposte)\b)"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 bool tolleranza_torna_righe_fattura_pdf(double qta, double pu, double f, double tot) {
     return std::abs(qta * pu * f - tot) <= 0.02 + 0.004 * std::abs(tot);
 }
@@ -336,7 +354,12 @@ CelleLinea celle_con(const LineaParole& linea, std::optional<double> taglio,
         if (p.testo.trimmed().isEmpty()) {
             continue;
         }
-        if (!taglio || p.x0 < *taglio) {
+        // A number set flush right under a narrower title starts left of the cut when it is
+        // wide ("10,000" under "Qta"); reaching under the title, it is that column's number,
+        // not the description's last word.
+        const bool sotto_il_titolo =
+            taglio && p.x1 > *taglio + 10 && numero_tok_fattura_pdf(p.testo).has_value();
+        if (!taglio || (p.x0 < *taglio && !sotto_il_titolo)) {
             if (!codice_trovato) {
                 if (combacia_righe_fattura_pdf(RE_RIGA_N(), p.testo)) {
                     continue;
@@ -362,6 +385,33 @@ CelleLinea celle_con(const LineaParole& linea, std::optional<double> taglio,
 CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols) {
     return celle_con(linea, x_taglio(cols),
                      [&cols](const ParolaPDF& p) { return colonna_dx(p.x0, cols); });
+}
+
+QString colonna_dx_campata(double x, const MappaColonne& cols) {
+    QString scelta;
+    double inizio = 0;
+    QString prima;
+    double prima_x = 0;
+    for (const QStringView ruolo : COLONNE_DX) {
+        const auto it = cols.find(ruolo.toString());
+        if (it == cols.end()) {
+            continue;
+        }
+        if (prima.isEmpty() || it->second < prima_x) {
+            prima = it->first;
+            prima_x = it->second;
+        }
+        if (it->second <= x && (scelta.isEmpty() || it->second > inizio)) {
+            scelta = it->first;
+            inizio = it->second;
+        }
+    }
+    return scelta.isEmpty() ? prima : scelta;
+}
+
+CelleLinea celle_da_linea_campata(const LineaParole& linea, const MappaColonne& cols) {
+    return celle_con(linea, x_taglio(cols),
+                     [&cols](const ParolaPDF& p) { return colonna_dx_campata(p.x1, cols); });
 }
 
 CelleLinea celle_da_linea_destra(const LineaParole& linea, const MappaColonne& cols,
@@ -858,12 +908,41 @@ std::optional<RigaFattura> parse_sku_riga(const QStringList& toks) {
 
 // ---- Row tests ----------------------------------------------------------------------------------
 
+bool testata_riepilogo_iva(const QString& testo) {
+    const QString n = norm_header(testo);
+    // A goods header names a quantity, a code or a description; its first line alone, with
+    // the quantity on the next, must still reach the two-line header.
+    for (const char16_t* merce :
+         {u"quantit", u"qta", u"q ta", u"codice", u"articolo", u"descriz"}) {
+        if (n.contains(QStringView(merce))) {
+            return false;
+        }
+    }
+    return n.contains(u"imponibil") && (n.contains(u"imposta") || n.contains(u"iva"));
+}
+
+bool inizia_totali(const QString& testo) {
+    return combacia_righe_fattura_pdf(re_inizio_totali_righe_fattura_pdf(), testo) ||
+           testata_riepilogo_iva(testo);
+}
+
+bool chiude_tabella_merce(const QString& testo) {
+    return combacia_righe_fattura_pdf(RE_FINE_TABELLA(), testo) ||
+           combacia_righe_fattura_pdf(re_titolo_riepilogo_righe_fattura_pdf(), testo) ||
+           testata_riepilogo_iva(testo);
+}
+
 bool e_continuazione(const QStringList& toks) {
     if (toks.isEmpty() || toks.size() > 4) {
         return false;
     }
     const QString unito = toks.join(u' ');
     if (unito.size() > 40) {
+        return false;
+    }
+    // The totals area right under the table ("Riepilogo IVA", "Totale") is no part of the last
+    // row's description.
+    if (inizia_totali(unito)) {
         return false;
     }
     for (const QString& t : toks) {

@@ -89,6 +89,15 @@ CelleLinea celle_da_linea(const LineaParole& linea, const MappaColonne& cols);
 CelleLinea celle_da_linea_destra(const LineaParole& linea, const MappaColonne& cols,
                                  const MappaColonne& destre);
 
+// The right-hand column a word ending at x stands in: the one whose title starts last at or
+// before x (the leftmost column when x is left of every title). Numbers set flush right end
+// inside their own column whether its title stands at the column's left or at its right.
+QString colonna_dx_campata(double x, const MappaColonne& cols);
+
+// The same cut, but each right-hand word under the column its right edge stands in
+// (colonna_dx_campata).
+CelleLinea celle_da_linea_campata(const LineaParole& linea, const MappaColonne& cols);
+
 // An invoice line from the cells of a line, or nothing (no code, a VAT line, no quantity).
 std::optional<RigaFattura> riga_da_celle(const QString& sku, const QString& desc,
                                          const ParoleColonne& dx);
@@ -104,9 +113,23 @@ std::optional<RigaFattura> riga_colonna_tipo(const QStringList& toks);
 // The general layout: code, description, quantity before or after the unit, prices, VAT.
 std::optional<RigaFattura> parse_sku_riga(const QStringList& toks);
 
-// True when a line of 1 to 4 plain words (no number, at most 40 characters, no footer words)
-// only continues the description of the row above.
+// True when a line of 1 to 4 plain words (no number, at most 40 characters, no footer words,
+// not the start of the totals area) only continues the description of the row above.
 bool e_continuazione(const QStringList& toks);
+
+// The title row of a VAT summary: it names the taxable amount and the tax (or VAT), and no
+// quantity, code or description, so it is no line of a goods table's header ("Aliquota
+// Imponibile Imposta", "% IVA Imponibile Imposta Totale").
+bool testata_riepilogo_iva(const QString& testo);
+
+// A line that starts the totals area: it begins with "Riepilogo", "Castelletto", "Totale",
+// "Totali", "Imponibile", "Imposta", or it is a VAT summary's title row.
+bool inizia_totali(const QString& testo);
+
+// A line that ends the goods table: an end-of-table line (totals of the goods, VAT lines,
+// deadlines), the VAT summary's heading ("Riepilogo IVA") or its title row. A line that only
+// begins with "Totale" does not: subtotals of a delivery note stand inside some tables.
+bool chiude_tabella_merce(const QString& testo);
 
 // Row tests: quantity × unit price agrees with the amount (within 20%, or at a 30% discount);
 // the row is goods (a code, a quantity, no expense or legal text, an allowed VAT rate).

@@ -3,6 +3,7 @@
 // OCR, not an invoice). One test reads a scanned invoice through the real OCR child.
 
 #include "fatture/fattura_pdf.h"
+#include "fatture/vocabolario_fattura.h"
 #include "pdf/documento/mupdf_supporto.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/ocr_componente.h"
@@ -337,6 +338,166 @@ TEST(FatturaPdf, RigaSenzaDescrizioneEPoiRigaPiena) {
     EXPECT_EQ(e.righe[1].totale, 20);
 }
 
+// Helvetica's widths of the printable ASCII characters, in thousandths of the size: text set
+// flush right as invoicing programs set numbers and titles.
+double larghezza_helvetica_prova(const QString& t, double size) {
+    static const int larghezze[] = {
+        278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+        556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+        667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+        333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+        556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+    double l = 0;
+    for (const QChar c : t) {
+        const int u = c.unicode();
+        l += u >= 32 && u < 127 ? larghezze[u - 32] : 556;
+    }
+    return l * size / 1000;
+}
+
+// A goods table of the usual FatturaPA print: "Articolo | Descrizione | Qta | Prezzo |
+// Imponibile | % IVA", numbers flush right, the number columns' titles flush right over them
+// (or flush left), ruled or not; right under it a "Riepilogo IVA" block, then the document's
+// total. `imponibile` is the taxable amount the summary prints.
+struct TabellaRiepilogoProva {
+    bool titoli_a_destra = true;
+    bool rigata = false;
+    std::vector<QStringList> righe; // code, description, quantity, unit price, amount, VAT
+    QString imponibile;
+    QString imposta;
+    QString totale;
+};
+
+QByteArray fattura_riepilogo_prova_pdf(
+    const TabellaRiepilogoProva& t,
+    const QString& testa = QStringLiteral("FATTURA N. FPR 16/20 del 30/09/2020")) {
+    const std::vector<double> bordi = {34, 96, 296, 356, 436, 496, 560};
+    const QStringList titoli = {"Articolo", "Descrizione", "Qta", "Prezzo", "Imponibile", "% IVA"};
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    p.testo(36, 50, "CARTOLERIA BIANCHI SRL", 12);
+    p.testo(36, 64, "Via Garibaldi 12 - 20121 Milano - P.IVA 01234567890", 9);
+    p.testo(36, 100, testa, 11);
+    const double cima = 140;
+    for (qsizetype k = 0; k < titoli.size(); ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const double x = k < 2 || !t.titoli_a_destra
+                             ? bordi[i] + 2
+                             : bordi[i + 1] - 4 - larghezza_helvetica_prova(titoli[k], 9);
+        p.testo(x, cima + 11, titoli[k], 9);
+    }
+    for (size_t r = 0; r < t.righe.size(); ++r) {
+        const double y = cima + 16 * static_cast<double>(r + 1) + 11;
+        p.testo(bordi[0] + 2, y, t.righe[r][0], 9).testo(bordi[1] + 4, y, t.righe[r][1], 9);
+        for (size_t k = 2; k < 6; ++k) {
+            const QString& v = t.righe[r][static_cast<qsizetype>(k)];
+            p.testo(bordi[k + 1] - 4 - larghezza_helvetica_prova(v, 9), y, v, 9);
+        }
+    }
+    const double fondo = cima + 16 * static_cast<double>(t.righe.size() + 1);
+    if (t.rigata) {
+        for (const double x : bordi) {
+            p.linea(x, cima, x, fondo);
+        }
+        for (size_t k = 0; k <= t.righe.size() + 1; ++k) {
+            const double y = cima + 16 * static_cast<double>(k);
+            p.linea(bordi.front(), y, bordi.back(), y);
+        }
+    }
+    p.testo(36, fondo + 14, "Riepilogo IVA", 9);
+    p.testo(36, fondo + 28, "Aliquota", 9).testo(140, fondo + 28, "Imponibile", 9);
+    p.testo(240, fondo + 28, "Imposta", 9);
+    p.testo(36, fondo + 40, "22%", 9).testo(140, fondo + 40, t.imponibile, 9);
+    p.testo(240, fondo + 40, t.imposta, 9);
+    p.testo(330, fondo + 64, "Totale documento " + t.totale, 11);
+    return pdf.byte();
+}
+
+// Quantities printed with three decimals, of one, two and three integer digits, under a narrow
+// "Qta" title: each row is one goods line with its quantity, and the summary's heading right
+// under the table joins no description.
+TEST(FatturaPdf, QuantitaConTreDecimaliERiepilogoIva) {
+    const QStringList vuota = {"AR95645", "", "5,000", "1,0000", "5,00", "22%"};
+    const struct {
+        const char* qta;
+        const char* importo;
+        double attesa;
+    } quantita[] = {{"4,000", "8,00", 4},
+                    {"10,000", "20,00", 10},
+                    {"12,000", "24,00", 12},
+                    {"125,000", "250,00", 125}};
+    for (const bool a_destra : {true, false}) {
+        for (const bool rigata : {false, true}) {
+            for (const auto& q : quantita) {
+                const QStringList piena = {
+                    "AR05197", "FORNITURE VARIE PER UFFICIO", q.qta, "2,0000", q.importo, "22%"};
+                const double importo = *numero_fattura(Valore(QString::fromUtf8(q.importo)));
+                for (const bool sola : {false, true}) {
+                    TabellaRiepilogoProva t;
+                    t.titoli_a_destra = a_destra;
+                    t.rigata = rigata;
+                    t.righe = sola ? std::vector<QStringList>{piena}
+                                   : std::vector<QStringList>{vuota, piena};
+                    const double somma = importo + (sola ? 0 : 5);
+                    t.imponibile = QString::number(somma, 'f', 2).replace(u'.', u',');
+                    t.imposta = QString::number(somma * 0.22, 'f', 2).replace(u'.', u',');
+                    t.totale = QString::number(somma * 1.22, 'f', 2).replace(u'.', u',');
+                    QTemporaryDir cartella;
+                    const EsitoFattura e =
+                        leggi_fattura_pdf(scrivi_file_test(cartella.filePath("fattura.pdf"),
+                                                           fattura_riepilogo_prova_pdf(t)),
+                                          senza_ocr_prova_pdf());
+                    const std::string caso = std::string(q.qta) +
+                                             (a_destra ? " destra" : " sinistra") +
+                                             (rigata ? " rigata" : "") + (sola ? " sola" : "");
+                    ASSERT_TRUE(e.ok) << caso << ": " << e.errore.toStdString();
+                    ASSERT_EQ(e.righe.size(), sola ? 1u : 2u) << caso;
+                    const RigaFattura& r = e.righe.back();
+                    EXPECT_EQ(r.sku, QStringLiteral("AR05197")) << caso;
+                    EXPECT_EQ(r.desc, QStringLiteral("FORNITURE VARIE PER UFFICIO")) << caso;
+                    EXPECT_EQ(r.qta, q.attesa) << caso;
+                    EXPECT_EQ(r.totale, importo) << caso;
+                    if (!sola) {
+                        EXPECT_EQ(e.righe[0].desc, QString()) << caso;
+                        EXPECT_EQ(e.righe[0].qta, 5) << caso;
+                    }
+                    EXPECT_TRUE(e.scarti.isEmpty())
+                        << caso << ": " << e.scarti.join(u'|').toStdString();
+                    EXPECT_EQ(e.riconciliazione.stato, QStringLiteral("torna")) << caso;
+                    EXPECT_EQ(e.riconciliazione.riferimento, somma) << caso;
+                    EXPECT_EQ(e.numero, QStringLiteral("FPR 16/20")) << caso;
+                }
+            }
+        }
+    }
+}
+
+// A row the reading misses never lets the rest "add up": the amounts under the goods table's
+// "Imponibile" title are the first row's, not a declared total, and the taxable amount of the
+// summary says what is missing.
+TEST(FatturaPdf, RigaMancanteNonTorna) {
+    TabellaRiepilogoProva t;
+    t.righe = {{"AR95645", "", "5,000", "1,0000", "5,00", "22%"}};
+    t.imponibile = QStringLiteral("25,00");
+    t.imposta = QStringLiteral("5,50");
+    t.totale = QStringLiteral("30,50");
+    QTemporaryDir cartella;
+    const EsitoFattura e = leggi_fattura_pdf(
+        scrivi_file_test(cartella.filePath("fattura.pdf"), fattura_riepilogo_prova_pdf(t)),
+        senza_ocr_prova_pdf());
+    ASSERT_TRUE(e.ok) << e.errore.toStdString();
+    ASSERT_EQ(e.righe.size(), 1u);
+    EXPECT_EQ(e.riconciliazione.stato, QStringLiteral("non_torna"));
+    EXPECT_EQ(e.riconciliazione.riferimento, 25);
+    EXPECT_EQ(e.riconciliazione.differenza, -20);
+    EXPECT_EQ(e.riconciliazione.messaggio,
+              QStringLiteral("I totali non tornano: le righe lette valgono 5.00 € (più 0.00 € di "
+                             "righe escluse) ma la fattura ha un imponibile di 25.00 €. Mancano "
+                             "circa 20.00 €: controlla che non manchi qualche prodotto."));
+    EXPECT_TRUE(e.avvisi.contains(e.riconciliazione.messaggio));
+}
+
 // A scan's text layer, stood in for by invisible text: amounts the engine read with a stray
 // point after them keep their decimal comma, and a row whose comma was lost (6,00 read 600)
 // is left out with its reason instead of entering stock a hundred times too dear.
@@ -500,6 +661,12 @@ TEST(MetaPdf, NumeroConPrefisso) {
         {"Fattura 15/03/2024", ""},
         {"Fattura IT01234567890", ""},
         {"Fattura elettronica\nspett.le fattura FT-9", "FT-9"},
+        // A short letter prefix and a word with digits make one number.
+        {"FATTURA N. FPR 16/20 del 30/09/2020", "FPR 16/20"},
+        {"Fattura n. Abc 1234 del 2/3/2024", "Abc 1234"},
+        {"FATTURA N. FPR del 30/09/2020", ""},
+        {"FATTURA DEL 15/03/2024", ""},
+        {"FATTURA N. DEL 15/03/2024", ""},
     };
     for (const auto& c : casi) {
         EXPECT_EQ(meta_pdf(QString::fromUtf8(c.testo), {}).numero, QString::fromUtf8(c.numero))
@@ -535,6 +702,33 @@ TEST(MetaPdf, DateTotaliEImporti) {
     const DocumentoFattura con_piva = meta_pdf("", piva);
     EXPECT_EQ(con_piva.piva, QStringLiteral("IT01234567890"));
     EXPECT_EQ(con_piva.fornitore, QStringLiteral("P.IVA IT01234567890"));
+}
+
+// The goods total or taxable amount of the totals area; a goods table's title row declares
+// nothing, nor does the row under it.
+TEST(MetaPdf, ImponibileDichiarato) {
+    const struct {
+        const char* testo;
+        std::optional<double> riepilogo;
+        std::optional<double> atteso;
+    } casi[] = {
+        {"Totale merce 25,00\nImponibile 30,00", std::nullopt, 25},
+        {"Imponibile 30,00\nNETTO MERCE 1.234,56", std::nullopt, 1234.56},
+        {"Totale imponibile 31,00", 40, 31},
+        {"Aliquota Imponibile Imposta\n22% 25,00 5,50", 25, 25},
+        {"Imponibile 25,00 Imposta 5,50 Totale 30,50", std::nullopt, 25},
+        {"Imponibile 22% 100,00\nImponibile 10% 50,00", std::nullopt, std::nullopt},
+        {"Articolo Descrizione Qta Prezzo Imponibile % IVA\nAR1 Penne 5,000 1,0000 5,00 22%",
+         std::nullopt, std::nullopt},
+        {"Totale documento 30,50", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : casi) {
+        EXPECT_EQ(imponibile_dichiarato_pdf(QString::fromUtf8(c.testo), c.riepilogo), c.atteso)
+            << c.testo;
+    }
+    EXPECT_EQ(importi_documento_pdf("Articolo Descrizione Qta Prezzo Imponibile % IVA\n"
+                                    "AR1 Penne 5,000 1,0000 5,00 22%\nTotale documento 30,50"),
+              std::vector<double>{30.5});
 }
 
 TEST(FatturaPdf, NonFatturaENiente) {

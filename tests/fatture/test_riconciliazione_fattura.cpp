@@ -254,6 +254,35 @@ TEST(Riconciliazione, ImportiDelPdf) {
     EXPECT_FALSE(r.riferimento.has_value());
 }
 
+// Lines short of the taxable amount a PDF declares miss goods: the tax (5.50) lying near their
+// sum is no match. Lines that reach it, or go past it, compare as before.
+TEST(Riconciliazione, PdfSottoLImponibileDichiarato) {
+    DocumentoFattura d;
+    d.importi_documento = {5.50, 25.00, 30.50};
+    d.imponibile_dichiarato = 25.00;
+    Riconciliazione r = riconcilia_totali({unita(5.00)}, d);
+    EXPECT_EQ(r.stato, "non_torna");
+    EXPECT_EQ(r.riferimento, 25.0);
+    EXPECT_EQ(r.differenza, -20.0);
+    EXPECT_EQ(r.messaggio,
+              "I totali non tornano: le righe lette valgono 5.00 € (più 0.00 € di righe escluse) "
+              "ma la fattura ha un imponibile di 25.00 €. Mancano circa 20.00 €: controlla che "
+              "non manchi qualche prodotto.");
+    EXPECT_FALSE(r.confronto.has_value());
+    // Within the tolerance (1.00 here) the amounts near total words decide.
+    r = riconcilia_totali({unita(24.80)}, d);
+    EXPECT_EQ(r.stato, "torna");
+    EXPECT_EQ(r.confronto, "netto");
+    EXPECT_EQ(r.riferimento, 25.0);
+    r = riconcilia_totali({unita(24.10)}, d);
+    EXPECT_EQ(r.stato, "non_verificabile");
+    // Past the declared amount: a total with VAT still matches.
+    d.importi_documento = {30.50};
+    r = riconcilia_totali({unita(30.50)}, d);
+    EXPECT_EQ(r.stato, "torna");
+    EXPECT_EQ(r.confronto, "netto");
+}
+
 TEST(Riconciliazione, NienteDaConfrontare) {
     const Riconciliazione r = riconcilia_totali({unita(100.00)}, DocumentoFattura{});
     EXPECT_EQ(r.stato, "non_verificabile");

@@ -325,6 +325,17 @@ TEST(Continuazione, ParoleSempliciSottoUnaRiga) {
     EXPECT_FALSE(e_continuazione(divisi("uno due tre quattro cinque")));
     EXPECT_FALSE(e_continuazione(divisi("confezione da 12")));
     EXPECT_FALSE(e_continuazione(divisi("Totale imponibile")));
+    // A line that starts the totals area never continues a description.
+    for (const char* t : {"Riepilogo IVA", "RIEPILOGO ALIQUOTE", "Totale", "Totali", "Imponibile",
+                          "Castelletto IVA", "% IVA Imponibile Imposta"}) {
+        EXPECT_FALSE(e_continuazione(divisi(t))) << t;
+    }
+    // The summary's title row ends the goods table; a goods header's first line does not.
+    EXPECT_TRUE(chiude_tabella_merce("Aliquota Imponibile Imposta"));
+    EXPECT_TRUE(chiude_tabella_merce("% IVA Imponibile Imposta Totale"));
+    EXPECT_TRUE(chiude_tabella_merce("RIEPILOGO IVA"));
+    EXPECT_FALSE(chiude_tabella_merce("Codice Descrizione Prezzo Imponibile IVA"));
+    EXPECT_FALSE(chiude_tabella_merce("Totale DDT 12 del 3/4/2024"));
     EXPECT_FALSE(e_continuazione({}));
 }
 
