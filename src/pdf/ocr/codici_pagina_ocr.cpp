@@ -315,7 +315,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
         const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
-        testi.push_back(parole.value(qsizetype(c.parola)));
+        testi.push_back(parole.mid(qsizetype(c.parola), qsizetype(c.parole)).join(QString()));
     }
     // The codes as their lines hold them; first put right by the document's own glyphs.
     const std::vector<QString> come_letti = testi;
@@ -366,7 +366,18 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
             return carattere;
         };
         const int glifi = codice.glifi.empty() ? -1 : static_cast<int>(codice.glifi.size());
-        QString nuovo = codice_corretto(forma, k, glifi, rileggi);
+        // A code its own glyphs account for keeps its length: a glyph fewer than its characters
+        // is a pair that touches, not a glyph read twice, and the class the other codes give a
+        // position is no evidence against the glyphs. Its glyphs are still read again alone
+        // where glyph i is character i.
+        const bool spiegato = codice_spiegato_dalle_forme(testi[k], forme[k], dalle_forme.modelli);
+        QString nuovo = testi[k];
+        if (!spiegato || glifi == testi[k].size()) {
+            nuovo = codice_corretto(forma, k, glifi, rileggi);
+        }
+        if (spiegato && nuovo.size() != testi[k].size()) {
+            nuovo = testi[k];
+        }
         // Still a character more than its glyphs: one of no ink of its own, when the glyphs read
         // alone and their widths say which.
         const LeggiGlifi leggi_tutti = [&]() -> std::optional<QString> {
@@ -387,7 +398,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
                 return std::nullopt;
             }
         };
-        if (glifi > 0 && nuovo.size() == glifi + 1) {
+        if (!spiegato && glifi > 0 && nuovo.size() == glifi + 1) {
             if (const auto senza =
                     senza_carattere_in_piu(nuovo, codice.glifi, larghezze, leggi_tutti)) {
                 nuovo = *senza;

@@ -95,14 +95,14 @@ std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritagl
     std::vector<int> ordinate = larghezze;
     std::sort(ordinate.begin(), ordinate.end());
     const double mediana = ordinate[ordinate.size() / 2];
-    const auto larghi =
-        std::count_if(larghezze.begin(), larghezze.end(), [&](int l) { return l > 1.5 * mediana; });
+    const auto larghi = std::count_if(larghezze.begin(), larghezze.end(),
+                                      [&](int l) { return l >= LARGO_COPPIA_GLIFI * mediana; });
     std::vector<cv::Mat> forme;
     if (larghi != mancano) {
         return std::vector<cv::Mat>(size_t(testo.size()));
     }
     for (size_t g = 0; g < glifi.size(); ++g) {
-        if (larghezze[g] > 1.5 * mediana) {
+        if (larghezze[g] >= LARGO_COPPIA_GLIFI * mediana) {
             forme.emplace_back();
             forme.emplace_back();
         } else {
@@ -200,6 +200,24 @@ QString codice_conferma_forme(const QString& testo, const QString& nuovo,
         }
     }
     return confermato;
+}
+
+bool codice_spiegato_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
+                                 const ModelliGlifi& modelli) {
+    if (testo.isEmpty() || qsizetype(forme.size()) != testo.size()) {
+        return false;
+    }
+    qsizetype con_forma = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (forme[size_t(i)].empty()) {
+            continue;
+        }
+        if (!modelli.distanza(testo[i], forme[size_t(i)])) {
+            return false;
+        }
+        ++con_forma;
+    }
+    return 2 * con_forma > testo.size();
 }
 
 CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,

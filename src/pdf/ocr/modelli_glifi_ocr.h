@@ -37,11 +37,15 @@ inline constexpr double QUOTA_DISTANZA_GLIFO = 0.7;
 std::vector<cv::Mat> forme_glifi(const cv::Mat& ritaglio,
                                  const std::vector<std::pair<int, int>>& glifi);
 
+// A glyph at least this many times as wide as the code's median glyph holds two characters that
+// touch (serifs meet at 200 dpi): two digits side by side are about three halves of one.
+inline constexpr double LARGO_COPPIA_GLIFI = 1.45;
+
 // The shape of each character of `testo`, a code read on the glyphs `glifi` of `ritaglio`: with
-// as many glyphs as characters, glyph i is character i; with fewer, where the glyphs wider than
-// one and a half times their median are as many as the characters missing, each of those holds
-// two characters that touch, which get no shape, and the others one each. An empty shape where
-// a character has no glyph of its own; all empty when the ink does not tell.
+// as many glyphs as characters, glyph i is character i; with fewer, where the glyphs at least
+// LARGO_COPPIA_GLIFI times as wide as their median are as many as the characters missing, each of
+// those holds two characters that touch, which get no shape, and the others one each. An empty
+// shape where a character has no glyph of its own; all empty when the ink does not tell.
 std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
                                      const std::vector<std::pair<int, int>>& glifi);
 
@@ -79,6 +83,14 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
 // codes. `nuovo` as it is when its length is not that of `testo`.
 QString codice_conferma_forme(const QString& testo, const QString& nuovo,
                               const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);
+
+// Whether the document's glyphs account for `testo` whole: each character has its shape in
+// `forme`, but for pairs that touch in a glyph twice as wide, and the model of each character so
+// shaped is known. Such a code needs no guess from the other codes: its glyphs were each read
+// against the models, and a glyph fewer than its characters is a pair that touches, not a glyph
+// read twice.
+bool codice_spiegato_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
+                                 const ModelliGlifi& modelli);
 
 // The codes of a document put right by their own glyphs.
 struct CodiciDalleForme {
