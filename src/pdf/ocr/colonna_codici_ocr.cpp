@@ -118,8 +118,16 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
         }
     }
     const QString unite = parole_unite(riga, cella);
-    return unite.size() >= minimo && unite.size() <= massimo + 1 &&
-           (cella.quante == 1 || std::any_of(unite.begin(), unite.end(), e_cifra));
+    if (unite.size() < minimo || unite.size() > massimo + 1) {
+        return false;
+    }
+    if (cella.quante == 1 || std::any_of(unite.begin(), unite.end(), e_cifra)) {
+        return true;
+    }
+    // A code printed with blanks whose short last part ends in a digit the engine read as its
+    // letter ("ZENO TV D5" read "ZENO TV DS"); a heading's last word is a word.
+    const QString& ultima = riga.parole[static_cast<size_t>(cella.prima + cella.quante - 1)].parola;
+    return ultima.size() <= 3 && controparte(ultima.back()).has_value();
 }
 
 double mediana(std::vector<double> valori) {

@@ -3,6 +3,7 @@
 #include "pdf/ocr/codici_pagina_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/parole_tralasciate_ocr.h"
+#include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
@@ -407,11 +408,31 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     } catch (const std::exception&) {
         // The lines as the engine gave them, and those read again so far.
     }
+    std::vector<RigaParole> posti;
     std::vector<CellaOcr> celle;
     try {
-        celle = celle_codice(parole_delle_righe(grigio, trovate));
+        posti = parole_delle_righe(grigio, trovate);
+        celle = celle_codice(posti);
     } catch (const std::exception&) {
         celle.clear(); // no code column: every line as it comes
+    }
+    // The prices of a price column, read again enlarged: a word for a word, so the code cells
+    // keep their places.
+    try {
+        for (const CellaOcr& c : celle_prezzo(posti)) {
+            QStringList parole = parole_di(trovate[c.riga].testo);
+            if (c.prima >= parole.size()) {
+                continue;
+            }
+            const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0,
+                                               posti[c.riga].y1, c.sinistra, c.destra);
+            if (prezzo && *prezzo != parole[c.prima]) {
+                parole[c.prima] = *prezzo;
+                trovate[c.riga].testo = parole.join(u' ');
+            }
+        }
+    } catch (const std::exception&) {
+        // The prices as the page's reading gave them.
     }
     for (size_t k = 0; k < trovate.size(); ++k) {
         std::vector<CellaOcr> mie;

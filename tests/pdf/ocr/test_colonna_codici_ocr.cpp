@@ -82,6 +82,27 @@ TEST(ColonnaCodiciOcr, LeCelleDiUnaColonnaDiCodici) {
     EXPECT_TRUE(celle_codice(righe).empty());
 }
 
+// A page of a serif list where the engine took most digits for letters ("PLVELASOGR") and many
+// codes have letters only: a quarter of the cells showing a letter and a digit still make it a
+// code column; a column of names in capitals with no digit at all does not become one.
+TEST(ColonnaCodiciOcr, UnaColonnaDiCodiciSenzaCifreLette) {
+    const QStringList letti = {"PLVELASOGR", "PLVELA20AAG", "PLVELA4OSAM", "SOZENONVORSA",
+                               "SOZENOCRBR", "SOZENOOTAN",  "SPRIZZOFUBS", "SPRIZZONVNI"};
+    std::vector<RigaParole> codici;
+    std::vector<RigaParole> marche;
+    const QStringList nomi = {"PHILIPS", "LEDVANCE", "OSRAMLUX", "FLOSLIGHT",
+                              "ARTEMIDE", "FONTANA",  "FOSCARINI", "VISTOSI"};
+    for (qsizetype r = 0; r < letti.size(); ++r) {
+        codici.push_back(riga(40.0 * double(r), {{100, letti[r]}, {400, "Plafoniera"}}));
+        marche.push_back(riga(40.0 * double(r), {{100, nomi[r]}, {400, "Plafoniera"}}));
+    }
+    EXPECT_EQ(testi_celle(codici), letti);
+    EXPECT_TRUE(celle_codice(marche).empty());
+    // Fewer than a quarter with a digit: names, not codes.
+    codici[1] = riga(40, {{100, "PLVELAXAAG"}});
+    EXPECT_TRUE(celle_codice(codici).empty());
+}
+
 TEST(ColonnaCodiciOcr, LaClasseDiUnaPosizioneDalleAltreColonne) {
     std::vector<QString> codici = codici_famiglie();
     codici.push_back("APGIOGAIORBR"); // the size digit read as a letter

@@ -1,0 +1,128 @@
+#include "pdf/ocr/prezzi_pagina_ocr.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t MIN_CELLE_COLONNA_PREZZI = 5;
+
+double mediana(std::vector<double> valori) {
+    if (valori.empty()) {
+        return 0;
+    }
+    std::sort(valori.begin(), valori.end());
+    return valori[valori.size() / 2];
+}
+
+// The part of the page from column c0 to c1 and row r0 to r1, clipped; empty when nothing is
+// left.
+cv::Mat ritaglio(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
+    c0 = std::clamp(c0, 0, grigio.cols);
+    c1 = std::clamp(c1, 0, grigio.cols);
+    r0 = std::clamp(r0, 0, grigio.rows);
+    r1 = std::clamp(r1, 0, grigio.rows);
+    if (c1 - c0 < 1 || r1 - r0 < 1) {
+        return {};
+    }
+    return grigio(cv::Range(r0, r1), cv::Range(c0, c1));
+}
+
+} // namespace
+
+bool parola_prezzo(const QString& parola) {
+    static const QRegularExpression prezzo(QStringLiteral("^\\d{1,3}(?:\\.\\d{3})*,\\d{2}$|^\\d+,\\d{2}$"));
+    return prezzo.match(parola).hasMatch();
+}
+
+std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe) {
+    std::vector<CellaOcr> tutte;
+    std::vector<double> altezze;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        for (const CellaOcr& c : celle_riga(righe[r], r)) {
+            if (c.quante == 1) {
+                tutte.push_back(c);
+            }
+        }
+        if (!righe[r].parole.empty()) {
+            altezze.push_back(std::max(1.0, righe[r].y1 - righe[r].y0));
+        }
+    }
+    const double tolleranza = 0.5 * mediana(altezze);
+    std::sort(tutte.begin(), tutte.end(),
+              [](const CellaOcr& a, const CellaOcr& b) { return a.destra < b.destra; });
+    std::vector<CellaOcr> prezzi;
+    for (size_t inizio = 0; inizio < tutte.size();) {
+        size_t fine = inizio + 1;
+        while (fine < tutte.size() && tutte[fine].destra - tutte[fine - 1].destra <= tolleranza) {
+            ++fine;
+        }
+        const auto primo = tutte.begin() + std::ptrdiff_t(inizio);
+        const auto ultimo = tutte.begin() + std::ptrdiff_t(fine);
+        inizio = fine;
+        if (size_t(ultimo - primo) < MIN_CELLE_COLONNA_PREZZI) {
+            continue;
+        }
+        const auto letti = std::count_if(primo, ultimo, [&](const CellaOcr& c) {
+            return parola_prezzo(righe[c.riga].parole[size_t(c.prima)].parola);
+        });
+        if (2 * letti > ultimo - primo) {
+            prezzi.insert(prezzi.end(), primo, ultimo);
+        }
+    }
+    std::sort(prezzi.begin(), prezzi.end(), [](const CellaOcr& a, const CellaOcr& b) {
+        return a.riga != b.riga ? a.riga < b.riga : a.prima < b.prima;
+    });
+    return prezzi;
+}
+
+std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
+                                      double y1, double sinistra, double destra) {
+    if (grigio.empty() || grigio.type() != CV_8UC1 || destra <= sinistra || y1 <= y0) {
+        return std::nullopt;
+    }
+    const int c0 = static_cast<int>(std::floor(sinistra)) - 2;
+    const int c1 = static_cast<int>(std::ceil(destra)) + 2;
+    const cv::Mat riga = ritaglio(grigio, c0, static_cast<int>(y0), c1, static_cast<int>(y1) + 1);
+    if (riga.rows < 4 || riga.cols < 4) {
+        return std::nullopt;
+    }
+    cv::Mat inchiostro;
+    cv::threshold(riga, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    if (cv::mean(inchiostro)[0] > 127) {
+        return std::nullopt; // light digits on a dark band: left as read
+    }
+    const cv::Rect scatola = cv::boundingRect(inchiostro);
+    if (scatola.height < 4) {
+        return std::nullopt;
+    }
+    const double scala = std::clamp(ALTEZZA_CIFRE_PREZZO / scatola.height, 1.0, 4.0);
+    // The cell alone on white, a margin of the line around it: the unit or the description
+    // beside it belongs to another column.
+    const int margine = std::max(2, scatola.height / 3);
+    const cv::Mat cella = ritaglio(grigio, c0, static_cast<int>(y0) - margine, c1,
+                                   static_cast<int>(y1) + 1 + margine);
+    if (cella.empty()) {
+        return std::nullopt;
+    }
+    cv::Mat grande;
+    cv::resize(cella, grande, cv::Size(), scala, scala, cv::INTER_CUBIC);
+    cv::Mat solo;
+    const int bordo = static_cast<int>(ALTEZZA_CIFRE_PREZZO / 2);
+    cv::copyMakeBorder(grande, solo, bordo, bordo, bordo, bordo, cv::BORDER_CONSTANT,
+                       cv::Scalar(255));
+    const auto lettura = motore.rileggi(solo, true, CARATTERI_PREZZO);
+    if (!lettura) {
+        return std::nullopt;
+    }
+    QString testo = lettura->testo;
+    testo.remove(u' ');
+    if (!parola_prezzo(testo)) {
+        return std::nullopt;
+    }
+    return testo;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The OCR child's side of price columns. In a small font the engine misreads a price's digits
+// ("71,55" for "77,55"), reads one as letters ("ATAI" for "47,41", and the row has no price) or
+// loses its decimals; a price is a short run of digits and marks, which the engine reads as
+// printed once its glyphs are large. The column tells which cells hold prices: most of its
+// cells, flush right, read as prices.
+//
+// Positions are pixels of the page image, as the OCR child has them.
+
+#include "pdf/ocr/colonna_codici_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+
+#include <opencv2/core.hpp>
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The characters of a price column.
+inline const QString CARATTERI_PREZZO = QStringLiteral("0123456789.,");
+
+// The height, in pixels, that a price's digits are enlarged to before they are read again.
+inline constexpr double ALTEZZA_CIFRE_PREZZO = 36;
+
+// A price as a list prints it: digits with thousands points, a decimal comma and two decimals
+// ("1.150,00", "74,25").
+bool parola_prezzo(const QString& parola);
+
+// The cells of a page's price columns: cells of one word whose right edges follow one another
+// within half a line's height, at least 5 of them, more than half read as prices.
+std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe);
+
+// The price cell from `sinistra` to `destra` on the line from y0 to y1 (pixels of the cleaned
+// page), cut alone on white, enlarged so that its digits are at least ALTEZZA_CIFRE_PREZZO pixels
+// tall and read again with digits, points and commas only; the price read, or nothing when the
+// reading is no price.
+std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
+                                      double y1, double sinistra, double destra);

@@ -1,0 +1,179 @@
+#include "pdf/ocr/modelli_glifi_ocr.h"
+
+#include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/pulizia_ocr.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// A code cell drawn as a scan shows it, and its glyphs: the runs of columns holding ink.
+struct CellaDisegnata {
+    cv::Mat immagine;
+    std::vector<std::pair<int, int>> glifi;
+};
+
+std::vector<std::pair<int, int>> glifi_colonne(const cv::Mat& grigio) {
+    std::vector<std::pair<int, int>> glifi;
+    for (int c = 0; c < grigio.cols; ++c) {
+        double minimo = 255;
+        cv::minMaxLoc(grigio.col(c), &minimo);
+        if (minimo >= 128) {
+            continue;
+        }
+        if (glifi.empty() || glifi.back().second != c) {
+            glifi.push_back({c, c + 1});
+        } else {
+            glifi.back().second = c + 1;
+        }
+    }
+    return glifi;
+}
+
+// `codice` drawn one character at a time, 5 pixels of white between two; a blank leaves 16. A
+// character whose index is in `attaccati` is drawn touching the one before it.
+CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attaccati = {}) {
+    CellaDisegnata cella;
+    cella.immagine = cv::Mat(44, 40 + 26 * int(codice.size()), CV_8UC1, cv::Scalar(255));
+    int x = 10;
+    for (qsizetype i = 0; i < codice.size(); ++i) {
+        if (codice[i] == u' ') {
+            x += 16;
+            continue;
+        }
+        const std::string c(1, char(codice[i].toLatin1()));
+        int base = 0;
+        const cv::Size misura = cv::getTextSize(c, cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, &base);
+        if (attaccati.count(i) > 0) {
+            x -= 9;
+        }
+        cv::putText(cella.immagine, c, {x, 34}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0), 2);
+        x += misura.width + 5;
+    }
+    cella.glifi = glifi_colonne(cella.immagine);
+    return cella;
+}
+
+// A document's codes as printed, some of them read with O for 0, I for 1 or S for 8.
+const QStringList VERI = {"AB0C18", "KX0P81", "ROS180", "MOR081", "PLO8S1", "ZN10OS",
+                          "TR0S8I", "CO1BSO", "DO0R18", "HO8S10", "NI0O81", "VI1S08"};
+const QStringList LETTI = {"ABOC18", "KX0P8I", "ROS1S0", "MOR081", "PLO8S1", "ZNI0OS",
+                           "TR0S8I", "CO1BSO", "DOOR18", "HO8S10", "NI0O81", "VI1S08"};
+
+} // namespace
+
+// Most of a document's glyphs are read right: each character's model is their mean shape, and a
+// glyph read as its look-alike is put right by it, in both directions, while a letter O or I of
+// the codes stays a letter.
+TEST(ModelliGlifiOcr, CodiciMessiAPostoDaiGlifiDelDocumento) {
+    std::vector<QString> letti;
+    std::vector<std::vector<cv::Mat>> forme;
+    for (qsizetype k = 0; k < VERI.size(); ++k) {
+        const CellaDisegnata cella = disegna(VERI[k]);
+        ASSERT_EQ(qsizetype(cella.glifi.size()), VERI[k].size()) << VERI[k].toStdString();
+        letti.push_back(LETTI[k]);
+        forme.push_back(forme_caratteri(LETTI[k], cella.immagine, cella.glifi));
+    }
+    const CodiciDalleForme esito = codici_dalle_forme(letti, forme);
+    EXPECT_EQ(QStringList(esito.codici.begin(), esito.codici.end()), VERI);
+
+    // Another repair's change that a glyph's shape contradicts is undone; one it agrees with
+    // stays; a change of length is not the models' to judge.
+    const CellaDisegnata cella = disegna(QStringLiteral("KX0P81"));
+    const auto mie = forme_caratteri(QStringLiteral("KX0P81"), cella.immagine, cella.glifi);
+    EXPECT_EQ(codice_conferma_forme("KX0P81", "KXOP81", mie, esito.modelli), "KX0P81");
+    EXPECT_EQ(codice_conferma_forme("KXOP8I", "KX0P81", mie, esito.modelli), "KX0P81");
+    EXPECT_EQ(codice_conferma_forme("KX0P81", "KX0P8", mie, esito.modelli), "KX0P8");
+
+    // Too few codes teach nothing: three glyphs of a character at least.
+    const CodiciDalleForme pochi = codici_dalle_forme({letti[0], letti[1]}, {forme[0], forme[1]});
+    EXPECT_EQ(pochi.codici, (std::vector<QString>{letti[0], letti[1]}));
+}
+
+// Two characters whose ink touches make one glyph about twice as wide: they get no shape of
+// their own, the others keep theirs, and the code is still accounted for by its glyphs. More
+// characters missing than wide glyphs: the ink does not tell, no shape at all.
+TEST(ModelliGlifiOcr, DueCaratteriCheSiToccano) {
+    const CellaDisegnata cella = disegna(QStringLiteral("AB00C18"), {3});
+    ASSERT_EQ(cella.glifi.size(), 6u);
+    const auto forme = forme_caratteri(QStringLiteral("AB00C18"), cella.immagine, cella.glifi);
+    ASSERT_EQ(forme.size(), 7u);
+    for (size_t i = 0; i < forme.size(); ++i) {
+        EXPECT_EQ(forme[i].empty(), i == 2 || i == 3) << i;
+    }
+    const auto nessuna = forme_caratteri(QStringLiteral("AB000C18"), cella.immagine, cella.glifi);
+    ASSERT_EQ(nessuna.size(), 8u);
+    EXPECT_TRUE(std::all_of(nessuna.begin(), nessuna.end(), [](const cv::Mat& f) {
+        return f.empty();
+    }));
+
+    ModelliGlifi modelli;
+    EXPECT_FALSE(codice_spiegato_dalle_forme(QStringLiteral("AB00C18"), forme, modelli));
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        for (const QString& codice : {QStringLiteral("AB"), QStringLiteral("C18")}) {
+            const CellaDisegnata altra = disegna(codice);
+            const auto sue = forme_caratteri(codice, altra.immagine, altra.glifi);
+            for (qsizetype i = 0; i < codice.size(); ++i) {
+                modelli.aggiungi(codice[i], sue[size_t(i)]);
+            }
+        }
+    }
+    EXPECT_TRUE(codice_spiegato_dalle_forme(QStringLiteral("AB00C18"), forme, modelli));
+    EXPECT_FALSE(codice_spiegato_dalle_forme(QStringLiteral("AB000C18"), nessuna, modelli));
+}
+
+// The blanks of a code cell: kept where the supplier printed them and the engine read them,
+// dropped where the engine put one in without a gap in the ink.
+TEST(ModelliGlifiOcr, SpaziStampatiNeiCodici) {
+    struct Caso {
+        QString stampato;
+        QStringList letto;
+        QStringList atteso;
+    };
+    const Caso casi[] = {
+        {"DIADET AP C1", {"DIADET", "AP", "CI"}, {"DIADET", "AP", "CI"}},
+        // The engine read the blanks elsewhere: the ink puts them back where they stand.
+        {"DIADET AP C1", {"DIADE", "TAPC", "I"}, {"DIADET", "AP", "CI"}},
+        // One blank read of two printed: the words cannot be told apart.
+        {"DIADET AP C1", {"DIADETAP", "CI"}, {"DIADETAPCI"}},
+        {"APDIADEK3CRBS", {"APDIADEK", "3", "CRBS"}, {"APDIADEK3CRBS"}},
+        {"APDIADEK3CRBS", {"APDIADEK3CRBS"}, {"APDIADEK3CRBS"}},
+        // No blank read where the ink shows one: a blank is not put in on the ink alone.
+        {"DIADET AP C1", {"DIADETAPC1"}, {"DIADETAPC1"}},
+    };
+    for (const Caso& c : casi) {
+        const CellaDisegnata cella = disegna(c.stampato);
+        EXPECT_EQ(parole_codice_stampate(cella.immagine, 6, 36, cella.glifi.front().first,
+                                         cella.glifi.back().second, c.letto),
+                  c.atteso)
+            << c.stampato.toStdString() << " / " << c.letto.join(u'|').toStdString();
+    }
+}
+
+// The diameter sign the engine read as an at sign, in the text and the word positions; an
+// e-mail address or an at sign before no number stays.
+TEST(ModelliGlifiOcr, SegnoDelDiametro) {
+    PagineOcr pagine(1);
+    const auto riga = [](const QString& testo) {
+        RigaOcr r;
+        r.testo = testo;
+        return r;
+    };
+    pagine[0].push_back(riga("Sospensione Vela @ 325 cm bronzo"));
+    pagine[0].back().posizioni = std::vector<PosizioneParolaOcr>{
+        {10, 90, "Sospensione"}, {95, 120, "Vela"},  {125, 132, "@"},
+        {137, 160, "325"},       {165, 180, "cm"},   {185, 230, "bronzo"}};
+    pagine[0].push_back(riga("scrivi a info@ditta.it 9,90"));
+    pagine[0].push_back(riga("Lampada @ nero"));
+    pagine[0].push_back(riga("@ 30 cm"));
+    sistema_diametri_ocr(pagine);
+    EXPECT_EQ(pagine[0][0].testo, "Sospensione Vela Ø 325 cm bronzo");
+    EXPECT_EQ((*pagine[0][0].posizioni)[2].parola, "Ø");
+    EXPECT_EQ(pagine[0][1].testo, "scrivi a info@ditta.it 9,90");
+    EXPECT_EQ(pagine[0][2].testo, "Lampada @ nero");
+    EXPECT_EQ(pagine[0][3].testo, "Ø 30 cm");
+}
