@@ -117,15 +117,19 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
             return false;
         }
     }
+    // A code printed with blanks may be shorter than the column's codes of one word: its parts
+    // are a family's name, a kind and a size ("RIZZO TV C1").
     const QString unite = parole_unite(riga, cella);
-    if (unite.size() < minimo || unite.size() > massimo + 1) {
+    const qsizetype minimo_cella =
+        cella.quante > 1 ? std::min(minimo, MIN_LUNGHEZZA_CODICE) : minimo;
+    if (unite.size() < minimo_cella || unite.size() > massimo + 1) {
         return false;
     }
     if (cella.quante == 1 || std::any_of(unite.begin(), unite.end(), e_cifra)) {
         return true;
     }
     // A code printed with blanks whose short last part ends in a digit the engine read as its
-    // letter ("ZENO TV D5" read "ZENO TV DS"); a heading's last word is a word.
+    // letter ("CANDELA SP D5" read "CANDELA SP DS"); a heading's last word is a word.
     const QString& ultima = riga.parole[static_cast<size_t>(cella.prima + cella.quante - 1)].parola;
     return ultima.size() <= 3 && controparte(ultima.back()).has_value();
 }
@@ -189,19 +193,31 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
         }
         size_t di_codice = 0;
         size_t con_cifre = 0;
+        // The codes' lengths: from those that show a digit where they are most of the column
+        // (its title "CODICE" and its headings are words of letters), else from all.
         qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
         qsizetype piu_lungo = 0;
+        qsizetype corto_cifre = std::numeric_limits<qsizetype>::max();
+        qsizetype lungo_cifre = 0;
         double bordo_destro = 0;
         for (const CellaOcr& c : colonna) {
             const RigaParole& riga = righe[c.riga];
             if (cella_di_un_codice(riga, c)) {
                 ++di_codice;
+                bordo_destro = std::max(bordo_destro, c.destra);
                 const QString& parola = riga.parole[size_t(c.prima)].parola;
-                con_cifre += ha_lettera_e_cifra(parola) ? 1 : 0;
                 piu_corto = std::min(piu_corto, parola.size());
                 piu_lungo = std::max(piu_lungo, parola.size());
-                bordo_destro = std::max(bordo_destro, c.destra);
+                if (ha_lettera_e_cifra(parola)) {
+                    ++con_cifre;
+                    corto_cifre = std::min(corto_cifre, parola.size());
+                    lungo_cifre = std::max(lungo_cifre, parola.size());
+                }
             }
+        }
+        if (2 * con_cifre > colonna.size()) {
+            piu_corto = corto_cifre;
+            piu_lungo = lungo_cifre;
         }
         // Digits are what tell codes from a column of names; but a supplier's page can hold
         // many codes of letters only, and the engine reads many a digit of the others as a

@@ -424,8 +424,8 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
             if (c.prima >= parole.size()) {
                 continue;
             }
-            const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0,
-                                               posti[c.riga].y1, c.sinistra, c.destra);
+            const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
+                                               c.sinistra, c.destra);
             if (prezzo && *prezzo != parole[c.prima]) {
                 parole[c.prima] = *prezzo;
                 trovate[c.riga].testo = parole.join(u' ');

@@ -35,7 +35,8 @@ cv::Mat ritaglio(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
 } // namespace
 
 bool parola_prezzo(const QString& parola) {
-    static const QRegularExpression prezzo(QStringLiteral("^\\d{1,3}(?:\\.\\d{3})*,\\d{2}$|^\\d+,\\d{2}$"));
+    static const QRegularExpression prezzo(
+        QStringLiteral("^\\d{1,3}(?:\\.\\d{3})*,\\d{2}$|^\\d+,\\d{2}$"));
     return prezzo.match(parola).hasMatch();
 }
 

@@ -86,11 +86,11 @@ TEST(ColonnaCodiciOcr, LeCelleDiUnaColonnaDiCodici) {
 // codes have letters only: a quarter of the cells showing a letter and a digit still make it a
 // code column; a column of names in capitals with no digit at all does not become one.
 TEST(ColonnaCodiciOcr, UnaColonnaDiCodiciSenzaCifreLette) {
-    const QStringList letti = {"PLVELASOGR", "PLVELA20AAG", "PLVELA4OSAM", "SOZENONVORSA",
-                               "SOZENOCRBR", "SOZENOOTAN",  "SPRIZZOFUBS", "SPRIZZONVNI"};
+    const QStringList letti = {"PLVELASOGR",  "PLVELA20AAG", "PLVELA4OSAM", "SOZENONVORSA",
+                               "SOZENO2CRBR", "SOZENOOTAN",  "SPRIZZOFUBS", "SPRIZZONVNI"};
     std::vector<RigaParole> codici;
     std::vector<RigaParole> marche;
-    const QStringList nomi = {"PHILIPS", "LEDVANCE", "OSRAMLUX", "FLOSLIGHT",
+    const QStringList nomi = {"PHILIPS",  "LEDVANCE", "OSRAMLUX",  "FLOSLIGHT",
                               "ARTEMIDE", "FONTANA",  "FOSCARINI", "VISTOSI"};
     for (qsizetype r = 0; r < letti.size(); ++r) {
         codici.push_back(riga(40.0 * double(r), {{100, letti[r]}, {400, "Plafoniera"}}));
@@ -98,8 +98,15 @@ TEST(ColonnaCodiciOcr, UnaColonnaDiCodiciSenzaCifreLette) {
     }
     EXPECT_EQ(testi_celle(codici), letti);
     EXPECT_TRUE(celle_codice(marche).empty());
+    // A code printed with blanks whose last part's digit was read as a letter is a code; a
+    // heading across the column is not.
+    codici.push_back(riga(320, {{100, "CANDELA"}, {180, "SP"}, {205, "DS"}, {400, "Candela"}}));
+    codici.push_back(riga(360, {{100, "LAMPADE"}, {180, "DA"}, {210, "TAVOLO"}}));
+    EXPECT_EQ(testi_celle(codici), letti + QStringList{"CANDELA+SP+DS"});
     // Fewer than a quarter with a digit: names, not codes.
+    codici.resize(letti.size());
     codici[1] = riga(40, {{100, "PLVELAXAAG"}});
+    codici[4] = riga(160, {{100, "SOZENOXCRBR"}});
     EXPECT_TRUE(celle_codice(codici).empty());
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/ocr/modelli_glifi_ocr.h"
 
 #include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 
 #include <opencv2/imgproc.hpp>
@@ -34,25 +35,32 @@ std::vector<std::pair<int, int>> glifi_colonne(const cv::Mat& grigio) {
     return glifi;
 }
 
-// `codice` drawn one character at a time, 5 pixels of white between two; a blank leaves 16. A
-// character whose index is in `attaccati` is drawn touching the one before it.
+// `codice` drawn one character at a time, its ink 3 pixels from the one before, as a small
+// font's glyphs stand; a blank leaves 14 (the capitals are 22 high). A character whose index is
+// in `attaccati` is drawn touching the one before it.
 CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attaccati = {}) {
     CellaDisegnata cella;
     cella.immagine = cv::Mat(44, 40 + 26 * int(codice.size()), CV_8UC1, cv::Scalar(255));
     int x = 10;
     for (qsizetype i = 0; i < codice.size(); ++i) {
         if (codice[i] == u' ') {
-            x += 16;
+            x += 11;
             continue;
         }
-        const std::string c(1, char(codice[i].toLatin1()));
-        int base = 0;
-        const cv::Size misura = cv::getTextSize(c, cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, &base);
+        cv::Mat solo(44, 60, CV_8UC1, cv::Scalar(255));
+        cv::putText(solo, std::string(1, char(codice[i].toLatin1())), {10, 34},
+                    cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0), 2);
+        cv::Mat inchiostro;
+        cv::threshold(solo, inchiostro, 128, 255, cv::THRESH_BINARY_INV);
+        const cv::Rect scatola = cv::boundingRect(inchiostro);
         if (attaccati.count(i) > 0) {
-            x -= 9;
+            x -= 5;
         }
-        cv::putText(cella.immagine, c, {x, 34}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0), 2);
-        x += misura.width + 5;
+        const cv::Mat colonne =
+            solo(cv::Range::all(), cv::Range(scatola.x, scatola.x + scatola.width));
+        cv::Mat destinazione = cella.immagine(cv::Range::all(), cv::Range(x, x + scatola.width));
+        cv::min(destinazione, colonne, destinazione);
+        x += scatola.width + 3;
     }
     cella.glifi = glifi_colonne(cella.immagine);
     return cella;
@@ -107,9 +115,8 @@ TEST(ModelliGlifiOcr, DueCaratteriCheSiToccano) {
     }
     const auto nessuna = forme_caratteri(QStringLiteral("AB000C18"), cella.immagine, cella.glifi);
     ASSERT_EQ(nessuna.size(), 8u);
-    EXPECT_TRUE(std::all_of(nessuna.begin(), nessuna.end(), [](const cv::Mat& f) {
-        return f.empty();
-    }));
+    EXPECT_TRUE(
+        std::all_of(nessuna.begin(), nessuna.end(), [](const cv::Mat& f) { return f.empty(); }));
 
     ModelliGlifi modelli;
     EXPECT_FALSE(codice_spiegato_dalle_forme(QStringLiteral("AB00C18"), forme, modelli));
@@ -165,8 +172,8 @@ TEST(ModelliGlifiOcr, SegnoDelDiametro) {
     };
     pagine[0].push_back(riga("Sospensione Vela @ 325 cm bronzo"));
     pagine[0].back().posizioni = std::vector<PosizioneParolaOcr>{
-        {10, 90, "Sospensione"}, {95, 120, "Vela"},  {125, 132, "@"},
-        {137, 160, "325"},       {165, 180, "cm"},   {185, 230, "bronzo"}};
+        {10, 90, "Sospensione"}, {95, 120, "Vela"}, {125, 132, "@"},
+        {137, 160, "325"},       {165, 180, "cm"},  {185, 230, "bronzo"}};
     pagine[0].push_back(riga("scrivi a info@ditta.it 9,90"));
     pagine[0].push_back(riga("Lampada @ nero"));
     pagine[0].push_back(riga("@ 30 cm"));
@@ -176,4 +183,36 @@ TEST(ModelliGlifiOcr, SegnoDelDiametro) {
     EXPECT_EQ(pagine[0][1].testo, "scrivi a info@ditta.it 9,90");
     EXPECT_EQ(pagine[0][2].testo, "Lampada @ nero");
     EXPECT_EQ(pagine[0][3].testo, "Ø 30 cm");
+}
+
+// The cells of a price column: flush right, most of them read as prices; a misread price in it
+// ("ATAI") is one of its cells, to be read again. A column of quantities is no price column.
+TEST(PrezziPaginaOcr, LeCelleDiUnaColonnaDiPrezzi) {
+    const std::pair<const char*, bool> parole[] = {
+        {"1.150,00", true}, {"74,25", true}, {"12.345,60", true}, {"1.15", false},
+        {"1150,00", true},  {"74,2", false}, {"ATAI", false},     {"1,150.00", false}};
+    for (const auto& [parola, prezzo] : parole) {
+        EXPECT_EQ(parola_prezzo(QString::fromUtf8(parola)), prezzo) << parola;
+    }
+    const QStringList prezzi = {"74,25", "829,40", "3,56", "2.519,00", "ATAI", "61,93", "53,50"};
+    std::vector<RigaParole> righe;
+    for (qsizetype r = 0; r < prezzi.size(); ++r) {
+        RigaParole riga;
+        riga.y0 = 30.0 * double(r);
+        riga.y1 = riga.y0 + 20;
+        const int larga = 10 * int(prezzi[r].size());
+        riga.parole = {
+            {100, 220, "SOSOLEKFJSA"}, {300, 300 + 2 * larga, "PZ"}, {700 - larga, 700, prezzi[r]}};
+        righe.push_back(riga);
+    }
+    const std::vector<CellaOcr> celle = celle_prezzo(righe);
+    ASSERT_EQ(celle.size(), size_t(prezzi.size()));
+    for (size_t r = 0; r < celle.size(); ++r) {
+        EXPECT_EQ(celle[r].riga, r);
+        EXPECT_EQ(celle[r].prima, 2);
+    }
+    for (RigaParole& riga : righe) {
+        riga.parole.back().parola = QStringLiteral("12");
+    }
+    EXPECT_TRUE(celle_prezzo(righe).empty());
 }
