@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -278,4 +280,57 @@ TEST(QualitaOcr, ListinoCodiciLunghiColTitoloDelPrezzoIsolato) {
               42);
     const QStringList sbagliati = righe_senza_codice_e_prezzo(*listino, r);
     EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u' ').toStdString();
+}
+
+// A supplier's list as its management program prints it: a small serif font in narrow ruled
+// cells, codes whose digits stand at irregular places ("PLGIOGA50AG", "PLBOLLE0004FJ3E"), some
+// printed with blanks ("DIADET SP C4"), prices above a thousand with the thousands point. Scanned
+// in grey, no row is lost, no price is read without its thousands, the blanks the supplier
+// printed stay, and most rows carry their code and price exactly.
+TEST(QualitaOcr, ListinoSerifScansionatoLettoDallOcr) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino = listino_righettato(cartella, 3, QStringLiteral("listino_serif.py"));
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 207u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_serif.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    const auto prezzo_di = [](const QString& testo) {
+        return QString(testo).remove(u'.').replace(u',', u'.').toDouble();
+    };
+    std::map<QString, const ProdottoPDF*> per_codice;
+    std::set<double> prezzi_letti;
+    for (const ProdottoPDF& p : r.prodotti) {
+        per_codice.emplace(p.codforn, &p);
+        if (p.prezzo)
+            prezzi_letti.insert(std::round(*p.prezzo * 100) / 100);
+    }
+    QStringList sbagliati;
+    QStringList senza_prezzo;
+    int con_spazi = 0;
+    int con_spazi_letti = 0;
+    for (const QStringList& riga : listino->righe) {
+        ASSERT_EQ(riga.size(), 3);
+        const double prezzo = prezzo_di(riga[2]);
+        // Every row comes back: a product carries its price, whatever its code.
+        if (!prezzi_letti.count(std::round(prezzo * 100) / 100))
+            senza_prezzo << riga[0] + QLatin1Char(' ') + riga[2];
+        const auto trovato = per_codice.find(riga[0]);
+        const bool giusto = trovato != per_codice.end() && trovato->second->prezzo &&
+                            std::abs(*trovato->second->prezzo - prezzo) < 0.001;
+        if (!giusto)
+            sbagliati << riga[0] + QLatin1Char(' ') + riga[2];
+        if (riga[0].contains(u' ')) {
+            ++con_spazi;
+            con_spazi_letti += giusto ? 1 : 0;
+        }
+    }
+    EXPECT_LE(senza_prezzo.size(), 1) << senza_prezzo.join(u'\n').toStdString();
+    // Nine rows in ten at least, with their code exactly, the printed blanks among them.
+    EXPECT_LE(sbagliati.size(), 20) << sbagliati.join(u'\n').toStdString();
+    EXPECT_GE(con_spazi_letti * 4, con_spazi * 3) << con_spazi_letti << " di " << con_spazi;
 }
