@@ -176,7 +176,8 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
                 migliore = std::pair{*d, altro};
             }
         }
-        if (migliore && migliore->first <= QUOTA_DISTANZA_GLIFO * *propria) {
+        // Glyphs that all look alike tell nothing: the own model must be clearly off.
+        if (migliore && *propria > 0 && migliore->first < QUOTA_DISTANZA_GLIFO * *propria) {
             corretto[i] = migliore->second;
         }
     }

@@ -260,8 +260,8 @@ TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
 }
 
 // A page of one code column: each character of a code a black block 8 pixels wide and 4 apart,
-// a gap of 12 where the engine saw a blank. The engine answers the page from a script and reads
-// a glyph alone as the digit 1, a line alone as it was given.
+// also where the engine saw a blank that the ink does not show. The engine answers the page from a
+// script and reads a glyph alone as the digit 1, a line alone as it was given.
 class MotoreColonna final : public MotoreOcr {
 public:
     std::vector<RigaMotoreOcr> righe;
@@ -292,7 +292,7 @@ TEST(LavoratoreOcr, UnaColonnaDiCodici) {
             if (c != u' ') {
                 cv::rectangle(pagina, cv::Rect(x, y + 4, 8, 14), cv::Scalar(0), cv::FILLED);
             }
-            x += c == u' ' ? 8 : 12;
+            x += c == u' ' ? 0 : 12;
         }
         righe_motore.push_back(riga_motore(98, y, x, y + 22, letti[r].first));
         righe_motore.back().confidenza = letti[r].second;
@@ -329,7 +329,7 @@ TEST(LavoratoreOcr, UnaColonnaDiCodici) {
                                   "APDAMASP4CRBR", "APGIOGA3CRNI", "APDAMASP7NVAC", "APGIOGA6ACRNV",
                                   "APDAMASP8NVCR", "APGIOGA4NVCR"}));
     EXPECT_DOUBLE_EQ(righe[7][5].get<double>(), 0.8);
-    EXPECT_EQ(righe[1][6].dump(), R"([[100,272,"APDAMASP2ACRNI"]])");
+    EXPECT_EQ(righe[1][6].dump(), R"([[100,264,"APDAMASP2ACRNI"]])");
     EXPECT_EQ(richieste, (std::vector<QString>{"riga", "0123456789"}));
 }
 

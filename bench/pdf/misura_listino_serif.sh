@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Scanned lists read before and after, in the same run: writes the serif list of listino_serif.py
+# (ruled and unruled, PAGINE pages, 8 unless told) and the long-code list of
+# listino_codici_lunghi.py (7 pages), scans them at 200 dpi, and reads each with both builds'
+# pdf_bench VOLTE times (3 unless told), alternating, each read with a fresh OCR cache. Prints,
+# per scan and build, the rows read exactly (code and price, confronta_elenco.py) and the median
+# seconds per page.
+# Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE]
+#   (Release builds; BUILD_PRIMA may also be a folder holding just its pdf_bench)
+set -euo pipefail
+prima=${1:?cartella della compilazione di prima}
+dopo=${2:?cartella della compilazione di dopo}
+volte=${3:-3}
+pagine=${4:-8}
+qui=$(cd "$(dirname "$0")" && pwd)
+lavoro=$(mktemp -d)
+trap 'rm -rf "$lavoro"' EXIT
+bench() { if [ -x "$1/bench/pdf/pdf_bench" ]; then echo "$1/bench/pdf/pdf_bench"; else echo "$1/pdf_bench"; fi; }
+mkdir "$lavoro/prima" "$lavoro/dopo"
+cp "$(bench "$prima")" "$lavoro/prima/pdf_bench"
+cp "$(bench "$dopo")" "$lavoro/dopo/pdf_bench"
+"$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/righe.pdf" "$pagine" >/dev/null
+"$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/senza.pdf" "$pagine" senza_righe >/dev/null
+"$qui/listino_codici_lunghi.sh" "$lavoro/dopo/pdf_bench" "$lavoro/lunghi.pdf" 7 >/dev/null
+declare -A n_pagine=([righe]=$pagine [senza]=$pagine [lunghi]=7)
+for giro in $(seq "$volte"); do
+  for scansione in righe senza lunghi; do
+    for quale in prima dopo; do
+      cache=$(mktemp -d)
+      TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
+      rm -rf "$cache"
+      esatte=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
+        sed -n '1s/.*uguali=\([0-9]*\).*/\1/p')
+      secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
+      echo "$scansione $quale $esatte $secondi" >>"$lavoro/misure"
+      echo "giro $giro: $scansione $quale esatte=$esatte secondi=$secondi" >&2
+    done
+  done
+done
+for scansione in righe senza lunghi; do
+  righe=$(wc -l <"$lavoro/$scansione.csv")
+  for quale in prima dopo; do
+    awk -v s="$scansione" -v q="$quale" -v r="$righe" -v p="${n_pagine[$scansione]}" '
+      $1 == s && $2 == q { e[++n] = $3; t[n] = $4 }
+      END {
+        asort(t); asort(e)
+        printf "%s %s: righe=%d esatte=%d (%.1f%%) secondi_pagina=%.2f\n", s, q, r, e[1],
+               100 * e[1] / r, t[int((n + 1) / 2)] / p
+      }' "$lavoro/misure"
+  done
+done
