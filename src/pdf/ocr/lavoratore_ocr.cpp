@@ -310,8 +310,7 @@ std::vector<QString> immagini_da(const Json& ingresso) {
 // A line holding the code cells `celle`: a line that is one code alone, read with little
 // confidence, read again alone; the words of each code joined, but for the blanks the supplier
 // printed, and left out of the space repair; the codes kept in `codici` for the pass over the
-// whole document. Raises when the line cannot
-// be treated so, leaving `codici` as it was.
+// whole document. Raises when the line cannot be treated so, leaving `codici` as it was.
 RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMotoreOcr& trovata,
                         std::vector<CellaOcr> celle, size_t pagina, size_t indice,
                         std::vector<CodiceInPagina>& codici) {
