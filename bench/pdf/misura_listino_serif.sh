@@ -6,7 +6,7 @@
 # per scan and build, the rows read exactly (code and price, confronta_elenco.py) and the median
 # seconds per page.
 # Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE]
-#   (Release builds; BUILD_PRIMA may also be a folder holding just its pdf_bench)
+#   (Release build folders: each pdf_bench starts the OCR child of its own build)
 set -euo pipefail
 prima=${1:?cartella della compilazione di prima}
 dopo=${2:?cartella della compilazione di dopo}
@@ -15,7 +15,7 @@ pagine=${4:-8}
 qui=$(cd "$(dirname "$0")" && pwd)
 lavoro=$(mktemp -d)
 trap 'rm -rf "$lavoro"' EXIT
-bench() { if [ -x "$1/bench/pdf/pdf_bench" ]; then echo "$1/bench/pdf/pdf_bench"; else echo "$1/pdf_bench"; fi; }
+bench() { echo "$1/bench/pdf/pdf_bench"; }
 mkdir "$lavoro/prima" "$lavoro/dopo"
 cp "$(bench "$prima")" "$lavoro/prima/pdf_bench"
 cp "$(bench "$dopo")" "$lavoro/dopo/pdf_bench"
