@@ -58,18 +58,6 @@ std::vector<PosizioneParolaOcr> parole_sparse(const ScatolaRiga& s, const QStrin
     return posti;
 }
 
-// The part of the page from column c0 to c1 and row r0 to r1, clipped, copied.
-cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
-    c0 = std::clamp(c0, 0, grigio.cols);
-    c1 = std::clamp(c1, 0, grigio.cols);
-    r0 = std::clamp(r0, 0, grigio.rows);
-    r1 = std::clamp(r1, 0, grigio.rows);
-    if (c1 - c0 < 1 || r1 - r0 < 1) {
-        return {};
-    }
-    return grigio(cv::Range(r0, r1), cv::Range(c0, c1)).clone();
-}
-
 // One glyph of a code alone on white: its columns of the cell with the code's margin around
 // them, or (`stretto`) only its ink, twice as large, with a thin margin. The engine, made for
 // lines, reads most glyphs either way, but some only one way: an "S" in a wide margin can come
@@ -122,6 +110,17 @@ std::optional<LetturaRitaglio> leggi_glifo(MotoreOcr& motore, const cv::Mat& rit
 }
 
 } // namespace
+
+cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
+    c0 = std::clamp(c0, 0, grigio.cols);
+    c1 = std::clamp(c1, 0, grigio.cols);
+    r0 = std::clamp(r0, 0, grigio.rows);
+    r1 = std::clamp(r1, 0, grigio.rows);
+    if (c1 - c0 < 1 || r1 - r0 < 1) {
+        return {};
+    }
+    return grigio(cv::Range(r0, r1), cv::Range(c0, c1)).clone();
+}
 
 std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
                                            const std::vector<RigaMotoreOcr>& righe) {

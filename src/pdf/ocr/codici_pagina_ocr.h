@@ -39,6 +39,10 @@ struct CodiceInPagina {
     std::vector<std::pair<int, int>> glifi;
 };
 
+// The part of the page from column c0 to c1 and row r0 to r1, clipped, copied; empty when
+// nothing is left.
+cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1);
+
 // The engine's lines of a page with their words placed on the ink (spread over the box where
 // the ink does not tell).
 std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,

@@ -1,5 +1,7 @@
 #include "pdf/ocr/prezzi_pagina_ocr.h"
 
+#include "pdf/ocr/codici_pagina_ocr.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <QRegularExpression>
@@ -17,19 +19,6 @@ double mediana(std::vector<double> valori) {
     }
     std::sort(valori.begin(), valori.end());
     return valori[valori.size() / 2];
-}
-
-// The part of the page from column c0 to c1 and row r0 to r1, clipped; empty when nothing is
-// left.
-cv::Mat ritaglio(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
-    c0 = std::clamp(c0, 0, grigio.cols);
-    c1 = std::clamp(c1, 0, grigio.cols);
-    r0 = std::clamp(r0, 0, grigio.rows);
-    r1 = std::clamp(r1, 0, grigio.rows);
-    if (c1 - c0 < 1 || r1 - r0 < 1) {
-        return {};
-    }
-    return grigio(cv::Range(r0, r1), cv::Range(c0, c1));
 }
 
 } // namespace
@@ -88,7 +77,8 @@ std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, 
     }
     const int c0 = static_cast<int>(std::floor(sinistra)) - 2;
     const int c1 = static_cast<int>(std::ceil(destra)) + 2;
-    const cv::Mat riga = ritaglio(grigio, c0, static_cast<int>(y0), c1, static_cast<int>(y1) + 1);
+    const cv::Mat riga =
+        ritaglio_pagina(grigio, c0, static_cast<int>(y0), c1, static_cast<int>(y1) + 1);
     if (riga.rows < 4 || riga.cols < 4) {
         return std::nullopt;
     }
@@ -105,8 +95,8 @@ std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, 
     // The cell alone on white, a margin of the line around it: the unit or the description
     // beside it belongs to another column.
     const int margine = std::max(2, scatola.height / 3);
-    const cv::Mat cella = ritaglio(grigio, c0, static_cast<int>(y0) - margine, c1,
-                                   static_cast<int>(y1) + 1 + margine);
+    const cv::Mat cella = ritaglio_pagina(grigio, c0, static_cast<int>(y0) - margine, c1,
+                                          static_cast<int>(y1) + 1 + margine);
     if (cella.empty()) {
         return std::nullopt;
     }

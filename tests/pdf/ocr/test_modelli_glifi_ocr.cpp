@@ -19,20 +19,13 @@ struct CellaDisegnata {
 };
 
 std::vector<std::pair<int, int>> glifi_colonne(const cv::Mat& grigio) {
-    std::vector<std::pair<int, int>> glifi;
+    ProfiloInchiostro profilo;
     for (int c = 0; c < grigio.cols; ++c) {
         double minimo = 255;
         cv::minMaxLoc(grigio.col(c), &minimo);
-        if (minimo >= 128) {
-            continue;
-        }
-        if (glifi.empty() || glifi.back().second != c) {
-            glifi.push_back({c, c + 1});
-        } else {
-            glifi.back().second = c + 1;
-        }
+        profilo.push_back(minimo < 128);
     }
-    return glifi;
+    return glifi_profilo(profilo);
 }
 
 // `codice` drawn one character at a time, its ink 3 pixels from the one before, as a small
