@@ -40,12 +40,11 @@ done
 for scansione in righe senza lunghi; do
   righe=$(wc -l <"$lavoro/$scansione.csv")
   for quale in prima dopo; do
-    awk -v s="$scansione" -v q="$quale" -v r="$righe" -v p="${n_pagine[$scansione]}" '
-      $1 == s && $2 == q { e[++n] = $3; t[n] = $4 }
-      END {
-        asort(t); asort(e)
-        printf "%s %s: righe=%d esatte=%d (%.1f%%) secondi_pagina=%.2f\n", s, q, r, e[1],
-               100 * e[1] / r, t[int((n + 1) / 2)] / p
-      }' "$lavoro/misure"
+    scelte() { awk -v s="$scansione" -v q="$quale" -v c="$1" '$1 == s && $2 == q { print $c }' "$lavoro/misure" | sort -n; }
+    esatte=$(scelte 3 | head -n 1)
+    secondi=$(scelte 4 | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    awk -v s="$scansione" -v q="$quale" -v r="$righe" -v e="$esatte" -v t="$secondi" \
+        -v p="${n_pagine[$scansione]}" \
+        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, t / p }'
   done
 done

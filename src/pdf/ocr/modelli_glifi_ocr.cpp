@@ -123,6 +123,19 @@ QStringView simili_carattere(QChar c) {
     return {};
 }
 
+QString candidati_carattere(QChar c) {
+    const QStringView simili = simili_carattere(c);
+    QString candidati = simili.toString();
+    if (std::any_of(simili.begin(), simili.end(), [](QChar s) { return s.isDigit(); })) {
+        for (const QChar cifra : QStringView(u"0123456789")) {
+            if (!candidati.contains(cifra)) {
+                candidati += cifra;
+            }
+        }
+    }
+    return candidati;
+}
+
 void ModelliGlifi::aggiungi(QChar c, const cv::Mat& forma) {
     if (forma.empty()) {
         return;
@@ -160,7 +173,7 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
     }
     QString corretto = testo;
     for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QStringView simili = simili_carattere(testo[i]);
+        const QString simili = candidati_carattere(testo[i]);
         const cv::Mat& forma = forme[size_t(i)];
         const auto propria = simili.size() > 1 ? modelli.distanza(testo[i], forma) : std::nullopt;
         if (!propria) {

@@ -53,6 +53,10 @@ std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritagl
 // there are none.
 QStringView simili_carattere(QChar c);
 
+// What a glyph read as `c` may be instead: the characters a reader takes for it and, where
+// those include a digit, every digit (a "9" read as "S" is no "5"); empty when nothing.
+QString candidati_carattere(QChar c);
+
 // Each character's mean shape over the glyphs read as it.
 class ModelliGlifi {
 public:
@@ -71,8 +75,8 @@ private:
 };
 
 // `testo`, each character with its shape in `forme` (forme_caratteri), with each character that
-// a reader takes for another replaced by that other where its shape is clearly nearer the
-// other's model (QUOTA_DISTANZA_GLIFO). Unchanged when the characters and the shapes are not as
+// may be another (candidati_carattere) replaced by that other where its shape is clearly nearer
+// the other's model (QUOTA_DISTANZA_GLIFO). Unchanged when the characters and the shapes are not as
 // many.
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
                            const ModelliGlifi& modelli);
