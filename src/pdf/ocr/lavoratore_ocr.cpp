@@ -425,8 +425,17 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
             }
             const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
                                                c.sinistra, c.destra);
-            if (prezzo && *prezzo != parole[c.prima]) {
-                parole[c.prima] = *prezzo;
+            if (!prezzo) {
+                continue;
+            }
+            // A line that is this price alone is as sure as its new reading: read as "ST.A4"
+            // with no confidence, it would not enter the text layer and the row would be lost.
+            if (parole.size() == 1) {
+                trovate[c.riga].confidenza =
+                    std::max(trovate[c.riga].confidenza, prezzo->confidenza);
+            }
+            if (prezzo->testo != parole[c.prima]) {
+                parole[c.prima] = prezzo->testo;
                 trovate[c.riga].testo = parole.join(u' ');
             }
         }

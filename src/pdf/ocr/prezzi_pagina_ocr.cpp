@@ -70,8 +70,8 @@ std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe) {
     return prezzi;
 }
 
-std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
-                                      double y1, double sinistra, double destra) {
+std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
+                                              double y1, double sinistra, double destra) {
     if (grigio.empty() || grigio.type() != CV_8UC1 || destra <= sinistra || y1 <= y0) {
         return std::nullopt;
     }
@@ -110,10 +110,10 @@ std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, 
     if (!lettura) {
         return std::nullopt;
     }
-    QString testo = lettura->testo;
-    testo.remove(u' ');
-    if (!parola_prezzo(testo)) {
+    LetturaRitaglio prezzo = *lettura;
+    prezzo.testo.remove(u' ');
+    if (!parola_prezzo(prezzo.testo)) {
         return std::nullopt;
     }
-    return testo;
+    return prezzo;
 }

@@ -34,7 +34,7 @@ std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe);
 
 // The price cell from `sinistra` to `destra` on the line from y0 to y1 (pixels of the cleaned
 // page), cut alone on white, enlarged so that its digits are at least ALTEZZA_CIFRE_PREZZO pixels
-// tall and read again with digits, points and commas only; the price read, or nothing when the
-// reading is no price.
-std::optional<QString> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
-                                      double y1, double sinistra, double destra);
+// tall and read again with digits, points and commas only; the price read and the engine's
+// confidence in it, or nothing when the reading is no price.
+std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
+                                              double y1, double sinistra, double destra);
