@@ -113,7 +113,7 @@ std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritagl
 }
 
 QStringView simili_carattere(QChar c) {
-    static constexpr std::u16string_view gruppi[] = {u"O0DQ", u"I1JL", u"S58B3",
+    static constexpr std::u16string_view gruppi[] = {u"O0DQ", u"I1JL", u"S58B3", u"A4",
                                                      u"G6",   u"Z27",  u"EF"};
     for (const std::u16string_view g : gruppi) {
         if (g.find(c.unicode()) != std::u16string_view::npos) {
