@@ -549,10 +549,8 @@ LetturaFatturaPdf leggi_righe_fattura_pdf(const QString& percorso,
         if (walk.righe.empty()) {
             return fallita(MSG_FATTURA_PDF_SENZA_RIGHE);
         }
-        lettura.meta = meta_pdf(walk.testo, walk.linee_p1);
-        lettura.meta.importi_documento = importi_documento_pdf(walk.testo_totali);
-        lettura.meta.imponibile_dichiarato =
-            imponibile_dichiarato_pdf(walk.testo_totali, walk.imponibile_riepilogo);
+        lettura.meta =
+            meta_pdf(walk.testo, walk.linee_p1, &walk.testo_totali, walk.imponibile_riepilogo);
         lettura.righe = std::move(walk.righe);
         lettura.scarti = std::move(walk.scarti);
         lettura.righe_dubbie = walk.righe_dubbie;
@@ -781,9 +779,7 @@ std::optional<BandaTabellaPdf> y_tabella_prodotti(const std::vector<LineaParole>
         if (linee[i].empty()) {
             continue;
         }
-        const QString n = norm_header(testo_linea_fattura_pdf(linee[i]));
-        if ((n.contains(u"quantit") || n.contains(u"qta") || n.contains(u"q ta")) &&
-            (n.contains(u"codice") || n.contains(u"articolo") || n.contains(u"descriz"))) {
+        if (testata_merce_fattura_pdf(testo_linea_fattura_pdf(linee[i]))) {
             testata = i;
         }
     }
@@ -1068,7 +1064,8 @@ std::optional<double> imponibile_dichiarato_pdf(const QString& testo,
     return std::nullopt;
 }
 
-DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1) {
+DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1,
+                          const QString* testo_totali, std::optional<double> imponibile_riepilogo) {
     DocumentoFattura meta;
     if (combacia_fattura_pdf(RE_NOTA_CREDITO(), testo.left(4500))) {
         meta.tipo_doc = QStringLiteral("TD04");
@@ -1081,7 +1078,8 @@ DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& 
         meta.fornitore = QStringLiteral("P.IVA ") + meta.piva;
     }
     meta.totale = totale_da_testo_fattura_pdf(testo);
-    meta.importi_documento = importi_documento_pdf(testo);
-    meta.imponibile_dichiarato = imponibile_dichiarato_pdf(testo);
+    const QString& totali = testo_totali != nullptr ? *testo_totali : testo;
+    meta.importi_documento = importi_documento_pdf(totali);
+    meta.imponibile_dichiarato = imponibile_dichiarato_pdf(totali, imponibile_riepilogo);
     return meta;
 }

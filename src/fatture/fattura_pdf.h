@@ -118,8 +118,12 @@ std::vector<RigaFattura> integra_righe(const std::vector<RigaFattura>& primarie,
 
 // The document record from the document text and page 1's word lines. The declared total keeps
 // its sign as the amounts do; a credit note's own wording stands where "fattura" would in the
-// labels of number and date.
-DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1);
+// labels of number and date. The declared amounts and taxable amount come from `testo_totali`
+// (the text without the goods tables' lines) when given, with the VAT summary's taxable column
+// `imponibile_riepilogo`.
+DocumentoFattura meta_pdf(const QString& testo, const std::vector<LineaParole>& linee_p1,
+                          const QString* testo_totali = nullptr,
+                          std::optional<double> imponibile_riepilogo = std::nullopt);
 
 // The distinct amounts (at least 1, 2 decimals, ascending) on lines with a total word and on
 // the line below each. An amount keeps a minus written right before or after it ("-1,83",

@@ -23,26 +23,8 @@ QStringList parole_del_testo(const QString& testo) {
     return testo.split(spazi, Qt::SkipEmptyParts);
 }
 
-struct ScatolaRiga {
-    double x0 = 0;
-    double y0 = 0;
-    double x1 = 0;
-    double y1 = 0;
-};
-
-ScatolaRiga scatola_riga(const RigaMotoreOcr& riga) {
-    ScatolaRiga s{riga.punti[0][0], riga.punti[0][1], riga.punti[0][0], riga.punti[0][1]};
-    for (const auto& [x, y] : riga.punti) {
-        s.x0 = std::min(s.x0, x);
-        s.x1 = std::max(s.x1, x);
-        s.y0 = std::min(s.y0, y);
-        s.y1 = std::max(s.y1, y);
-    }
-    return s;
-}
-
 // The words spread over the box in proportion to their length, a gap counting one character.
-std::vector<PosizioneParolaOcr> parole_sparse(const ScatolaRiga& s, const QStringList& parole) {
+std::vector<PosizioneParolaOcr> parole_sparse(const ScatolaRigaOcr& s, const QStringList& parole) {
     qsizetype totale = parole.size() - 1;
     for (const QString& p : parole) {
         totale += p.size();
@@ -126,7 +108,7 @@ std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
                                            const std::vector<RigaMotoreOcr>& righe) {
     std::vector<RigaParole> risultato;
     for (const RigaMotoreOcr& r : righe) {
-        const ScatolaRiga s = scatola_riga(r);
+        const ScatolaRigaOcr s = scatola_riga_ocr(r);
         RigaParole riga;
         riga.y0 = s.y0;
         riga.y1 = s.y1;
@@ -142,9 +124,13 @@ std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
 
 QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, double sinistra,
                                    double destra, const QStringList& parole) {
+    // Blanks are kept only where the engine read some: a code it read as one word is one.
     const QString unite = parole.join(QString());
+    if (parole.size() < 2) {
+        return {unite};
+    }
     const auto profilo = inchiostro_riga(grigio, sinistra, y0, destra - 1, y1);
-    if (!profilo || unite.isEmpty()) {
+    if (!profilo) {
         return {unite};
     }
     // The capitals' height: the longest run of rows with ink in the cell.
@@ -167,9 +153,9 @@ QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, 
             dopo.push_back(g);
         }
     }
-    // Only where the engine saw a blank too: a narrow "1" stands as far from its neighbours as a
-    // blank of a small font does.
-    if (parole.size() < 2 || qsizetype(dopo.size()) != parole.size() - 1) {
+    // Only as many as the engine saw: a narrow "1" stands as far from its neighbours as a blank
+    // of a small font does.
+    if (qsizetype(dopo.size()) != parole.size() - 1) {
         return {unite};
     }
     if (qsizetype(glifi.size()) == unite.size()) {
@@ -183,7 +169,6 @@ QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, 
         return stampate;
     }
     return parole;
-    return {unite};
 }
 
 QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
@@ -225,7 +210,7 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
         return false;
     }
     bool riletta = false;
-    const ScatolaRiga s = scatola_riga(riga);
+    const ScatolaRigaOcr s = scatola_riga_ocr(riga);
     const int margine = std::max(2, static_cast<int>((s.y1 - s.y0) / 3));
     const cv::Mat ritaglio =
         ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine, static_cast<int>(s.y0) - margine,

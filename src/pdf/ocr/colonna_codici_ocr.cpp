@@ -163,31 +163,44 @@ std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice) {
     return celle;
 }
 
+double tolleranza_colonne(const std::vector<RigaParole>& righe) {
+    std::vector<double> altezze;
+    for (const RigaParole& riga : righe) {
+        if (!riga.parole.empty()) {
+            altezze.push_back(altezza_riga(riga));
+        }
+    }
+    return 0.5 * mediana(altezze);
+}
+
+std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, double tolleranza,
+                                                 bool a_destra) {
+    const auto bordo = [a_destra](const CellaOcr& c) { return a_destra ? c.destra : c.sinistra; };
+    std::sort(celle.begin(), celle.end(),
+              [&](const CellaOcr& a, const CellaOcr& b) { return bordo(a) < bordo(b); });
+    std::vector<std::vector<CellaOcr>> colonne;
+    for (size_t inizio = 0; inizio < celle.size();) {
+        size_t fine = inizio + 1;
+        while (fine < celle.size() && bordo(celle[fine]) - bordo(celle[fine - 1]) <= tolleranza) {
+            ++fine;
+        }
+        colonne.emplace_back(celle.begin() + std::ptrdiff_t(inizio),
+                             celle.begin() + std::ptrdiff_t(fine));
+        inizio = fine;
+    }
+    return colonne;
+}
+
 std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
     std::vector<std::vector<CellaOcr>> per_riga;
     std::vector<CellaOcr> tutte;
-    std::vector<double> altezze;
     for (size_t r = 0; r < righe.size(); ++r) {
         per_riga.push_back(celle_riga(righe[r], r));
         tutte.insert(tutte.end(), per_riga.back().begin(), per_riga.back().end());
-        if (!righe[r].parole.empty()) {
-            altezze.push_back(altezza_riga(righe[r]));
-        }
     }
-    // Columns: cells whose left edges follow one another within half a line's height.
-    const double tolleranza = 0.5 * mediana(altezze);
-    std::sort(tutte.begin(), tutte.end(),
-              [](const CellaOcr& a, const CellaOcr& b) { return a.sinistra < b.sinistra; });
     std::vector<CellaOcr> codici;
-    for (size_t inizio = 0; inizio < tutte.size();) {
-        size_t fine = inizio + 1;
-        while (fine < tutte.size() &&
-               tutte[fine].sinistra - tutte[fine - 1].sinistra <= tolleranza) {
-            ++fine;
-        }
-        const std::vector<CellaOcr> colonna(tutte.begin() + std::ptrdiff_t(inizio),
-                                            tutte.begin() + std::ptrdiff_t(fine));
-        inizio = fine;
+    for (const std::vector<CellaOcr>& colonna :
+         colonne_celle(std::move(tutte), tolleranza_colonne(righe), false)) {
         if (colonna.size() < MIN_CELLE_COLONNA) {
             continue;
         }

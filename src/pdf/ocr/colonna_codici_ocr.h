@@ -44,6 +44,15 @@ struct CellaOcr {
 // The cells of one line.
 std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice);
 
+// How far apart, in pixels, the edges of two cells of one column can stand: half the median
+// height of the lines that hold words.
+double tolleranza_colonne(const std::vector<RigaParole>& righe);
+
+// The columns of `celle`: the cells whose left edges (right edges, `a_destra`) follow one another
+// within `tolleranza`, each column in the order of that edge, the columns left to right.
+std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, double tolleranza,
+                                                 bool a_destra);
+
 // The cells of a page that hold one code each, in page order. A column is the cells whose left
 // edges follow one another within half a line's height; it holds codes when it has at least 5
 // cells and more than half of them are one word of capitals and digits, at least 6 long,

@@ -326,16 +326,12 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
     // Each code's words as printed: the blanks the supplier printed kept, those the engine put
     // in dropped.
     const QStringList parole = parole_di(letta.testo);
-    double y0 = letta.punti[0][1];
-    double y1 = y0;
-    for (const auto& punto : letta.punti) {
-        y0 = std::min(y0, punto[1]);
-        y1 = std::max(y1, punto[1]);
-    }
+    const ScatolaRigaOcr scatola = scatola_riga_ocr(letta);
     std::vector<QStringList> stampate(celle.size());
     for (size_t k = 0; k < celle.size(); ++k) {
         if (celle[k].prima >= 0 && celle[k].prima + celle[k].quante <= parole.size()) {
-            stampate[k] = parole_codice_stampate(grigio, y0, y1, celle[k].sinistra, celle[k].destra,
+            stampate[k] = parole_codice_stampate(grigio, scatola.y0, scatola.y1, celle[k].sinistra,
+                                                 celle[k].destra,
                                                  parole.mid(celle[k].prima, celle[k].quante));
         }
     }
@@ -565,14 +561,11 @@ RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore) {
 RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore,
                        std::vector<bool>& codici) {
     RigaOcr riga;
-    riga.x0 = riga.x1 = motore.punti[0][0];
-    riga.y0 = riga.y1 = motore.punti[0][1];
-    for (const auto& [x, y] : motore.punti) {
-        riga.x0 = std::min(riga.x0, x);
-        riga.x1 = std::max(riga.x1, x);
-        riga.y0 = std::min(riga.y0, y);
-        riga.y1 = std::max(riga.y1, y);
-    }
+    const ScatolaRigaOcr scatola = scatola_riga_ocr(motore);
+    riga.x0 = scatola.x0;
+    riga.y0 = scatola.y0;
+    riga.x1 = scatola.x1;
+    riga.y1 = scatola.y1;
     riga.testo = motore.testo;
     riga.punteggio = motore.confidenza;
     if (grigio == nullptr || grigio->empty()) {

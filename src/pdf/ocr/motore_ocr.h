@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -30,6 +31,24 @@ struct RigaMotoreOcr {
     QString testo;
     double confidenza = 0; // 0 to 1
 };
+
+// The smallest box holding a line's four corners, in image pixels.
+struct ScatolaRigaOcr {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+};
+inline ScatolaRigaOcr scatola_riga_ocr(const RigaMotoreOcr& riga) {
+    ScatolaRigaOcr s{riga.punti[0][0], riga.punti[0][1], riga.punti[0][0], riga.punti[0][1]};
+    for (const auto& [x, y] : riga.punti) {
+        s.x0 = std::min(s.x0, x);
+        s.x1 = std::max(s.x1, x);
+        s.y0 = std::min(s.y0, y);
+        s.y1 = std::max(s.y1, y);
+    }
+    return s;
+}
 
 class MotoreOcr {
 public:

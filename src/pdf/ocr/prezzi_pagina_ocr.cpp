@@ -13,14 +13,6 @@ namespace {
 
 constexpr size_t MIN_CELLE_COLONNA_PREZZI = 5;
 
-double mediana(std::vector<double> valori) {
-    if (valori.empty()) {
-        return 0;
-    }
-    std::sort(valori.begin(), valori.end());
-    return valori[valori.size() / 2];
-}
-
 } // namespace
 
 bool parola_prezzo(const QString& parola) {
@@ -30,38 +22,25 @@ bool parola_prezzo(const QString& parola) {
 }
 
 std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe) {
-    std::vector<CellaOcr> tutte;
-    std::vector<double> altezze;
+    std::vector<CellaOcr> di_una_parola;
     for (size_t r = 0; r < righe.size(); ++r) {
         for (const CellaOcr& c : celle_riga(righe[r], r)) {
             if (c.quante == 1) {
-                tutte.push_back(c);
+                di_una_parola.push_back(c);
             }
         }
-        if (!righe[r].parole.empty()) {
-            altezze.push_back(std::max(1.0, righe[r].y1 - righe[r].y0));
-        }
     }
-    const double tolleranza = 0.5 * mediana(altezze);
-    std::sort(tutte.begin(), tutte.end(),
-              [](const CellaOcr& a, const CellaOcr& b) { return a.destra < b.destra; });
     std::vector<CellaOcr> prezzi;
-    for (size_t inizio = 0; inizio < tutte.size();) {
-        size_t fine = inizio + 1;
-        while (fine < tutte.size() && tutte[fine].destra - tutte[fine - 1].destra <= tolleranza) {
-            ++fine;
-        }
-        const auto primo = tutte.begin() + std::ptrdiff_t(inizio);
-        const auto ultimo = tutte.begin() + std::ptrdiff_t(fine);
-        inizio = fine;
-        if (size_t(ultimo - primo) < MIN_CELLE_COLONNA_PREZZI) {
+    for (const std::vector<CellaOcr>& colonna :
+         colonne_celle(std::move(di_una_parola), tolleranza_colonne(righe), true)) {
+        if (colonna.size() < MIN_CELLE_COLONNA_PREZZI) {
             continue;
         }
-        const auto letti = std::count_if(primo, ultimo, [&](const CellaOcr& c) {
+        const auto letti = std::count_if(colonna.begin(), colonna.end(), [&](const CellaOcr& c) {
             return parola_prezzo(righe[c.riga].parole[size_t(c.prima)].parola);
         });
-        if (2 * letti > ultimo - primo) {
-            prezzi.insert(prezzi.end(), primo, ultimo);
+        if (2 * size_t(letti) > colonna.size()) {
+            prezzi.insert(prezzi.end(), colonna.begin(), colonna.end());
         }
     }
     std::sort(prezzi.begin(), prezzi.end(), [](const CellaOcr& a, const CellaOcr& b) {

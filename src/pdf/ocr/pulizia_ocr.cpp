@@ -421,7 +421,6 @@ void sistema_barcode_ocr(PagineOcr& pagine) {
 
 void sistema_diametri_ocr(PagineOcr& pagine) {
     static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    static const QRegularExpression numero(QStringLiteral("^\\d"));
     for (std::vector<RigaOcr>& pagina : pagine)
         for (RigaOcr& riga : pagina) {
             if (!riga.testo.contains(u'@'))
@@ -429,7 +428,8 @@ void sistema_diametri_ocr(PagineOcr& pagine) {
             QStringList parole = riga.testo.split(spazi, Qt::SkipEmptyParts);
             bool cambiata = false;
             for (qsizetype i = 0; i + 1 < parole.size(); ++i) {
-                if (parole[i] != QStringLiteral("@") || !numero.match(parole[i + 1]).hasMatch())
+                if (parole[i] != QStringLiteral("@") ||
+                    !(parole[i + 1].front() >= u'0' && parole[i + 1].front() <= u'9'))
                     continue;
                 parole[i] = QStringLiteral("Ø");
                 cambiata = true;
