@@ -302,7 +302,10 @@ def scrivi_scansione(percorso, pgm):
     scrivi_oggetti_pdf(percorso, oggetti)
 
 
-def main(argv):
+def scrivi_insieme(argv, documento, scrivi_pdf, quanti_predefiniti, seme):
+    """The documents `documento` makes (written by `scrivi_pdf`), as many as argv asks
+    (`quanti_predefiniti` unless told), with their grey scans on --scansioni and attese.json: the
+    command line of this generator and of those built on it."""
     argomenti = list(argv[1:])
     bench = None
     if "--scansioni" in argomenti:
@@ -314,9 +317,9 @@ def main(argv):
     if len(argomenti) not in (1, 2) or (len(argomenti) == 2 and not argomenti[1].isdigit()):
         sys.exit(__doc__)
     cartella = argomenti[0]
-    quanti = int(argomenti[1]) if len(argomenti) == 2 else 24
+    quanti = int(argomenti[1]) if len(argomenti) == 2 else quanti_predefiniti
     os.makedirs(cartella, exist_ok=True)
-    caso = random.Random(94)
+    caso = random.Random(seme)
     elenco = []
     for i in range(quanti):
         pagina, attese = documento(i, caso)
@@ -334,6 +337,10 @@ def main(argv):
                 elenco.append({**voce, "file": scan})
     with open(os.path.join(cartella, "attese.json"), "w", encoding="utf-8") as f:
         json.dump(elenco, f, ensure_ascii=False, indent=1)
+
+
+def main(argv):
+    scrivi_insieme(argv, documento, scrivi_pdf, 24, 94)
 
 
 if __name__ == "__main__":

@@ -29,18 +29,14 @@ checker: controlla_fatture.py (it also counts goods lines with a stray word and 
 row missing that still "add up").
 """
 
-import json
 import os
-import random
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pdf"))
 
 from fatture_fornitori import (ALTEZZA, LARGHEZZA, esadecimale, larghezza_helvetica,  # noqa: E402
-                               scrivi_scansione)
+                               scrivi_insieme)
 from oggetti_pdf import scrivi_oggetti_pdf  # noqa: E402
 
 FORNITORI = [("CARTOLERIA BIANCHI SRL", "Via Garibaldi 12 - 20121 Milano", "01234567890"),
@@ -249,37 +245,7 @@ def documento(indice, caso):
 
 
 def main(argv):
-    argomenti = list(argv[1:])
-    bench = None
-    if "--scansioni" in argomenti:
-        i = argomenti.index("--scansioni")
-        if i + 1 >= len(argomenti):
-            sys.exit(__doc__)
-        bench = argomenti[i + 1]
-        del argomenti[i:i + 2]
-    if len(argomenti) not in (1, 2) or (len(argomenti) == 2 and not argomenti[1].isdigit()):
-        sys.exit(__doc__)
-    cartella = argomenti[0]
-    quanti = int(argomenti[1]) if len(argomenti) == 2 else 36
-    os.makedirs(cartella, exist_ok=True)
-    caso = random.Random(100)
-    elenco = []
-    for i in range(quanti):
-        pagina, attese = documento(i, caso)
-        nome = "f%02d.pdf" % (i + 1)
-        scrivi_pdf(os.path.join(cartella, nome), pagina)
-        elenco.append({"file": nome, **attese})
-    if bench:
-        with tempfile.TemporaryDirectory() as lavoro:
-            for voce in list(elenco):
-                testo = os.path.join(cartella, voce["file"])
-                subprocess.run([bench, "--grigio", testo, lavoro], check=True,
-                               stdout=subprocess.DEVNULL)
-                scan = "s" + voce["file"][1:]
-                scrivi_scansione(os.path.join(cartella, scan), os.path.join(lavoro, "p001.pgm"))
-                elenco.append({**voce, "file": scan})
-    with open(os.path.join(cartella, "attese.json"), "w", encoding="utf-8") as f:
-        json.dump(elenco, f, ensure_ascii=False, indent=1)
+    scrivi_insieme(argv, documento, scrivi_pdf, 36, 100)
 
 
 if __name__ == "__main__":

@@ -149,9 +149,12 @@ def tabella_ean(n, caso):
     return pagine
 
 
-def scrivi(percorso, pagine):
-    oggetti = ["<< /Type /Catalog /Pages 2 0 R >>", None,
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+def scrivi(percorso, pagine, fonti=("Helvetica",)):
+    """The PDF of `pagine`, whose text names the standard fonts `fonti` F1, F2, ..."""
+    oggetti = ["<< /Type /Catalog /Pages 2 0 R >>", None]
+    oggetti += ["<< /Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding >>" % f
+                for f in fonti]
+    risorse = " ".join("/F%d %d 0 R" % (i + 1, i + 3) for i in range(len(fonti)))
     figli = []
     for p in pagine:
         flusso = "\n".join(p.c).encode("latin-1")
@@ -159,7 +162,7 @@ def scrivi(percorso, pagine):
                        b"\nendstream")
         contenuto = len(oggetti)
         oggetti.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
-                       f"/Resources << /Font << /F1 3 0 R >> >> /Contents {contenuto} 0 R >>")
+                       f"/Resources << /Font << {risorse} >> >> /Contents {contenuto} 0 R >>")
         figli.append(f"{len(oggetti)} 0 R")
     oggetti[1] = f"<< /Type /Pages /Kids [{' '.join(figli)}] /Count {len(pagine)} >>"
     scrivi_oggetti_pdf(percorso, oggetti)

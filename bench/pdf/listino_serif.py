@@ -21,7 +21,7 @@ listino_serif.sh turns it into a scan (each page a grey picture at 200 dpi) with
 import random
 import sys
 
-from oggetti_pdf import scrivi_oggetti_pdf
+from listini_codici import esadecimale, scrivi
 
 # Code, description, unit, price.
 COLONNE = [36, 122, 448, 478, 559]
@@ -134,10 +134,6 @@ def elenco(n, caso):
     return righe
 
 
-def esadecimale(testo):
-    return "<" + testo.encode("cp1252").hex().upper() + ">"
-
-
 def larghezza(testo):
     return sum(LARGHEZZE[c] for c in testo) * CORPO / 1000
 
@@ -181,23 +177,6 @@ def pagina(righe, con_righe, numero, totale):
     return p
 
 
-def scrivi(percorso, pagine):
-    oggetti = ["<< /Type /Catalog /Pages 2 0 R >>", None,
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>"]
-    figli = []
-    for p in pagine:
-        flusso = "\n".join(p.c).encode("latin-1")
-        oggetti.append(f"<< /Length {len(flusso)} >>\nstream\n".encode("latin-1") + flusso +
-                       b"\nendstream")
-        contenuto = len(oggetti)
-        oggetti.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
-                       f"/Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents {contenuto} 0 R >>")
-        figli.append(f"{len(oggetti)} 0 R")
-    oggetti[1] = f"<< /Type /Pages /Kids [{' '.join(figli)}] /Count {len(pagine)} >>"
-    scrivi_oggetti_pdf(percorso, oggetti)
-
-
 if __name__ == "__main__":
     argomenti = sys.argv[1:]
     senza = bool(argomenti) and argomenti[-1] == "senza_righe"
@@ -213,7 +192,7 @@ if __name__ == "__main__":
     for i, q in enumerate(quante):
         pagine.append(pagina(righe[fatte:fatte + q], not senza, i + 1, n_pagine))
         fatte += q
-    scrivi(argomenti[0], pagine)
+    scrivi(argomenti[0], pagine, ("Times-Roman", "Times-Bold"))
     with open(argomenti[1], "w", encoding="utf-8") as f:
         for codice, desc, _, valore in righe:
             f.write(";".join((codice, desc, valore)) + "\n")
