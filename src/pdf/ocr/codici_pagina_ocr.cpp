@@ -313,6 +313,20 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
     }
     CodiciDalleForme dalle_forme = codici_dalle_forme(testi, forme);
     testi = dalle_forme.codici;
+    // For reading codes by the models alone, a character that only ever touches another learns
+    // its shape from the pairs the engine read.
+    ModelliGlifi per_lettura = dalle_forme.modelli;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        if (qsizetype(codici[k].glifi.size()) >= testi[k].size()) {
+            continue;
+        }
+        try {
+            impara_dalle_coppie(dalle_forme.modelli, testi[k], ritaglio_codice(codici[k]),
+                                codici[k].glifi, per_lettura);
+        } catch (const cv::Exception&) {
+            // A cell that does not decode teaches nothing.
+        }
+    }
     const FormaCodici forma(testi);
     LarghezzeGlifi larghezze;
     for (size_t k = 0; k < codici.size(); ++k) {
@@ -389,6 +403,20 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
             }
         }
         nuovo = codice_conferma_forme(testi[k], nuovo, forme[k], dalle_forme.modelli);
+        // Where the document's models read every glyph surely, they know better than the
+        // engine: they see the characters that touch in one glyph, which it reads as one
+        // character too few or too many.
+        try {
+            if (ritaglio.empty()) {
+                ritaglio = ritaglio_codice(codice);
+            }
+            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura);
+            if (dalle) {
+                nuovo = *dalle;
+            }
+        } catch (const cv::Exception&) {
+            // The engine's reading stands.
+        }
         if (nuovo == come_letti[k]) {
             continue;
         }

@@ -118,10 +118,13 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
         }
     }
     // A code printed with blanks may be shorter than the column's codes of one word: its parts
-    // are a family's name, a kind and a size ("RIZZO TV C1").
+    // are a family's name, a kind and a size ("RIZZO TV C1"). One word may be a character
+    // shorter than the codes that show a digit: the shortest code of the column may be one
+    // whose digit was read as a letter ("APSOLEANI" for "APSOLE4NI" on a page whose other codes
+    // are ten long).
     const QString unite = parole_unite(riga, cella);
-    const qsizetype minimo_cella =
-        cella.quante > 1 ? std::min(minimo, MIN_LUNGHEZZA_CODICE) : minimo;
+    const qsizetype minimo_cella = cella.quante > 1 ? std::min(minimo, MIN_LUNGHEZZA_CODICE)
+                                                    : std::max(MIN_LUNGHEZZA_CODICE, minimo - 1);
     if (unite.size() < minimo_cella || unite.size() > massimo + 1) {
         return false;
     }
@@ -147,6 +150,19 @@ double mediana(std::vector<double> valori) {
 bool parola_maiuscole_cifre(const QString& parola) {
     return !parola.isEmpty() &&
            std::all_of(parola.begin(), parola.end(), [](QChar c) { return classe_di(c); });
+}
+
+QString parola_codice_ripulita(const QString& parola) {
+    QString ripulita;
+    for (qsizetype i = 0; i < parola.size(); ++i) {
+        const QChar c = parola[i];
+        const bool dentro = i > 0 && i + 1 < parola.size();
+        if (dentro && (c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'`')) {
+            continue;
+        }
+        ripulita += c == u'l' || c == u'|' ? QChar(u'1') : c;
+    }
+    return ripulita != parola && parola_maiuscole_cifre(ripulita) ? ripulita : parola;
 }
 
 std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice) {
@@ -191,7 +207,13 @@ std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, do
     return colonne;
 }
 
-std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe) {
+std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& lette) {
+    std::vector<RigaParole> righe = lette;
+    for (RigaParole& riga : righe) {
+        for (PosizioneParolaOcr& p : riga.parole) {
+            p.parola = parola_codice_ripulita(p.parola);
+        }
+    }
     std::vector<std::vector<CellaOcr>> per_riga;
     std::vector<CellaOcr> tutte;
     for (size_t r = 0; r < righe.size(); ++r) {

@@ -330,9 +330,12 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
     std::vector<QStringList> stampate(celle.size());
     for (size_t k = 0; k < celle.size(); ++k) {
         if (celle[k].prima >= 0 && celle[k].prima + celle[k].quante <= parole.size()) {
+            QStringList del_codice = parole.mid(celle[k].prima, celle[k].quante);
+            for (QString& p : del_codice) {
+                p = parola_codice_ripulita(p);
+            }
             stampate[k] = parole_codice_stampate(grigio, scatola.y0, scatola.y1, celle[k].sinistra,
-                                                 celle[k].destra,
-                                                 parole.mid(celle[k].prima, celle[k].quante));
+                                                 celle[k].destra, del_codice);
         }
     }
     std::vector<bool> di_codice;

@@ -38,31 +38,16 @@ std::optional<std::pair<int, int>> righe_codice(const cv::Mat& inchiostro,
     return migliore;
 }
 
-} // namespace
-
-std::vector<cv::Mat> forme_glifi(const cv::Mat& ritaglio,
-                                 const std::vector<std::pair<int, int>>& glifi) {
-    if (ritaglio.empty() || ritaglio.type() != CV_8UC1 || glifi.empty()) {
-        return {};
-    }
-    for (const auto& [da, a] : glifi) {
-        if (da < 0 || a > ritaglio.cols || a <= da) {
-            return {};
-        }
-    }
-    cv::Mat inchiostro;
-    cv::threshold(ritaglio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    const auto righe = righe_codice(inchiostro, glifi);
-    if (!righe || righe->second - righe->first < 4) {
-        return {};
-    }
-    const int alto = righe->second - righe->first;
-    const double scala = double(ALTO_FORMA_GLIFO) / alto;
+// A code cell's ink as its glyphs' shapes are taken from: the image with the ink bright, the
+// code's rows, and the scale that brings them to ALTO_FORMA_GLIFO.
+struct InchiostroCodice {
     cv::Mat scuro;
-    cv::bitwise_not(ritaglio, scuro);
-    std::vector<cv::Mat> forme;
-    for (const auto& [da, a] : glifi) {
-        const cv::Mat glifo = scuro(cv::Range(righe->first, righe->second), cv::Range(da, a));
+    std::pair<int, int> righe;
+    double scala = 1;
+
+    // The shape of the columns from `da` to `a`.
+    cv::Mat forma(int da, int a) const {
+        const cv::Mat glifo = scuro(cv::Range(righe.first, righe.second), cv::Range(da, a));
         const int largo =
             std::clamp(static_cast<int>(std::lround((a - da) * scala)), 1, LARGO_FORMA_GLIFO);
         cv::Mat piccolo;
@@ -70,39 +55,93 @@ std::vector<cv::Mat> forme_glifi(const cv::Mat& ritaglio,
         cv::Mat forma(ALTO_FORMA_GLIFO, LARGO_FORMA_GLIFO, CV_8UC1, cv::Scalar(0));
         const int sinistra = (LARGO_FORMA_GLIFO - largo) / 2;
         piccolo.copyTo(forma(cv::Range::all(), cv::Range(sinistra, sinistra + largo)));
-        forme.push_back(std::move(forma));
+        return forma;
     }
-    return forme;
+};
+
+// Nothing when the cell or its glyphs are unusable.
+std::optional<InchiostroCodice> inchiostro_codice(const cv::Mat& ritaglio,
+                                                  const std::vector<std::pair<int, int>>& glifi) {
+    if (ritaglio.empty() || ritaglio.type() != CV_8UC1 || glifi.empty()) {
+        return std::nullopt;
+    }
+    for (const auto& [da, a] : glifi) {
+        if (da < 0 || a > ritaglio.cols || a <= da) {
+            return std::nullopt;
+        }
+    }
+    cv::Mat inchiostro;
+    cv::threshold(ritaglio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const auto righe = righe_codice(inchiostro, glifi);
+    if (!righe || righe->second - righe->first < 4) {
+        return std::nullopt;
+    }
+    InchiostroCodice codice;
+    cv::bitwise_not(ritaglio, codice.scuro);
+    codice.righe = *righe;
+    codice.scala = double(ALTO_FORMA_GLIFO) / (righe->second - righe->first);
+    return codice;
 }
 
-std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
-                                     const std::vector<std::pair<int, int>>& glifi) {
-    const qsizetype mancano = testo.size() - qsizetype(glifi.size());
-    if (glifi.empty() || mancano < 0) {
-        return std::vector<cv::Mat>(size_t(testo.size()));
-    }
-    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
-    if (per_glifo.size() != glifi.size()) {
-        return std::vector<cv::Mat>(size_t(testo.size()));
-    }
-    if (mancano == 0) {
-        return per_glifo;
-    }
+// The median width of `glifi`, which is not empty.
+double larghezza_mediana(const std::vector<std::pair<int, int>>& glifi) {
     std::vector<int> larghezze;
     for (const auto& [da, a] : glifi) {
         larghezze.push_back(a - da);
     }
-    std::vector<int> ordinate = larghezze;
-    std::sort(ordinate.begin(), ordinate.end());
-    const double mediana = ordinate[ordinate.size() / 2];
-    const auto larghi = std::count_if(larghezze.begin(), larghezze.end(),
-                                      [&](int l) { return l >= LARGO_COPPIA_GLIFI * mediana; });
+    std::sort(larghezze.begin(), larghezze.end());
+    return larghezze[larghezze.size() / 2];
+}
+
+} // namespace
+
+std::vector<cv::Mat> forme_glifi(const cv::Mat& ritaglio,
+                                 const std::vector<std::pair<int, int>>& glifi) {
+    const auto codice = inchiostro_codice(ritaglio, glifi);
+    if (!codice) {
+        return {};
+    }
     std::vector<cv::Mat> forme;
-    if (larghi != mancano) {
+    for (const auto& [da, a] : glifi) {
+        forme.push_back(codice->forma(da, a));
+    }
+    return forme;
+}
+
+namespace {
+
+// For each glyph of a code read as `testo` on `glifi`, whether it holds two characters that
+// touch: with fewer glyphs than characters, those at least `largo` times as wide as their
+// median, when they are as many as the characters missing. Nothing when the ink does not tell.
+std::optional<std::vector<bool>>
+glifi_doppi(const QString& testo, const std::vector<std::pair<int, int>>& glifi, double largo) {
+    const qsizetype mancano = testo.size() - qsizetype(glifi.size());
+    if (glifi.empty() || mancano < 0) {
+        return std::nullopt;
+    }
+    const double mediana = larghezza_mediana(glifi);
+    std::vector<bool> doppi;
+    for (const auto& [da, a] : glifi) {
+        doppi.push_back(mancano > 0 && a - da >= largo * mediana);
+    }
+    if (std::count(doppi.begin(), doppi.end(), true) != mancano) {
+        return std::nullopt;
+    }
+    return doppi;
+}
+
+} // namespace
+
+std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
+                                     const std::vector<std::pair<int, int>>& glifi) {
+    const auto doppi = glifi_doppi(testo, glifi, LARGO_COPPIA_GLIFI);
+    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
+    if (!doppi || per_glifo.size() != glifi.size()) {
         return std::vector<cv::Mat>(size_t(testo.size()));
     }
+    std::vector<cv::Mat> forme;
     for (size_t g = 0; g < glifi.size(); ++g) {
-        if (larghezze[g] >= LARGO_COPPIA_GLIFI * mediana) {
+        if ((*doppi)[g]) {
             forme.emplace_back();
             forme.emplace_back();
         } else {
@@ -152,9 +191,9 @@ void ModelliGlifi::aggiungi(QChar c, const cv::Mat& forma) {
     m.media.release();
 }
 
-std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma) const {
+std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int minimo) const {
     const auto it = modelli_.find(c.unicode());
-    if (it == modelli_.end() || it->second.campioni < MIN_CAMPIONI_GLIFO || forma.empty()) {
+    if (it == modelli_.end() || it->second.campioni < minimo || forma.empty()) {
         return std::nullopt;
     }
     const Modello& m = it->second;
@@ -259,4 +298,181 @@ CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
     esito.codici = rileggi(impara(rileggi(impara(testi))));
     esito.modelli = impara(esito.codici);
     return esito;
+}
+
+QString ModelliGlifi::caratteri(int minimo) const {
+    QString noti;
+    for (const auto& [c, m] : modelli_) {
+        if (m.campioni >= minimo) {
+            noti += QChar(c);
+        }
+    }
+    return noti;
+}
+
+namespace {
+
+// The character whose model a shape is nearest, and how near the nearest other one is.
+struct Scelta {
+    QChar carattere;
+    double distanza = 0;
+    double seconda = 1;
+};
+
+// `noti`: the characters whose models are asked, each with at least `minimo` glyphs.
+std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& noti, int minimo,
+                                   const cv::Mat& forma) {
+    std::optional<Scelta> migliore;
+    for (const QChar c : noti) {
+        const auto d = modelli.distanza(c, forma, minimo);
+        if (!d) {
+            continue;
+        }
+        if (!migliore) {
+            migliore = Scelta{c, *d, 1};
+        } else if (*d < migliore->distanza) {
+            migliore = Scelta{c, *d, std::min(migliore->seconda, migliore->distanza)};
+        } else {
+            migliore->seconda = std::min(migliore->seconda, *d);
+        }
+    }
+    return migliore;
+}
+
+// A glyph's columns cut into characters: the parts' choices and the worst of their distances.
+struct Taglio {
+    std::vector<Scelta> parti;
+    double peggiore = 0;
+};
+
+// The glyph from `da` to `a` read as `parti` characters side by side: of the ways to cut it, the
+// one whose worst part is nearest its model. Each part is at least a quarter of a character
+// wide (`minimo` columns). `scelta(x0, x1)` reads the columns from x0 to x1.
+template <typename Leggi>
+std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Leggi&& scelta) {
+    if (parti == 1) {
+        const auto s = scelta(da, a);
+        if (!s) {
+            return std::nullopt;
+        }
+        return Taglio{{*s}, s->distanza};
+    }
+    std::optional<Taglio> migliore;
+    for (int x = da + minimo; x <= a - minimo * (parti - 1); ++x) {
+        const auto prima = scelta(da, x);
+        if (!prima) {
+            continue;
+        }
+        auto resto = taglio_migliore(x, a, parti - 1, minimo, scelta);
+        if (!resto) {
+            continue;
+        }
+        const double peggiore = std::max(prima->distanza, resto->peggiore);
+        if (!migliore || peggiore < migliore->peggiore) {
+            resto->parti.insert(resto->parti.begin(), *prima);
+            migliore = Taglio{std::move(resto->parti), peggiore};
+        }
+    }
+    return migliore;
+}
+
+} // namespace
+
+std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi,
+                                                const ModelliGlifi& modelli) {
+    const QString noti = modelli.caratteri(MIN_CAMPIONI_LETTURA);
+    const auto codice = inchiostro_codice(ritaglio, glifi);
+    if (noti.isEmpty() || !codice) {
+        return std::nullopt;
+    }
+    const double mediana = larghezza_mediana(glifi);
+    // A range of columns is read once however many cuts share it.
+    std::map<std::pair<int, int>, std::optional<Scelta>> lette;
+    const auto scelta = [&](int x0, int x1) {
+        const auto chiave = std::pair{x0, x1};
+        if (const auto gia = lette.find(chiave); gia != lette.end()) {
+            return gia->second;
+        }
+        const auto s = scelta_forma(modelli, noti, MIN_CAMPIONI_LETTURA, codice->forma(x0, x1));
+        lette.emplace(chiave, s);
+        return s;
+    };
+    const int minimo = std::max(2, static_cast<int>(mediana / 4));
+    QString testo;
+    for (size_t g = 0; g < glifi.size(); ++g) {
+        const auto [da, a] = glifi[g];
+        lette.clear();
+        // As few characters as read surely: a wide letter is no pair because its halves look
+        // like something.
+        std::optional<Taglio> scelto;
+        for (int parti = 1; parti <= MAX_CARATTERI_GLIFO; ++parti) {
+            if (parti > 1 && a - da < (parti - 2 + LARGO_PARTI_GLIFO) * mediana) {
+                break;
+            }
+            auto taglio = taglio_migliore(da, a, parti, minimo, scelta);
+            if (taglio && (!scelto || taglio->peggiore < scelto->peggiore)) {
+                scelto = std::move(taglio);
+            }
+            if (scelto && scelto->peggiore <= DISTANZA_GLIFO_SICURA) {
+                break;
+            }
+        }
+        if (!scelto || scelto->peggiore > DISTANZA_GLIFO_SICURA) {
+            return std::nullopt;
+        }
+        for (const Scelta& s : scelto->parti) {
+            // Models alike tell nothing, even a glyph that is exactly one of them.
+            if (!(s.distanza < QUOTA_DISTANZA_GLIFO * s.seconda)) {
+                return std::nullopt;
+            }
+            testo += s.carattere;
+        }
+    }
+    return testo;
+}
+
+void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, const cv::Mat& ritaglio,
+                         const std::vector<std::pair<int, int>>& glifi, ModelliGlifi& nuovi) {
+    // The cut, not the width, tells a pair here: a "J" beside an "F" adds little to its width.
+    const auto doppi = glifi_doppi(testo, glifi, LARGO_PARTI_GLIFO);
+    if (!doppi || std::find(doppi->begin(), doppi->end(), true) == doppi->end()) {
+        return;
+    }
+    const auto codice = inchiostro_codice(ritaglio, glifi);
+    if (!codice) {
+        return;
+    }
+    const QString noti = modelli.caratteri();
+    const int minimo = std::max(2, static_cast<int>(larghezza_mediana(glifi) / 4));
+    qsizetype i = 0; // the glyph's first character
+    for (size_t g = 0; g < glifi.size(); i += (*doppi)[g] ? 2 : 1, ++g) {
+        if (!(*doppi)[g]) {
+            continue;
+        }
+        const QChar sinistro = testo[i];
+        const QChar destro = testo[i + 1];
+        const bool noto_sinistro = noti.contains(sinistro);
+        // One side's model places the cut; the other side, with no model yet, learns its shape.
+        if (noto_sinistro == noti.contains(destro)) {
+            continue;
+        }
+        const auto [da, a] = glifi[g];
+        std::optional<std::pair<double, int>> taglio;
+        for (int x = da + minimo; x <= a - minimo; ++x) {
+            const cv::Mat parte = noto_sinistro ? codice->forma(da, x) : codice->forma(x, a);
+            const auto scelta = scelta_forma(modelli, noti, MIN_CAMPIONI_GLIFO, parte);
+            if (scelta && scelta->carattere == (noto_sinistro ? sinistro : destro) &&
+                (!taglio || scelta->distanza < taglio->first) &&
+                scelta->distanza <= DISTANZA_GLIFO_SICURA &&
+                scelta->distanza < QUOTA_DISTANZA_GLIFO * scelta->seconda) {
+                taglio = std::pair{scelta->distanza, x};
+            }
+        }
+        if (taglio) {
+            const int x = taglio->second;
+            nuovi.aggiungi(noto_sinistro ? destro : sinistro,
+                           noto_sinistro ? codice->forma(x, a) : codice->forma(da, x));
+        }
+    }
 }

@@ -62,8 +62,11 @@ class ModelliGlifi {
 public:
     void aggiungi(QChar c, const cv::Mat& forma);
     // The mean square difference, from 0 to 1, between `forma` and the model of `c`; nothing
-    // while `c` was read on fewer than MIN_CAMPIONI_GLIFO glyphs.
-    std::optional<double> distanza(QChar c, const cv::Mat& forma) const;
+    // while `c` was read on fewer than `minimo` glyphs.
+    std::optional<double> distanza(QChar c, const cv::Mat& forma,
+                                   int minimo = MIN_CAMPIONI_GLIFO) const;
+    // The characters read on at least `minimo` glyphs.
+    QString caratteri(int minimo = MIN_CAMPIONI_GLIFO) const;
 
 private:
     struct Modello {
@@ -108,3 +111,39 @@ struct CodiciDalleForme {
 // those.
 CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
                                     const std::vector<std::vector<cv::Mat>>& forme);
+
+// A glyph is surely a character's when its shape's distance from that character's model is at
+// most this (the glyphs of a clean scan stand well under it, those of two touching characters
+// read as one, or of a speck, well over it) and under QUOTA_DISTANZA_GLIFO times the next
+// character's distance.
+inline constexpr double DISTANZA_GLIFO_SICURA = 0.035;
+
+// A glyph not surely one character is cut in two from this many times the code's median glyph
+// width, in three from one median more: the models, not the width, then decide.
+inline constexpr double LARGO_PARTI_GLIFO = 1.3;
+
+// The most characters one run of inked columns is read as: three digits can touch in a row.
+inline constexpr int MAX_CARATTERI_GLIFO = 3;
+
+// Reading a code by the models alone, a character read on this many glyphs is known: a letter
+// the engine seldom reads right (a "J" it takes for an "I") has few, and a glyph is taken for it
+// only when surely nearer it than any other model.
+inline constexpr int MIN_CAMPIONI_LETTURA = 1;
+
+// A code read from its glyphs (`glifi`, columns of `ritaglio`, a code cell's grey image) by the
+// document's models alone: each glyph is the character whose model its shape is surely nearest,
+// or, when wide enough for more (LARGO_PARTI_GLIFO), the characters that touch in it, cut where
+// each part is surely nearest one model, in as few parts as do. Nothing when some glyph is not
+// surely read: the engine's reading then stands.
+std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi,
+                                                const ModelliGlifi& modelli);
+
+// A character that never stands alone in a document (a "J" after an "F" always touches it) gets
+// its model from the pairs the engine read: in a code read as `testo` on `glifi` (columns of
+// `ritaglio`), each glyph holding two characters (as forme_caratteri finds them, but from
+// LARGO_PARTI_GLIFO times the median width) of which one
+// has a model in `modelli` and the other none is cut where the known one's part is surely
+// nearest its model, and the other part's shape is added to `nuovi` as the other character's.
+void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, const cv::Mat& ritaglio,
+                         const std::vector<std::pair<int, int>>& glifi, ModelliGlifi& nuovi);

@@ -330,7 +330,7 @@ TEST(QualitaOcr, ListinoSerifScansionatoLettoDallOcr) {
         }
     }
     EXPECT_LE(senza_prezzo.size(), 1) << senza_prezzo.join(u'\n').toStdString();
-    // Nine rows in ten at least, with their code exactly, the printed blanks among them.
-    EXPECT_LE(sbagliati.size(), 20) << sbagliati.join(u'\n').toStdString();
+    // All but a row or two in a hundred with their code exactly, the printed blanks among them.
+    EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u'\n').toStdString();
     EXPECT_GE(con_spazi_letti * 4, con_spazi * 3) << con_spazi_letti << " di " << con_spazi;
 }

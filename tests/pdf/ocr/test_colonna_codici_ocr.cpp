@@ -283,3 +283,34 @@ TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
         EXPECT_EQ(letti, caso.letti) << caso.nome;
     }
 }
+
+// Words of a code as the engine misreads a small serif font: a "1" as a small "l" or a "|", a
+// capital's serif as an apostrophe. Words that are not a code's stay as they are.
+TEST(ColonnaCodiciOcr, ParoleDiCodiceRipulite) {
+    const std::pair<QString, QString> casi[] = {
+        {"L'TNINFE4", "LTNINFE4"},    {"SOBRIOlAN", "SOBRIO1AN"}, {"PLVELA|0AG", "PLVELA10AG"},
+        {"SO\u2019ZENO2", "SOZENO2"}, {"APSOLE4NI", "APSOLE4NI"}, {"l'anno", "l'anno"},
+        {"dell'IVA", "dell'IVA"},     {"'ABC1", "'ABC1"},         {"ABC1'", "ABC1'"},
+        {"Bello", "Bello"},           {"S.R.L.", "S.R.L."},       {"", ""},
+    };
+    for (const auto& [letta, attesa] : casi) {
+        EXPECT_EQ(parola_codice_ripulita(letta), attesa) << letta.toStdString();
+    }
+}
+
+// A column whose codes with a digit are ten long: a code of nine whose digit was read as a letter
+// is still one of its codes, and so is one read with a small "l" for its "1" or an apostrophe
+// for a serif; a word two characters shorter and the column's title are not.
+TEST(ColonnaCodiciOcr, CodiciCortiEMaleLetti) {
+    const QStringList codici = {"APSOLE80NV", "APSOLE20BS", "APSOLE30OR", "APSOLE60FJ",
+                                "APSOLE80KN", "APSOLE3NVO", "SOBRIO10GD", "SOBRIO2SSA"};
+    std::vector<RigaParole> righe = {riga(0, {{100, "CODICE"}, {400, "DESCRIZIONE"}})};
+    for (qsizetype r = 0; r < codici.size(); ++r) {
+        righe.push_back(riga(40.0 * double(r + 1), {{100, codici[r]}, {400, "Applique"}}));
+    }
+    const QStringList altri = {"APSOLEANI", "SOBRIOl0AN", "L'TNINFE40B", "APSOLENI"};
+    for (const QString& altro : altri) {
+        righe.push_back(riga(40.0 * double(righe.size()), {{100, altro}, {400, "Applique"}}));
+    }
+    EXPECT_EQ(testi_celle(righe), codici + altri.mid(0, 3));
+}

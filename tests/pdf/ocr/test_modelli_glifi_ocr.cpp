@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -30,8 +31,9 @@ std::vector<std::pair<int, int>> glifi_colonne(const cv::Mat& grigio) {
 
 // `codice` drawn one character at a time, its ink 3 pixels from the one before, as a small
 // font's glyphs stand; a blank leaves 14 (the capitals are 22 high). A character whose index is
-// in `attaccati` is drawn touching the one before it.
-CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attaccati = {}) {
+// in `attaccati` is drawn `sopra` pixels over the one before it (0: their ink just meets).
+CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attaccati = {},
+                       int sopra = 2) {
     CellaDisegnata cella;
     cella.immagine = cv::Mat(44, 40 + 26 * int(codice.size()), CV_8UC1, cv::Scalar(255));
     int x = 10;
@@ -47,7 +49,7 @@ CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attacca
         cv::threshold(solo, inchiostro, 128, 255, cv::THRESH_BINARY_INV);
         const cv::Rect scatola = cv::boundingRect(inchiostro);
         if (attaccati.count(i) > 0) {
-            x -= 5;
+            x -= 3 + sopra;
         }
         const cv::Mat colonne =
             solo(cv::Range::all(), cv::Range(scatola.x, scatola.x + scatola.width));
@@ -124,6 +126,76 @@ TEST(ModelliGlifiOcr, DueCaratteriCheSiToccano) {
     }
     EXPECT_TRUE(codice_spiegato_dalle_forme(QStringLiteral("AB00C18"), forme, modelli));
     EXPECT_FALSE(codice_spiegato_dalle_forme(QStringLiteral("AB000C18"), nessuna, modelli));
+}
+
+// A code read by the document's models alone, glyph by glyph: two or three characters that touch
+// in one glyph are cut where each part is surely its character's, whatever the engine made of
+// them. A glyph no model surely explains (a character never seen, a speck) leaves the reading to
+// the engine.
+TEST(ModelliGlifiOcr, CodiceLettoDalleForme) {
+    ModelliGlifi modelli;
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        for (const QString& codice : {QStringLiteral("ABCDEF"), QStringLiteral("JKNP0123456789")}) {
+            const CellaDisegnata cella = disegna(codice);
+            const auto forme = forme_glifi(cella.immagine, cella.glifi);
+            ASSERT_EQ(qsizetype(forme.size()), codice.size());
+            for (qsizetype i = 0; i < codice.size(); ++i) {
+                modelli.aggiungi(codice[i], forme[size_t(i)]);
+            }
+        }
+    }
+    struct Caso {
+        QString codice;
+        std::set<qsizetype> attaccati;
+        std::optional<QString> atteso;
+    };
+    const Caso casi[] = {
+        {"AB0C18", {}, "AB0C18"},         {"AB00C18", {3}, "AB00C18"}, {"PNFJ3E", {3}, "PNFJ3E"},
+        {"APN0048E", {4, 5}, "APN0048E"}, {"AB60KN", {3}, "AB60KN"},   {"ABW18", {}, std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        const CellaDisegnata cella = disegna(c.codice, c.attaccati, 0);
+        ASSERT_EQ(cella.glifi.size(), size_t(c.codice.size()) - c.attaccati.size())
+            << c.codice.toStdString();
+        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli), c.atteso)
+            << c.codice.toStdString();
+    }
+    EXPECT_FALSE(codice_letto_dalle_forme(disegna("AB0C18").immagine, {}, modelli));
+    EXPECT_FALSE(codice_letto_dalle_forme(disegna("AB0C18").immagine, disegna("AB0C18").glifi,
+                                          ModelliGlifi{}));
+}
+
+// A letter the engine seldom reads right and that always touches the letter before it (a "J"
+// after an "F") learns its shape from the pairs the engine read: cut where the known letter's
+// part is surely its own, the rest is the other's. Then the models read it, even as the engine
+// misread it; one glyph is enough for that.
+TEST(ModelliGlifiOcr, CoppieCheInsegnanoUnaLettera) {
+    ModelliGlifi modelli;
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        const CellaDisegnata cella = disegna(QStringLiteral("ABCF0123"));
+        const auto forme = forme_glifi(cella.immagine, cella.glifi);
+        for (qsizetype i = 0; i < 8; ++i) {
+            modelli.aggiungi(QStringLiteral("ABCF0123")[i], forme[size_t(i)]);
+        }
+    }
+    const CellaDisegnata coppia = disegna(QStringLiteral("AB0FJ2"), {4}, 0);
+    ASSERT_EQ(coppia.glifi.size(), 5u);
+    EXPECT_FALSE(codice_letto_dalle_forme(coppia.immagine, coppia.glifi, modelli));
+
+    ModelliGlifi nuovi = modelli;
+    impara_dalle_coppie(modelli, QStringLiteral("AB0FJ2"), coppia.immagine, coppia.glifi, nuovi);
+    EXPECT_EQ(nuovi.caratteri(1), QStringLiteral("0123ABCFJ"));
+    EXPECT_EQ(codice_letto_dalle_forme(coppia.immagine, coppia.glifi, nuovi), "AB0FJ2");
+    const CellaDisegnata altra = disegna(QStringLiteral("CFJ31"), {2}, 0);
+    EXPECT_EQ(codice_letto_dalle_forme(altra.immagine, altra.glifi, nuovi), "CFJ31");
+
+    // A pair of two unknown letters, or of two known ones, teaches nothing.
+    ModelliGlifi niente = modelli;
+    const CellaDisegnata ignote = disegna(QStringLiteral("AB0JK2"), {4}, 0);
+    impara_dalle_coppie(modelli, QStringLiteral("AB0JK2"), ignote.immagine, ignote.glifi, niente);
+    const CellaDisegnata note = disegna(QStringLiteral("AB0CF2"), {4}, 0);
+    impara_dalle_coppie(modelli, QStringLiteral("AB0CF2"), note.immagine, note.glifi, niente);
+    EXPECT_EQ(niente.caratteri(1), modelli.caratteri(1));
 }
 
 // The blanks of a code cell: kept where the supplier printed them and the engine read them,

@@ -111,7 +111,8 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
         percorso, nullptr, [&](int a, int b) { avanzamento.emplace_back(a, b); }, TEMPO_MASSIMO_OCR,
         MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(prima.percorso) << prima.motivo.toStdString();
-    EXPECT_EQ(QFileInfo(*prima.percorso).fileName(), impronta_file(percorso) + "_v12.pdf");
+    EXPECT_EQ(QFileInfo(*prima.percorso).fileName(),
+              impronta_file(percorso) + QStringLiteral("_v%1.pdf").arg(VERSIONE_OCR));
     // The child's time limit holds 150 pages at the time reckoned for each: the rest of the
     // 160 allowed are skipped with the pages past them.
     EXPECT_EQ(prima.info.pagine_ocr, 150);
