@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Scanned lists read before and after, in the same run: writes the serif list of listino_serif.py
-# (ruled and unruled, PAGINE pages, 8 unless told) and the long-code list of
-# listino_codici_lunghi.py (7 pages), scans them at 200 dpi, and reads each with both builds'
-# pdf_bench VOLTE times (3 unless told), alternating, each read with a fresh OCR cache. Prints,
-# per scan and build, the rows read exactly (code and price, confronta_elenco.py) and the median
-# seconds per page.
+# (ruled, unruled, and ruled scanned askew with grain, PAGINE pages, 8 unless told) and the
+# long-code list of listino_codici_lunghi.py (7 pages), scans them at 200 dpi, and reads each
+# with both builds' pdf_bench VOLTE times (3 unless told), alternating, each read with a fresh
+# OCR cache. Prints, per scan and build, the rows read exactly (code and price,
+# confronta_elenco.py) and the median seconds per page.
 # Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE]
 #   (Release build folders: each pdf_bench starts the OCR child of its own build)
 set -euo pipefail
@@ -21,10 +21,11 @@ cp "$(bench "$prima")" "$lavoro/prima/pdf_bench"
 cp "$(bench "$dopo")" "$lavoro/dopo/pdf_bench"
 "$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/righe.pdf" "$pagine" >/dev/null
 "$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/senza.pdf" "$pagine" senza_righe >/dev/null
+"$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/mossa.pdf" "$pagine" mossa >/dev/null
 "$qui/listino_codici_lunghi.sh" "$lavoro/dopo/pdf_bench" "$lavoro/lunghi.pdf" 7 >/dev/null
-declare -A n_pagine=([righe]=$pagine [senza]=$pagine [lunghi]=7)
+declare -A n_pagine=([righe]=$pagine [senza]=$pagine [mossa]=$pagine [lunghi]=7)
 for giro in $(seq "$volte"); do
-  for scansione in righe senza lunghi; do
+  for scansione in righe senza mossa lunghi; do
     for quale in prima dopo; do
       cache=$(mktemp -d)
       TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
@@ -37,7 +38,7 @@ for giro in $(seq "$volte"); do
     done
   done
 done
-for scansione in righe senza lunghi; do
+for scansione in righe senza mossa lunghi; do
   righe=$(wc -l <"$lavoro/$scansione.csv")
   for quale in prima dopo; do
     scelte() { awk -v s="$scansione" -v q="$quale" -v c="$1" '$1 == s && $2 == q { print $c }' "$lavoro/misure" | sort -n; }

@@ -72,10 +72,12 @@
 //                         secondi_motore_grezzo=G linee=L linee_grezzo=K" (medians) and at the end
 //                         the sums and "quota_righe=R/E". With "righe" the engine's lines of the
 //                         page as given, "x0 y0 x1 y1 confidenza testo", one a line, come first.
-// pdf_bench scansiona FILE OUT [PAGINE]
+// pdf_bench scansiona FILE OUT [PAGINE] [mossa]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
-//                         listino_scansionato.sh uses it on listino_lungo.sh's list.
+//                         listino_scansionato.sh uses it on listino_lungo.sh's list. With "mossa"
+//                         each page as an office scanner gives a sheet fed a little askew: turned
+//                         by 0.2 degrees (one way, then the other), softened, with grain.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -119,6 +121,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -630,12 +633,43 @@ int motore(const QString& percorso, int volte, bool stampa_righe) {
     return 0;
 }
 
-int scansiona(const QString& percorso, const QString& uscita, int quante) {
+// The page as a sheet fed a little askew through an office scanner: turned by `gradi` about its
+// centre, softened, with grain that is the same on every run.
+QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
+    const QImage grigia = pagina.convertToFormat(QImage::Format_Grayscale8);
+    const cv::Mat origine(grigia.height(), grigia.width(), CV_8UC1,
+                          const_cast<uchar*>(grigia.constBits()),
+                          static_cast<size_t>(grigia.bytesPerLine()));
+    const cv::Mat giro = cv::getRotationMatrix2D(
+        cv::Point2f(float(origine.cols) / 2, float(origine.rows) / 2), gradi, 1.0);
+    cv::Mat girata;
+    cv::warpAffine(origine, girata, giro, origine.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    cv::GaussianBlur(girata, girata, cv::Size(0, 0), 0.7);
+    cv::Mat grana(girata.size(), CV_16SC1);
+    cv::RNG caso(seme);
+    caso.fill(grana, cv::RNG::NORMAL, 0, 3);
+    cv::Mat somma;
+    girata.convertTo(somma, CV_16SC1, 0.92, 10);
+    somma += grana;
+    cv::Mat finale;
+    somma.convertTo(finale, CV_8UC1);
+    QImage risultato(finale.cols, finale.rows, QImage::Format_Grayscale8);
+    for (int r = 0; r < finale.rows; ++r) {
+        std::copy_n(finale.ptr<uchar>(r), finale.cols, risultato.scanLine(r));
+    }
+    return risultato.convertToFormat(pagina.format());
+}
+
+int scansiona(const QString& percorso, const QString& uscita, int quante, bool mosse) {
     auto doc = DocumentoPDF::apri(percorso);
     auto scan = DocumentoPDF::nuovo();
     for (int n = 0; n < std::min(quante, doc->pagine()); ++n) {
         PaginaPDF& p = doc->pagina(n);
-        const QImage immagine = p.renderizza(RettangoloPDF{}, 200);
+        QImage immagine = p.renderizza(RettangoloPDF{}, 200);
+        if (mosse) {
+            immagine = mossa(immagine, n % 2 ? -0.2 : 0.2, 1000u + unsigned(n));
+        }
         const double larghezza = p.larghezza();
         const double altezza = p.altezza();
         inserisci_pagina_immagine(*scan, scan->pagine(), larghezza, altezza, immagine);
@@ -736,10 +770,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "scansiona") {
+    if ((argc == 4 || argc == 5 || (argc == 6 && std::string(argv[5]) == "mossa")) &&
+        std::string(argv[1]) == "scansiona") {
         try {
             return scansiona(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                             argc == 5 ? std::atoi(argv[4]) : 20);
+                             argc >= 5 ? std::atoi(argv[4]) : 20, argc == 6);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -768,7 +803,7 @@ int main(int argc, char** argv) {
                              "     pdf_bench ripara SORGENTE RICERCABILE\n"
                              "     pdf_bench ocr FILE\n"
                              "     pdf_bench motore FILE [VOLTE] [righe]\n"
-                             "     pdf_bench scansiona FILE OUT [PAGINE]\n");
+                             "     pdf_bench scansiona FILE OUT [PAGINE] [mossa]\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

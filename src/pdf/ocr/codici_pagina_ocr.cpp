@@ -410,7 +410,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
             if (ritaglio.empty()) {
                 ritaglio = ritaglio_codice(codice);
             }
-            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura);
+            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura, nuovo);
             if (dalle) {
                 nuovo = *dalle;
             }

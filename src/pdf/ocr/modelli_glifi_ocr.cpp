@@ -317,6 +317,7 @@ struct Scelta {
     QChar carattere;
     double distanza = 0;
     double seconda = 1;
+    QChar altro; // the nearest other character, whose distance is `seconda`
 };
 
 // `noti`: the characters whose models are asked, each with at least `minimo` glyphs.
@@ -329,11 +330,12 @@ std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& n
             continue;
         }
         if (!migliore) {
-            migliore = Scelta{c, *d, 1};
+            migliore = Scelta{c, *d, 1, QChar()};
         } else if (*d < migliore->distanza) {
-            migliore = Scelta{c, *d, std::min(migliore->seconda, migliore->distanza)};
-        } else {
-            migliore->seconda = std::min(migliore->seconda, *d);
+            migliore = Scelta{c, *d, migliore->distanza, migliore->carattere};
+        } else if (*d < migliore->seconda) {
+            migliore->seconda = *d;
+            migliore->altro = c;
         }
     }
     return migliore;
@@ -380,7 +382,7 @@ std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Legg
 
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
-                                                const ModelliGlifi& modelli) {
+                                                const ModelliGlifi& modelli, const QString& letto) {
     const QString noti = modelli.caratteri(MIN_CAMPIONI_LETTURA);
     const auto codice = inchiostro_codice(ritaglio, glifi);
     if (noti.isEmpty() || !codice) {
@@ -400,6 +402,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
     };
     const int minimo = std::max(2, static_cast<int>(mediana / 4));
     QString testo;
+    std::vector<std::pair<qsizetype, Scelta>> incerti;
     for (size_t g = 0; g < glifi.size(); ++g) {
         const auto [da, a] = glifi[g];
         lette.clear();
@@ -422,12 +425,22 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             return std::nullopt;
         }
         for (const Scelta& s : scelto->parti) {
-            // Models alike tell nothing, even a glyph that is exactly one of them.
+            // Models alike tell nothing, even a glyph that is exactly one of them: the
+            // character read there may stand, if it is one of them.
             if (!(s.distanza < QUOTA_DISTANZA_GLIFO * s.seconda)) {
-                return std::nullopt;
+                incerti.push_back({testo.size(), s});
             }
             testo += s.carattere;
         }
+    }
+    if (!incerti.empty() && letto.size() != testo.size()) {
+        return std::nullopt;
+    }
+    for (const auto& [i, s] : incerti) {
+        if (letto[i] != s.carattere && letto[i] != s.altro) {
+            return std::nullopt;
+        }
+        testo[i] = letto[i];
     }
     return testo;
 }

@@ -122,8 +122,9 @@ inline constexpr double DISTANZA_GLIFO_SICURA = 0.035;
 // width, in three from one median more: the models, not the width, then decide.
 inline constexpr double LARGO_PARTI_GLIFO = 1.3;
 
-// The most characters one run of inked columns is read as: three digits can touch in a row.
-inline constexpr int MAX_CARATTERI_GLIFO = 3;
+// The most characters one run of inked columns is read as: on a blurred scan a letter and three
+// digits can touch in a row ("O006").
+inline constexpr int MAX_CARATTERI_GLIFO = 4;
 
 // Reading a code by the models alone, a character read on this many glyphs is known: a letter
 // the engine seldom reads right (a "J" it takes for an "I") has few, and a glyph is taken for it
@@ -134,10 +135,14 @@ inline constexpr int MIN_CAMPIONI_LETTURA = 1;
 // document's models alone: each glyph is the character whose model its shape is surely nearest,
 // or, when wide enough for more (LARGO_PARTI_GLIFO), the characters that touch in it, cut where
 // each part is surely nearest one model, in as few parts as do. Nothing when some glyph is not
-// surely read: the engine's reading then stands.
+// surely read: the engine's reading then stands. A glyph as near one model as another (a "1" and
+// an "I" on a blurred scan) keeps the character of `letto` (the code as read otherwise) at its
+// place, when that is one of the two and `letto` is as long as the models' reading; otherwise
+// nothing.
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
-                                                const ModelliGlifi& modelli);
+                                                const ModelliGlifi& modelli,
+                                                const QString& letto = {});
 
 // A character that never stands alone in a document (a "J" after an "F" always touches it) gets
 // its model from the pairs the engine read: in a code read as `testo` on `glifi` (columns of

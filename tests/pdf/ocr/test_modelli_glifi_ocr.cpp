@@ -150,8 +150,13 @@ TEST(ModelliGlifiOcr, CodiceLettoDalleForme) {
         std::optional<QString> atteso;
     };
     const Caso casi[] = {
-        {"AB0C18", {}, "AB0C18"},         {"AB00C18", {3}, "AB00C18"}, {"PNFJ3E", {3}, "PNFJ3E"},
-        {"APN0048E", {4, 5}, "APN0048E"}, {"AB60KN", {3}, "AB60KN"},   {"ABW18", {}, std::nullopt},
+        {"AB0C18", {}, "AB0C18"},
+        {"AB00C18", {3}, "AB00C18"},
+        {"PNFJ3E", {3}, "PNFJ3E"},
+        {"APN0048E", {4, 5}, "APN0048E"},
+        {"PN00481E", {3, 4, 5}, "PN00481E"},
+        {"AB60KN", {3}, "AB60KN"},
+        {"ABW18", {}, std::nullopt},
     };
     for (const Caso& c : casi) {
         const CellaDisegnata cella = disegna(c.codice, c.attaccati, 0);
@@ -163,6 +168,31 @@ TEST(ModelliGlifiOcr, CodiceLettoDalleForme) {
     EXPECT_FALSE(codice_letto_dalle_forme(disegna("AB0C18").immagine, {}, modelli));
     EXPECT_FALSE(codice_letto_dalle_forme(disegna("AB0C18").immagine, disegna("AB0C18").glifi,
                                           ModelliGlifi{}));
+}
+
+// Where two models are alike (the engine read the "1"s of a blurred scan as "I" about as often as
+// right, and both models are "1"s), the character read at that place stands when it is one of
+// the two; the models still put right what they surely tell.
+TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
+    ModelliGlifi modelli;
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        const CellaDisegnata cella = disegna(QStringLiteral("ABC81"));
+        const auto forme = forme_glifi(cella.immagine, cella.glifi);
+        for (qsizetype i = 0; i < 4; ++i) {
+            modelli.aggiungi(QStringLiteral("ABC8")[i], forme[size_t(i)]);
+        }
+        modelli.aggiungi(u'1', forme[4]);
+        modelli.aggiungi(u'I', forme[4]);
+    }
+    const CellaDisegnata cella = disegna(QStringLiteral("AB1C"));
+    const std::pair<QString, std::optional<QString>> casi[] = {
+        {"AB1C", "AB1C"},       {"ABIC", "ABIC"},      {"8B1C", "AB1C"},
+        {"ABLC", std::nullopt}, {"AB1", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [letto, atteso] : casi) {
+        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto), atteso)
+            << letto.toStdString();
+    }
 }
 
 // A letter the engine seldom reads right and that always touches the letter before it (a "J"
