@@ -61,6 +61,22 @@ CellaDisegnata disegna(const QString& codice, const std::set<qsizetype>& attacca
     return cella;
 }
 
+// Models that learnt `codice`, drawn MIN_CAMPIONI_GLIFO times, each glyph as its character; the
+// character `come` gets the glyph of `di` too, when given.
+void impara_da(ModelliGlifi& modelli, const QString& codice, QChar come = {}, QChar di = {}) {
+    const CellaDisegnata cella = disegna(codice);
+    const auto forme = forme_glifi(cella.immagine, cella.glifi);
+    ASSERT_EQ(qsizetype(forme.size()), codice.size());
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        for (qsizetype i = 0; i < codice.size(); ++i) {
+            modelli.aggiungi(codice[i], forme[size_t(i)]);
+            if (codice[i] == di) {
+                modelli.aggiungi(come, forme[size_t(i)]);
+            }
+        }
+    }
+}
+
 // A document's codes as printed, some of them read with O for 0, I for 1 or S for 8.
 const QStringList VERI = {"AB0C18", "KX0P81", "ROS180", "MOR081", "PLO8S1", "ZN10OS",
                           "TR0S8I", "CO1BSO", "DO0R18", "HO8S10", "NI0O81", "VI1S08"};
@@ -134,16 +150,8 @@ TEST(ModelliGlifiOcr, DueCaratteriCheSiToccano) {
 // the engine.
 TEST(ModelliGlifiOcr, CodiceLettoDalleForme) {
     ModelliGlifi modelli;
-    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
-        for (const QString& codice : {QStringLiteral("ABCDEF"), QStringLiteral("JKNP0123456789")}) {
-            const CellaDisegnata cella = disegna(codice);
-            const auto forme = forme_glifi(cella.immagine, cella.glifi);
-            ASSERT_EQ(qsizetype(forme.size()), codice.size());
-            for (qsizetype i = 0; i < codice.size(); ++i) {
-                modelli.aggiungi(codice[i], forme[size_t(i)]);
-            }
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABCDEF")));
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("JKNP0123456789")));
     struct Caso {
         QString codice;
         std::set<qsizetype> attaccati;
@@ -175,15 +183,7 @@ TEST(ModelliGlifiOcr, CodiceLettoDalleForme) {
 // the two; the models still put right what they surely tell.
 TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     ModelliGlifi modelli;
-    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
-        const CellaDisegnata cella = disegna(QStringLiteral("ABC81"));
-        const auto forme = forme_glifi(cella.immagine, cella.glifi);
-        for (qsizetype i = 0; i < 4; ++i) {
-            modelli.aggiungi(QStringLiteral("ABC8")[i], forme[size_t(i)]);
-        }
-        modelli.aggiungi(u'1', forme[4]);
-        modelli.aggiungi(u'I', forme[4]);
-    }
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABC81"), u'I', u'1'));
     const CellaDisegnata cella = disegna(QStringLiteral("AB1C"));
     const std::pair<QString, std::optional<QString>> casi[] = {
         {"AB1C", "AB1C"},       {"ABIC", "ABIC"},      {"8B1C", "AB1C"},
@@ -201,13 +201,7 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
 // misread it; one glyph is enough for that.
 TEST(ModelliGlifiOcr, CoppieCheInsegnanoUnaLettera) {
     ModelliGlifi modelli;
-    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
-        const CellaDisegnata cella = disegna(QStringLiteral("ABCF0123"));
-        const auto forme = forme_glifi(cella.immagine, cella.glifi);
-        for (qsizetype i = 0; i < 8; ++i) {
-            modelli.aggiungi(QStringLiteral("ABCF0123")[i], forme[size_t(i)]);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABCF0123")));
     const CellaDisegnata coppia = disegna(QStringLiteral("AB0FJ2"), {4}, 0);
     ASSERT_EQ(coppia.glifi.size(), 5u);
     EXPECT_FALSE(codice_letto_dalle_forme(coppia.immagine, coppia.glifi, modelli));
