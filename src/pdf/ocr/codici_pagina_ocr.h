@@ -89,7 +89,9 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // Puts right the codes of every page against one another (codice_corretto), reading a glyph
 // again alone with the engine where that decides; a code still read with a character more than
 // its glyphs loses the one with no ink of its own where its glyphs, read alone, and their widths
-// against the other codes' say which (senza_carattere_in_piu). A changed code replaces its word
-// in the record's text and in its word positions.
+// against the other codes' say which (senza_carattere_in_piu). Last, a code whose glyphs the
+// document's models all read surely is read by them (codice_letto_dalle_forme, with the models
+// also learnt from touching pairs: impara_dalle_coppie). A changed code replaces its word in the
+// record's text and in its word positions.
 void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici);

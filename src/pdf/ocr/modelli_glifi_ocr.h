@@ -119,7 +119,7 @@ CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
 inline constexpr double DISTANZA_GLIFO_SICURA = 0.035;
 
 // A glyph not surely one character is cut in two from this many times the code's median glyph
-// width, in three from one median more: the models, not the width, then decide.
+// width, and in one part more for each further median: the models, not the width, then decide.
 inline constexpr double LARGO_PARTI_GLIFO = 1.3;
 
 // The most characters one run of inked columns is read as: on a blurred scan a letter and three
@@ -133,12 +133,12 @@ inline constexpr int MIN_CAMPIONI_LETTURA = 1;
 
 // A code read from its glyphs (`glifi`, columns of `ritaglio`, a code cell's grey image) by the
 // document's models alone: each glyph is the character whose model its shape is surely nearest,
-// or, when wide enough for more (LARGO_PARTI_GLIFO), the characters that touch in it, cut where
-// each part is surely nearest one model, in as few parts as do. Nothing when some glyph is not
-// surely read: the engine's reading then stands. A glyph as near one model as another (a "1" and
-// an "I" on a blurred scan) keeps the character of `letto` (the code as read otherwise) at its
-// place, when that is one of the two and `letto` is as long as the models' reading; otherwise
-// nothing.
+// or, when wide enough for more (LARGO_PARTI_GLIFO), the characters that touch in it (at most
+// MAX_CARATTERI_GLIFO), cut where each part is surely nearest one model, in as few parts as do.
+// Nothing when some glyph is not surely read: the engine's reading then stands. A glyph as near one
+// model as another (a "1" and an "I" on a blurred scan) keeps the character of `letto` (the code as
+// read otherwise) at its place, when that is one of the two and `letto` is as long as the models'
+// reading; otherwise nothing.
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
                                                 const ModelliGlifi& modelli,
@@ -147,8 +147,8 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
 // A character that never stands alone in a document (a "J" after an "F" always touches it) gets
 // its model from the pairs the engine read: in a code read as `testo` on `glifi` (columns of
 // `ritaglio`), each glyph holding two characters (as forme_caratteri finds them, but from
-// LARGO_PARTI_GLIFO times the median width) of which one
-// has a model in `modelli` and the other none is cut where the known one's part is surely
-// nearest its model, and the other part's shape is added to `nuovi` as the other character's.
+// LARGO_PARTI_GLIFO times the median width) of which one has a model in `modelli` and the other
+// none is cut where the known one's part is surely nearest its model, and the other part's shape
+// is added to `nuovi` as the other character's.
 void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, const cv::Mat& ritaglio,
                          const std::vector<std::pair<int, int>>& glifi, ModelliGlifi& nuovi);
