@@ -182,11 +182,9 @@ void ModelliGlifi::aggiungi(QChar c, const cv::Mat& forma) {
     Modello& m = modelli_[c.unicode()];
     cv::Mat virgola;
     forma.convertTo(virgola, CV_32F, 1.0 / 255);
-    if (m.somma.empty()) {
-        m.somma = virgola;
-    } else {
-        m.somma += virgola;
-    }
+    // A new sum, never one added to in place: a copy of the models shares its matrices with
+    // the models it was copied from.
+    m.somma = m.somma.empty() ? virgola : cv::Mat(m.somma + virgola);
     ++m.campioni;
     m.media.release();
 }
@@ -200,8 +198,10 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     if (m.media.empty()) {
         m.media = m.somma / double(m.campioni);
     }
-    cv::Mat virgola;
-    forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    cv::Mat virgola = forma;
+    if (forma.type() != CV_32F) {
+        forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    }
     return cv::norm(virgola, m.media, cv::NORM_L2SQR) / double(virgola.total());
 }
 
@@ -320,12 +320,21 @@ struct Scelta {
     QChar altro; // the nearest other character, whose distance is `seconda`
 };
 
+// Whether a choice stands clearly apart from the next character: models alike tell nothing,
+// even of a glyph that is exactly one of them.
+bool distinta(const Scelta& s) {
+    return s.distanza < QUOTA_DISTANZA_GLIFO * s.seconda;
+}
+
 // `noti`: the characters whose models are asked, each with at least `minimo` glyphs.
 std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& noti, int minimo,
                                    const cv::Mat& forma) {
+    // Scaled once for all the models asked.
+    cv::Mat virgola;
+    forma.convertTo(virgola, CV_32F, 1.0 / 255);
     std::optional<Scelta> migliore;
     for (const QChar c : noti) {
-        const auto d = modelli.distanza(c, forma, minimo);
+        const auto d = modelli.distanza(c, virgola, minimo);
         if (!d) {
             continue;
         }
@@ -425,9 +434,9 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             return std::nullopt;
         }
         for (const Scelta& s : scelto->parti) {
-            // Models alike tell nothing, even a glyph that is exactly one of them: the
-            // character read there may stand, if it is one of them.
-            if (!(s.distanza < QUOTA_DISTANZA_GLIFO * s.seconda)) {
+            // Where the models do not tell, the character read there may stand, if it is one
+            // of the two.
+            if (!distinta(s)) {
                 incerti.push_back({testo.size(), s});
             }
             testo += s.carattere;
@@ -477,8 +486,7 @@ void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, cons
             const auto scelta = scelta_forma(modelli, noti, MIN_CAMPIONI_GLIFO, parte);
             if (scelta && scelta->carattere == (noto_sinistro ? sinistro : destro) &&
                 (!taglio || scelta->distanza < taglio->first) &&
-                scelta->distanza <= DISTANZA_GLIFO_SICURA &&
-                scelta->distanza < QUOTA_DISTANZA_GLIFO * scelta->seconda) {
+                scelta->distanza <= DISTANZA_GLIFO_SICURA && distinta(*scelta)) {
                 taglio = std::pair{scelta->distanza, x};
             }
         }

@@ -61,8 +61,9 @@ QString candidati_carattere(QChar c);
 class ModelliGlifi {
 public:
     void aggiungi(QChar c, const cv::Mat& forma);
-    // The mean square difference, from 0 to 1, between `forma` and the model of `c`; nothing
-    // while `c` was read on fewer than `minimo` glyphs.
+    // The mean square difference, from 0 to 1, between `forma` (a shape as forme_glifi gives
+    // it, or already as floats from 0 to 1) and the model of `c`; nothing while `c` was read on
+    // fewer than `minimo` glyphs.
     std::optional<double> distanza(QChar c, const cv::Mat& forma,
                                    int minimo = MIN_CAMPIONI_GLIFO) const;
     // The characters read on at least `minimo` glyphs.

@@ -213,6 +213,16 @@ TEST(ModelliGlifiOcr, CoppieCheInsegnanoUnaLettera) {
     const CellaDisegnata altra = disegna(QStringLiteral("CFJ31"), {2}, 0);
     EXPECT_EQ(codice_letto_dalle_forme(altra.immagine, altra.glifi, nuovi), "CFJ31");
 
+    // What the copy learns leaves the models it was copied from as they were.
+    ModelliGlifi con_una = modelli;
+    const auto j =
+        forme_glifi(coppia.immagine, {{coppia.glifi[3].first + 14, coppia.glifi[3].second}});
+    ASSERT_EQ(j.size(), 1u);
+    con_una.aggiungi(u'J', j[0]);
+    ModelliGlifi copia = con_una;
+    copia.aggiungi(u'J', forme_glifi(coppia.immagine, {coppia.glifi[0]})[0]);
+    EXPECT_EQ(con_una.distanza(u'J', j[0], 1), 0.0);
+
     // A pair of two unknown letters, or of two known ones, teaches nothing.
     ModelliGlifi niente = modelli;
     const CellaDisegnata ignote = disegna(QStringLiteral("AB0JK2"), {4}, 0);
