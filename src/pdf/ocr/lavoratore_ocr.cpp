@@ -360,9 +360,10 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
 }
 
 // The records of one image; an engine failure leaves none. The codes of its code columns are
-// added to `codici`, page `pagina`, for the pass over the whole document.
+// added to `codici`, page `pagina`, and the shapes of the glyphs it shows read surely (prices read
+// again, descriptions' words) to `fidati`, for the pass over the whole document.
 std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
-                                  std::vector<CodiceInPagina>& codici) {
+                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati) {
     cv::Mat colore;
     cv::Mat grigio;
     try {
@@ -427,6 +428,8 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
             if (!prezzo) {
                 continue;
             }
+            impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
+                             prezzo->testo, fidati);
             // A line that is this price alone is as sure as its new reading: read as "ST.A4"
             // with no confidence, it would not enter the text layer and the row would be lost.
             if (parole.size() == 1) {
@@ -458,6 +461,11 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
         } catch (const std::exception&) {
             righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
         }
+    }
+    try {
+        impara_dalle_parole(grigio, righe, fidati);
+    } catch (const std::exception&) {
+        // The words teach nothing.
     }
     return righe;
 }
@@ -636,13 +644,16 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita,
         }
         std::vector<std::vector<RigaOcr>> righe;
         std::vector<CodiceInPagina> codici;
+        ModelliGlifi fidati;
         for (const QString& immagine : immagini) {
-            righe.push_back(righe_pagina(*motore, immagine, righe.size(), codici));
+            ModelliGlifi della_pagina;
+            righe.push_back(righe_pagina(*motore, immagine, righe.size(), codici, della_pagina));
+            fidati.unisci(della_pagina);
             pagina_fatta(static_cast<int>(righe.size()));
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(*motore, righe, codici);
+            correggi_codici(*motore, righe, codici, fidati);
         } catch (const std::exception&) {
             // The codes stay as read.
         }
