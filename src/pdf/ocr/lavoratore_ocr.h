@@ -6,8 +6,10 @@
 // alone a word of a table row that the engine's page layout left out (parole_tralasciate_ocr.h),
 // puts back the spaces the engine lost in long lines from the ink of the line's box (never
 // inside the codes of a code column, which are kept whole), finds from the ink where each word
-// of a line stands, writes "PAG n" on standard output after each image, puts the codes right
-// against one another once every image is read (codici_pagina_ocr.h) and leaves "out.json"
+// of a line stands, learns the shapes of the glyphs each page shows read surely (the prices read
+// again, the descriptions' repeated words), writes "PAG n" on standard output after each image,
+// puts the codes right against one another and against those shapes once every image is read
+// (codici_pagina_ocr.h) and leaves "out.json"
 // ({"pagine": one list of line records per image}) through a ".tmp" sibling, so the output
 // exists only when complete.
 //
