@@ -506,3 +506,20 @@ TEST(ModelliGlifiOcr, ParoleRipetuteDellaPagina) {
     EXPECT_EQ(fidati.caratteri(1), QStringLiteral("ORS"));
     EXPECT_EQ(fidati.campioni(u'S'), 4);
 }
+
+// The engine's box can leave out a price's first digit ("1.170,00" read ".170,00"): the price
+// starts where its ink does, the glyphs before the box taken in up to a gap of half the line's
+// height; the description's last word further left is another cell's.
+TEST(ModelliGlifiOcr, InizioDiUnPrezzo) {
+    const CellaDisegnata prezzo = disegna(QStringLiteral("1.170,00"));
+    cv::Mat riga(44, 400, CV_8UC1, cv::Scalar(255));
+    const CellaDisegnata parola = disegna(QStringLiteral("G9"));
+    parola.immagine(cv::Rect(0, 0, 60, 44)).copyTo(riga(cv::Rect(0, 0, 60, 44)));
+    prezzo.immagine.copyTo(riga(cv::Rect(150, 0, prezzo.immagine.cols, 44)));
+    const int primo = 150 + prezzo.glifi[0].first; // the "1"
+    const int punto = 150 + prezzo.glifi[1].first; // the "."
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, punto), primo);
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, primo), primo);
+    // A blank page: nothing to take in.
+    EXPECT_EQ(inizio_prezzo(cv::Mat(44, 400, CV_8UC1, cv::Scalar(255)), 8, 36, 200), 200);
+}
