@@ -83,8 +83,8 @@ struct InchiostroCodice {
         const int largo =
             std::clamp(static_cast<int>(std::lround((a - da) * scala)), 1, LARGO_FORMA_GLIFO);
         cv::Mat piccolo;
-        cv::resize(glifo, piccolo, cv::Size(largo, ALTO_FORMA_GLIFO), 0, 0, cv::INTER_AREA);
-        cv::Mat forma(ALTO_FORMA_GLIFO, LARGO_FORMA_GLIFO, CV_8UC1, cv::Scalar(0));
+        cv::resize(glifo, piccolo, cv::Size(largo, RIGHE_FORMA_GLIFO), 0, 0, cv::INTER_AREA);
+        cv::Mat forma(RIGHE_FORMA_GLIFO, LARGO_FORMA_GLIFO, CV_8UC1, cv::Scalar(0));
         const int sinistra = (LARGO_FORMA_GLIFO - largo) / 2;
         piccolo.copyTo(forma(cv::Range::all(), cv::Range(sinistra, sinistra + largo)));
         return forma;
@@ -110,17 +110,16 @@ std::optional<InchiostroCodice> inchiostro_codice(const cv::Mat& ritaglio,
     }
     InchiostroCodice codice;
     cv::bitwise_not(ritaglio, codice.scuro);
-    // Below the line the shape keeps a band for the tails (the "Q" an "O" is not, a "/"), the
+    codice.scala = double(ALTO_FORMA_GLIFO) / (righe->second - righe->first);
+    // Below the body the shape keeps a band for the tails (the "Q" an "O" is not, a "/"), the
     // same for every glyph, inked or not; a crop too short for it is taken as blank there.
-    const int coda =
-        static_cast<int>(std::lround(QUOTA_CODA_GLIFO * (righe->second - righe->first)));
+    const int coda = static_cast<int>(std::lround(RIGHE_CODA_GLIFO / codice.scala));
     const int fondo = righe->second + coda;
     if (fondo > codice.scuro.rows) {
         cv::copyMakeBorder(codice.scuro, codice.scuro, 0, fondo - codice.scuro.rows, 0, 0,
                            cv::BORDER_CONSTANT, cv::Scalar(0));
     }
     codice.righe = {righe->first, fondo};
-    codice.scala = double(ALTO_FORMA_GLIFO) / (fondo - righe->first);
     return codice;
 }
 
@@ -243,7 +242,10 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     if (forma.type() != CV_32F) {
         forma.convertTo(virgola, CV_32F, 1.0 / 255);
     }
-    return cv::norm(virgola, m.media, cv::NORM_L2SQR) / double(virgola.total());
+    // Per pixel of the body: a tail where the model has none adds to the difference, while
+    // the band below, blank in most glyphs, does not water it down.
+    return cv::norm(virgola, m.media, cv::NORM_L2SQR) /
+           double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
 }
 
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
@@ -359,6 +361,18 @@ void ModelliGlifi::unisci(const ModelliGlifi& altri) {
     }
 }
 
+std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
+    const auto it = modelli_.find(c.unicode());
+    if (it == modelli_.end() || it->second.campioni == 0) {
+        return std::nullopt;
+    }
+    const Modello& m = it->second;
+    if (m.media.empty()) {
+        m.media = m.somma / double(m.campioni);
+    }
+    return m.media;
+}
+
 QString ModelliGlifi::caratteri(int minimo) const {
     QString noti;
     for (const auto& [c, m] : modelli_) {
@@ -379,6 +393,12 @@ struct Scelta {
     QChar altro; // the nearest other character, whose distance is `seconda`
 };
 
+// Whether one of two characters is a letter and the other a digit: what the engine reads one
+// for the other in a code ("Z" for "2"), where no word around tells which.
+bool lettera_e_cifra(QChar a, QChar b) {
+    return a.isDigit() != b.isDigit();
+}
+
 // Whether a choice stands clearly apart from the next character: models alike tell nothing,
 // even of a glyph that is exactly one of them.
 bool distinta(const Scelta& s) {
@@ -389,8 +409,10 @@ bool distinta(const Scelta& s) {
 std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& noti, int minimo,
                                    const cv::Mat& forma) {
     // Scaled once for all the models asked.
-    cv::Mat virgola;
-    forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    cv::Mat virgola = forma;
+    if (forma.type() != CV_32F) {
+        forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    }
     std::optional<Scelta> migliore;
     for (const QChar c : noti) {
         const auto d = modelli.distanza(c, virgola, minimo);
@@ -499,7 +521,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             // A character known only from the engine's readings of the codes, as near as a
             // trusted one, is the engine's mistake copied into a model.
             if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
-                fidati.contains(s.altro)) {
+                fidati.contains(s.altro) && lettera_e_cifra(s.carattere, s.altro)) {
                 std::swap(s.carattere, s.altro);
                 std::swap(s.distanza, s.seconda);
                 testo += s.carattere;
@@ -643,6 +665,34 @@ QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio
 ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,
                                 const std::vector<std::vector<cv::Mat>>& forme) {
     const QString noti = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    // Every glyph of the codes as read, the trusted characters' aside.
+    ModelliGlifi tutti;
+    for (size_t k = 0; k < testi.size() && k < forme.size(); ++k) {
+        if (qsizetype(forme[k].size()) != testi[k].size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < testi[k].size(); ++i) {
+            if (!noti.contains(testi[k][i])) {
+                tutti.aggiungi(testi[k][i], forme[k][size_t(i)]);
+            }
+        }
+    }
+    // A letter whose glyphs look, on the whole, just like a trusted digit, or a digit just like
+    // a trusted letter, is that character misread ("Z" for every "2"): of its glyphs, those
+    // surely the trusted character are dropped. Any other character keeps all its glyphs, even
+    // those near a trusted one (on a soft scan an "F" is an "E" with a faint foot, and the "E"
+    // is all the words teach).
+    QString fantasmi;
+    for (const QChar c : tutti.caratteri(1)) {
+        const auto media = tutti.media(c);
+        if (!media) {
+            continue;
+        }
+        const auto s = scelta_forma(fidati, noti, MIN_CAMPIONI_FIDATI, *media);
+        if (s && s->distanza <= DISTANZA_FANTASMA && lettera_e_cifra(c, s->carattere)) {
+            fantasmi += c;
+        }
+    }
     ModelliGlifi dai_codici;
     for (size_t k = 0; k < testi.size() && k < forme.size(); ++k) {
         if (qsizetype(forme[k].size()) != testi[k].size()) {
@@ -650,17 +700,20 @@ ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QS
         }
         for (qsizetype i = 0; i < testi[k].size(); ++i) {
             const cv::Mat& forma = forme[k][size_t(i)];
-            if (forma.empty() || noti.contains(testi[k][i])) {
+            if (forma.empty()) {
                 continue;
             }
-            const auto s = scelta_forma(fidati, noti, MIN_CAMPIONI_FIDATI, forma);
-            if (s && s->distanza <= DISTANZA_GLIFO_SICURA && distinta(*s)) {
-                continue;
+            if (fantasmi.contains(testi[k][i])) {
+                const auto s = scelta_forma(fidati, noti, MIN_CAMPIONI_FIDATI, forma);
+                if (s && s->distanza <= DISTANZA_GLIFO_SICURA && distinta(*s)) {
+                    continue;
+                }
             }
             dai_codici.aggiungi(testi[k][i], forma);
         }
     }
-    // A character seen among the trusted glyphs too seldom is learnt from the codes as well.
+    // The trusted glyphs join the codes' own: where the engine misread a few, hundreds read
+    // surely outweigh them.
     dai_codici.unisci(fidati);
     return dai_codici;
 }

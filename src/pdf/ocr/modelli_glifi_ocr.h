@@ -20,12 +20,13 @@
 #include <vector>
 
 // A glyph's shape as the models compare it: its ink from the top to the bottom of its code's
-// glyphs (the medians of theirs), and below them QUOTA_CODA_GLIFO of that height for the tails,
-// on ALTO_FORMA_GLIFO rows, its width scaled alike, centred on LARGO_FORMA_GLIFO columns; 0 where
-// there is no ink, up to 255.
+// glyphs (the medians of theirs) on ALTO_FORMA_GLIFO rows, and below them RIGHE_CODA_GLIFO rows
+// more, scaled alike, for the tails; its width scaled alike, centred on LARGO_FORMA_GLIFO
+// columns; 0 where there is no ink, up to 255.
 inline constexpr int ALTO_FORMA_GLIFO = 24;
+inline constexpr int RIGHE_CODA_GLIFO = 7;
+inline constexpr int RIGHE_FORMA_GLIFO = ALTO_FORMA_GLIFO + RIGHE_CODA_GLIFO;
 inline constexpr int LARGO_FORMA_GLIFO = 36;
-inline constexpr double QUOTA_CODA_GLIFO = 0.3;
 
 // A character is known to the models once it was read on this many glyphs.
 inline constexpr int MIN_CAMPIONI_GLIFO = 3;
@@ -72,6 +73,8 @@ public:
     QString caratteri(int minimo = MIN_CAMPIONI_GLIFO) const;
     // How many glyphs were read as `c`.
     int campioni(QChar c) const;
+    // The model of `c` (floats from 0 to 1); nothing before a glyph was read as it.
+    std::optional<cv::Mat> media(QChar c) const;
     // Adds the glyphs of `altri` to these: the models of two pages are those of both.
     void unisci(const ModelliGlifi& altri);
 
@@ -150,9 +153,10 @@ inline constexpr int MIN_CAMPIONI_LETTURA = 1;
 // glyph: a code whose letters touch two by two has pairs for its median glyph.
 //
 // `fidati` are the characters whose models come from glyphs read surely (a price's digits read
-// again alone, the words of the descriptions): a character known only from the codes as the
-// engine read them (a "Z" that is every "2" it misread) takes a glyph from one of them only when
-// clearly nearer, and where the two are alike the trusted one is read.
+// again alone, the words of the descriptions): a letter known only from the codes as the engine
+// read them (a "Z" that is every "2" it misread) takes a glyph from a trusted digit only when
+// clearly nearer, and where the two are alike the trusted one is read; likewise a digit against
+// a trusted letter.
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
                                                 const ModelliGlifi& modelli,
@@ -170,10 +174,15 @@ void impara_da_cella(const cv::Mat& ritaglio, const std::vector<std::pair<int, i
 // A character needs this many glyphs read surely to be trusted.
 inline constexpr int MIN_CAMPIONI_FIDATI = 3;
 
-// The models to read a document's codes by: each character that `fidati` knows from at least
-// MIN_CAMPIONI_FIDATI glyphs read surely as in `fidati`; every other character from the glyphs
-// of the codes read as it (`testi`, their characters' shapes in `forme`), but for the glyphs
-// that are surely a trusted character: a "2" the engine read as "Z" teaches no "Z".
+// A character of the codes whose model is this near a trusted character's is that character
+// misread: the mean of many glyphs of one shape stands much nearer its model than one glyph.
+inline constexpr double DISTANZA_FANTASMA = 0.01;
+
+// The models to read a document's codes by: each character from the glyphs of the codes read
+// as it (`testi`, their characters' shapes in `forme`) and the glyphs of `fidati` read surely as
+// it; but for a letter whose model as read is within DISTANZA_FANTASMA of a trusted digit's (or
+// a digit of a trusted letter's), without the glyphs that are surely a trusted character: a "2"
+// the engine read as "Z" teaches no "Z".
 ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,
                                 const std::vector<std::vector<cv::Mat>>& forme);
 
