@@ -32,8 +32,10 @@
 // pdf_bench leggi FILE   runs the reading cascade with the default settings: one JSON object per
 //                         product and line ("codforn", "desc", "prezzo", "barcode", "pagina";
 //                         a key is absent when empty, unset or page 0), then
-//                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
-//                         read prints its error on standard error and exits with 1.
+//                         "prodotti=N metodo=M secondi=S" (S from opening to closing), and on
+//                         standard error "memoria_mb=P memoria_figli_mb=C": the peak resident
+//                         memory of this process and of its largest child (the OCR child). A
+//                         failed read prints its error on standard error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // pdf_bench leggi_confronto FILE [VOLTE]
 //                         runs the reading cascade VOLTE times (5 unless told) without the
@@ -72,6 +74,19 @@
 //                         secondi_motore_grezzo=G linee=L linee_grezzo=K" (medians) and at the end
 //                         the sums and "quota_righe=R/E". With "righe" the engine's lines of the
 //                         page as given, "x0 y0 x1 y1 confidenza testo", one a line, come first.
+// pdf_bench motore_solo FILE
+//                         renders every page as the searchable copy does, then gives each page,
+//                         its table rules taken out as the OCR child does, to one engine, one
+//                         page after another (run it with OMP_THREAD_LIMIT=1); prints
+//                         "pagine=N secondi=S cpu=C": the engine's wall and CPU seconds summed.
+// pdf_bench figlio_ocr FILE [LAVORATORI]
+//                         renders every page as the searchable copy does (R), then runs the
+//                         program's OCR child on them (one engine thread, LAVORATORI workers
+//                         through VELMORA_OCR_LAVORATORI, else its own choice); prints
+//                         "pagine=N righe=L lavoratori=W secondi=S secondi_rendering=R
+//                         memoria_mb=M spazio_mb=A impronta=H": W the workers it used, S its
+//                         wall seconds, M its peak resident memory, A its peak address space,
+//                         H a checksum of its line records (the same records give the same H).
 // pdf_bench scansiona FILE OUT [PAGINE] [mossa]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
@@ -87,6 +102,7 @@
 // catalogo_ancore.py writes cards three a row with their EAN-13 printed in digits (1 + 6 + 6), for
 // the anchor reader ("ancore").
 
+#include "core/cartelle.h"
 #include "pdf/documento/barcode_disegnati.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/documento/righe_pdf.h"
@@ -107,10 +123,12 @@
 #include "pdf/ocr/ricercabile_pdf.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
 #include "pdf/ocr/riparazione_font.h"
+#include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/errori.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -398,6 +416,13 @@ int leggi(const QString& percorso) {
     }
     std::printf("prodotti=%zu metodo=%s secondi=%.3f\n", esito.prodotti.size(),
                 esito.metodo.toUtf8().constData(), s);
+    rusage proprio{};
+    rusage figli{};
+    getrusage(RUSAGE_SELF, &proprio);
+    getrusage(RUSAGE_CHILDREN, &figli);
+    std::fprintf(stderr, "memoria_mb=%.0f memoria_figli_mb=%.0f\n",
+                 static_cast<double>(proprio.ru_maxrss) / 1024,
+                 static_cast<double>(figli.ru_maxrss) / 1024);
     return 0;
 }
 
@@ -633,6 +658,113 @@ int motore(const QString& percorso, int volte, bool stampa_righe) {
     return 0;
 }
 
+// Every page of the file rendered as a run renders it, into `cartella`: the images' paths.
+std::vector<QString> renderizza_tutte(const QString& percorso, const QString& cartella) {
+    auto doc = DocumentoPDF::apri(percorso);
+    std::vector<QString> immagini;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        immagini.push_back(QDir(cartella).filePath(QStringLiteral("p%1.png").arg(n)));
+        renderizza_pagina_ocr(*doc, n, immagini.back());
+    }
+    return immagini;
+}
+
+// The peak address space (VmPeak) of process `pid` in MiB; 0 when it cannot be read.
+double spazio_di_picco(qint64 pid) {
+    QFile stato(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stato.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmPeak:"))
+            return riga.mid(7).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+int figlio_ocr(const QString& percorso, int lavoratori) {
+    QTemporaryDir cartella;
+    const auto inizio_rendering = std::chrono::steady_clock::now();
+    const std::vector<QString> immagini = renderizza_tutte(percorso, cartella.path());
+    const double rendering = secondi_da(inizio_rendering);
+    Json lista = Json::array();
+    for (const QString& immagine : immagini)
+        lista.push_back(a_json(immagine));
+    const QString ingresso = cartella.filePath(QStringLiteral("in.json"));
+    const QString uscita = cartella.filePath(QStringLiteral("out.json"));
+    scrivi_json(ingresso, Json{{"immagini", lista}});
+    const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    QProcess figlio;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    if (lavoratori > 0)
+        ambiente.insert(QString::fromLatin1(VARIABILE_LAVORATORI_OCR), QString::number(lavoratori));
+    figlio.setProcessEnvironment(ambiente);
+    figlio.setStandardOutputFile(QProcess::nullDevice());
+    const auto inizio = std::chrono::steady_clock::now();
+    figlio.start(comando.first(), comando.mid(1));
+    if (!figlio.waitForStarted())
+        return 1;
+    double spazio = 0;
+    // VmPeak is a high-water mark: the last reading before the end is the child's peak.
+    while (!figlio.waitForFinished(200))
+        spazio = std::max(spazio, spazio_di_picco(figlio.processId()));
+    const double s = secondi_da(inizio);
+    rusage figli{};
+    getrusage(RUSAGE_CHILDREN, &figli);
+    const QByteArray errori = figlio.readAllStandardError();
+    if (figlio.exitStatus() != QProcess::NormalExit || figlio.exitCode() != 0) {
+        std::fprintf(stderr, "%s", errori.constData());
+        return 1;
+    }
+    const auto letto = leggi_json(uscita);
+    if (!letto || !letto->contains("pagine"))
+        return 1;
+    size_t righe = 0;
+    for (const Json& pagina : letto->at("pagine"))
+        righe += pagina.size();
+    const std::string testo = letto->at("pagine").dump();
+    const int usati = QString::fromUtf8(errori)
+                          .section(QStringLiteral("lavoratori "), 1)
+                          .section(QLatin1Char('\n'), 0, 0)
+                          .toInt();
+    std::printf("pagine=%zu righe=%zu lavoratori=%d secondi=%.3f secondi_rendering=%.3f "
+                "memoria_mb=%.0f spazio_mb=%.0f impronta=%llx\n",
+                immagini.size(), righe, usati, s, rendering,
+                static_cast<double>(figli.ru_maxrss) / 1024, spazio,
+                static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
+    return 0;
+}
+
+int motore_solo(const QString& percorso) {
+    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+        std::fprintf(stderr, "OMP_THREAD_LIMIT non impostato: il motore usa tutti i processori\n");
+    std::unique_ptr<MotoreOcr> m = motore_ocr_predefinito();
+    if (!m) {
+        std::fprintf(stderr, "motore OCR non disponibile\n");
+        return 1;
+    }
+    QTemporaryDir cartella;
+    const std::vector<QString> immagini = renderizza_tutte(percorso, cartella.path());
+    double secondi = 0;
+    double cpu = 0;
+    for (const QString& png : immagini) {
+        QFile file(png);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray dati = file.readAll();
+        const cv::Mat grezzi(1, static_cast<int>(dati.size()), CV_8UC1,
+                             const_cast<char*>(dati.constData()));
+        cv::Mat pagina = cv::imdecode(grezzi, cv::IMREAD_COLOR);
+        togli_righe_tabella(pagina);
+        const double c = cpu_processo();
+        const auto inizio = std::chrono::steady_clock::now();
+        m->riconosci(&pagina, png);
+        secondi += secondi_da(inizio);
+        cpu += cpu_processo() - c;
+    }
+    std::printf("pagine=%zu secondi=%.3f cpu=%.3f\n", immagini.size(), secondi, cpu);
+    return 0;
+}
+
 // The page as a sheet fed a little askew through an office scanner: turned by `gradi` about its
 // centre, softened, with grain that is the same on every run.
 QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
@@ -751,6 +883,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "figlio_ocr") {
+        try {
+            return figlio_ocr(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 0);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    if (argc == 3 && std::string(argv[1]) == "motore_solo") {
+        try {
+            return motore_solo(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 3 && std::string(argv[1]) == "ocr") {
         try {
             return ocr(QString::fromLocal8Bit(argv[2]));
@@ -803,6 +951,8 @@ int main(int argc, char** argv) {
                              "     pdf_bench ripara SORGENTE RICERCABILE\n"
                              "     pdf_bench ocr FILE\n"
                              "     pdf_bench motore FILE [VOLTE] [righe]\n"
+                             "     pdf_bench motore_solo FILE\n"
+                             "     pdf_bench figlio_ocr FILE [LAVORATORI]\n"
                              "     pdf_bench scansiona FILE OUT [PAGINE] [mossa]\n");
         return 2;
     }

@@ -183,8 +183,9 @@ TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
                        std::vector{riga_motore(12, 0, 150, 29, "CREMA VISO")}, std::nullopt};
         return m;
     };
+    // One worker: the engine's script answers the calls in the order they come.
     testing::internal::CaptureStdout();
-    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "PAG 1\nPAG 2\nPAG 3\n");
     // The undecodable image went to the engine by its path.
     EXPECT_EQ(con_immagine, (std::vector<bool>{true, false, true}));
@@ -239,7 +240,7 @@ TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
         return m;
     };
     testing::internal::CaptureStdout();
-    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(viste.size(), 2u);
 

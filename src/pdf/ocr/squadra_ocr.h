@@ -1,0 +1,73 @@
+#pragma once
+
+// The OCR child's team of workers: the page images of a scan are recognised side by side, each
+// worker a thread with an engine of its own (an engine is never shared between threads). A
+// worker takes the next page nobody has taken, decodes and reads it, and keeps its result at
+// the page's place, so the pages come back in page order whatever order they end in. The
+// document passes run after the team, on every page in page order, exactly as after a run that
+// read the pages one after another.
+
+#include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/riga_ocr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Makes an engine; nothing when it cannot be loaded.
+using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
+
+// What reading one page gives: its line records and the codes of its code columns, kept for
+// the pass over the whole document.
+struct PaginaOcrLetta {
+    std::vector<RigaOcr> righe;
+    std::vector<CodiceInPagina> codici;
+};
+
+// Reads page `pagina` (from 0) with the worker's engine.
+using LeggiPaginaOcr = std::function<PaginaOcrLetta(MotoreOcr& motore, size_t pagina)>;
+
+struct LetturaSquadraOcr {
+    std::vector<PaginaOcrLetta> pagine; // in page order
+    // The engine that read the last page (the first engine when there was none), as the
+    // engine of a one-at-a-time run stands at its end: the document passes use it.
+    std::unique_ptr<MotoreOcr> motore_ultima;
+    int lavoratori = 0; // the workers that had an engine
+};
+
+// Reads pages 0 to `pagine` − 1 with up to `lavoratori` workers: the calling thread with
+// `primo`, the others each on a thread of its own with an engine `crea_motore` makes there (a
+// worker whose thread or engine cannot be had is left out; the rest read its pages). `fatta`
+// is told, one call at a time, the number of pages done after each page. An exception raised
+// by a page stops the team once the pages being read are done, and is raised again here.
+LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
+                                   const CreaMotoreOcr& crea_motore, int lavoratori, size_t pagine,
+                                   const LeggiPaginaOcr& leggi,
+                                   const std::function<void(size_t fatte)>& fatta);
+
+// The room a worker takes in the child's address space beyond the first: its engine loaded and
+// at its peak on a dense 200 dpi page, with its thread's stack and allocation arena.
+//
+// Measured on a dense 33-page serif price list (Tesseract 5.3, Italian data), the OCR child's
+// peak address space (VmPeak) and resident memory (VmHWM) with 1, 2 and 4 workers:
+// [figures written below by hand after measuring]
+inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{256} << 20;
+
+// How many workers a run of `pagine` pages gets on a machine with `processori` processors and
+// a load average of `carico`: the idle processors (the processors less the load, rounded) less
+// one left to the window; no more than `memoria_libera` bytes allow at MEMORIA_LAVORATORE_OCR
+// each beyond the first, when there is such a limit; no more than the pages; one at least.
+int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
+                   size_t pagine);
+
+// The variable that fixes the number of workers (a positive number), for measuring and tests.
+inline constexpr const char* VARIABILE_LAVORATORI_OCR = "VELMORA_OCR_LAVORATORI";
+
+// lavoratori_ocr on this machine and process: the processors and the one-minute load
+// average, and the room left under this process's address-space limit; VELMORA_OCR_LAVORATORI
+// instead when it holds a positive number (still no more than the pages).
+int lavoratori_ocr_qui(size_t pagine);
