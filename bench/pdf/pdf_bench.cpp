@@ -33,9 +33,11 @@
 //                         product and line ("codforn", "desc", "prezzo", "barcode", "pagina";
 //                         a key is absent when empty, unset or page 0), then
 //                         "prodotti=N metodo=M secondi=S" (S from opening to closing), and on
-//                         standard error "memoria_mb=P memoria_figli_mb=C": the peak resident
-//                         memory of this process and of its largest child (the OCR child). A
-//                         failed read prints its error on standard error and exits with 1.
+//                         standard error "memoria_mb=P memoria_figli_mb=C pagine_ocr=N
+//                         secondi_ocr=O": the peak resident memory of this process and of its
+//                         largest child (the OCR child), the pages recognised and the seconds of
+//                         the searchable copy (rendering, OCR child, copy). A failed read prints
+//                         its error on standard error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // pdf_bench leggi_confronto FILE [VOLTE]
 //                         runs the reading cascade VOLTE times (5 unless told) without the
@@ -420,9 +422,11 @@ int leggi(const QString& percorso) {
     rusage figli{};
     getrusage(RUSAGE_SELF, &proprio);
     getrusage(RUSAGE_CHILDREN, &figli);
-    std::fprintf(stderr, "memoria_mb=%.0f memoria_figli_mb=%.0f\n",
+    std::fprintf(stderr, "memoria_mb=%.0f memoria_figli_mb=%.0f pagine_ocr=%lld secondi_ocr=%.1f\n",
                  static_cast<double>(proprio.ru_maxrss) / 1024,
-                 static_cast<double>(figli.ru_maxrss) / 1024);
+                 static_cast<double>(figli.ru_maxrss) / 1024,
+                 static_cast<long long>(esito.ocr ? esito.ocr->pagine_ocr : 0),
+                 esito.ocr ? esito.ocr->secondi : 0.0);
     return 0;
 }
 

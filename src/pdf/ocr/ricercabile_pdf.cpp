@@ -398,7 +398,7 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
 
     const QStringList comando = ambiente.comando ? ambiente.comando(ingresso, uscita)
                                                  : comando_lavoratore(FLAG_OCR, {ingresso, uscita});
-    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(pagine.size()), {}};
+    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(pagine.size()), {}, 0, {}};
     if (!esegui_figlio_ocr(comando, timeout, avanzamento).riuscito || !QFileInfo(uscita).isFile()) {
         return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,6 +69,17 @@ struct Squadra {
         }
     }
 };
+
+// The processors this process may run on: a process held to some of the machine's (a container,
+// taskset) gets no more workers than those.
+int processori_qui() {
+    cpu_set_t insieme;
+    CPU_ZERO(&insieme);
+    if (::sched_getaffinity(0, sizeof(insieme), &insieme) == 0) {
+        return std::max(1, CPU_COUNT(&insieme));
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 // The room left under this process's address-space limit; nothing without a limit or when it
 // cannot be told.
@@ -153,9 +166,8 @@ int lavoratori_ocr_qui(size_t pagine) {
         return static_cast<int>(std::max<size_t>(1, std::min<size_t>(size_t(scelti), pagine)));
     }
     double carico[1] = {0};
-    const int processori = static_cast<int>(std::thread::hardware_concurrency());
     if (::getloadavg(carico, 1) != 1) {
         carico[0] = 0;
     }
-    return lavoratori_ocr(std::max(1, processori), carico[0], memoria_libera_qui(), pagine);
+    return lavoratori_ocr(processori_qui(), carico[0], memoria_libera_qui(), pagine);
 }

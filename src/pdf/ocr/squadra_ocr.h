@@ -67,7 +67,7 @@ int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria
 // The variable that fixes the number of workers (a positive number), for measuring and tests.
 inline constexpr const char* VARIABILE_LAVORATORI_OCR = "VELMORA_OCR_LAVORATORI";
 
-// lavoratori_ocr on this machine and process: the processors and the one-minute load
-// average, and the room left under this process's address-space limit; VELMORA_OCR_LAVORATORI
-// instead when it holds a positive number (still no more than the pages).
+// lavoratori_ocr on this machine and process: the processors this process may run on, the
+// machine's one-minute load average, and the room left under this process's address-space limit;
+// VELMORA_OCR_LAVORATORI instead when it holds a positive number (still no more than the pages).
 int lavoratori_ocr_qui(size_t pagine);

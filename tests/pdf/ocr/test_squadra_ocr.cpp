@@ -1,6 +1,7 @@
 #include "core/salvataggi.h"
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/squadra_ocr.h"
+#include "piattaforma/scrittura_atomica.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -211,9 +212,9 @@ PaginaColonna pagina_colonna(int n) {
         }
         p.righe.push_back(riga_motore(98, y, x, y + 22, letti[r].first, letti[r].second));
     }
-    cv::rectangle(p.immagine, cv::Rect(100, 14, 8 + 12 * n, 14), cv::Scalar(0), cv::FILLED);
+    // Words, not a code: left as read (no ink under them to move them by).
     p.righe.insert(p.righe.begin(),
-                   riga_motore(98, 10, 112 + 12 * n, 32, QStringLiteral("PAGINA %1").arg(n), 0.9));
+                   riga_motore(98, 10, 300, 32, QStringLiteral("Pagina di prova %1").arg(n), 0.9));
     return p;
 }
 
@@ -305,7 +306,7 @@ TEST(SquadraOcr, IlLavoratoreDaLaStessaUscitaConUnoOPiuLavoratori) {
             EXPECT_EQ(uscita["pagine"][n], Json::array()); // the engine failed on it
             continue;
         }
-        EXPECT_EQ(uscita["pagine"][n][0][4], "PAGINA " + std::to_string(n));
+        EXPECT_EQ(uscita["pagine"][n][0][4], "Pagina di prova " + std::to_string(n));
     }
     // The code pass ran: the unsure code line is the reading given alone.
     EXPECT_EQ(uscita["pagine"][0][6][4], "APDAMASP8NVCR");
