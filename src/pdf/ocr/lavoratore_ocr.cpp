@@ -628,8 +628,13 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
     muori_con_il_padre();
     try {
         const QByteArray dati = leggi_byte(ingresso);
-        const std::vector<QString> immagini =
-            immagini_da(Json::parse(dati.constBegin(), dati.constEnd()));
+        const Json ordine = Json::parse(dati.constBegin(), dati.constEnd());
+        const std::vector<QString> immagini = immagini_da(ordine);
+        // Images still being rendered: each waited for on standard input before it is read.
+        std::unique_ptr<ArriviImmagini> arrivi;
+        if (ordine.value("in_arrivo", false)) {
+            arrivi = std::make_unique<ArriviImmagini>(stdin);
+        }
         std::unique_ptr<MotoreOcr> motore = crea_motore ? crea_motore() : nullptr;
         if (!motore) {
             std::fprintf(stderr, "motore OCR non disponibile\n");
@@ -643,7 +648,10 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         }
         LetturaSquadraOcr lettura = leggi_in_squadra(
             std::move(motore), crea_motore, squadra, immagini.size(),
-            [&immagini](MotoreOcr& m, size_t pagina) {
+            [&immagini, &arrivi](MotoreOcr& m, size_t pagina) {
+                if (arrivi) {
+                    arrivi->attendi(pagina);
+                }
                 PaginaOcrLetta letta;
                 letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici);
                 return letta;

@@ -2,17 +2,18 @@
 
 // The OCR child: the process that recognises the page images of a scanned PDF, so that a crash
 // or a hang of the engine never takes the reading process down. It reads "in.json" (an object
-// whose "immagini" lists the PNG page images in page order) and recognises the images side by
-// side, a team of workers each with an engine of its own (squadra_ocr.h), an image decoded
-// only when a worker takes it. On each image it reads again alone a word of a table row that
-// the engine's page layout left out (parole_tralasciate_ocr.h), puts back the spaces the engine
-// lost in long lines from the ink of the line's box (never inside the codes of a code column,
-// which are kept whole) and finds from the ink where each word of a line stands. It writes
-// "PAG n" on standard output each time a page is done, n the pages done so far in whatever
-// order they end, puts the codes right against one another once every image is read
-// (codici_pagina_ocr.h), on the pages in page order, and leaves "out.json" ({"pagine": one list
-// of line records per image}) through a ".tmp" sibling, so the output exists only when
-// complete. The workers it used go to standard error as "lavoratori n".
+// whose "immagini" lists the PNG page images in page order; with "in_arrivo" true, the images
+// are still being rendered, and a line on standard input says each time the next one is saved)
+// and recognises the images side by side, a team of workers each with an engine of its own
+// (squadra_ocr.h), an image waited for and decoded only when a worker takes it. On each image it
+// reads again alone a word of a table row that the engine's page layout left out
+// (parole_tralasciate_ocr.h), puts back the spaces the engine lost in long lines from the ink of
+// the line's box (never inside the codes of a code column, which are kept whole) and finds from the
+// ink where each word of a line stands. It writes "PAG n" on standard output each time a page is
+// done, n the pages done so far in whatever order they end, puts the codes right against one
+// another once every image is read (codici_pagina_ocr.h), on the pages in page order, and leaves
+// "out.json" ({"pagine": one list of line records per image}) through a ".tmp" sibling, so the
+// output exists only when complete. The workers it used go to standard error as "lavoratori n".
 //
 // A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
 // [[left, right, word], ...] or null.

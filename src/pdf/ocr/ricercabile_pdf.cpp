@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <signal.h>
 #include <stdexcept>
@@ -145,8 +146,12 @@ bool guardia(QProcess& processo, Orologio::time_point scadenza) {
     return true;
 }
 
+// Runs the child on its input, rendering the `da_rendere` images it waits for meanwhile
+// (`renderizza` saves image k), one after another, telling the child of each on its standard
+// input; a failed rendering kills the child and is raised again.
 EsitoFiglio esegui_figlio_ocr(const QStringList& comando, std::chrono::milliseconds limite,
-                              LetturaAvanzamento& avanzamento) {
+                              LetturaAvanzamento& avanzamento, size_t da_rendere,
+                              const std::function<void(size_t)>& renderizza) {
     EsitoFiglio esito;
     if (comando.isEmpty()) {
         return esito;
@@ -171,14 +176,28 @@ EsitoFiglio esegui_figlio_ocr(const QStringList& comando, std::chrono::milliseco
             ::_exit(1);
         }
     });
-    processo.start(QIODevice::ReadOnly);
+    processo.start(QIODevice::ReadWrite);
     if (!processo.waitForStarted()) {
         return esito;
     }
     const auto avvio = Orologio::now();
     bool ucciso = false;
     try {
-        while (processo.state() != QProcess::NotRunning) {
+        // A page is rendered while the workers read the pages before it: the rendering costs
+        // the run hardly more than its first page.
+        for (size_t k = 0; k < da_rendere && processo.state() != QProcess::NotRunning; ++k) {
+            renderizza(k);
+            processo.write("\n");
+            processo.waitForBytesWritten(static_cast<int>(PERIODO_GUARDIA.count()));
+            processo.waitForReadyRead(0);
+            avanzamento.leggi(processo, false);
+            if (guardia(processo, scadenza_ocr(avvio, avanzamento.ultima_pagina, limite))) {
+                ucciso = true;
+                break;
+            }
+        }
+        processo.closeWriteChannel();
+        while (!ucciso && processo.state() != QProcess::NotRunning) {
             const auto inizio = Orologio::now();
             if (!processo.waitForReadyRead(static_cast<int>(PERIODO_GUARDIA.count())) &&
                 processo.state() != QProcess::NotRunning) {
@@ -256,10 +275,14 @@ double scala_pagina(const PaginaPDF& pagina) {
     return std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
 }
 
+QString percorso_immagine(const QString& cartella, int indice) {
+    return QDir(cartella).filePath(QStringLiteral("p%1.png").arg(indice));
+}
+
 PaginaRiconosciuta renderizza_pagina(DocumentoPDF& documento, int indice, const QString& cartella) {
     PaginaRiconosciuta r;
     r.indice = indice;
-    r.immagine = QDir(cartella).filePath(QStringLiteral("p%1.png").arg(indice));
+    r.immagine = percorso_immagine(cartella, indice);
     r.scala = renderizza_pagina_ocr(documento, indice, r.immagine);
     return r;
 }
@@ -386,20 +409,24 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     if (!lavoro.isValid()) {
         throw std::runtime_error("impossibile creare la cartella di lavoro");
     }
+    // The images' names up front; each is rendered while the child works (esegui_figlio_ocr).
     std::vector<PaginaRiconosciuta> pagine;
     Json immagini = Json::array();
     for (int indice : tenute) {
-        pagine.push_back(renderizza_pagina(doc, indice, lavoro.path()));
-        immagini.push_back(a_json(pagine.back().immagine));
+        immagini.push_back(a_json(percorso_immagine(lavoro.path(), indice)));
     }
     const QString ingresso = lavoro.filePath(QStringLiteral("in.json"));
     const QString uscita = lavoro.filePath(QStringLiteral("out.json"));
-    scrivi_json(ingresso, Json{{"immagini", immagini}});
+    scrivi_json(ingresso, Json{{"immagini", immagini}, {"in_arrivo", true}});
 
     const QStringList comando = ambiente.comando ? ambiente.comando(ingresso, uscita)
                                                  : comando_lavoratore(FLAG_OCR, {ingresso, uscita});
-    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(pagine.size()), {}, 0, {}};
-    if (!esegui_figlio_ocr(comando, timeout, avanzamento).riuscito || !QFileInfo(uscita).isFile()) {
+    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(tenute.size()), {}, 0, {}};
+    const auto renderizza = [&](size_t k) {
+        pagine.push_back(renderizza_pagina(doc, tenute[k], lavoro.path()));
+    };
+    if (!esegui_figlio_ocr(comando, timeout, avanzamento, tenute.size(), renderizza).riuscito ||
+        pagine.size() != tenute.size() || !QFileInfo(uscita).isFile()) {
         return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
     }
     const std::optional<Json> letta = leggi_json(uscita);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The searchable copy of a PDF without usable text, and its cache. The pages that need OCR are
-// rendered to images, recognised by the OCR child (a process of its own, killed when it goes
+// rendered to images, one after another while the OCR child reads those before, recognised by
+// the OCR child (a process of its own, killed when it goes
 // too long without finishing a page, so that a crash or a hang of the engine never takes the
 // reader down; its workers read the pages side by side), cleaned, and
 // written back as an invisible text layer; the pages whose own text is unusable are replaced by

@@ -104,6 +104,46 @@ std::optional<int64_t> memoria_libera_qui() {
 
 } // namespace
 
+ArriviImmagini::ArriviImmagini(std::FILE* flusso) {
+    filo_ = std::thread([stato = stato_, flusso] {
+        for (int c; (c = std::getc(flusso)) != EOF;) {
+            if (c == '\n') {
+                {
+                    const std::lock_guard<std::mutex> chiave(stato->mutex);
+                    ++stato->arrivate;
+                }
+                stato->cambiato.notify_all();
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> chiave(stato->mutex);
+            stato->finite = true;
+        }
+        stato->cambiato.notify_all();
+    });
+}
+
+ArriviImmagini::~ArriviImmagini() {
+    bool finite = false;
+    {
+        const std::lock_guard<std::mutex> chiave(stato_->mutex);
+        finite = stato_->finite;
+    }
+    // A parent that never closes the stream leaves the thread blocked on it: it ends with the
+    // process.
+    if (finite) {
+        filo_.join();
+    } else {
+        filo_.detach();
+    }
+}
+
+bool ArriviImmagini::attendi(size_t indice) {
+    std::unique_lock<std::mutex> chiave(stato_->mutex);
+    stato_->cambiato.wait(chiave, [&] { return stato_->arrivate > indice || stato_->finite; });
+    return stato_->arrivate > indice;
+}
+
 LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
                                    const CreaMotoreOcr& crea_motore, int lavoratori, size_t pagine,
                                    const LeggiPaginaOcr& leggi,

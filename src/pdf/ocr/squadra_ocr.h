@@ -11,12 +11,42 @@
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+// The page images a parent is still rendering while the team works: a line on `flusso` (the
+// child's standard input) each time the next image, in page order, is saved; the stream's end,
+// no more to come. A page is thus rendered while the workers read the pages before it.
+class ArriviImmagini {
+public:
+    // Counts the lines of `flusso` on a thread of its own.
+    explicit ArriviImmagini(std::FILE* flusso);
+    // Waits for the thread once the stream has ended; else leaves it to the process's end.
+    ~ArriviImmagini();
+    ArriviImmagini(const ArriviImmagini&) = delete;
+    ArriviImmagini& operator=(const ArriviImmagini&) = delete;
+    // Waits until image `indice` (from 0) has come or none more will; whether it came.
+    bool attendi(size_t indice);
+
+private:
+    // Shared with the thread, which may outlive this object.
+    struct Stato {
+        std::mutex mutex;
+        std::condition_variable cambiato;
+        size_t arrivate = 0;
+        bool finite = false;
+    };
+    std::shared_ptr<Stato> stato_ = std::make_shared<Stato>();
+    std::thread filo_;
+};
 
 // Makes an engine; nothing when it cannot be loaded.
 using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
