@@ -82,13 +82,15 @@
 //                         page after another (run it with OMP_THREAD_LIMIT=1); prints
 //                         "pagine=N secondi=S cpu=C": the engine's wall and CPU seconds summed.
 // pdf_bench figlio_ocr FILE [LAVORATORI]
-//                         renders every page as the searchable copy does (R), then runs the
-//                         program's OCR child on them (one engine thread, LAVORATORI workers
-//                         through VELMORA_OCR_LAVORATORI, else its own choice); prints
+//                         runs the program's OCR child on every page (one engine thread,
+//                         LAVORATORI workers through VELMORA_OCR_LAVORATORI, else its own
+//                         choice), rendering each page as the searchable copy does while the
+//                         child reads those before (R: the rendering's own seconds); prints
 //                         "pagine=N righe=L lavoratori=W secondi=S secondi_rendering=R
 //                         memoria_mb=M spazio_mb=A impronta=H": W the workers it used, S its
-//                         wall seconds, M its peak resident memory, A its peak address space,
-//                         H a checksum of its line records (the same records give the same H).
+//                         wall seconds (the rendering alongside), M its peak resident memory, A its
+//                         peak address space, H a checksum of its line records (the same records
+//                         give the same H).
 // pdf_bench scansiona FILE OUT [PAGINE] [mossa]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
@@ -686,15 +688,13 @@ double spazio_di_picco(qint64 pid) {
 
 int figlio_ocr(const QString& percorso, int lavoratori) {
     QTemporaryDir cartella;
-    const auto inizio_rendering = std::chrono::steady_clock::now();
-    const std::vector<QString> immagini = renderizza_tutte(percorso, cartella.path());
-    const double rendering = secondi_da(inizio_rendering);
+    auto doc = DocumentoPDF::apri(percorso);
     Json lista = Json::array();
-    for (const QString& immagine : immagini)
-        lista.push_back(a_json(immagine));
+    for (int n = 0; n < doc->pagine(); ++n)
+        lista.push_back(a_json(cartella.filePath(QStringLiteral("p%1.png").arg(n))));
     const QString ingresso = cartella.filePath(QStringLiteral("in.json"));
     const QString uscita = cartella.filePath(QStringLiteral("out.json"));
-    scrivi_json(ingresso, Json{{"immagini", lista}});
+    scrivi_json(ingresso, Json{{"immagini", lista}, {"in_arrivo", true}});
     const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
     QProcess figlio;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -707,6 +707,17 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
     figlio.start(comando.first(), comando.mid(1));
     if (!figlio.waitForStarted())
         return 1;
+    // Each page rendered while the child reads those before it, as a run does.
+    double rendering = 0;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        const auto inizio_pagina = std::chrono::steady_clock::now();
+        renderizza_pagina_ocr(*doc, n, da_json(lista[static_cast<size_t>(n)].get<std::string>()));
+        rendering += secondi_da(inizio_pagina);
+        figlio.write("\n");
+        figlio.waitForBytesWritten(1000);
+    }
+    figlio.closeWriteChannel();
+    const size_t pagine = lista.size();
     double spazio = 0;
     // VmPeak is a high-water mark: the last reading before the end is the child's peak.
     while (!figlio.waitForFinished(200))
@@ -714,11 +725,11 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
     const double s = secondi_da(inizio);
     rusage figli{};
     getrusage(RUSAGE_CHILDREN, &figli);
+    // The child's own words (its workers, its failures) pass on to standard error.
     const QByteArray errori = figlio.readAllStandardError();
-    if (figlio.exitStatus() != QProcess::NormalExit || figlio.exitCode() != 0) {
-        std::fprintf(stderr, "%s", errori.constData());
+    std::fprintf(stderr, "%s", errori.constData());
+    if (figlio.exitStatus() != QProcess::NormalExit || figlio.exitCode() != 0)
         return 1;
-    }
     const auto letto = leggi_json(uscita);
     if (!letto || !letto->contains("pagine"))
         return 1;
@@ -732,9 +743,8 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
                           .toInt();
     std::printf("pagine=%zu righe=%zu lavoratori=%d secondi=%.3f secondi_rendering=%.3f "
                 "memoria_mb=%.0f spazio_mb=%.0f impronta=%llx\n",
-                immagini.size(), righe, usati, s, rendering,
-                static_cast<double>(figli.ru_maxrss) / 1024, spazio,
-                static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
+                pagine, righe, usati, s, rendering, static_cast<double>(figli.ru_maxrss) / 1024,
+                spazio, static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
     return 0;
 }
 

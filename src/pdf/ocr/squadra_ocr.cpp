@@ -192,8 +192,7 @@ int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria
     const double liberi = std::isfinite(carico) ? processori - carico : processori;
     int64_t n = std::llround(liberi) - 1;
     if (memoria_libera) {
-        n = std::min<int64_t>(n,
-                              1 + std::max<int64_t>(0, *memoria_libera) / MEMORIA_LAVORATORE_OCR);
+        n = std::min<int64_t>(n, *memoria_libera / MEMORIA_LAVORATORE_OCR);
     }
     n = std::min<int64_t>(n, static_cast<int64_t>(std::min<size_t>(pagine, 1'000'000)));
     return static_cast<int>(std::max<int64_t>(1, n));

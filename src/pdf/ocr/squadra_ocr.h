@@ -79,18 +79,23 @@ LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
                                    const LeggiPaginaOcr& leggi,
                                    const std::function<void(size_t fatte)>& fatta);
 
-// The room a worker takes in the child's address space beyond the first: its engine loaded and
-// at its peak on a dense 200 dpi page, with its thread's stack and allocation arena.
+// The room one worker needs in the child's address space, counted from the child's size when
+// its first engine is loaded and its first page not yet taken (when the workers are counted):
+// its engine at its peak on a dense 200 dpi page, its thread's stack and allocation arena, and
+// the first worker's share of the pages' own growth.
 //
-// Measured on a dense 33-page serif price list (Tesseract 5.3, Italian data), the OCR child's
-// peak address space (VmPeak) and resident memory (VmHWM) with 1, 2 and 4 workers:
-// [figures written below by hand after measuring]
-inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{256} << 20;
+// Measured with "pdf_bench figlio_ocr" on an 8-page dense scan of the serif price list (200 dpi,
+// about 280 lines a page; Tesseract 5.3 on its Italian data, Debian 12): the child's size when
+// the workers are counted is 366 MiB, and its peak address space (VmPeak) with 2, 4 and 7
+// workers 666, 843 and 1,253 MiB (its peak resident memory 253, 409 and 560 MiB): about
+// 436 + 117 × n MiB, so n workers need some 70 + 117 × n MiB of room. 160 MiB a worker covers it
+// from 2 workers on, with room to spare for a longer document's codes.
+inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{160} << 20;
 
 // How many workers a run of `pagine` pages gets on a machine with `processori` processors and
 // a load average of `carico`: the idle processors (the processors less the load, rounded) less
-// one left to the window; no more than `memoria_libera` bytes allow at MEMORIA_LAVORATORE_OCR
-// each beyond the first, when there is such a limit; no more than the pages; one at least.
+// one left to the window; no more than `memoria_libera` bytes hold at MEMORIA_LAVORATORE_OCR
+// each, when there is such a limit; no more than the pages; one at least.
 int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
                    size_t pagine);
 

@@ -159,8 +159,8 @@ TEST(SquadraOcr, QuantiLavoratori) {
         {1, 0.0, std::nullopt, 33, 1},
         {8, 0.0, std::nullopt, 3, 3},           // no more than the pages
         {8, 0.0, std::nullopt, 0, 1},           // an empty run still has its engine
-        {8, 0.0, 2 * M + M / 2, 33, 3},         // the first engine and two more fit
-        {8, 0.0, M - 1, 33, 1},                 // no room for a second
+        {8, 0.0, 2 * M + M / 2, 33, 2},         // room for two
+        {8, 0.0, 2 * M - 1, 33, 1},             // no room for a second
         {8, 0.0, -M, 33, 1},                    // already past the limit
         {8, std::nan(""), std::nullopt, 33, 7}, // a load that cannot be read counts as none
     };
