@@ -125,19 +125,25 @@ TEST(SquadraOcr, LavoratoriSenzaMotoreOFiliLascianoLePagineAgliAltri) {
 }
 
 TEST(SquadraOcr, UnaPaginaCheSollevaFermaLaSquadra) {
-    std::atomic<int> lette = 0;
-    EXPECT_THROW(leggi_in_squadra(std::make_unique<MotoreMuto>(), motori_muti(), 2, 50,
-                                  [&](MotoreOcr&, size_t pagina) -> PaginaOcrLetta {
-                                      ++lette;
-                                      if (pagina == 1) {
-                                          throw std::runtime_error("memoria finita");
-                                      }
-                                      return {};
-                                  },
-                                  {}),
-                 std::runtime_error);
-    // The pages being read when it failed end; no page is taken afterwards.
-    EXPECT_LT(lette, 50);
+    for (const int lavoratori : {1, 3}) {
+        std::atomic<int> lette = 0;
+        EXPECT_THROW(leggi_in_squadra(std::make_unique<MotoreMuto>(), motori_muti(), lavoratori, 50,
+                                      [&](MotoreOcr&, size_t pagina) -> PaginaOcrLetta {
+                                          ++lette;
+                                          if (pagina == 1) {
+                                              throw std::runtime_error("memoria finita");
+                                          }
+                                          return {};
+                                      },
+                                      {}),
+                     std::runtime_error)
+            << lavoratori;
+        // Alone, the worker takes no page after the one that failed. (With others, how many
+        // they take meanwhile depends on the machine: only the failure coming back counts.)
+        if (lavoratori == 1) {
+            EXPECT_EQ(lette, 2);
+        }
+    }
 }
 
 TEST(SquadraOcr, QuantiLavoratori) {
