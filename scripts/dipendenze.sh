@@ -24,6 +24,8 @@ PACCHETTI=(
   libssl-dev
   # prove e misure
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth dbus-daemon
+  # il listino in carattere piccolo delle misure (bench/pdf/listino_piccolo.py)
+  python3-reportlab fonts-dejavu-core
 )
 
 mancanti=()

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Scanned lists read before and after, in the same run: writes the serif list of listino_serif.py
-# (ruled, unruled, and ruled scanned askew with grain, PAGINE pages, 8 unless told) and the
-# long-code list of listino_codici_lunghi.py (7 pages), scans them at 200 dpi, and reads each
-# with both builds' pdf_bench VOLTE times (3 unless told), alternating, each read with a fresh
-# OCR cache. Prints, per scan and build, the rows read exactly (code and price,
-# confronta_elenco.py) and the median seconds per page.
-# Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE]
+# (ruled, unruled, and ruled scanned askew with grain, PAGINE pages, 8 unless told), the
+# long-code list of listino_codici_lunghi.py (7 pages) and the small-print list of
+# listino_piccolo.py (ruled and unruled, PICCOLO pages, 33 unless told; 0 leaves it out), scans
+# them at 200 dpi, and reads each with both builds' pdf_bench VOLTE times (3 unless told),
+# alternating, each read with a fresh OCR cache. Prints, per scan and build, the rows read
+# exactly (code and price, confronta_elenco.py), the products read and the median seconds per
+# page.
+# Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE] [PICCOLO]
 #   (Release build folders: each pdf_bench starts the OCR child of its own build)
 set -euo pipefail
 prima=${1:?cartella della compilazione di prima}
 dopo=${2:?cartella della compilazione di dopo}
 volte=${3:-3}
 pagine=${4:-8}
+piccolo=${5:-33}
 qui=$(cd "$(dirname "$0")" && pwd)
 lavoro=$(mktemp -d)
 trap 'rm -rf "$lavoro"' EXIT
@@ -24,8 +27,17 @@ cp "$(bench "$dopo")" "$lavoro/dopo/pdf_bench"
 "$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/mossa.pdf" "$pagine" mossa >/dev/null
 "$qui/listino_codici_lunghi.sh" "$lavoro/dopo/pdf_bench" "$lavoro/lunghi.pdf" 7 >/dev/null
 declare -A n_pagine=([righe]=$pagine [senza]=$pagine [mossa]=$pagine [lunghi]=7)
+scansioni=(righe senza mossa lunghi)
+if [ "$piccolo" -gt 0 ]; then
+  "$qui/listino_piccolo.sh" "$lavoro/dopo/pdf_bench" "$lavoro/piccolo.pdf" "$piccolo" >/dev/null
+  "$qui/listino_piccolo.sh" "$lavoro/dopo/pdf_bench" "$lavoro/piccolo_senza.pdf" "$piccolo" \
+      senza_righe >/dev/null
+  n_pagine[piccolo]=$piccolo
+  n_pagine[piccolo_senza]=$piccolo
+  scansioni+=(piccolo piccolo_senza)
+fi
 for giro in $(seq "$volte"); do
-  for scansione in righe senza mossa lunghi; do
+  for scansione in "${scansioni[@]}"; do
     for quale in prima dopo; do
       cache=$(mktemp -d)
       TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
@@ -33,19 +45,21 @@ for giro in $(seq "$volte"); do
       esatte=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
         sed -n '1s/.*uguali=\([0-9]*\).*/\1/p')
       secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
-      echo "$scansione $quale $esatte $secondi" >>"$lavoro/misure"
-      echo "giro $giro: $scansione $quale esatte=$esatte secondi=$secondi" >&2
+      prodotti=$(tail -n 1 "$lavoro/letti" | sed -n 's/^prodotti=\([0-9]*\).*/\1/p')
+      echo "$scansione $quale $esatte $secondi ${prodotti:-0}" >>"$lavoro/misure"
+      echo "giro $giro: $scansione $quale esatte=$esatte prodotti=$prodotti secondi=$secondi" >&2
     done
   done
 done
-for scansione in righe senza mossa lunghi; do
+for scansione in "${scansioni[@]}"; do
   righe=$(wc -l <"$lavoro/$scansione.csv")
   for quale in prima dopo; do
     scelte() { awk -v s="$scansione" -v q="$quale" -v c="$1" '$1 == s && $2 == q { print $c }' "$lavoro/misure" | sort -n; }
     esatte=$(scelte 3 | head -n 1)
     secondi=$(scelte 4 | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    prodotti=$(scelte 5 | head -n 1)
     awk -v s="$scansione" -v q="$quale" -v r="$righe" -v e="$esatte" -v t="$secondi" \
-        -v p="${n_pagine[$scansione]}" \
-        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, t / p }'
+        -v p="${n_pagine[$scansione]}" -v n="$prodotti" \
+        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) prodotti=%d secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, n, t / p }'
   done
 done

@@ -101,7 +101,7 @@ bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
         return false;
     }
     const QString& parola = riga.parole[static_cast<size_t>(cella.prima)].parola;
-    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_maiuscole_cifre(parola);
+    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_di_codice(parola);
 }
 
 // Words that may make one code of a column whose codes have `minimo` to `massimo` characters
@@ -113,7 +113,7 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
         return false;
     }
     for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
-        if (!parola_maiuscole_cifre(riga.parole[static_cast<size_t>(i)].parola)) {
+        if (!parola_di_codice(riga.parole[static_cast<size_t>(i)].parola)) {
             return false;
         }
     }
@@ -152,6 +152,19 @@ bool parola_maiuscole_cifre(const QString& parola) {
            std::all_of(parola.begin(), parola.end(), [](QChar c) { return classe_di(c); });
 }
 
+bool parola_di_codice(const QString& parola) {
+    if (parola.isEmpty() || !classe_di(parola.front()) || !classe_di(parola.back())) {
+        return false;
+    }
+    for (qsizetype i = 1; i + 1 < parola.size(); ++i) {
+        const QChar c = parola[i];
+        if (!classe_di(c) && !((c == u'/' || c == u'-') && classe_di(parola[i + 1]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString parola_codice_ripulita(const QString& parola) {
     QString ripulita;
     for (qsizetype i = 0; i < parola.size(); ++i) {
@@ -160,9 +173,15 @@ QString parola_codice_ripulita(const QString& parola) {
         if (dentro && (c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'`')) {
             continue;
         }
-        ripulita += c == u'l' || c == u'|' ? QChar(u'1') : c;
+        if (c == u'l' || c == u'|') {
+            ripulita += u'1';
+        } else if (c == u']') {
+            ripulita += u'J'; // a serif "J", whose hook the engine does not see
+        } else {
+            ripulita += c;
+        }
     }
-    return ripulita != parola && parola_maiuscole_cifre(ripulita) ? ripulita : parola;
+    return ripulita != parola && parola_di_codice(ripulita) ? ripulita : parola;
 }
 
 std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice) {

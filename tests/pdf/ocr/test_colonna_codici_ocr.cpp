@@ -288,10 +288,22 @@ TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
 // capital's serif as an apostrophe. Words that are not a code's stay as they are.
 TEST(ColonnaCodiciOcr, ParoleDiCodiceRipulite) {
     const std::pair<QString, QString> casi[] = {
-        {"L'TNINFE4", "LTNINFE4"},    {"SOBRIOlAN", "SOBRIO1AN"}, {"PLVELA|0AG", "PLVELA10AG"},
-        {"SO\u2019ZENO2", "SOZENO2"}, {"APSOLE4NI", "APSOLE4NI"}, {"l'anno", "l'anno"},
-        {"dell'IVA", "dell'IVA"},     {"'ABC1", "'ABC1"},         {"ABC1'", "ABC1'"},
-        {"Bello", "Bello"},           {"S.R.L.", "S.R.L."},       {"", ""},
+        {"L'TNINFE4", "LTNINFE4"},
+        {"SOBRIOlAN", "SOBRIO1AN"},
+        {"PLVELA|0AG", "PLVELA10AG"},
+        {"SO\u2019ZENO2", "SOZENO2"},
+        {"APSOLE4NI", "APSOLE4NI"},
+        {"l'anno", "l'anno"},
+        {"dell'IVA", "dell'IVA"},
+        {"'ABC1", "'ABC1"},
+        {"ABC1'", "ABC1'"},
+        {"Bello", "Bello"},
+        {"S.R.L.", "S.R.L."},
+        {"", ""},
+        {"LTSOLEF]14", "LTSOLEFJ14"},
+        {"PTASTROF]J", "PTASTROFJJ"},
+        {"SPPOC16/3BCNl", "SPPOC16/3BCN1"},
+        {"[ABC]", "[ABC]"},
     };
     for (const auto& [letta, attesa] : casi) {
         EXPECT_EQ(parola_codice_ripulita(letta), attesa) << letta.toStdString();
@@ -313,4 +325,24 @@ TEST(ColonnaCodiciOcr, CodiciCortiEMaleLetti) {
         righe.push_back(riga(40.0 * double(righe.size()), {{100, altro}, {400, "Applique"}}));
     }
     EXPECT_EQ(testi_celle(righe), codici + altri.mid(0, 3));
+}
+
+// The words a code column holds: capitals and digits, with a "/" or a "-" between two of them;
+// and a column of such codes is a code column.
+TEST(ColonnaCodiciOcr, CodiciConBarraOTrattino) {
+    const std::pair<QString, bool> parole[] = {
+        {"SPPOC16/3BCNI", true}, {"AB-120", true},  {"APGIOGA2BCBRNV", true}, {"/AB12", false},
+        {"AB12/", false},        {"AB//12", false}, {"AB/-12", false},        {"AB.12", false},
+        {"ab/12", false},        {"", false},
+    };
+    for (const auto& [parola, attesa] : parole) {
+        EXPECT_EQ(parola_di_codice(parola), attesa) << parola.toStdString();
+    }
+    const QStringList codici = {"SPPOC16/3BCNI", "SPPOC10/5TONI", "SPPOC6/1FJ",   "SPPOC24/6RN",
+                                "SPPOC12/4RN",   "SPPOC20/7OR",   "SPPOC16/2CRNI"};
+    std::vector<RigaParole> righe = {riga(0, {{100, "CODICE"}, {400, "DESCRIZIONE"}})};
+    for (qsizetype r = 0; r < codici.size(); ++r) {
+        righe.push_back(riga(40.0 * double(r + 1), {{100, codici[r]}, {400, "PLAFONIERA"}}));
+    }
+    EXPECT_EQ(testi_celle(righe), codici);
 }

@@ -186,8 +186,18 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABC81"), u'I', u'1'));
     const CellaDisegnata cella = disegna(QStringLiteral("AB1C"));
     const std::pair<QString, std::optional<QString>> casi[] = {
-        {"AB1C", "AB1C"},       {"ABIC", "ABIC"},      {"8B1C", "AB1C"},
-        {"ABLC", std::nullopt}, {"AB1", std::nullopt}, {"", std::nullopt},
+        {"AB1C", "AB1C"},
+        {"ABIC", "ABIC"},
+        {"8B1C", "AB1C"},
+        {"ABLC", std::nullopt},
+        {"", std::nullopt},
+        // Read with a character more or fewer elsewhere: the place is found from the side where
+        // the two readings agree.
+        {"ABIC7", "ABIC"},
+        {"7AB1C", "AB1C"},
+        {"ABIXXC", "ABIC"},
+        {"AB1", "AB1C"},
+        {"A8IC7", std::nullopt},
     };
     for (const auto& [letto, atteso] : casi) {
         EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto), atteso)
@@ -314,4 +324,119 @@ TEST(PrezziPaginaOcr, LeCelleDiUnaColonnaDiPrezzi) {
         riga.parole.back().parola = QStringLiteral("12");
     }
     EXPECT_TRUE(celle_prezzo(righe).empty());
+}
+
+namespace {
+
+const QString CIFRE_PREZZO = QStringLiteral("0123456789");
+const QString MAIUSCOLE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+// What a page shows read surely: prices read again with digits only, and the descriptions'
+// words; each drawn MIN_CAMPIONI_FIDATI times.
+ModelliGlifi fidati_della_pagina(const QStringList& prezzi, const QStringList& parole) {
+    ModelliGlifi fidati;
+    for (int volte = 0; volte < MIN_CAMPIONI_FIDATI; ++volte) {
+        for (const QString& prezzo : prezzi) {
+            const CellaDisegnata cella = disegna(prezzo);
+            impara_da_cella(cella.immagine, cella.glifi, prezzo, CIFRE_PREZZO, fidati);
+        }
+        for (const QString& parola : parole) {
+            const CellaDisegnata cella = disegna(parola);
+            impara_da_cella(cella.immagine, cella.glifi, parola, MAIUSCOLE, fidati);
+        }
+    }
+    return fidati;
+}
+
+} // namespace
+
+// The glyphs a page shows read surely teach their characters: a price its digits only (not its
+// points and commas), a word its letters; a cell whose glyphs are not one a character teaches
+// nothing.
+TEST(ModelliGlifiOcr, GlifiFidatiDaPrezziEParole) {
+    const ModelliGlifi prezzi = fidati_della_pagina({"1.234,50", "867,30"}, {});
+    EXPECT_EQ(prezzi.caratteri(1), QStringLiteral("012345678"));
+    EXPECT_EQ(prezzi.campioni(u'3'), 2 * MIN_CAMPIONI_FIDATI);
+    const ModelliGlifi parole = fidati_della_pagina({}, {"ROSSO", "NERO"});
+    EXPECT_EQ(parole.caratteri(1), QStringLiteral("ENORS"));
+
+    // A digit learnt from a price is the same shape as in a code: the comma's tail below the
+    // line does not change its height.
+    const CellaDisegnata codice = disegna(QStringLiteral("AB4C"));
+    const auto forme = forme_glifi(codice.immagine, codice.glifi);
+    ASSERT_EQ(forme.size(), 4u);
+    EXPECT_LT(*prezzi.distanza(u'4', forme[2]), 0.01);
+
+    ModelliGlifi niente;
+    const CellaDisegnata attaccati = disegna(QStringLiteral("ROSSO"), {3}, 0);
+    impara_da_cella(attaccati.immagine, attaccati.glifi, QStringLiteral("ROSSO"), MAIUSCOLE,
+                    niente);
+    impara_da_cella(codice.immagine, codice.glifi, QStringLiteral("AB4"), MAIUSCOLE, niente);
+    EXPECT_TRUE(niente.caratteri(1).isEmpty());
+}
+
+// The engine reads every "2" of a document's codes as "Z": learnt from the codes alone, the "Z"
+// is the shape of a "2" and the models read the codes as wrong as the engine did. The prices'
+// digits and the words' letters know better: the codes are read right, a "Z" of the codes that
+// is surely a "2" teaches no "Z", and a letter that only the codes show (a "W", read right) is
+// still learnt from them.
+TEST(ModelliGlifiOcr, IGlifiFidatiCorreggonoGliErroriCopiatiNeiModelli) {
+    const QStringList veri = {"AB2C12", "KX2P21", "RO2122", "MOR2W1", "PL22S1", "WN10O2",
+                              "TR2S8W", "CO1B2O", "DO2R12", "HO8S21", "NI2O81", "VI1S22"};
+    std::vector<QString> letti;
+    std::vector<std::vector<cv::Mat>> forme;
+    std::vector<CellaDisegnata> celle;
+    for (const QString& vero : veri) {
+        celle.push_back(disegna(vero));
+        ASSERT_EQ(qsizetype(celle.back().glifi.size()), vero.size()) << vero.toStdString();
+        letti.push_back(QString(vero).replace(u'2', u'Z'));
+        forme.push_back(forme_caratteri(letti.back(), celle.back().immagine, celle.back().glifi));
+    }
+    // The codes alone: the engine's mistake copied into the models.
+    const ModelliGlifi dai_codici = codici_dalle_forme(letti, forme).modelli;
+    EXPECT_EQ(codice_letto_dalle_forme(celle[0].immagine, celle[0].glifi, dai_codici, letti[0]),
+              letti[0]);
+
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ABAT", "KORP", "CHIVI", "SOLDI", "MENTA"});
+    const QString noti = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    ASSERT_FALSE(noti.contains(u'Z'));
+    ASSERT_FALSE(noti.contains(u'W'));
+    const ModelliGlifi modelli = modelli_con_fidati(fidati, letti, forme);
+    EXPECT_EQ(modelli.campioni(u'Z'), 0);
+    EXPECT_GT(modelli.campioni(u'W'), 0);
+    for (size_t k = 0; k < celle.size(); ++k) {
+        EXPECT_EQ(
+            codice_letto_dalle_forme(celle[k].immagine, celle[k].glifi, modelli, letti[k], noti),
+            veri[qsizetype(k)])
+            << veri[qsizetype(k)].toStdString();
+    }
+
+    // A code with a glyph no model reads (a "Y" never seen) is not read by the models whole,
+    // but the glyphs they read surely still put its characters right.
+    const CellaDisegnata ignota = disegna(QStringLiteral("AB2CY1"));
+    EXPECT_FALSE(codice_letto_dalle_forme(ignota.immagine, ignota.glifi, modelli, "ABZCY1", noti));
+    EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, noti),
+              "AB2CY1");
+    EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, {}),
+              "ABZCY1");
+}
+
+// A code whose letters all touch two by two has pairs for its median glyph: cut by that width,
+// no glyph is seen as two characters. The document's usual width of one character tells.
+TEST(ModelliGlifiOcr, CodiceDiCoppieLettoConLaLarghezzaDelDocumento) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABCDEF0123456789")));
+    const CellaDisegnata coppie = disegna(QStringLiteral("AB0C18"), {1, 3, 5}, 0);
+    ASSERT_EQ(coppie.glifi.size(), 3u);
+    EXPECT_FALSE(codice_letto_dalle_forme(coppie.immagine, coppie.glifi, modelli));
+    const CellaDisegnata sola = disegna(QStringLiteral("AB0C18"));
+    std::vector<int> larghezze;
+    for (const auto& [da, a] : sola.glifi) {
+        larghezze.push_back(a - da);
+    }
+    std::sort(larghezze.begin(), larghezze.end());
+    EXPECT_EQ(codice_letto_dalle_forme(coppie.immagine, coppie.glifi, modelli, {}, {},
+                                       larghezze[larghezze.size() / 2]),
+              "AB0C18");
 }

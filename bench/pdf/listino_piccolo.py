@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""Writes a lighting supplier's price list as a spreadsheet exports it when it is fitted to the
+width of an A4 page: the sheet's 9 points shrunk to DejaVu Serif at 5.7 points, every cell ruled
+on its four sides, a row every 9.45 points, 75 or 76 rows a page. Four columns: "Cod. Art." from
+55 pt, "Descrizione articolo" from 138 pt, and the two prices flush right at 463 and 525 pt
+("Listino €" and "Prezzo ivato €", the list price with 22 % VAT). Page 1 carries a bold 8.8 pt
+title and the bold 6.9 pt header on a grey fill; every page a sans footer "Pagina N di M".
+
+The codes are built as such suppliers build them, family + model + size + finish, their digits
+at irregular places ("APDAFNEGRLUE27", "SPGIOMRET2AG", "LTASSIMC2CR", "PLGIOMQUA65ORCR",
+"PLBOLLE0004FJ3E", "SPDIADE0258CA2E", "SPPOC16/3BCNI") or letters only ("VEGIOGAPBC"), 8 to 15
+characters, never a "Z". The descriptions are in capitals with digits and runs of
+blanks ("MINIGIOG PLAFO 80CRISTALL ORO     CROMO  E27"); prices such as "360,00", "4.000,00",
+"10.162,60".
+
+Beside the PDF it writes the list it was made from, one "code;description;list price" line a
+product.
+
+With "senza_righe" the same list is printed without any rule (the header's fill stays).
+
+Usage: listino_piccolo.py OUT.pdf ELENCO.csv [PAGES] [senza_righe]   (33 pages unless told)
+
+listino_piccolo.sh turns it into a scan (each page a grey picture at 200 dpi) with pdf_bench.
+"""
+
+import random
+import sys
+
+from reportlab.lib.pagesizes import A4
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+from reportlab.pdfgen import canvas
+
+CARATTERI = "/usr/share/fonts/truetype/dejavu/"
+pdfmetrics.registerFont(TTFont("DejaVuSerif", CARATTERI + "DejaVuSerif.ttf"))
+pdfmetrics.registerFont(TTFont("DejaVuSerif-Bold", CARATTERI + "DejaVuSerif-Bold.ttf"))
+pdfmetrics.registerFont(TTFont("DejaVuSans", CARATTERI + "DejaVuSans.ttf"))
+
+# Cell edges: code, description, list price, price with VAT.
+BORDI = [55, 138, 407, 463, 525]
+INTESTAZIONE = ["Cod. Art.", "Descrizione articolo", "Listino €", "Prezzo ivato €"]
+PASSO = 9.45
+CORPO = 5.7
+CORPO_TITOLI = 6.9
+CORPO_TITOLO = 8.8
+MARGINE = 1.6
+ALTO, LARGO = A4[1], A4[0]
+PRIMA_CIMA = 60
+ALTRE_CIME = 60
+FONDO = 780
+
+FAMIGLIE = ["AP", "PL", "LT", "SP", "VE", "PT", "FA", "SO"]
+MODELLI = ["DAFNE", "GIOM", "ASSI", "BOLLE", "DIADE", "POC", "GIOGA", "DAMAS", "MIRA", "TORCIA",
+           "LIBRA", "ORBIT", "CUPOLA", "SEMAI", "LUCCI", "BALAN", "NINFE", "ASTRO", "SIBO", "VELA",
+           "ANELLO", "GOCCIA", "CIRCO", "FUTUR", "PUPRI", "ELIOS", "BRIO", "SOLE"]
+# What the model's name often gets: a part of a word (GIOM + RET, GIOM + QUA, ASSI + MC).
+AGGIUNTE = ["RET", "QUA", "MC", "GR", "LU", "P", "SP", "T", "K", "E", "MINI", "PL"]
+FINITURE = ["CR", "NI", "BC", "NV", "AG", "OR", "BR", "RN", "BS", "OT", "GR", "AN", "CO", "TR",
+            "FU", "AM", "SA", "OP", "CRNI", "BCBC", "NN", "FJ", "GD", "CRGR", "BCNI", "AMNN",
+            "VFU", "NVOR", "ORCR", "TONI", "NE", "CA", "LUE"]
+ATTACCHI = ["E27", "E14", "GU10", "G9", "R7S", "LED"]
+OGGETTI = ["APPLIQUE", "SOSPENSIONE", "PLAFONIERA", "PIANTANA", "LUME", "FARETTO", "LANTERNA",
+           "CANDELA LED", "BINARIO", "ABAT-JOUR", "LAMPADARIO", "MINIGIOG PLAFO", "PLAFO"]
+MATERIALI = ["CRISTALL", "VETRO", "OTTONE", "METALLO", "TESSUTO", "MURANO", "RESINA", "LEGNO"]
+COLORI = ["ORO", "CROMO", "NICHEL", "BIANCO", "NERO", "BRONZO", "RAME", "AMBRA", "FUME'",
+          "GRAFITE", "ARGENTO", "TRASP."]
+
+
+def prezzo_listino(caso):
+    """Most under a hundred, many in the hundreds, one in eight in the thousands, a few above
+    ten thousand: "10.162,60"."""
+    scelta = caso.randrange(40)
+    if scelta == 0:
+        return caso.randrange(1000000, 1600000, 10)
+    if scelta < 6:
+        return caso.randrange(100000, 600000, 500)
+    if scelta < 18:
+        return caso.randrange(10000, 99900, 100)
+    return caso.randrange(290, 9999)
+
+
+def testo_prezzo(centesimi):
+    euro, cent = divmod(centesimi, 100)
+    parti = []
+    while euro >= 1000:
+        euro, resto = divmod(euro, 1000)
+        parti.insert(0, "%03d" % resto)
+    parti.insert(0, "%d" % euro)
+    return "%s,%02d" % (".".join(parti), cent)
+
+
+def con_iva(centesimi):
+    # Half up on the cent, as a spreadsheet rounds.
+    return (centesimi * 122 + 50) // 100
+
+
+def misura(caso):
+    return str(caso.choice([1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 27, 30, 35, 40, 45, 50, 55,
+                            60, 65, 70, 80, 90, 120]))
+
+
+def codici_modello(caso):
+    """A model's name and its codes, two to eight of them, in the order a list prints them."""
+    famiglia = caso.choice(FAMIGLIE)
+    base = caso.choice(MODELLI)
+    if caso.randrange(2) == 0:
+        base = base[:caso.randrange(3, len(base) + 1)] + caso.choice(AGGIUNTE)
+    forma = caso.randrange(12)
+    codici = []
+    quanti = caso.randrange(2, 9)
+    for _ in range(quanti * 4):
+        if len(codici) == quanti:
+            break
+        if forma < 4:
+            # Size then finish: PLGIOMQUA65ORCR, LTASSIMC2CR.
+            codice = famiglia + base + misura(caso) + caso.choice(FINITURE)
+        elif forma < 6:
+            # Finish then lamp: APDAFNEGRLUE27, SPGIOMRET2AG.
+            if caso.randrange(2):
+                codice = famiglia + base + caso.choice(FINITURE) + caso.choice(["27", "14", "9", "10"])
+            else:
+                codice = famiglia + base + str(caso.randrange(1, 10)) + caso.choice(FINITURE)
+        elif forma < 8:
+            # A series number of four digits, a finish ending in a digit: PLBOLLE0004FJ3E,
+            # SPDIADE0258CA2E.
+            codice = (famiglia + base + "%04d" % caso.randrange(1, 400) + caso.choice(FINITURE)[:2] +
+                      str(caso.randrange(1, 10)) + caso.choice("EABC"))
+        elif forma < 9:
+            # A size over a count: SPPOC16/3BCNI.
+            codice = (famiglia + base + str(caso.choice([6, 10, 12, 16, 20, 24])) + "/" +
+                      str(caso.randrange(1, 9)) + caso.choice(FINITURE))
+        else:
+            # Letters only: VEGIOGAPBC, SPDAMASPTONI.
+            codice = famiglia + base + caso.choice(FINITURE)
+            if caso.randrange(2):
+                codice += caso.choice(FINITURE)
+        codice = codice[:15]
+        if len(codice) >= 8 and codice not in codici:
+            codici.append(codice)
+    return base, codici
+
+
+def descrizione(caso, modello):
+    parti = [caso.choice(OGGETTI), modello]
+    if caso.randrange(2):
+        parti[-1] += str(caso.choice([30, 40, 50, 60, 80, 100, 120]))
+        parti[-1] += caso.choice(MATERIALI) if caso.randrange(2) else ""
+    else:
+        parti.append(caso.choice(MATERIALI))
+    parti.append(caso.choice(COLORI))
+    # A spreadsheet's cell pads what it joins: runs of blanks between the fields.
+    testo = parti[0] + " " + parti[1]
+    for p in parti[2:] + [caso.choice(COLORI), caso.choice(ATTACCHI)]:
+        testo += " " * caso.choice([1, 1, 2, 5]) + p
+    return testo[:54]
+
+
+def elenco(n, caso):
+    visti = set()
+    righe = []
+    while len(righe) < n:
+        modello, codici = codici_modello(caso)
+        for codice in codici:
+            if codice in visti or len(righe) == n:
+                continue
+            visti.add(codice)
+            listino = prezzo_listino(caso)
+            righe.append((codice, descrizione(caso, modello), testo_prezzo(listino),
+                          testo_prezzo(con_iva(listino))))
+    return righe
+
+
+def righe_pagina(prima):
+    cima = PRIMA_CIMA + PASSO if prima else ALTRE_CIME
+    return int((FONDO - cima) // PASSO)
+
+
+def cella(c, k, alto, testo, font, corpo):
+    """Writes `testo` in cell k of the row whose top is `alto` (points from the top)."""
+    sinistra, destra = BORDI[k], BORDI[k + 1]
+    base = ALTO - alto - PASSO + 2.4
+    if k >= 2:
+        c.setFont(font, corpo)
+        c.drawRightString(destra - MARGINE, base, testo)
+    else:
+        c.setFont(font, corpo)
+        c.drawString(sinistra + MARGINE, base, testo)
+
+
+def pagina(c, righe, con_righe, numero, totale):
+    cima = ALTRE_CIME
+    c.setLineWidth(0.4)
+    if numero == 1:
+        c.setFont("DejaVuSerif-Bold", CORPO_TITOLO)
+        c.drawString(BORDI[0], ALTO - PRIMA_CIMA + 4, "LUCE E DESIGN S.R.L. - LISTINO PREZZI 2027")
+        cima = PRIMA_CIMA
+        c.setFillGray(0.82)
+        c.rect(BORDI[0], ALTO - cima - PASSO, BORDI[-1] - BORDI[0], PASSO, stroke=0, fill=1)
+        c.setFillGray(0)
+        for k, t in enumerate(INTESTAZIONE):
+            cella(c, k, cima, t, "DejaVuSerif-Bold", CORPO_TITOLI)
+            if con_righe:
+                c.rect(BORDI[k], ALTO - cima - PASSO, BORDI[k + 1] - BORDI[k], PASSO)
+        cima += PASSO
+    for r, riga in enumerate(righe):
+        alto = cima + r * PASSO
+        for k, t in enumerate(riga):
+            cella(c, k, alto, t, "DejaVuSerif", CORPO)
+            if con_righe:
+                c.rect(BORDI[k], ALTO - alto - PASSO, BORDI[k + 1] - BORDI[k], PASSO)
+    c.setFont("DejaVuSans", 6.5)
+    c.drawCentredString(LARGO / 2, 28, "Pagina %d di %d" % (numero, totale))
+    c.showPage()
+
+
+if __name__ == "__main__":
+    argomenti = sys.argv[1:]
+    senza = bool(argomenti) and argomenti[-1] == "senza_righe"
+    if senza:
+        argomenti = argomenti[:-1]
+    if len(argomenti) not in (2, 3) or (len(argomenti) == 3 and not argomenti[2].isdigit()):
+        sys.exit(__doc__)
+    n_pagine = max(1, int(argomenti[2]) if len(argomenti) == 3 else 33)
+    quante = [righe_pagina(i == 0) for i in range(n_pagine)]
+    righe = elenco(sum(quante), random.Random(105))
+    c = canvas.Canvas(argomenti[0], pagesize=A4, invariant=1)
+    fatte = 0
+    for i, q in enumerate(quante):
+        pagina(c, righe[fatte:fatte + q], not senza, i + 1, n_pagine)
+        fatte += q
+    c.save()
+    with open(argomenti[1], "w", encoding="utf-8") as f:
+        for codice, desc, listino, _ in righe:
+            f.write(";".join((codice, desc, listino)) + "\n")
