@@ -5,8 +5,10 @@
 #   - the OCR child on the same pages with 1, 2, 4 and all workers (all: the processors less
 #     one), forced through VELMORA_OCR_LAVORATORI (pdf_bench figlio_ocr): its seconds, their
 #     ratio to the engine alone, the workers it used, its peak resident memory and address
-#     space, and a checksum of its line records, which must be the same for every count;
-#   - the rendering the parent does before the child starts, timed on its own;
+#     space, its seconds after the last page (the document passes), and a checksum of its line
+#     records, which must be the same for every count;
+#   - the rendering done alongside (each page while the child reads those before), timed on
+#     its own;
 #   - with "prodotti", the products of the whole reading (pdf_bench leggi, fresh OCR cache)
 #     with 1 worker and with all, compared line by line.
 # Prints the one-minute load average before and after: the figures only mean something on a
@@ -43,8 +45,9 @@ for n in 1 2 4 "$tutti"; do
   uguale=$([[ $impronta == "$impronta_uno" ]] && echo si || echo NO)
   awk -v n="$n" -v s="$secondi" -v m="$secondi_solo" -v w="$(campo lavoratori "$riga")" \
       -v r="$(campo memoria_mb "$riga")" -v a="$(campo spazio_mb "$riga")" \
-      -v d="$(campo secondi_rendering "$riga")" -v u="$uguale" \
-      'BEGIN { printf "lavoratori_chiesti=%s usati=%s secondi=%.1f rapporto=%.3f memoria_mb=%s spazio_mb=%s secondi_rendering=%.1f righe_uguali_a_uno=%s\n", n, w, s, s / m, r, a, d, u }'
+      -v d="$(campo secondi_rendering "$riga")" -v p="$(campo secondi_dopo_pagine "$riga")" \
+      -v u="$uguale" \
+      'BEGIN { printf "lavoratori_chiesti=%s usati=%s secondi=%.1f rapporto=%.3f memoria_mb=%s spazio_mb=%s secondi_rendering=%.1f secondi_dopo_pagine=%.1f righe_uguali_a_uno=%s\n", n, w, s, s / m, r, a, d, p, u }'
 done
 
 if [[ -n $prodotti ]]; then

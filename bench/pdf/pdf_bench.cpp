@@ -87,10 +87,11 @@
 //                         choice), rendering each page as the searchable copy does while the
 //                         child reads those before (R: the rendering's own seconds); prints
 //                         "pagine=N righe=L lavoratori=W secondi=S secondi_rendering=R
-//                         memoria_mb=M spazio_mb=A impronta=H": W the workers it used, S its
-//                         wall seconds (the rendering alongside), M its peak resident memory, A its
-//                         peak address space, H a checksum of its line records (the same records
-//                         give the same H).
+//                         secondi_dopo_pagine=D memoria_mb=M spazio_mb=A impronta=H": W the
+//                         workers it used, S its wall seconds (the rendering alongside), D its
+//                         seconds after its last page (the document passes and the output), M
+//                         its peak resident memory, A its peak address space, H a checksum of its
+//                         line records (the same records give the same H).
 // pdf_bench scansiona FILE OUT [PAGINE] [mossa]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
@@ -702,7 +703,6 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
     if (lavoratori > 0)
         ambiente.insert(QString::fromLatin1(VARIABILE_LAVORATORI_OCR), QString::number(lavoratori));
     figlio.setProcessEnvironment(ambiente);
-    figlio.setStandardOutputFile(QProcess::nullDevice());
     const auto inizio = std::chrono::steady_clock::now();
     figlio.start(comando.first(), comando.mid(1));
     if (!figlio.waitForStarted())
@@ -719,10 +719,25 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
     figlio.closeWriteChannel();
     const size_t pagine = lista.size();
     double spazio = 0;
+    // When the last page was done: what comes after is the document passes and the output.
+    const QByteArray ultima = "PAG " + QByteArray::number(static_cast<qulonglong>(pagine)) + "\n";
+    QByteArray uscito;
+    auto fine_pagine = std::chrono::steady_clock::now();
+    const auto leggi_uscito = [&] {
+        uscito += figlio.readAllStandardOutput();
+        if (!uscito.isEmpty() && uscito.endsWith(ultima)) {
+            fine_pagine = std::chrono::steady_clock::now();
+            uscito.clear();
+        }
+    };
     // VmPeak is a high-water mark: the last reading before the end is the child's peak.
-    while (!figlio.waitForFinished(200))
+    while (!figlio.waitForFinished(200)) {
         spazio = std::max(spazio, spazio_di_picco(figlio.processId()));
+        leggi_uscito();
+    }
+    leggi_uscito();
     const double s = secondi_da(inizio);
+    const double dopo_pagine = secondi_da(fine_pagine);
     rusage figli{};
     getrusage(RUSAGE_CHILDREN, &figli);
     // The child's own words (its workers, its failures) pass on to standard error.
@@ -742,9 +757,10 @@ int figlio_ocr(const QString& percorso, int lavoratori) {
                           .section(QLatin1Char('\n'), 0, 0)
                           .toInt();
     std::printf("pagine=%zu righe=%zu lavoratori=%d secondi=%.3f secondi_rendering=%.3f "
-                "memoria_mb=%.0f spazio_mb=%.0f impronta=%llx\n",
-                pagine, righe, usati, s, rendering, static_cast<double>(figli.ru_maxrss) / 1024,
-                spazio, static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
+                "secondi_dopo_pagine=%.3f memoria_mb=%.0f spazio_mb=%.0f impronta=%llx\n",
+                pagine, righe, usati, s, rendering, dopo_pagine,
+                static_cast<double>(figli.ru_maxrss) / 1024, spazio,
+                static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
     return 0;
 }
 
