@@ -6,23 +6,4 @@
 # scanned as a sheet fed a little askew (turned, softened, with grain: pdf_bench scansiona).
 #   ./listino_serif.sh PDF_BENCH OUT.pdf [PAGINE] [senza_righe] [mossa]
 # confronta_elenco.py then sets what "pdf_bench leggi OUT.pdf" reads against OUT.csv.
-set -euo pipefail
-uso="uso: listino_serif.sh PDF_BENCH OUT.pdf [PAGINE] [senza_righe] [mossa]"
-bench=${1:?$uso}
-uscita=${2:?$uso}
-pagine=${3:-8}
-[[ $pagine =~ ^[0-9]+$ ]] || { echo "PAGINE deve essere un numero intero" >&2; exit 2; }
-senza=
-mossa=
-for scelta in "${@:4}"; do
-  case $scelta in
-    senza_righe) senza=senza_righe ;;
-    mossa) mossa=mossa ;;
-    *) echo "$uso" >&2; exit 2 ;;
-  esac
-done
-lavoro=$(mktemp -d)
-trap 'rm -rf "$lavoro"' EXIT
-/usr/bin/python3 "$(dirname "$0")/listino_serif.py" "$lavoro/testo.pdf" "${uscita%.pdf}.csv" \
-    "$pagine" $senza
-"$bench" scansiona "$lavoro/testo.pdf" "$uscita" "$pagine" $mossa
+exec "$(dirname "$0")/scansiona_listino.sh" listino_serif.py 8 "$@"

@@ -471,6 +471,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
         // Where the document's models read every glyph surely, they know better than the
         // engine: they see the characters that touch in one glyph, which it reads as one
         // character too few or too many.
+        bool letto_dai_modelli = false;
         try {
             if (ritaglio.empty()) {
                 ritaglio = ritaglio_codice(codice);
@@ -479,6 +480,7 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
                                                         noti_fidati, larghezza_tipica);
             if (dalle) {
                 nuovo = *dalle;
+                letto_dai_modelli = true;
             } else {
                 nuovo = codice_corretto_dai_fidati(nuovo, ritaglio, codice.glifi, per_lettura,
                                                    noti_fidati);
@@ -486,14 +488,20 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
-        if (nuovo == come_letti[k]) {
-            continue;
-        }
         RigaOcr& riga = pagine[codice.pagina][codice.riga];
         QStringList parole = parole_del_testo(riga.testo);
         const auto prima = qsizetype(codice.parola);
         const auto quante = qsizetype(codice.parole);
         if (prima + quante > parole.size()) {
+            continue;
+        }
+        // A line that is this code alone, every glyph of it read surely by the models, is as
+        // sure as they are: the engine's doubt over a touching pair would keep it out of the
+        // text layer, and the row would lose its code.
+        if (letto_dai_modelli && quante == parole.size()) {
+            riga.punteggio = std::max(riga.punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
+        }
+        if (nuovo == come_letti[k]) {
             continue;
         }
         // A code printed with blanks keeps them where they were: it is put right only where its

@@ -20,6 +20,10 @@
 // A line whose confidence is under this, when it is one code alone, is read again alone.
 inline constexpr double CONFIDENZA_RILETTURA_CODICE = 0.5;
 
+// A line that is one code alone whose glyphs the document's models all read surely gets at
+// least this confidence: enough for the text layer.
+inline constexpr double CONFIDENZA_CODICE_DAI_MODELLI = 0.5;
+
 // A glyph read again alone with letters only or digits only is taken from this confidence on:
 // read with the class it is not of, a glyph comes back with next to none.
 inline constexpr double CONFIDENZA_GLIFO = 0.5;
@@ -117,7 +121,8 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // also learnt from touching pairs: impara_dalle_coppie). The glyphs read surely elsewhere on the
 // pages (`fidati`: prices' digits, descriptions' letters) are the models of their characters
 // there, and a code the models cannot read whole still has the characters they read surely put
-// right. A changed code replaces its word in the record's text and in its word positions.
+// right. A changed code replaces its word in the record's text and in its word positions; a line
+// that is one code alone read whole by the models gets CONFIDENZA_CODICE_DAI_MODELLI at least.
 void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici,
                      const ModelliGlifi& fidati = ModelliGlifi());

@@ -17,6 +17,8 @@ constexpr qsizetype MAX_PAROLE_CODICE = 3;
 // Shorter words of capitals and digits are sizes, sockets and the like ("GU10", "250ML"), not
 // the codes a column is judged by.
 constexpr qsizetype MIN_LUNGHEZZA_CODICE = 6;
+// The characters a short code of letters only shares with another code of its column.
+constexpr qsizetype PREFISSO_CORTO = 5;
 // A prefix shared by several codes says something from this length on: shorter ones are shared
 // by chance.
 constexpr qsizetype MIN_PREFISSO = 3;
@@ -167,9 +169,19 @@ bool parola_di_codice(const QString& parola) {
 
 QString parola_codice_ripulita(const QString& parola) {
     QString ripulita;
-    for (qsizetype i = 0; i < parola.size(); ++i) {
+    // A speck beside a code is read as a point or a question mark ("FAASTRO20/20P.",
+    // "?VEBRIO20/1BCBC").
+    qsizetype inizio = 0;
+    qsizetype fine = parola.size();
+    while (inizio < fine && (parola[inizio] == u'?' || parola[inizio] == u'.')) {
+        ++inizio;
+    }
+    while (fine > inizio && (parola[fine - 1] == u'?' || parola[fine - 1] == u'.')) {
+        --fine;
+    }
+    for (qsizetype i = inizio; i < fine; ++i) {
         const QChar c = parola[i];
-        const bool dentro = i > 0 && i + 1 < parola.size();
+        const bool dentro = i > inizio && i + 1 < fine;
         if (dentro && (c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'`')) {
             continue;
         }
@@ -279,9 +291,25 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& lette) {
         if (2 * di_codice <= colonna.size() || 4 * con_cifre < colonna.size()) {
             continue;
         }
+        // A code of letters only may be shorter than those with a digit ("FAMIRAFJ" among
+        // "FAMIRA16FJ"): it is one of them when it shares its first characters with another.
+        const auto corto_della_famiglia = [&](const RigaParole& riga, const CellaOcr& c) {
+            if (!cella_di_un_codice(riga, c)) {
+                return false;
+            }
+            const QString& parola = riga.parole[size_t(c.prima)].parola;
+            return parola.size() < piu_corto &&
+                   std::none_of(parola.begin(), parola.end(), e_cifra) &&
+                   std::count_if(colonna.begin(), colonna.end(), [&](const CellaOcr& altra) {
+                       return cella_di_un_codice(righe[altra.riga], altra) &&
+                              righe[altra.riga].parole[size_t(altra.prima)].parola.startsWith(
+                                  QStringView(parola).left(PREFISSO_CORTO));
+                   }) >= 2;
+        };
         for (CellaOcr c : colonna) {
             const RigaParole& riga = righe[c.riga];
-            if (!parole_di_codice(riga, c, piu_corto, piu_lungo)) {
+            if (!parole_di_codice(riga, c, piu_corto, piu_lungo) &&
+                !corto_della_famiglia(riga, c)) {
                 continue;
             }
             // The next cell of the line, when it starts inside the column, is the code's rest.

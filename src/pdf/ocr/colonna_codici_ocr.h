@@ -28,8 +28,9 @@ bool parola_maiuscole_cifre(const QString& parola);
 bool parola_di_codice(const QString& parola);
 
 // A word of a code as the engine reads a small serif font: a "1" may come back as a small "l"
-// or a "|", a "J" as a "]", and the serif of a capital as an apostrophe ("L'TNINFE4",
-// "SOBRIOlAN", "PLBOLLE0004F]J3E"). Where the
+// or a "|", a "J" as a "]", the serif of a capital as an apostrophe ("L'TNINFE4",
+// "SOBRIOlAN", "PLBOLLE0004F]J3E"), and a speck beside it as a point or a question mark at an
+// end ("?VEBRIO20/1BCBC"). Where the
 // word is otherwise capitals and digits, the word with those put back (the glyphs' models then
 // tell a "1" from an "I"); any other word as it is.
 QString parola_codice_ripulita(const QString& parola);
@@ -69,7 +70,9 @@ std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, do
 // cells and more than half of them are one word of capitals and digits (parola_di_codice), at least
 // 6 long, holding a letter and a digit. Its code cells are those of one such word, or of two or
 // three that hold a digit between them, as long as its codes are (one character more for a glyph
-// read twice, one fewer for one word); a description column is never one. A cell of one such word
+// read twice, one fewer for one word; a shorter one of letters only when it shares its first five
+// characters with another code of the column); a description column is never one. A cell of one
+// such word
 // that follows on the same line and starts left of the column's right edge is the rest of the code
 // before it (a code cut in two by a wider gap). Words are taken as parola_codice_ripulita gives
 // them.

@@ -433,9 +433,18 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
                              prezzo->testo, fidati);
             // A line that is this price alone is as sure as its new reading: read as "ST.A4"
             // with no confidence, it would not enter the text layer and the row would be lost.
+            // Its box takes in the first digit the engine left out of it, so the price stands
+            // where it is printed.
             if (parole.size() == 1) {
                 trovate[c.riga].confidenza =
                     std::max(trovate[c.riga].confidenza, prezzo->confidenza);
+                const double inizio =
+                    inizio_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra);
+                auto& punti = trovate[c.riga].punti;
+                if (inizio < std::min(punti[0][0], punti[3][0])) {
+                    punti[0][0] = inizio;
+                    punti[3][0] = inizio;
+                }
             }
             if (prezzo->testo != parole[c.prima]) {
                 parole[c.prima] = prezzo->testo;

@@ -4,6 +4,7 @@
 #include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -439,4 +440,86 @@ TEST(ModelliGlifiOcr, CodiceDiCoppieLettoConLaLarghezzaDelDocumento) {
     EXPECT_EQ(codice_letto_dalle_forme(coppie.immagine, coppie.glifi, modelli, {}, {},
                                        larghezze[larghezze.size() / 2]),
               "AB0C18");
+}
+
+namespace {
+
+// An engine that reads nothing again: the models alone decide.
+class MotoreMuto final : public MotoreOcr {
+public:
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat*, const QString&) override { return {}; }
+};
+
+} // namespace
+
+// The pass over a whole document: each code put right by the models of the glyphs read surely,
+// and a line that is a code alone, which the engine was too unsure of to enter the text layer,
+// made as sure as the models are when they read all its glyphs.
+TEST(ModelliGlifiOcr, CodiciDelDocumentoLettiConIGlifiFidati) {
+    const QStringList veri = {"AB2C12", "KX2P21", "RO2122", "MOR2W1", "PL22S1", "WN10O2",
+                              "TR2S8W", "CO1B2O", "DO2R12", "HO8S21", "NI2O81", "VI1S22"};
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> codici;
+    for (qsizetype k = 0; k < veri.size(); ++k) {
+        const CellaDisegnata cella = disegna(veri[k]);
+        RigaOcr riga;
+        riga.testo = QString(veri[k]).replace(u'2', u'Z');
+        riga.punteggio = k == 0 ? 0.2 : 0.9;
+        pagine[0].push_back(riga);
+        CodiceInPagina codice;
+        codice.riga = size_t(k);
+        ASSERT_TRUE(cv::imencode(".png", cella.immagine, codice.ritaglio));
+        codice.glifi = cella.glifi;
+        codici.push_back(std::move(codice));
+    }
+    MotoreMuto motore;
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ABAT", "KORP", "CHIVI", "SOLDI", "MENTA"});
+    correggi_codici(motore, pagine, codici, fidati);
+    for (qsizetype k = 0; k < veri.size(); ++k) {
+        EXPECT_EQ(pagine[0][size_t(k)].testo, veri[k]);
+    }
+    EXPECT_EQ(pagine[0][0].punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
+    EXPECT_EQ(pagine[0][1].punteggio, 0.9);
+}
+
+// On a page, the words of capitals read the same at least twice teach their letters: a word
+// read once (a title, a code) teaches nothing, nor does a word of small letters or digits.
+TEST(ModelliGlifiOcr, ParoleRipetuteDellaPagina) {
+    const QStringList parole = {"ROSSO", "VERDE", "ROSSO", "GU10", "GU10"};
+    cv::Mat pagina(44 * int(parole.size()), 300, CV_8UC1, cv::Scalar(255));
+    std::vector<RigaOcr> righe;
+    for (qsizetype r = 0; r < parole.size(); ++r) {
+        const CellaDisegnata cella = disegna(parole[r]);
+        const int alto = 44 * int(r);
+        cella.immagine.copyTo(pagina(cv::Rect(0, alto, cella.immagine.cols, 44)));
+        RigaOcr riga;
+        riga.y0 = alto + 8;
+        riga.y1 = alto + 36;
+        riga.testo = parole[r];
+        riga.posizioni = std::vector<PosizioneParolaOcr>{
+            {cella.glifi.front().first, cella.glifi.back().second, parole[r]}};
+        righe.push_back(riga);
+    }
+    ModelliGlifi fidati;
+    impara_dalle_parole(pagina, righe, fidati);
+    EXPECT_EQ(fidati.caratteri(1), QStringLiteral("ORS"));
+    EXPECT_EQ(fidati.campioni(u'S'), 4);
+}
+
+// The engine's box can leave out a price's first digit ("1.170,00" read ".170,00"): the price
+// starts where its ink does, the glyphs before the box taken in up to a gap of half the line's
+// height; the description's last word further left is another cell's.
+TEST(ModelliGlifiOcr, InizioDiUnPrezzo) {
+    const CellaDisegnata prezzo = disegna(QStringLiteral("1.170,00"));
+    cv::Mat riga(44, 400, CV_8UC1, cv::Scalar(255));
+    const CellaDisegnata parola = disegna(QStringLiteral("G9"));
+    parola.immagine(cv::Rect(0, 0, 60, 44)).copyTo(riga(cv::Rect(0, 0, 60, 44)));
+    prezzo.immagine.copyTo(riga(cv::Rect(150, 0, prezzo.immagine.cols, 44)));
+    const int primo = 150 + prezzo.glifi[0].first; // the "1"
+    const int punto = 150 + prezzo.glifi[1].first; // the "."
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, punto), primo);
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, primo), primo);
+    // A blank page: nothing to take in.
+    EXPECT_EQ(inizio_prezzo(cv::Mat(44, 400, CV_8UC1, cv::Scalar(255)), 8, 36, 200), 200);
 }
