@@ -32,8 +32,12 @@
 // pdf_bench leggi FILE   runs the reading cascade with the default settings: one JSON object per
 //                         product and line ("codforn", "desc", "prezzo", "barcode", "pagina";
 //                         a key is absent when empty, unset or page 0), then
-//                         "prodotti=N metodo=M secondi=S" (S from opening to closing). A failed
-//                         read prints its error on standard error and exits with 1.
+//                         "prodotti=N metodo=M secondi=S" (S from opening to closing), and on
+//                         standard error "memoria_mb=P memoria_figli_mb=C pagine_ocr=N
+//                         secondi_ocr=O": the peak resident memory of this process and of its
+//                         largest child (the OCR child), the pages recognised and the seconds of
+//                         the searchable copy (rendering, OCR child, copy). A failed read prints
+//                         its error on standard error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // pdf_bench leggi_confronto FILE [VOLTE]
 //                         runs the reading cascade VOLTE times (5 unless told) without the
@@ -72,6 +76,22 @@
 //                         secondi_motore_grezzo=G linee=L linee_grezzo=K" (medians) and at the end
 //                         the sums and "quota_righe=R/E". With "righe" the engine's lines of the
 //                         page as given, "x0 y0 x1 y1 confidenza testo", one a line, come first.
+// pdf_bench motore_solo FILE
+//                         renders every page as the searchable copy does, then gives each page,
+//                         its table rules taken out as the OCR child does, to one engine, one
+//                         page after another (run it with OMP_THREAD_LIMIT=1); prints
+//                         "pagine=N secondi=S cpu=C": the engine's wall and CPU seconds summed.
+// pdf_bench figlio_ocr FILE [LAVORATORI]
+//                         runs the program's OCR child on every page (one engine thread,
+//                         LAVORATORI workers through VELMORA_OCR_LAVORATORI, else its own
+//                         choice), rendering each page as the searchable copy does while the
+//                         child reads those before (R: the rendering's own seconds); prints
+//                         "pagine=N righe=L lavoratori=W secondi=S secondi_rendering=R
+//                         secondi_dopo_pagine=D memoria_mb=M spazio_mb=A impronta=H": W the
+//                         workers it used, S its wall seconds (the rendering alongside), D its
+//                         seconds after its last page (the document passes and the output), M
+//                         its peak resident memory, A its peak address space, H a checksum of its
+//                         line records (the same records give the same H).
 // pdf_bench scansiona FILE OUT [PAGINE] [mossa]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
@@ -87,6 +107,7 @@
 // catalogo_ancore.py writes cards three a row with their EAN-13 printed in digits (1 + 6 + 6), for
 // the anchor reader ("ancore").
 
+#include "core/cartelle.h"
 #include "pdf/documento/barcode_disegnati.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/documento/righe_pdf.h"
@@ -107,10 +128,12 @@
 #include "pdf/ocr/ricercabile_pdf.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
 #include "pdf/ocr/riparazione_font.h"
+#include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/errori.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -398,6 +421,15 @@ int leggi(const QString& percorso) {
     }
     std::printf("prodotti=%zu metodo=%s secondi=%.3f\n", esito.prodotti.size(),
                 esito.metodo.toUtf8().constData(), s);
+    rusage proprio{};
+    rusage figli{};
+    getrusage(RUSAGE_SELF, &proprio);
+    getrusage(RUSAGE_CHILDREN, &figli);
+    std::fprintf(stderr, "memoria_mb=%.0f memoria_figli_mb=%.0f pagine_ocr=%lld secondi_ocr=%.1f\n",
+                 static_cast<double>(proprio.ru_maxrss) / 1024,
+                 static_cast<double>(figli.ru_maxrss) / 1024,
+                 static_cast<long long>(esito.ocr ? esito.ocr->pagine_ocr : 0),
+                 esito.ocr ? esito.ocr->secondi : 0.0);
     return 0;
 }
 
@@ -633,6 +665,136 @@ int motore(const QString& percorso, int volte, bool stampa_righe) {
     return 0;
 }
 
+// Every page of the file rendered as a run renders it, into `cartella`: the images' paths.
+std::vector<QString> renderizza_tutte(const QString& percorso, const QString& cartella) {
+    auto doc = DocumentoPDF::apri(percorso);
+    std::vector<QString> immagini;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        immagini.push_back(QDir(cartella).filePath(QStringLiteral("p%1.png").arg(n)));
+        renderizza_pagina_ocr(*doc, n, immagini.back());
+    }
+    return immagini;
+}
+
+// The peak address space (VmPeak) of process `pid` in MiB; 0 when it cannot be read.
+double spazio_di_picco(qint64 pid) {
+    QFile stato(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stato.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmPeak:"))
+            return riga.mid(7).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+int figlio_ocr(const QString& percorso, int lavoratori) {
+    QTemporaryDir cartella;
+    auto doc = DocumentoPDF::apri(percorso);
+    Json lista = Json::array();
+    for (int n = 0; n < doc->pagine(); ++n)
+        lista.push_back(a_json(cartella.filePath(QStringLiteral("p%1.png").arg(n))));
+    const QString ingresso = cartella.filePath(QStringLiteral("in.json"));
+    const QString uscita = cartella.filePath(QStringLiteral("out.json"));
+    scrivi_json(ingresso, Json{{"immagini", lista}, {"in_arrivo", true}});
+    const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    QProcess figlio;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    if (lavoratori > 0)
+        ambiente.insert(QString::fromLatin1(VARIABILE_LAVORATORI_OCR), QString::number(lavoratori));
+    figlio.setProcessEnvironment(ambiente);
+    const auto inizio = std::chrono::steady_clock::now();
+    figlio.start(comando.first(), comando.mid(1));
+    if (!figlio.waitForStarted())
+        return 1;
+    // Each page rendered while the child reads those before it, as a run does.
+    double rendering = 0;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        const auto inizio_pagina = std::chrono::steady_clock::now();
+        renderizza_pagina_ocr(*doc, n, da_json(lista[static_cast<size_t>(n)].get<std::string>()));
+        rendering += secondi_da(inizio_pagina);
+        figlio.write("\n");
+        figlio.waitForBytesWritten(1000);
+    }
+    figlio.closeWriteChannel();
+    const size_t pagine = lista.size();
+    double spazio = 0;
+    // When the last page was done: what comes after is the document passes and the output.
+    const QByteArray ultima = "PAG " + QByteArray::number(static_cast<qulonglong>(pagine)) + "\n";
+    QByteArray uscito;
+    auto fine_pagine = std::chrono::steady_clock::now();
+    const auto leggi_uscito = [&] {
+        uscito += figlio.readAllStandardOutput();
+        if (!uscito.isEmpty() && uscito.endsWith(ultima)) {
+            fine_pagine = std::chrono::steady_clock::now();
+            uscito.clear();
+        }
+    };
+    // VmPeak is a high-water mark: the last reading before the end is the child's peak.
+    while (!figlio.waitForFinished(200)) {
+        spazio = std::max(spazio, spazio_di_picco(figlio.processId()));
+        leggi_uscito();
+    }
+    leggi_uscito();
+    const double s = secondi_da(inizio);
+    const double dopo_pagine = secondi_da(fine_pagine);
+    rusage figli{};
+    getrusage(RUSAGE_CHILDREN, &figli);
+    // The child's own words (its workers, its failures) pass on to standard error.
+    const QByteArray errori = figlio.readAllStandardError();
+    std::fprintf(stderr, "%s", errori.constData());
+    if (figlio.exitStatus() != QProcess::NormalExit || figlio.exitCode() != 0)
+        return 1;
+    const auto letto = leggi_json(uscita);
+    if (!letto || !letto->contains("pagine"))
+        return 1;
+    size_t righe = 0;
+    for (const Json& pagina : letto->at("pagine"))
+        righe += pagina.size();
+    const std::string testo = letto->at("pagine").dump();
+    const int usati = QString::fromUtf8(errori)
+                          .section(QStringLiteral("lavoratori "), 1)
+                          .section(QLatin1Char('\n'), 0, 0)
+                          .toInt();
+    std::printf("pagine=%zu righe=%zu lavoratori=%d secondi=%.3f secondi_rendering=%.3f "
+                "secondi_dopo_pagine=%.3f memoria_mb=%.0f spazio_mb=%.0f impronta=%llx\n",
+                pagine, righe, usati, s, rendering, dopo_pagine,
+                static_cast<double>(figli.ru_maxrss) / 1024, spazio,
+                static_cast<unsigned long long>(qHash(QByteArray::fromStdString(testo))));
+    return 0;
+}
+
+int motore_solo(const QString& percorso) {
+    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+        std::fprintf(stderr, "OMP_THREAD_LIMIT non impostato: il motore usa tutti i processori\n");
+    std::unique_ptr<MotoreOcr> m = motore_ocr_predefinito();
+    if (!m) {
+        std::fprintf(stderr, "motore OCR non disponibile\n");
+        return 1;
+    }
+    QTemporaryDir cartella;
+    const std::vector<QString> immagini = renderizza_tutte(percorso, cartella.path());
+    double secondi = 0;
+    double cpu = 0;
+    for (const QString& png : immagini) {
+        QFile file(png);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray dati = file.readAll();
+        const cv::Mat grezzi(1, static_cast<int>(dati.size()), CV_8UC1,
+                             const_cast<char*>(dati.constData()));
+        cv::Mat pagina = cv::imdecode(grezzi, cv::IMREAD_COLOR);
+        togli_righe_tabella(pagina);
+        const double c = cpu_processo();
+        const auto inizio = std::chrono::steady_clock::now();
+        m->riconosci(&pagina, png);
+        secondi += secondi_da(inizio);
+        cpu += cpu_processo() - c;
+    }
+    std::printf("pagine=%zu secondi=%.3f cpu=%.3f\n", immagini.size(), secondi, cpu);
+    return 0;
+}
+
 // The page as a sheet fed a little askew through an office scanner: turned by `gradi` about its
 // centre, softened, with grain that is the same on every run.
 QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
@@ -751,6 +913,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "figlio_ocr") {
+        try {
+            return figlio_ocr(QString::fromLocal8Bit(argv[2]), argc == 4 ? std::atoi(argv[3]) : 0);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    if (argc == 3 && std::string(argv[1]) == "motore_solo") {
+        try {
+            return motore_solo(QString::fromLocal8Bit(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 3 && std::string(argv[1]) == "ocr") {
         try {
             return ocr(QString::fromLocal8Bit(argv[2]));
@@ -803,6 +981,8 @@ int main(int argc, char** argv) {
                              "     pdf_bench ripara SORGENTE RICERCABILE\n"
                              "     pdf_bench ocr FILE\n"
                              "     pdf_bench motore FILE [VOLTE] [righe]\n"
+                             "     pdf_bench motore_solo FILE\n"
+                             "     pdf_bench figlio_ocr FILE [LAVORATORI]\n"
                              "     pdf_bench scansiona FILE OUT [PAGINE] [mossa]\n");
         return 2;
     }

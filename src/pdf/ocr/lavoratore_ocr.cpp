@@ -6,6 +6,7 @@
 #include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
+#include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
 
 #include <QDir>
@@ -637,32 +638,55 @@ std::unique_ptr<MotoreOcr> motore_ocr_predefinito() {
     return crea_motore_tesseract(*dati);
 }
 
-int lavoratore_ocr(const QString& ingresso, const QString& uscita,
-                   const CreaMotoreOcr& crea_motore) {
+int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMotoreOcr& crea_motore,
+                   int lavoratori) {
     // A parent that has gone away must not kill the worker through its progress lines.
     std::signal(SIGPIPE, SIG_IGN);
     muori_con_il_padre();
     try {
         const QByteArray dati = leggi_byte(ingresso);
-        const std::vector<QString> immagini =
-            immagini_da(Json::parse(dati.constBegin(), dati.constEnd()));
+        const Json ordine = Json::parse(dati.constBegin(), dati.constEnd());
+        const std::vector<QString> immagini = immagini_da(ordine);
+        // Images still being rendered: each waited for on standard input before it is read.
+        std::unique_ptr<ArriviImmagini> arrivi;
+        if (ordine.value("in_arrivo", false)) {
+            arrivi = std::make_unique<ArriviImmagini>(stdin);
+        }
         std::unique_ptr<MotoreOcr> motore = crea_motore ? crea_motore() : nullptr;
         if (!motore) {
             std::fprintf(stderr, "motore OCR non disponibile\n");
             return 1;
         }
+        const int squadra = lavoratori > 0 ? lavoratori : lavoratori_ocr_qui(immagini.size());
+        if (squadra > 1) {
+            // One thread a worker: OpenCV's own threads inside every worker would only make
+            // the workers wait on one another.
+            cv::setNumThreads(1);
+        }
+        LetturaSquadraOcr lettura = leggi_in_squadra(
+            std::move(motore), crea_motore, squadra, immagini.size(),
+            [&immagini, &arrivi](MotoreOcr& m, size_t pagina) {
+                if (arrivi) {
+                    arrivi->attendi(pagina);
+                }
+                PaginaOcrLetta letta;
+                letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici, letta.fidati);
+                return letta;
+            },
+            [](size_t fatte) { pagina_fatta(static_cast<int>(fatte)); });
+        std::fprintf(stderr, "lavoratori %d\n", lettura.lavoratori);
+        // The pages in page order, as one engine reading them one after another leaves them.
         std::vector<std::vector<RigaOcr>> righe;
         std::vector<CodiceInPagina> codici;
         ModelliGlifi fidati;
-        for (const QString& immagine : immagini) {
-            ModelliGlifi della_pagina;
-            righe.push_back(righe_pagina(*motore, immagine, righe.size(), codici, della_pagina));
-            fidati.unisci(della_pagina);
-            pagina_fatta(static_cast<int>(righe.size()));
+        for (PaginaOcrLetta& pagina : lettura.pagine) {
+            righe.push_back(std::move(pagina.righe));
+            std::move(pagina.codici.begin(), pagina.codici.end(), std::back_inserter(codici));
+            fidati.unisci(pagina.fidati);
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(*motore, righe, codici, fidati);
+            correggi_codici(*lettura.motore_ultima, righe, codici, fidati);
         } catch (const std::exception&) {
             // The codes stay as read.
         }

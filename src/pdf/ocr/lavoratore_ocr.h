@@ -2,16 +2,20 @@
 
 // The OCR child: the process that recognises the page images of a scanned PDF, so that a crash
 // or a hang of the engine never takes the reading process down. It reads "in.json" (an object
-// whose "immagini" lists the PNG page images in page order), recognises each image, reads again
-// alone a word of a table row that the engine's page layout left out (parole_tralasciate_ocr.h),
-// puts back the spaces the engine lost in long lines from the ink of the line's box (never
-// inside the codes of a code column, which are kept whole), finds from the ink where each word
-// of a line stands, learns the shapes of the glyphs each page shows read surely (the prices read
-// again, the descriptions' repeated words), writes "PAG n" on standard output after each image,
-// puts the codes right against one another and against those shapes once every image is read
-// (codici_pagina_ocr.h) and leaves "out.json"
-// ({"pagine": one list of line records per image}) through a ".tmp" sibling, so the output
-// exists only when complete.
+// whose "immagini" lists the PNG page images in page order; with "in_arrivo" true, the images
+// are still being rendered, and a line on standard input says each time the next one is saved)
+// and recognises the images side by side, a team of workers each with an engine of its own
+// (squadra_ocr.h), an image waited for and decoded only when a worker takes it. On each image it
+// reads again alone a word of a table row that the engine's page layout left out
+// (parole_tralasciate_ocr.h), puts back the spaces the engine lost in long lines from the ink of
+// the line's box (never inside the codes of a code column, which are kept whole), finds from the
+// ink where each word of a line stands and learns the shapes of the glyphs the page shows read
+// surely (the prices read again, the descriptions' repeated words). It writes "PAG n" on standard
+// output each time a page is done, n the pages done so far in whatever order they end; once every
+// image is read it puts the codes right against one another and against those shapes
+// (codici_pagina_ocr.h), on the pages in page order, and leaves "out.json" ({"pagine": one list
+// of line records per image}) through a ".tmp" sibling, so the output exists only when complete.
+// The workers it used go to standard error as "lavoratori n".
 //
 // A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
 // [[left, right, word], ...] or null.
@@ -19,6 +23,7 @@
 #include "core/salvataggi.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
+#include "pdf/ocr/squadra_ocr.h"
 
 #include <QString>
 
@@ -61,14 +66,13 @@ Json riga_ocr_json(const RigaOcr& riga);
 // folder's copy first, then the program folder's; nothing when not packaged or none holds it.
 std::optional<QString> cartella_ocr_nel_bundle();
 
-// Makes the run's engine; nothing when it cannot be loaded.
-using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
-
 // The engine of a real run: Tesseract on the packaged component's data, else on the folder the
 // parent named in TESSDATA_PREFIX, else on the data found now.
 std::unique_ptr<MotoreOcr> motore_ocr_predefinito();
 
-// Runs the worker on the input and output files; the process's exit code: 0 once the output is
-// written; 1 (reason on standard error, no output) for an unreadable input or no engine.
+// Runs the worker on the input and output files, with `lavoratori` workers (when 0, as many as
+// lavoratori_ocr_qui gives), each engine made by `crea_motore`; the process's exit code: 0 once
+// the output is written; 1 (reason on standard error, no output) for an unreadable input, no
+// engine, or a failure no page's reading kept to itself.
 int lavoratore_ocr(const QString& ingresso, const QString& uscita,
-                   const CreaMotoreOcr& crea_motore = motore_ocr_predefinito);
+                   const CreaMotoreOcr& crea_motore = motore_ocr_predefinito, int lavoratori = 0);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <signal.h>
 #include <stdexcept>
@@ -87,11 +88,14 @@ struct EsitoFiglio {
     bool riuscito = false; // started, ended by itself with code 0
 };
 
-// Reads the child's "PAG n" lines and hands them to the progress callback.
+// Reads the child's "PAG n" lines, notes when the last new page was done and hands the count to
+// the progress callback.
 struct LetturaAvanzamento {
     const FunzioneAvanzamento& su_avanzamento;
     int immagini = 0;
     QByteArray resto;
+    int fatte = 0;
+    std::optional<Orologio::time_point> ultima_pagina;
 
     void leggi(QProcess& processo, bool tutto) {
         resto += processo.readAllStandardOutput();
@@ -107,12 +111,20 @@ struct LetturaAvanzamento {
     }
 
     void riga(const QByteArray& testo) {
-        if (!testo.startsWith("PAG ") || !su_avanzamento) {
+        if (!testo.startsWith("PAG ")) {
             return;
         }
         bool ok = false;
         const int n = testo.mid(4).trimmed().toInt(&ok);
         if (!ok) {
+            return;
+        }
+        // Only a page not counted before shows that the child still gets on.
+        if (n > fatte) {
+            fatte = n;
+            ultima_pagina = Orologio::now();
+        }
+        if (!su_avanzamento) {
             return;
         }
         try {
@@ -124,7 +136,8 @@ struct LetturaAvanzamento {
 };
 
 // The watchdog: past the deadline the child is killed. It runs in the loop that reads the
-// child's output, so the process object is only ever used from this thread.
+// child's output, so the process object is only ever used from this thread. Killing the child
+// stops all its workers at once: they are threads of that one process.
 bool guardia(QProcess& processo, Orologio::time_point scadenza) {
     if (processo.state() == QProcess::NotRunning || Orologio::now() <= scadenza) {
         return false;
@@ -133,8 +146,12 @@ bool guardia(QProcess& processo, Orologio::time_point scadenza) {
     return true;
 }
 
-EsitoFiglio esegui_figlio_ocr(const QStringList& comando, Orologio::time_point scadenza,
-                              LetturaAvanzamento& avanzamento) {
+// Runs the child on its input, rendering the `da_rendere` images it waits for meanwhile
+// (`renderizza` saves image k), one after another, telling the child of each on its standard
+// input; a failed rendering kills the child and is raised again.
+EsitoFiglio esegui_figlio_ocr(const QStringList& comando, std::chrono::milliseconds limite,
+                              LetturaAvanzamento& avanzamento, size_t da_rendere,
+                              const std::function<void(size_t)>& renderizza) {
     EsitoFiglio esito;
     if (comando.isEmpty()) {
         return esito;
@@ -159,13 +176,28 @@ EsitoFiglio esegui_figlio_ocr(const QStringList& comando, Orologio::time_point s
             ::_exit(1);
         }
     });
-    processo.start(QIODevice::ReadOnly);
+    processo.start(QIODevice::ReadWrite);
     if (!processo.waitForStarted()) {
         return esito;
     }
+    const auto avvio = Orologio::now();
     bool ucciso = false;
     try {
-        while (processo.state() != QProcess::NotRunning) {
+        // A page is rendered while the workers read the pages before it: the rendering costs
+        // the run hardly more than its first page.
+        for (size_t k = 0; k < da_rendere && processo.state() != QProcess::NotRunning; ++k) {
+            renderizza(k);
+            processo.write("\n");
+            processo.waitForBytesWritten(static_cast<int>(PERIODO_GUARDIA.count()));
+            processo.waitForReadyRead(0);
+            avanzamento.leggi(processo, false);
+            if (guardia(processo, scadenza_ocr(avvio, avanzamento.ultima_pagina, limite))) {
+                ucciso = true;
+                break;
+            }
+        }
+        processo.closeWriteChannel();
+        while (!ucciso && processo.state() != QProcess::NotRunning) {
             const auto inizio = Orologio::now();
             if (!processo.waitForReadyRead(static_cast<int>(PERIODO_GUARDIA.count())) &&
                 processo.state() != QProcess::NotRunning) {
@@ -177,7 +209,7 @@ EsitoFiglio esegui_figlio_ocr(const QStringList& comando, Orologio::time_point s
                 }
             }
             avanzamento.leggi(processo, false);
-            if (guardia(processo, scadenza)) {
+            if (guardia(processo, scadenza_ocr(avvio, avanzamento.ultima_pagina, limite))) {
                 ucciso = true;
                 break;
             }
@@ -243,10 +275,14 @@ double scala_pagina(const PaginaPDF& pagina) {
     return std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
 }
 
+QString percorso_immagine(const QString& cartella, int indice) {
+    return QDir(cartella).filePath(QStringLiteral("p%1.png").arg(indice));
+}
+
 PaginaRiconosciuta renderizza_pagina(DocumentoPDF& documento, int indice, const QString& cartella) {
     PaginaRiconosciuta r;
     r.indice = indice;
-    r.immagine = QDir(cartella).filePath(QStringLiteral("p%1.png").arg(indice));
+    r.immagine = percorso_immagine(cartella, indice);
     r.scala = renderizza_pagina_ocr(documento, indice, r.immagine);
     return r;
 }
@@ -361,7 +397,8 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     if (scelta.pagine.empty()) {
         return fallimento(MOTIVO_OCR_TESTO_PRESENTE);
     }
-    const int limite = pagine_ocr_nel_tempo(timeout, max_pagine);
+    // Every page within the cap is read: the time limit only waits for the next page.
+    const int limite = std::max(0, max_pagine);
     const int saltate = std::max(0, static_cast<int>(scelta.pagine.size()) - limite);
     const std::vector<int> tenute(scelta.pagine.begin(),
                                   scelta.pagine.begin() +
@@ -372,21 +409,24 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     if (!lavoro.isValid()) {
         throw std::runtime_error("impossibile creare la cartella di lavoro");
     }
+    // The images' names up front; each is rendered while the child works (esegui_figlio_ocr).
     std::vector<PaginaRiconosciuta> pagine;
     Json immagini = Json::array();
     for (int indice : tenute) {
-        pagine.push_back(renderizza_pagina(doc, indice, lavoro.path()));
-        immagini.push_back(a_json(pagine.back().immagine));
+        immagini.push_back(a_json(percorso_immagine(lavoro.path(), indice)));
     }
     const QString ingresso = lavoro.filePath(QStringLiteral("in.json"));
     const QString uscita = lavoro.filePath(QStringLiteral("out.json"));
-    scrivi_json(ingresso, Json{{"immagini", immagini}});
+    scrivi_json(ingresso, Json{{"immagini", immagini}, {"in_arrivo", true}});
 
     const QStringList comando = ambiente.comando ? ambiente.comando(ingresso, uscita)
                                                  : comando_lavoratore(FLAG_OCR, {ingresso, uscita});
-    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(pagine.size()), {}};
-    if (!esegui_figlio_ocr(comando, inizio + timeout, avanzamento).riuscito ||
-        !QFileInfo(uscita).isFile()) {
+    LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(tenute.size()), {}, 0, {}};
+    const auto renderizza = [&](size_t k) {
+        pagine.push_back(renderizza_pagina(doc, tenute[k], lavoro.path()));
+    };
+    if (!esegui_figlio_ocr(comando, timeout, avanzamento, tenute.size(), renderizza).riuscito ||
+        pagine.size() != tenute.size() || !QFileInfo(uscita).isFile()) {
         return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
     }
     const std::optional<Json> letta = leggi_json(uscita);
@@ -454,9 +494,11 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
 
 } // namespace
 
-int pagine_ocr_nel_tempo(std::chrono::milliseconds limite, int max_pagine) {
-    const auto nel_tempo = std::max<int64_t>(1, limite / TEMPO_PAGINA_OCR);
-    return static_cast<int>(std::min<int64_t>(std::max(0, max_pagine), nel_tempo));
+std::chrono::steady_clock::time_point
+scadenza_ocr(std::chrono::steady_clock::time_point avvio,
+             std::optional<std::chrono::steady_clock::time_point> ultima_pagina,
+             std::chrono::milliseconds limite) {
+    return std::max(avvio, ultima_pagina.value_or(avvio)) + limite;
 }
 
 double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
@@ -607,7 +649,7 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
         if (const auto in_cache = percorso_in_cache(percorso, cartella_cache_ocr(ambiente))) {
             const Json meta = leggi_meta(*in_cache);
             // An entry that recognised all a run may is complete, whatever it skipped.
-            if (!cache_incompleta(meta, pagine_ocr_nel_tempo(timeout, max_pagine))) {
+            if (!cache_incompleta(meta, max_pagine)) {
                 return da_cache(percorso, *in_cache, meta, ambiente);
             }
         }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The searchable copy of a PDF without usable text, and its cache. The pages that need OCR are
-// rendered to images, recognised by the OCR child (a process of its own, killed past its time
-// limit, so that a crash or a hang of the engine never takes the reader down), cleaned, and
+// rendered to images, one after another while the OCR child reads those before, recognised by
+// the OCR child (a process of its own, killed when it goes
+// too long without finishing a page, so that a crash or a hang of the engine never takes the
+// reader down; its workers read the pages side by side), cleaned, and
 // written back as an invisible text layer; the pages whose own text is unusable are replaced by
 // their image unless the broken-font repair can rewrite them. The copy is kept in the OCR cache
 // under the file's content fingerprint, so the same content is never recognised twice.
@@ -36,13 +38,14 @@ inline constexpr int MAX_PAGINE_OCR = 160;
 inline constexpr double PUNTEGGIO_MINIMO = 0.35;
 // In the cached copy's name: a new version leaves older entries unreachable.
 inline constexpr int VERSIONE_OCR = 14;
-// The OCR child's time limit, counted from the start of the rendering.
-inline constexpr std::chrono::seconds TEMPO_MASSIMO_OCR{900};
-// What recognising one page is reckoned to take, its rendering included, on a modest two-core
-// shop PC (a current desktop core takes about 2.5 s for a dense 200 dpi page). A run is judged
-// up front with it against the OCR child's time limit: the pages that would not fit are skipped,
-// as the pages past MAX_PAGINE_OCR are, instead of being recognised until the child is killed.
-inline constexpr std::chrono::seconds TEMPO_PAGINA_OCR{6};
+// The OCR child's time limit. It guards against a stuck engine, not against a long document:
+// the child is killed once this long passes without a page done, counted from its start until
+// its first page, then from its last page done (the document passes and the output after the
+// last page included). A dense 200 dpi page takes one worker 6 to 7 s on a current desktop
+// core, several times that on a busy two-core shop PC; the limit stays under the reading
+// child's own extension per progress line (PROROGA_PER_PAGINA, 180 s), so a stuck engine ends
+// as a failed recognition, not as a reading past its time.
+inline constexpr std::chrono::seconds TEMPO_MASSIMO_OCR{150};
 // How often the deadline is looked at while the child works.
 inline constexpr std::chrono::milliseconds PERIODO_GUARDIA{500};
 // Rendering: 200 dpi, lowered so that the longer side is at most 2,600 pixels.
@@ -85,7 +88,9 @@ QString cartella_cache_ocr(const AmbienteRicercabile& ambiente);
 
 // The searchable copy of the PDF at `percorso` (reading `doc` when given, which is never closed
 // here; else a document opened and closed here), with its OCR information; or no path and the
-// reason. `anche_testo_rotto` counts pages with broken text as needing OCR. Never raises.
+// reason. `anche_testo_rotto` counts pages with broken text as needing OCR; at most
+// `max_pagine` pages are recognised, the rest counted as skipped; `timeout` is the OCR child's
+// limit between pages (TEMPO_MASSIMO_OCR). Never raises.
 CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc = nullptr,
                                       const FunzioneAvanzamento& su_avanzamento = {},
                                       std::chrono::milliseconds timeout = TEMPO_MASSIMO_OCR,
@@ -93,9 +98,12 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
                                       bool anche_testo_rotto = false,
                                       const AmbienteRicercabile& ambiente = ambiente_ricercabile());
 
-// The pages a run may recognise: at most `max_pagine`, and no more than `limite` allows at
-// TEMPO_PAGINA_OCR each (one at least, so that a run is always tried).
-int pagine_ocr_nel_tempo(std::chrono::milliseconds limite, int max_pagine = MAX_PAGINE_OCR);
+// When the OCR child started at `avvio` is killed: `limite` after its last page done, or after
+// its start while no page is done.
+std::chrono::steady_clock::time_point
+scadenza_ocr(std::chrono::steady_clock::time_point avvio,
+             std::optional<std::chrono::steady_clock::time_point> ultima_pagina,
+             std::chrono::milliseconds limite);
 
 // Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
 // pixels), and saves it as a PNG that carries its resolution; gives the scale in pixels per

@@ -183,8 +183,9 @@ TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
                        std::vector{riga_motore(12, 0, 150, 29, "CREMA VISO")}, std::nullopt};
         return m;
     };
+    // One worker: the engine's script answers the calls in the order they come.
     testing::internal::CaptureStdout();
-    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "PAG 1\nPAG 2\nPAG 3\n");
     // The undecodable image went to the engine by its path.
     EXPECT_EQ(con_immagine, (std::vector<bool>{true, false, true}));
@@ -239,7 +240,7 @@ TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
         return m;
     };
     testing::internal::CaptureStdout();
-    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea), 0);
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(viste.size(), 2u);
 
@@ -413,4 +414,58 @@ TEST(LavoratoreOcrProgramma, RiconosceUnaPaginaRenderizzata) {
     // A blank page: no lines, and still its progress line.
     EXPECT_EQ(pagine[1], Json::array());
     EXPECT_FALSE(QFileInfo::exists(uscita + ".tmp"));
+}
+
+// The program as the OCR child of a run that is still rendering: with two workers, the second
+// page's image is saved only once the first page is done, and the worker that took it waits.
+TEST(LavoratoreOcrProgramma, AspettaLeImmaginiAncoraDaDisegnare) {
+    if (!ocr_installato()) {
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    }
+    QTemporaryDir cartella;
+    PdfDiProva pdf;
+    pdf.pagina(300, 80).testo(20, 40, "LISTINO PREZZI", 18, "Helvetica-Bold");
+    pdf.pagina(300, 80).testo(20, 40, "PREZZI NUOVI", 18, "Helvetica-Bold");
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    ASSERT_TRUE(doc);
+    const QString immagini[] = {cartella.filePath("p1.png"), cartella.filePath("p2.png")};
+    const auto salva = [&](int n) {
+        QImage img = doc->pagina(n).renderizza({}, 200);
+        img.setDotsPerMeterX(7874);
+        img.setDotsPerMeterY(7874);
+        return img.save(immagini[n], "PNG");
+    };
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", {a_json(immagini[0]), a_json(immagini[1])}},
+                               {"in_arrivo", true}});
+
+    QProcess processo;
+    QProcessEnvironment ambiente = ambiente_ocr();
+    ambiente.insert(QString::fromLatin1(VARIABILE_LAVORATORI_OCR), QStringLiteral("2"));
+    processo.setProcessEnvironment(ambiente);
+    const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    processo.start(comando.first(), comando.mid(1));
+    ASSERT_TRUE(processo.waitForStarted());
+    ASSERT_TRUE(salva(0));
+    processo.write("\n");
+    QByteArray uscito;
+    while (!uscito.contains("PAG 1\n") && processo.waitForReadyRead(120'000)) {
+        uscito += processo.readAllStandardOutput();
+    }
+    ASSERT_EQ(uscito, "PAG 1\n") << "the first page was not done within 2 minutes";
+    ASSERT_TRUE(salva(1));
+    processo.write("\n");
+    processo.closeWriteChannel();
+    ASSERT_TRUE(processo.waitForFinished(120'000)) << "the OCR worker did not end within 2 minutes";
+    ASSERT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
+    EXPECT_EQ(uscito + processo.readAllStandardOutput(), "PAG 1\nPAG 2\n");
+    EXPECT_TRUE(processo.readAllStandardError().contains("lavoratori 2"));
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    const Json& pagine = esito->at("pagine");
+    ASSERT_EQ(pagine.size(), 2u);
+    ASSERT_EQ(pagine[1].size(), 1u) << pagine.dump();
+    EXPECT_EQ(pagine[1][0][4], "PREZZI NUOVI");
 }

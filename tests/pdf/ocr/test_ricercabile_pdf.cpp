@@ -113,18 +113,18 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     ASSERT_TRUE(prima.percorso) << prima.motivo.toStdString();
     EXPECT_EQ(QFileInfo(*prima.percorso).fileName(),
               impronta_file(percorso) + QStringLiteral("_v%1.pdf").arg(VERSIONE_OCR));
-    // The child's time limit holds 150 pages at the time reckoned for each: the rest of the
-    // 160 allowed are skipped with the pages past them.
-    EXPECT_EQ(prima.info.pagine_ocr, 150);
-    EXPECT_EQ(prima.info.pagine_saltate, 50);
-    EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(150));
+    // Every page up to the cap is recognised, however long the child takes; the pages past the
+    // cap are skipped.
+    EXPECT_EQ(prima.info.pagine_ocr, 160);
+    EXPECT_EQ(prima.info.pagine_saltate, 40);
+    EXPECT_EQ(prima.info.pagine_solo_ocr, da_uno_a(160));
     EXPECT_TRUE(prima.info.pagine_riparate.empty());
     EXPECT_EQ(prima.info.versione_riparazione, 2);
     EXPECT_FALSE(prima.info.da_cache);
-    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 150")});
-    ASSERT_EQ(avanzamento.size(), 150u);
-    EXPECT_EQ(avanzamento.front(), std::make_pair(1, 150));
-    EXPECT_EQ(avanzamento.back(), std::make_pair(150, 150));
+    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 160")});
+    ASSERT_EQ(avanzamento.size(), 160u);
+    EXPECT_EQ(avanzamento.front(), std::make_pair(1, 160));
+    EXPECT_EQ(avanzamento.back(), std::make_pair(160, 160));
     // A 72-point page rendered at 200 dpi, the resolution kept in the image.
     EXPECT_EQ(prova.registro().value(1), QStringLiteral("200 200 200"));
 
@@ -133,7 +133,7 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
     ASSERT_EQ(copia->pagine(), 200);
     EXPECT_TRUE(parola(*copia, 0, QStringLiteral("ART001")));
     EXPECT_TRUE(parola(*copia, 149, QStringLiteral("Crema")));
-    EXPECT_FALSE(parola(*copia, 150, QStringLiteral("Crema")));
+    EXPECT_FALSE(parola(*copia, 160, QStringLiteral("Crema")));
 
     // The meta file, keys in their order.
     const std::optional<Json> meta = leggi_json(percorso_meta(*prima.percorso));
@@ -156,35 +156,30 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
         EXPECT_EQ(*di_nuovo.percorso, *prima.percorso);
         EXPECT_TRUE(di_nuovo.info.da_cache);
         EXPECT_EQ(di_nuovo.info.secondi, 0.0);
-        EXPECT_EQ(di_nuovo.info.pagine_ocr, 150);
-        EXPECT_EQ(di_nuovo.info.pagine_saltate, 50);
-        EXPECT_EQ(di_nuovo.info.pagine_solo_ocr, da_uno_a(150));
+        EXPECT_EQ(di_nuovo.info.pagine_ocr, 160);
+        EXPECT_EQ(di_nuovo.info.pagine_saltate, 40);
+        EXPECT_EQ(di_nuovo.info.pagine_solo_ocr, da_uno_a(160));
     }
     EXPECT_EQ(prova.chiamate().size(), 1);
 
     // An entry whose meta file lacks the repair version is brought up to date without a new
     // recognition; the pages beyond the cap were never recognised, so they are not listed.
-    salva_meta(*prima.percorso, Json{{"pagine_saltate", 50}, {"pagine_ocr", 150}});
+    salva_meta(*prima.percorso, Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}});
     const CopiaRicercabilePDF aggiornata = rendi_ricercabile(
         percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(aggiornata.percorso);
     EXPECT_TRUE(aggiornata.info.da_cache);
     EXPECT_EQ(aggiornata.info.versione_riparazione, 2);
-    EXPECT_EQ(aggiornata.info.pagine_solo_ocr, da_uno_a(150));
+    EXPECT_EQ(aggiornata.info.pagine_solo_ocr, da_uno_a(160));
     const Json riscritto = leggi_meta(*prima.percorso);
     EXPECT_EQ(riscritto.value("versione_riparazione", 0), 2);
-    EXPECT_EQ(riscritto.value("pagine_saltate", 0), 50);
-    EXPECT_EQ(riscritto["pagine_solo_ocr"].size(), 150u);
+    EXPECT_EQ(riscritto.value("pagine_saltate", 0), 40);
+    EXPECT_EQ(riscritto["pagine_solo_ocr"].size(), 160u);
     EXPECT_EQ(prova.chiamate().size(), 1);
 
-    // A higher cap alone changes nothing: the time limit still holds 150 pages.
-    EXPECT_TRUE(
-        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente)
-            .info.da_cache);
-    EXPECT_EQ(prova.chiamate().size(), 1);
-    // A higher cap with time enough finds the entry incomplete: recognised again, whole.
-    const CopiaRicercabilePDF tutte = rendi_ricercabile(
-        percorso, nullptr, {}, std::chrono::seconds(1200), 200, false, prova.ambiente);
+    // A higher cap finds the entry incomplete: recognised again, whole.
+    const CopiaRicercabilePDF tutte =
+        rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, 200, false, prova.ambiente);
     ASSERT_TRUE(tutte.percorso);
     EXPECT_EQ(*tutte.percorso, *prima.percorso);
     EXPECT_FALSE(tutte.info.da_cache);
@@ -195,34 +190,34 @@ TEST(RicercabilePdf, ScansioneLungaEPoiDallaCache) {
                                                QFileInfo(*prima.percorso).fileName() + ".json"}));
 }
 
-TEST(RicercabilePdf, LePagineSonoCommisurateAlTempoDelFiglio) {
+TEST(RicercabilePdf, IlLimiteDelFiglioAspettaLaPaginaSuccessiva) {
+    using namespace std::chrono;
+    const steady_clock::time_point avvio{seconds(1000)};
+    const seconds limite(150);
     struct Caso {
-        std::chrono::milliseconds limite;
-        int massimo;
-        int pagine;
+        std::optional<steady_clock::time_point> ultima_pagina;
+        steady_clock::time_point scadenza;
     };
     const Caso casi[] = {
-        {TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, 150},
-        {std::chrono::seconds(1200), 200, 200},
-        {std::chrono::seconds(60), MAX_PAGINE_OCR, 10},
-        {std::chrono::seconds(60), 4, 4},
-        {std::chrono::seconds(5), MAX_PAGINE_OCR, 1}, // one page is always tried
-        {std::chrono::seconds(60), 0, 0},
+        {std::nullopt, avvio + limite},                 // the first page
+        {avvio + seconds(40), avvio + seconds(190)},    // re-armed by a page
+        {avvio + seconds(3600), avvio + seconds(3750)}, // a long scan that gets on
+        {avvio - seconds(5), avvio + limite},           // never before the start's
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(pagine_ocr_nel_tempo(c.limite, c.massimo), c.pagine)
-            << c.limite.count() << " " << c.massimo;
+        EXPECT_EQ(scadenza_ocr(avvio, c.ultima_pagina, limite), c.scadenza)
+            << (c.scadenza - avvio).count();
 
-    // Judged before the run: a scan of 5 pages with time for 2 sends the child 2 images.
+    // A limit too short for the whole scan at any pace per page: every page within the cap is
+    // still sent to the child, none skipped.
     CacheDiProva prova;
     const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 5);
-    const CopiaRicercabilePDF c =
-        rendi_ricercabile(percorso, nullptr, {}, 2 * TEMPO_PAGINA_OCR + std::chrono::seconds(1),
-                          MAX_PAGINE_OCR, false, prova.ambiente);
+    const CopiaRicercabilePDF c = rendi_ricercabile(percorso, nullptr, {}, seconds(30),
+                                                    MAX_PAGINE_OCR, false, prova.ambiente);
     ASSERT_TRUE(c.percorso) << c.motivo.toStdString();
-    EXPECT_EQ(c.info.pagine_ocr, 2);
-    EXPECT_EQ(c.info.pagine_saltate, 3);
-    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 2")});
+    EXPECT_EQ(c.info.pagine_ocr, 5);
+    EXPECT_EQ(c.info.pagine_saltate, 0);
+    EXPECT_EQ(prova.chiamate(), QStringList{QStringLiteral("chiamata 5")});
 }
 
 TEST(RicercabilePdf, FigliCheFallisconoNonLascianoVoci) {

@@ -1,5 +1,6 @@
 // A stand-in OCR child for the searchable-copy tests, started as
 //     ocr_finto COMPORTAMENTO REGISTRO RIGHE IN OUT
+// With "in_arrivo" in IN it first reads its standard input to the end, as the images are saved.
 // It appends to REGISTRO one line per call ("chiamata N", N images) and one per image ("W H
 // DPI"), then does what COMPORTAMENTO asks:
 //   "righe"  every image gets the line records listed in the JSON file RIGHE, with a "PAG n"
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Json& immagini = (*ordine)["immagini"];
+    // Images still being rendered: all of them are there once standard input ends.
+    if (ordine->value("in_arrivo", false)) {
+        while (std::getchar() != EOF) {
+        }
+    }
     QFile log(registro);
     if (log.open(QIODevice::Append)) {
         log.write(QStringLiteral("chiamata %1\n").arg(immagini.size()).toUtf8());

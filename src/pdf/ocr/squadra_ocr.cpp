@@ -1,0 +1,212 @@
+#include "pdf/ocr/squadra_ocr.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// What the workers share: the next page to take, the pages' results and the first failure.
+struct Squadra {
+    Squadra(const LeggiPaginaOcr& l, const std::function<void(size_t)>& f, size_t n)
+        : leggi(l), fatta(f), pagine(n), lette(n) {}
+
+    const LeggiPaginaOcr& leggi;
+    const std::function<void(size_t)>& fatta;
+    size_t pagine = 0;
+    std::mutex mutex;
+    size_t prossima = 0;
+    size_t fatte = 0;
+    std::exception_ptr errore;
+    std::vector<PaginaOcrLetta> lette;
+    std::vector<std::unique_ptr<MotoreOcr>> motori; // one a worker; a worker writes only its own
+    size_t lettore_ultima = 0;                      // the worker that read the last page
+
+    // The worker `k`: pages until none is left or one has failed.
+    void lavora(size_t k) {
+        MotoreOcr& motore = *motori[k];
+        for (;;) {
+            size_t pagina = 0;
+            {
+                const std::lock_guard<std::mutex> chiave(mutex);
+                if (errore || prossima >= pagine) {
+                    return;
+                }
+                pagina = prossima++;
+            }
+            try {
+                PaginaOcrLetta letta = leggi(motore, pagina);
+                const std::lock_guard<std::mutex> chiave(mutex);
+                lette[pagina] = std::move(letta);
+                if (pagina + 1 == pagine) {
+                    lettore_ultima = k;
+                }
+                // Under the lock, so the counts go out one at a time and in increasing order.
+                if (fatta) {
+                    fatta(++fatte);
+                } else {
+                    ++fatte;
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> chiave(mutex);
+                if (!errore) {
+                    errore = std::current_exception();
+                }
+                return;
+            }
+        }
+    }
+};
+
+// The processors this process may run on: a process held to some of the machine's (a container,
+// taskset) gets no more workers than those.
+int processori_qui() {
+    cpu_set_t insieme;
+    CPU_ZERO(&insieme);
+    if (::sched_getaffinity(0, sizeof(insieme), &insieme) == 0) {
+        return std::max(1, CPU_COUNT(&insieme));
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The room left under this process's address-space limit; nothing without a limit or when it
+// cannot be told.
+std::optional<int64_t> memoria_libera_qui() {
+    rlimit limite{};
+    if (::getrlimit(RLIMIT_AS, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    // The first field of statm: the address space in use, in pages.
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int64_t pagine = statm.readLine().split(' ').value(0).toLongLong(&ok);
+    const long pagina = ::sysconf(_SC_PAGESIZE);
+    if (!ok || pagina <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(limite.rlim_cur) - pagine * pagina;
+}
+
+} // namespace
+
+ArriviImmagini::ArriviImmagini(std::FILE* flusso) {
+    filo_ = std::thread([stato = stato_, flusso] {
+        for (int c; (c = std::getc(flusso)) != EOF;) {
+            if (c == '\n') {
+                {
+                    const std::lock_guard<std::mutex> chiave(stato->mutex);
+                    ++stato->arrivate;
+                }
+                stato->cambiato.notify_all();
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> chiave(stato->mutex);
+            stato->finite = true;
+        }
+        stato->cambiato.notify_all();
+    });
+}
+
+ArriviImmagini::~ArriviImmagini() {
+    bool finite = false;
+    {
+        const std::lock_guard<std::mutex> chiave(stato_->mutex);
+        finite = stato_->finite;
+    }
+    // A parent that never closes the stream leaves the thread blocked on it: it ends with the
+    // process.
+    if (finite) {
+        filo_.join();
+    } else {
+        filo_.detach();
+    }
+}
+
+bool ArriviImmagini::attendi(size_t indice) {
+    std::unique_lock<std::mutex> chiave(stato_->mutex);
+    stato_->cambiato.wait(chiave, [&] { return stato_->arrivate > indice || stato_->finite; });
+    return stato_->arrivate > indice;
+}
+
+LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
+                                   const CreaMotoreOcr& crea_motore, int lavoratori, size_t pagine,
+                                   const LeggiPaginaOcr& leggi,
+                                   const std::function<void(size_t fatte)>& fatta) {
+    Squadra squadra(leggi, fatta, pagine);
+    const size_t quanti =
+        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(1, lavoratori)),
+                                             std::max<size_t>(1, pagine)));
+    squadra.motori.resize(quanti);
+    squadra.motori[0] = std::move(primo);
+    std::vector<std::thread> fili;
+    for (size_t k = 1; k < quanti; ++k) {
+        try {
+            fili.emplace_back([&squadra, &crea_motore, k] {
+                // Each engine is loaded on its own worker: the workers load side by side.
+                try {
+                    squadra.motori[k] = crea_motore ? crea_motore() : nullptr;
+                } catch (...) {
+                    squadra.motori[k].reset();
+                }
+                if (squadra.motori[k]) {
+                    squadra.lavora(k);
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the workers started do the rest
+        }
+    }
+    squadra.lavora(0);
+    for (std::thread& filo : fili) {
+        filo.join();
+    }
+    if (squadra.errore) {
+        std::rethrow_exception(squadra.errore);
+    }
+    LetturaSquadraOcr lettura;
+    lettura.pagine = std::move(squadra.lette);
+    lettura.lavoratori = static_cast<int>(std::count_if(
+        squadra.motori.begin(), squadra.motori.end(), [](const auto& m) { return m != nullptr; }));
+    lettura.motore_ultima = std::move(squadra.motori[squadra.lettore_ultima]);
+    return lettura;
+}
+
+int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
+                   size_t pagine) {
+    const double liberi = std::isfinite(carico) ? processori - carico : processori;
+    int64_t n = std::llround(liberi) - 1;
+    if (memoria_libera) {
+        n = std::min<int64_t>(n, *memoria_libera / MEMORIA_LAVORATORE_OCR);
+    }
+    n = std::min<int64_t>(n, static_cast<int64_t>(std::min<size_t>(pagine, 1'000'000)));
+    return static_cast<int>(std::max<int64_t>(1, n));
+}
+
+int lavoratori_ocr_qui(size_t pagine) {
+    bool ok = false;
+    const int scelti = qEnvironmentVariableIntValue(VARIABILE_LAVORATORI_OCR, &ok);
+    if (ok && scelti > 0) {
+        return static_cast<int>(std::max<size_t>(1, std::min<size_t>(size_t(scelti), pagine)));
+    }
+    double carico[1] = {0};
+    if (::getloadavg(carico, 1) != 1) {
+        carico[0] = 0;
+    }
+    return lavoratori_ocr(processori_qui(), carico[0], memoria_libera_qui(), pagine);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The OCR child's team of workers: the page images of a scan are recognised side by side, each
+// worker a thread with an engine of its own (an engine is never shared between threads). A
+// worker takes the next page nobody has taken, decodes and reads it, and keeps its result at
+// the page's place, so the pages come back in page order whatever order they end in. The
+// document passes run after the team, on every page in page order, exactly as after a run that
+// read the pages one after another.
+
+#include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/modelli_glifi_ocr.h"
+#include "pdf/ocr/motore_ocr.h"
+#include "pdf/ocr/riga_ocr.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The page images a parent is still rendering while the team works: a line on `flusso` (the
+// child's standard input) each time the next image, in page order, is saved; the stream's end,
+// no more to come. A page is thus rendered while the workers read the pages before it.
+class ArriviImmagini {
+public:
+    // Counts the lines of `flusso` on a thread of its own.
+    explicit ArriviImmagini(std::FILE* flusso);
+    // Waits for the thread once the stream has ended; else leaves it to the process's end.
+    ~ArriviImmagini();
+    ArriviImmagini(const ArriviImmagini&) = delete;
+    ArriviImmagini& operator=(const ArriviImmagini&) = delete;
+    // Waits until image `indice` (from 0) has come or none more will; whether it came.
+    bool attendi(size_t indice);
+
+private:
+    // Shared with the thread, which may outlive this object.
+    struct Stato {
+        std::mutex mutex;
+        std::condition_variable cambiato;
+        size_t arrivate = 0;
+        bool finite = false;
+    };
+    std::shared_ptr<Stato> stato_ = std::make_shared<Stato>();
+    std::thread filo_;
+};
+
+// Makes an engine; nothing when it cannot be loaded.
+using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
+
+// What reading one page gives: its line records, and for the pass over the whole document the
+// codes of its code columns and the glyphs it shows read surely.
+struct PaginaOcrLetta {
+    std::vector<RigaOcr> righe;
+    std::vector<CodiceInPagina> codici;
+    ModelliGlifi fidati;
+};
+
+// Reads page `pagina` (from 0) with the worker's engine.
+using LeggiPaginaOcr = std::function<PaginaOcrLetta(MotoreOcr& motore, size_t pagina)>;
+
+struct LetturaSquadraOcr {
+    std::vector<PaginaOcrLetta> pagine; // in page order
+    // The engine that read the last page (the first engine when there was none), as the
+    // engine of a one-at-a-time run stands at its end: the document passes use it.
+    std::unique_ptr<MotoreOcr> motore_ultima;
+    int lavoratori = 0; // the workers that had an engine
+};
+
+// Reads pages 0 to `pagine` − 1 with up to `lavoratori` workers: the calling thread with
+// `primo`, the others each on a thread of its own with an engine `crea_motore` makes there (a
+// worker whose thread or engine cannot be had is left out; the rest read its pages). `fatta`
+// is told, one call at a time, the number of pages done after each page. An exception raised
+// by a page stops the team once the pages being read are done, and is raised again here.
+LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
+                                   const CreaMotoreOcr& crea_motore, int lavoratori, size_t pagine,
+                                   const LeggiPaginaOcr& leggi,
+                                   const std::function<void(size_t fatte)>& fatta);
+
+// The room one worker needs in the child's address space, counted from the child's size when
+// its first engine is loaded and its first page not yet taken (when the workers are counted):
+// its engine at its peak on a dense 200 dpi page, its thread's stack and allocation arena, and
+// the first worker's share of the pages' own growth.
+//
+// Measured with "pdf_bench figlio_ocr" on an 8-page dense scan of the serif price list (200 dpi,
+// about 280 lines a page; Tesseract 5.3 on its Italian data, Debian 12): the child's size when
+// the workers are counted is 366 MiB, and its peak address space (VmPeak) with 2, 4 and 7
+// workers 666, 843 and 1,253 MiB (its peak resident memory 253, 409 and 560 MiB): about
+// 436 + 117 × n MiB, so n workers need some 70 + 117 × n MiB of room. 160 MiB a worker covers it
+// from 2 workers on, with room to spare for a longer document's codes.
+inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{160} << 20;
+
+// How many workers a run of `pagine` pages gets on a machine with `processori` processors and
+// a load average of `carico`: the idle processors (the processors less the load, rounded) less
+// one left to the window; no more than `memoria_libera` bytes hold at MEMORIA_LAVORATORE_OCR
+// each, when there is such a limit; no more than the pages; one at least.
+int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
+                   size_t pagine);
+
+// The variable that fixes the number of workers (a positive number), for measuring and tests.
+inline constexpr const char* VARIABILE_LAVORATORI_OCR = "VELMORA_OCR_LAVORATORI";
+
+// lavoratori_ocr on this machine and process: the processors this process may run on, the
+// machine's one-minute load average, and the room left under this process's address-space limit;
+// VELMORA_OCR_LAVORATORI instead when it holds a positive number (still no more than the pages).
+int lavoratori_ocr_qui(size_t pagine);
