@@ -8,7 +8,6 @@
 // read the pages one after another.
 
 #include "pdf/ocr/codici_pagina_ocr.h"
-#include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
 
@@ -53,11 +52,10 @@ private:
 using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
 
 // What reading one page gives: its line records, and for the pass over the whole document the
-// codes of its code columns and the glyphs it shows read surely.
+// codes of its code columns.
 struct PaginaOcrLetta {
     std::vector<RigaOcr> righe;
     std::vector<CodiceInPagina> codici;
-    ModelliGlifi fidati;
 };
 
 // Reads page `pagina` (from 0) with the worker's engine.
