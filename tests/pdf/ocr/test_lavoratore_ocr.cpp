@@ -3,6 +3,7 @@
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/png_di_prova.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "supporto/pdf_di_prova.h"
 
@@ -56,14 +57,6 @@ public:
 
 RigaMotoreOcr riga_motore(double x0, double y0, double x1, double y1, const QString& testo) {
     return {{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, testo, 0.87};
-}
-
-bool salva_png(const cv::Mat& img, const QString& percorso) {
-    std::vector<uchar> byte;
-    cv::imencode(".png", img, byte);
-    QFile f(percorso);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(byte.data()),
-                                                   qint64(byte.size())) == qint64(byte.size());
 }
 
 } // namespace

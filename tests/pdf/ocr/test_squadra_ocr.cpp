@@ -1,5 +1,6 @@
 #include "core/salvataggi.h"
 #include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/png_di_prova.h"
 #include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
 
@@ -255,14 +256,6 @@ public:
         return ammessi.contains(u'1') ? LetturaRitaglio{"1", 0.9} : LetturaRitaglio{"", 0};
     }
 };
-
-bool salva_png(const cv::Mat& img, const QString& percorso) {
-    std::vector<uchar> byte;
-    cv::imencode(".png", img, byte);
-    QFile f(percorso);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(byte.data()),
-                                                   qint64(byte.size())) == qint64(byte.size());
-}
 
 } // namespace
 
