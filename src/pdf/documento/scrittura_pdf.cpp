@@ -189,34 +189,81 @@ void inserisci_pagina_pdf(DocumentoPDF& destinazione, int posizione, DocumentoPD
     destinazione.dimentica_pagine();
 }
 
+namespace {
+
+// The picture's samples, deflated, as the image of a page: one grey sample a pixel when every
+// pixel is grey (a scan), three otherwise. A page of a scan at 200 dpi takes some hundred
+// kilobytes so, where its raw colour samples took twelve megabytes in the file and in the
+// memory of whoever reads it.
+fz_image* immagine_compressa(fz_context* ctx, const QImage& immagine) {
+    const bool grigia = immagine.isGrayscale() || immagine.allGray();
+    const QImage campioni =
+        immagine.convertToFormat(grigia ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const int w = campioni.width();
+    const int h = campioni.height();
+    const int colori = grigia ? 1 : 3;
+    const size_t riga = static_cast<size_t>(w) * static_cast<size_t>(colori);
+    QByteArray grezzi;
+    grezzi.resize(static_cast<qsizetype>(riga * static_cast<size_t>(h)));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(grezzi.data() + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(riga),
+                    campioni.constScanLine(y), riga);
+    fz_buffer* buf = nullptr;
+    fz_compressed_buffer* cbuf = nullptr;
+    fz_image* img = nullptr;
+    try {
+        chiama_mupdf(ctx, [&] {
+            size_t lunghezza = 0;
+            unsigned char* compressi = fz_new_deflated_data(
+                ctx, &lunghezza, reinterpret_cast<const unsigned char*>(grezzi.constData()),
+                static_cast<size_t>(grezzi.size()), FZ_DEFLATE_DEFAULT);
+            // The buffer owns the data from here on, even when it fails.
+            buf = fz_new_buffer_from_data(ctx, compressi, lunghezza);
+            cbuf = fz_malloc_struct(ctx, fz_compressed_buffer);
+            cbuf->params.type = FZ_IMAGE_FLATE;
+            cbuf->params.u.flate.columns = w;
+            cbuf->params.u.flate.colors = colori;
+            cbuf->params.u.flate.predictor = 1;
+            cbuf->params.u.flate.bpc = 8;
+            cbuf->buffer = buf;
+            buf = nullptr;
+            fz_compressed_buffer* dato = cbuf;
+            cbuf = nullptr;
+            // The image owns the compressed buffer from here on, even when it fails.
+            img = fz_new_image_from_compressed_buffer(
+                ctx, w, h, 8, grigia ? fz_device_gray(ctx) : fz_device_rgb(ctx), 0, 0, 0, 0,
+                nullptr, nullptr, dato, nullptr);
+        });
+    } catch (...) {
+        fz_drop_buffer(ctx, buf);
+        if (cbuf)
+            fz_drop_compressed_buffer(ctx, cbuf);
+        throw;
+    }
+    return img;
+}
+
+} // namespace
+
 void inserisci_pagina_immagine(DocumentoPDF& documento, int posizione, double larghezza,
                                double altezza, const QImage& immagine) {
     if (posizione < 0 || posizione > documento.pagine())
         throw std::out_of_range("posizione fuori dal documento");
     if (immagine.isNull() || !(larghezza > 0) || !(altezza > 0))
         throw ErroreLibreriaPDF("pagina o immagine vuota");
-    const QImage rgb = immagine.convertToFormat(QImage::Format_RGB888);
     const QByteArray contenuto =
         "q " + numero(larghezza) + " 0 0 " + numero(altezza) + " 0 0 cm /Im0 Do Q\n";
     fz_context* ctx = documento.contesto();
     pdf_document* pdf = pdf_di(documento);
     documento.dimentica_pagine();
-    const int w = rgb.width();
-    const int h = rgb.height();
-    const QImage* sorgente = &rgb;
-    fz_pixmap* pix = nullptr;
     fz_image* img = nullptr;
     fz_buffer* buf = nullptr;
     pdf_obj* rif = nullptr;
     pdf_obj* risorse = nullptr;
     pdf_obj* pagina = nullptr;
     try {
+        img = immagine_compressa(ctx, immagine);
         chiama_mupdf(ctx, [&] {
-            pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 0);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(pix->samples + static_cast<ptrdiff_t>(y) * pix->stride,
-                            sorgente->constScanLine(y), static_cast<size_t>(w) * 3);
-            img = fz_new_image_from_pixmap(ctx, pix, nullptr);
             rif = pdf_add_image(ctx, pdf, img);
             risorse = pdf_new_dict(ctx, pdf, 1);
             pdf_obj* xobject = pdf_dict_put_dict(ctx, risorse, PDF_NAME(XObject), 1);
@@ -236,7 +283,6 @@ void inserisci_pagina_immagine(DocumentoPDF& documento, int posizione, double la
         pdf_drop_obj(ctx, rif);
         fz_drop_buffer(ctx, buf);
         fz_drop_image(ctx, img);
-        fz_drop_pixmap(ctx, pix);
         documento.dimentica_pagine();
         throw;
     }
@@ -245,7 +291,6 @@ void inserisci_pagina_immagine(DocumentoPDF& documento, int posizione, double la
     pdf_drop_obj(ctx, rif);
     fz_drop_buffer(ctx, buf);
     fz_drop_image(ctx, img);
-    fz_drop_pixmap(ctx, pix);
     documento.dimentica_pagine();
 }
 

@@ -1,5 +1,7 @@
 #include "pdf/ocr/codici_pagina_ocr.h"
 
+#include "pdf/ocr/squadra_ocr.h"
+
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/ricercabile_pdf.h"
@@ -294,7 +296,8 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
     return cv::imdecode(codice.ritaglio, cv::IMREAD_GRAYSCALE);
 }
 
-void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
+void correggi_codici(const std::vector<MotoreOcr*>& motori,
+                     std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici) {
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
@@ -332,7 +335,13 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
     for (size_t k = 0; k < codici.size(); ++k) {
         larghezze.aggiungi(testi[k], codici[k].glifi);
     }
-    for (size_t k = 0; k < codici.size(); ++k) {
+    // What the engines share is only read from here on: the figures worked out at the first
+    // question are worked out now.
+    larghezze.piu_stretta();
+    dalle_forme.modelli.prepara();
+    per_lettura.prepara();
+    std::vector<QString> nuovi(codici.size());
+    in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         const CodiceInPagina& codice = codici[k];
         cv::Mat ritaglio; // decoded at the first glyph read again
         // A glyph is read again at most once for each class.
@@ -417,6 +426,11 @@ void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagin
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
+        nuovi[k] = std::move(nuovo);
+    });
+    for (size_t k = 0; k < codici.size(); ++k) {
+        const CodiceInPagina& codice = codici[k];
+        const QString& nuovo = nuovi[k];
         if (nuovo == come_letti[k]) {
             continue;
         }

@@ -92,6 +92,8 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // against the other codes' say which (senza_carattere_in_piu). Last, a code whose glyphs the
 // document's models all read surely is read by them (codice_letto_dalle_forme, with the models
 // also learnt from touching pairs: impara_dalle_coppie). A changed code replaces its word in the
-// record's text and in its word positions.
-void correggi_codici(MotoreOcr& motore, std::vector<std::vector<RigaOcr>>& pagine,
+// record's text and in its word positions. The codes are read again side by side, one thread
+// for each of `motori` (not empty; in_squadra), with the same result as one after another.
+void correggi_codici(const std::vector<MotoreOcr*>& motori,
+                     std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici);

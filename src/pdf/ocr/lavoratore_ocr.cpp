@@ -667,7 +667,7 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(*lettura.motore_ultima, righe, codici);
+            correggi_codici(lettura.motori(), righe, codici);
         } catch (const std::exception&) {
             // The codes stay as read.
         }

@@ -300,6 +300,14 @@ CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
     return esito;
 }
 
+void ModelliGlifi::prepara() const {
+    for (const auto& [c, m] : modelli_) {
+        if (m.media.empty() && m.campioni > 0) {
+            m.media = m.somma / double(m.campioni);
+        }
+    }
+}
+
 QString ModelliGlifi::caratteri(int minimo) const {
     QString noti;
     for (const auto& [c, m] : modelli_) {

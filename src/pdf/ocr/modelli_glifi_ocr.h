@@ -68,6 +68,9 @@ public:
                                    int minimo = MIN_CAMPIONI_GLIFO) const;
     // The characters read on at least `minimo` glyphs.
     QString caratteri(int minimo = MIN_CAMPIONI_GLIFO) const;
+    // Works out now what the first question would: the models are then only read, and threads
+    // may ask them side by side.
+    void prepara() const;
 
 private:
     struct Modello {

@@ -184,7 +184,66 @@ LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
     lettura.lavoratori = static_cast<int>(std::count_if(
         squadra.motori.begin(), squadra.motori.end(), [](const auto& m) { return m != nullptr; }));
     lettura.motore_ultima = std::move(squadra.motori[squadra.lettore_ultima]);
+    for (std::unique_ptr<MotoreOcr>& motore : squadra.motori) {
+        if (motore) {
+            lettura.altri_motori.push_back(std::move(motore));
+        }
+    }
     return lettura;
+}
+
+std::vector<MotoreOcr*> LetturaSquadraOcr::motori() const {
+    std::vector<MotoreOcr*> tutti;
+    if (motore_ultima) {
+        tutti.push_back(motore_ultima.get());
+    }
+    for (const std::unique_ptr<MotoreOcr>& motore : altri_motori) {
+        tutti.push_back(motore.get());
+    }
+    return tutti;
+}
+
+void in_squadra(const std::vector<MotoreOcr*>& motori, size_t quanti,
+                const std::function<void(MotoreOcr& motore, size_t k)>& fai) {
+    std::mutex mutex;
+    size_t prossimo = 0;
+    std::exception_ptr errore;
+    const auto lavora = [&](MotoreOcr& motore) {
+        for (;;) {
+            size_t k = 0;
+            {
+                const std::lock_guard<std::mutex> chiave(mutex);
+                if (errore || prossimo >= quanti) {
+                    return;
+                }
+                k = prossimo++;
+            }
+            try {
+                fai(motore, k);
+            } catch (...) {
+                const std::lock_guard<std::mutex> chiave(mutex);
+                if (!errore) {
+                    errore = std::current_exception();
+                }
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> fili;
+    for (size_t m = 1; m < motori.size() && m < quanti; ++m) {
+        try {
+            fili.emplace_back([&lavora, motore = motori[m]] { lavora(*motore); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the others do the rest
+        }
+    }
+    lavora(*motori.at(0));
+    for (std::thread& filo : fili) {
+        filo.join();
+    }
+    if (errore) {
+        std::rethrow_exception(errore);
+    }
 }
 
 int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,

@@ -66,7 +66,12 @@ struct LetturaSquadraOcr {
     // The engine that read the last page (the first engine when there was none), as the
     // engine of a one-at-a-time run stands at its end: the document passes use it.
     std::unique_ptr<MotoreOcr> motore_ultima;
+    // The other workers' engines, for the document passes to share out their work.
+    std::vector<std::unique_ptr<MotoreOcr>> altri_motori;
     int lavoratori = 0; // the workers that had an engine
+
+    // Every engine, the one that read the last page first.
+    std::vector<MotoreOcr*> motori() const;
 };
 
 // Reads pages 0 to `pagine` − 1 with up to `lavoratori` workers: the calling thread with
@@ -78,6 +83,14 @@ LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
                                    const CreaMotoreOcr& crea_motore, int lavoratori, size_t pagine,
                                    const LeggiPaginaOcr& leggi,
                                    const std::function<void(size_t fatte)>& fatta);
+
+// Runs `fai(motore, k)` for every k from 0 to `quanti` − 1, shared out among `motori` (not
+// empty): one thread an engine, the calling thread with the first, so an engine is never used by
+// two threads at once. Each k runs once, in no set order; what `fai` writes must be k's own. An
+// exception raised by a k stops the others from being taken and is raised again here once the
+// threads have stopped.
+void in_squadra(const std::vector<MotoreOcr*>& motori, size_t quanti,
+                const std::function<void(MotoreOcr& motore, size_t k)>& fai);
 
 // The room one worker needs in the child's address space, counted from the child's size when
 // its first engine is loaded and its first page not yet taken (when the workers are counted):

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -201,6 +204,38 @@ TEST(ScritturaPdf, PaginaImmagineENuovoDocumento) {
     EXPECT_EQ(p.immagini()[0].bbox, (RettangoloPDF{0, 0, 300, 200}));
     EXPECT_TRUE(p.parole().empty());
     EXPECT_LT(piu_scuro(p, {100, 50, 200, 150}), 30);
+}
+
+// A scan's page is kept as grey samples, deflated: the file takes a fraction of the raw colour
+// samples, and the page draws back exactly as it was given; a coloured picture keeps its colour.
+TEST(ScritturaPdf, PaginaImmagineGrigiaCompressaSenzaPerdite) {
+    QImage grigia(400, 300, QImage::Format_RGB888);
+    for (int y = 0; y < grigia.height(); ++y)
+        for (int x = 0; x < grigia.width(); ++x) {
+            const int v = (x / 7 + y / 5) % 2 ? 250 : (x * 3 + y) % 200;
+            grigia.setPixel(x, y, qRgb(v, v, v));
+        }
+    QImage colorata(400, 300, QImage::Format_RGB888);
+    colorata.fill(QColor(200, 30, 40));
+    auto doc = DocumentoPDF::nuovo();
+    inserisci_pagina_immagine(*doc, 0, 400, 300, grigia);
+    const QByteArray solo_grigia = byte_pdf(*doc);
+    EXPECT_LT(solo_grigia.size(), grigia.width() * grigia.height() / 2);
+    EXPECT_TRUE(solo_grigia.contains("/FlateDecode"));
+    EXPECT_TRUE(solo_grigia.contains("/DeviceGray"));
+    inserisci_pagina_immagine(*doc, 1, 400, 300, colorata);
+    auto riletto = DocumentoPDF::da_byte(byte_pdf(*doc));
+    ASSERT_EQ(riletto->pagine(), 2);
+    const QImage ridisegnata = riletto->pagina(0).renderizza(RettangoloPDF{}, 72);
+    ASSERT_EQ(ridisegnata.size(), grigia.size());
+    int diversi = 0;
+    for (int y = 0; y < grigia.height(); ++y)
+        for (int x = 0; x < grigia.width(); ++x)
+            diversi += std::abs(qGray(ridisegnata.pixel(x, y)) - qGray(grigia.pixel(x, y))) > 2;
+    EXPECT_EQ(diversi, 0);
+    const QImage rossa = riletto->pagina(1).renderizza(RettangoloPDF{}, 72);
+    ASSERT_FALSE(rossa.isNull());
+    EXPECT_EQ(QColor(rossa.pixel(200, 150)), QColor(200, 30, 40));
 }
 
 TEST(ScritturaPdf, PaginaFuoriDalDocumento) {

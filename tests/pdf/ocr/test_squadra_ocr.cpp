@@ -147,6 +147,48 @@ TEST(SquadraOcr, UnaPaginaCheSollevaFermaLaSquadra) {
     }
 }
 
+// The document passes share their work out among the engines: every job runs once, an engine is
+// never in two jobs at once, and a job that fails comes back to the caller.
+TEST(SquadraOcr, IlLavoroSpartitoTraIMotori) {
+    std::vector<std::unique_ptr<MotoreOcr>> propri;
+    std::vector<MotoreOcr*> motori;
+    for (int k = 0; k < 3; ++k) {
+        propri.push_back(std::make_unique<MotoreMuto>());
+        motori.push_back(propri.back().get());
+    }
+    constexpr size_t LAVORI = 200;
+    std::vector<std::atomic<int>> fatti(LAVORI);
+    std::mutex mutex;
+    std::set<MotoreOcr*> occupati;
+    std::atomic<bool> condiviso = false;
+    in_squadra(motori, LAVORI, [&](MotoreOcr& motore, size_t k) {
+        {
+            const std::lock_guard<std::mutex> chiave(mutex);
+            condiviso = condiviso || !occupati.insert(&motore).second;
+        }
+        ++fatti[k];
+        std::this_thread::yield();
+        const std::lock_guard<std::mutex> chiave(mutex);
+        occupati.erase(&motore);
+    });
+    EXPECT_FALSE(condiviso);
+    for (size_t k = 0; k < LAVORI; ++k) {
+        EXPECT_EQ(fatti[k], 1) << k;
+    }
+    EXPECT_THROW(in_squadra(motori, LAVORI,
+                            [](MotoreOcr&, size_t k) {
+                                if (k == 7) {
+                                    throw std::runtime_error("memoria finita");
+                                }
+                            }),
+                 std::runtime_error);
+    // One engine: all on the calling thread.
+    std::set<std::thread::id> fili;
+    in_squadra({motori[0]}, 20,
+               [&](MotoreOcr&, size_t) { fili.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(fili, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
 TEST(SquadraOcr, QuantiLavoratori) {
     constexpr int64_t M = MEMORIA_LAVORATORE_OCR;
     struct Caso {
