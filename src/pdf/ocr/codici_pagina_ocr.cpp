@@ -261,32 +261,80 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
     return true;
 }
 
-CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
-                                double destra) {
-    CodiceInPagina codice;
+CellaGlifi cella_glifi(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                       double destra) {
+    CellaGlifi cella;
     const int margine = std::max(2, static_cast<int>((y1 - y0) / 4));
     const int c0 = std::max(0, static_cast<int>(sinistra) - margine);
     const int r0 = std::max(0, static_cast<int>(y0) - margine);
-    const cv::Mat ritaglio = ritaglio_pagina(grigio, c0, r0, static_cast<int>(destra) + margine,
-                                             static_cast<int>(y1) + 1 + margine);
-    if (ritaglio.empty() || !cv::imencode(".png", ritaglio, codice.ritaglio)) {
-        codice.ritaglio.clear();
-        return codice;
+    cella.ritaglio = ritaglio_pagina(grigio, c0, r0, static_cast<int>(destra) + margine,
+                                     static_cast<int>(y1) + 1 + margine);
+    if (cella.ritaglio.empty()) {
+        return cella;
     }
     const auto profilo = inchiostro_riga(grigio, sinistra, y0, destra - 1, y1);
     if (!profilo) {
-        return codice;
+        return cella;
     }
     // The profile starts two columns left of the cell, clipped to the page.
     const int inizio_profilo = std::max(0, static_cast<int>(std::trunc(sinistra)) - 2);
     for (auto [da, a] : glifi_profilo(*profilo)) {
         da = std::max(0, da + inizio_profilo - c0);
-        a = std::min(ritaglio.cols, a + inizio_profilo - c0);
+        a = std::min(cella.ritaglio.cols, a + inizio_profilo - c0);
         if (a > da) {
-            codice.glifi.push_back({da, a});
+            cella.glifi.push_back({da, a});
         }
     }
+    return cella;
+}
+
+CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
+                                double destra) {
+    CodiceInPagina codice;
+    CellaGlifi cella = cella_glifi(grigio, y0, y1, sinistra, destra);
+    if (cella.ritaglio.empty() || !cv::imencode(".png", cella.ritaglio, codice.ritaglio)) {
+        codice.ritaglio.clear();
+        return codice;
+    }
+    codice.glifi = std::move(cella.glifi);
     return codice;
+}
+
+void impara_da_prezzo(const cv::Mat& grigio, double y0, double y1, double sinistra, double destra,
+                      const QString& testo, ModelliGlifi& fidati) {
+    const CellaGlifi cella = cella_glifi(grigio, y0, y1, sinistra, destra);
+    impara_da_cella(cella.ritaglio, cella.glifi, testo, CIFRE, fidati);
+}
+
+void impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
+                         ModelliGlifi& fidati) {
+    struct Posta {
+        const RigaOcr* riga;
+        const PosizioneParolaOcr* parola;
+    };
+    std::map<QString, std::vector<Posta>> parole;
+    for (const RigaOcr& riga : righe) {
+        if (!riga.posizioni) {
+            continue;
+        }
+        for (const PosizioneParolaOcr& p : *riga.posizioni) {
+            if (p.parola.size() >= MIN_LETTERE_PAROLA_FIDATA &&
+                std::all_of(p.parola.begin(), p.parola.end(),
+                            [](QChar c) { return LETTERE.contains(c); })) {
+                parole[p.parola].push_back({&riga, &p});
+            }
+        }
+    }
+    for (const auto& [parola, poste] : parole) {
+        if (poste.size() < 2) {
+            continue;
+        }
+        for (const Posta& p : poste) {
+            const CellaGlifi cella =
+                cella_glifi(grigio, p.riga->y0, p.riga->y1, p.parola->sinistra, p.parola->destra);
+            impara_da_cella(cella.ritaglio, cella.glifi, parola, LETTERE, fidati);
+        }
+    }
 }
 
 cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
@@ -298,7 +346,7 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
 
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
-                     const std::vector<CodiceInPagina>& codici) {
+                     const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati) {
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
         const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
@@ -316,24 +364,41 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     }
     CodiciDalleForme dalle_forme = codici_dalle_forme(testi, forme);
     testi = dalle_forme.codici;
-    // For reading codes by the models alone, a character that only ever touches another learns
-    // its shape from the pairs the engine read.
-    ModelliGlifi per_lettura = dalle_forme.modelli;
+    // For reading codes by the models alone, the characters the pages show read surely
+    // (`fidati`) are read by those glyphs' models, and a character that only ever touches
+    // another learns its shape from the pairs the engine read.
+    const QString noti_fidati = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    const ModelliGlifi base =
+        noti_fidati.isEmpty() ? dalle_forme.modelli : modelli_con_fidati(fidati, testi, forme);
+    ModelliGlifi per_lettura = base;
     for (size_t k = 0; k < codici.size(); ++k) {
         if (qsizetype(codici[k].glifi.size()) >= testi[k].size()) {
             continue;
         }
         try {
-            impara_dalle_coppie(dalle_forme.modelli, testi[k], ritaglio_codice(codici[k]),
-                                codici[k].glifi, per_lettura);
+            impara_dalle_coppie(base, testi[k], ritaglio_codice(codici[k]), codici[k].glifi,
+                                per_lettura);
         } catch (const cv::Exception&) {
             // A cell that does not decode teaches nothing.
         }
     }
     const FormaCodici forma(testi);
     LarghezzeGlifi larghezze;
+    // One character's usual glyph width, from the codes whose glyphs are one a character.
+    std::vector<int> larghezze_singole;
     for (size_t k = 0; k < codici.size(); ++k) {
         larghezze.aggiungi(testi[k], codici[k].glifi);
+        if (qsizetype(codici[k].glifi.size()) == testi[k].size()) {
+            for (const auto& [da, a] : codici[k].glifi) {
+                larghezze_singole.push_back(a - da);
+            }
+        }
+    }
+    double larghezza_tipica = 0;
+    if (!larghezze_singole.empty()) {
+        auto meta = larghezze_singole.begin() + long(larghezze_singole.size() / 2);
+        std::nth_element(larghezze_singole.begin(), meta, larghezze_singole.end());
+        larghezza_tipica = *meta;
     }
     // What the engines share is only read from here on: the figures worked out at the first
     // question are worked out now.
@@ -341,6 +406,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     dalle_forme.modelli.prepara();
     per_lettura.prepara();
     std::vector<QString> nuovi(codici.size());
+    std::vector<char> dai_modelli(codici.size(), 0);
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         const CodiceInPagina& codice = codici[k];
         cv::Mat ritaglio; // decoded at the first glyph read again
@@ -415,30 +481,44 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         // Where the document's models read every glyph surely, they know better than the
         // engine: they see the characters that touch in one glyph, which it reads as one
         // character too few or too many.
+        bool letto_dai_modelli = false;
         try {
             if (ritaglio.empty()) {
                 ritaglio = ritaglio_codice(codice);
             }
-            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura, nuovo);
+            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura, nuovo,
+                                                        noti_fidati, larghezza_tipica);
             if (dalle) {
                 nuovo = *dalle;
+                letto_dai_modelli = true;
+            } else {
+                nuovo = codice_corretto_dai_fidati(nuovo, ritaglio, codice.glifi, per_lettura,
+                                                   noti_fidati);
             }
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
         nuovi[k] = std::move(nuovo);
+        dai_modelli[k] = letto_dai_modelli;
     });
     for (size_t k = 0; k < codici.size(); ++k) {
         const CodiceInPagina& codice = codici[k];
         const QString& nuovo = nuovi[k];
-        if (nuovo == come_letti[k]) {
-            continue;
-        }
+        const bool letto_dai_modelli = dai_modelli[k] != 0;
         RigaOcr& riga = pagine[codice.pagina][codice.riga];
         QStringList parole = parole_del_testo(riga.testo);
         const auto prima = qsizetype(codice.parola);
         const auto quante = qsizetype(codice.parole);
         if (prima + quante > parole.size()) {
+            continue;
+        }
+        // A line that is this code alone, every glyph of it read surely by the models, is as
+        // sure as they are: the engine's doubt over a touching pair would keep it out of the
+        // text layer, and the row would lose its code.
+        if (letto_dai_modelli && quante == parole.size()) {
+            riga.punteggio = std::max(riga.punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
+        }
+        if (nuovo == come_letti[k]) {
             continue;
         }
         // A code printed with blanks keeps them where they were: it is put right only where its

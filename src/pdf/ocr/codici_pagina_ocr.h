@@ -6,6 +6,7 @@
 // the document's other codes (colonna_codici_ocr.h), glyphs read again alone where that decides.
 
 #include "pdf/ocr/colonna_codici_ocr.h"
+#include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
 
@@ -18,6 +19,10 @@
 
 // A line whose confidence is under this, when it is one code alone, is read again alone.
 inline constexpr double CONFIDENZA_RILETTURA_CODICE = 0.5;
+
+// A line that is one code alone whose glyphs the document's models all read surely gets at
+// least this confidence: enough for the text layer.
+inline constexpr double CONFIDENZA_CODICE_DAI_MODELLI = 0.5;
 
 // A glyph read again alone with letters only or digits only is taken from this confidence on:
 // read with the class it is not of, a glyph comes back with next to none.
@@ -83,6 +88,28 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
 CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,
                                 double destra);
 
+// A cell of a page cut out grey, with a margin around, and the columns of its glyphs in it.
+struct CellaGlifi {
+    cv::Mat ritaglio;
+    std::vector<std::pair<int, int>> glifi; // left to right; empty when not found
+};
+CellaGlifi cella_glifi(const cv::Mat& grigio, double y0, double y1, double sinistra, double destra);
+
+// A price read again alone (`testo`, in the cell from `sinistra` to `destra` on the line from y0
+// to y1) teaches its digits' shapes to `fidati`.
+void impara_da_prezzo(const cv::Mat& grigio, double y0, double y1, double sinistra, double destra,
+                      const QString& testo, ModelliGlifi& fidati);
+
+// A word is trusted from this many letters, read the same at least twice on its page.
+inline constexpr int MIN_LETTERE_PAROLA_FIDATA = 3;
+
+// The words of a page's lines (`righe`, with their words placed on the ink) that are capitals
+// only, at least MIN_LETTERE_PAROLA_FIDATA long and read the same at least twice on the page (a
+// description's words, never a code, a title or a heading) teach their letters' shapes to
+// `fidati`, where each glyph is one letter.
+void impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
+                         ModelliGlifi& fidati);
+
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 
@@ -91,9 +118,14 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // its glyphs loses the one with no ink of its own where its glyphs, read alone, and their widths
 // against the other codes' say which (senza_carattere_in_piu). Last, a code whose glyphs the
 // document's models all read surely is read by them (codice_letto_dalle_forme, with the models
-// also learnt from touching pairs: impara_dalle_coppie). A changed code replaces its word in the
-// record's text and in its word positions. The codes are read again side by side, one thread
-// for each of `motori` (not empty; in_squadra), with the same result as one after another.
+// also learnt from touching pairs: impara_dalle_coppie). The glyphs read surely elsewhere on the
+// pages (`fidati`: prices' digits, descriptions' letters) are the models of their characters
+// there, and a code the models cannot read whole still has the characters they read surely put
+// right. A changed code replaces its word in the record's text and in its word positions; a line
+// that is one code alone read whole by the models gets CONFIDENZA_CODICE_DAI_MODELLI at least.
+// The codes are read again side by side, one thread for each of `motori` (not empty;
+// in_squadra), with the same result as one after another.
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
-                     const std::vector<CodiceInPagina>& codici);
+                     const std::vector<CodiceInPagina>& codici,
+                     const ModelliGlifi& fidati = ModelliGlifi());

@@ -17,6 +17,8 @@ constexpr qsizetype MAX_PAROLE_CODICE = 3;
 // Shorter words of capitals and digits are sizes, sockets and the like ("GU10", "250ML"), not
 // the codes a column is judged by.
 constexpr qsizetype MIN_LUNGHEZZA_CODICE = 6;
+// The characters a short code of letters only shares with another code of its column.
+constexpr qsizetype PREFISSO_CORTO = 5;
 // A prefix shared by several codes says something from this length on: shorter ones are shared
 // by chance.
 constexpr qsizetype MIN_PREFISSO = 3;
@@ -101,7 +103,7 @@ bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
         return false;
     }
     const QString& parola = riga.parole[static_cast<size_t>(cella.prima)].parola;
-    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_maiuscole_cifre(parola);
+    return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_di_codice(parola);
 }
 
 // Words that may make one code of a column whose codes have `minimo` to `massimo` characters
@@ -113,7 +115,7 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
         return false;
     }
     for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
-        if (!parola_maiuscole_cifre(riga.parole[static_cast<size_t>(i)].parola)) {
+        if (!parola_di_codice(riga.parole[static_cast<size_t>(i)].parola)) {
             return false;
         }
     }
@@ -152,17 +154,46 @@ bool parola_maiuscole_cifre(const QString& parola) {
            std::all_of(parola.begin(), parola.end(), [](QChar c) { return classe_di(c); });
 }
 
+bool parola_di_codice(const QString& parola) {
+    if (parola.isEmpty() || !classe_di(parola.front()) || !classe_di(parola.back())) {
+        return false;
+    }
+    for (qsizetype i = 1; i + 1 < parola.size(); ++i) {
+        const QChar c = parola[i];
+        if (!classe_di(c) && !((c == u'/' || c == u'-') && classe_di(parola[i + 1]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString parola_codice_ripulita(const QString& parola) {
     QString ripulita;
-    for (qsizetype i = 0; i < parola.size(); ++i) {
+    // A speck beside a code is read as a point or a question mark ("FAASTRO20/20P.",
+    // "?VEBRIO20/1BCBC").
+    qsizetype inizio = 0;
+    qsizetype fine = parola.size();
+    while (inizio < fine && (parola[inizio] == u'?' || parola[inizio] == u'.')) {
+        ++inizio;
+    }
+    while (fine > inizio && (parola[fine - 1] == u'?' || parola[fine - 1] == u'.')) {
+        --fine;
+    }
+    for (qsizetype i = inizio; i < fine; ++i) {
         const QChar c = parola[i];
-        const bool dentro = i > 0 && i + 1 < parola.size();
+        const bool dentro = i > inizio && i + 1 < fine;
         if (dentro && (c == u'\'' || c == u'\u2019' || c == u'\u2018' || c == u'`')) {
             continue;
         }
-        ripulita += c == u'l' || c == u'|' ? QChar(u'1') : c;
+        if (c == u'l' || c == u'|') {
+            ripulita += u'1';
+        } else if (c == u']') {
+            ripulita += u'J'; // a serif "J", whose hook the engine does not see
+        } else {
+            ripulita += c;
+        }
     }
-    return ripulita != parola && parola_maiuscole_cifre(ripulita) ? ripulita : parola;
+    return ripulita != parola && parola_di_codice(ripulita) ? ripulita : parola;
 }
 
 std::vector<CellaOcr> celle_riga(const RigaParole& riga, size_t indice) {
@@ -260,9 +291,25 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& lette) {
         if (2 * di_codice <= colonna.size() || 4 * con_cifre < colonna.size()) {
             continue;
         }
+        // A code of letters only may be shorter than those with a digit ("FAMIRAFJ" among
+        // "FAMIRA16FJ"): it is one of them when it shares its first characters with another.
+        const auto corto_della_famiglia = [&](const RigaParole& riga, const CellaOcr& c) {
+            if (!cella_di_un_codice(riga, c)) {
+                return false;
+            }
+            const QString& parola = riga.parole[size_t(c.prima)].parola;
+            return parola.size() < piu_corto &&
+                   std::none_of(parola.begin(), parola.end(), e_cifra) &&
+                   std::count_if(colonna.begin(), colonna.end(), [&](const CellaOcr& altra) {
+                       return cella_di_un_codice(righe[altra.riga], altra) &&
+                              righe[altra.riga].parole[size_t(altra.prima)].parola.startsWith(
+                                  QStringView(parola).left(PREFISSO_CORTO));
+                   }) >= 2;
+        };
         for (CellaOcr c : colonna) {
             const RigaParole& riga = righe[c.riga];
-            if (!parole_di_codice(riga, c, piu_corto, piu_lungo)) {
+            if (!parole_di_codice(riga, c, piu_corto, piu_lungo) &&
+                !corto_della_famiglia(riga, c)) {
                 continue;
             }
             // The next cell of the line, when it starts inside the column, is the code's rest.

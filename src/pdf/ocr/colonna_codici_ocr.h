@@ -23,8 +23,14 @@
 // A word of capital letters A to Z and digits only.
 bool parola_maiuscole_cifre(const QString& parola);
 
+// A word a code column holds: capitals and digits, with a "/" or a "-" between two of them
+// ("SPPOC16/3BCNI", "AB-120").
+bool parola_di_codice(const QString& parola);
+
 // A word of a code as the engine reads a small serif font: a "1" may come back as a small "l"
-// or a "|", and the serif of a capital as an apostrophe ("L'TNINFE4", "SOBRIOlAN"). Where the
+// or a "|", a "J" as a "]", the serif of a capital as an apostrophe ("L'TNINFE4",
+// "SOBRIOlAN", "PLBOLLE0004F]J3E"), and a speck beside it as a point or a question mark at an
+// end ("?VEBRIO20/1BCBC"). Where the
 // word is otherwise capitals and digits, the word with those put back (the glyphs' models then
 // tell a "1" from an "I"); any other word as it is.
 QString parola_codice_ripulita(const QString& parola);
@@ -61,13 +67,15 @@ std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, do
 
 // The cells of a page that hold one code each, in page order. A column is the cells whose left
 // edges follow one another within half a line's height; it holds codes when it has at least 5
-// cells and more than half of them are one word of capitals and digits, at least 6 long,
-// holding a letter and a digit. Its code cells are those of one word of capitals and digits, or
-// of two or three that hold a digit between them, as long as its codes are (one character more
-// for a glyph read twice, one fewer for one word); a description column is never one. A cell of
-// one such word that follows on the same line and starts left of the column's right edge is the
-// rest of the code before it (a code cut in two by a wider gap). Words are taken as
-// parola_codice_ripulita gives them.
+// cells and more than half of them are one word of capitals and digits (parola_di_codice), at least
+// 6 long, holding a letter and a digit. Its code cells are those of one such word, or of two or
+// three that hold a digit between them, as long as its codes are (one character more for a glyph
+// read twice, one fewer for one word; a shorter one of letters only when it shares its first five
+// characters with another code of the column); a description column is never one. A cell of one
+// such word
+// that follows on the same line and starts left of the column's right edge is the rest of the code
+// before it (a code cut in two by a wider gap). Words are taken as parola_codice_ripulita gives
+// them.
 std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe);
 
 enum class ClasseCarattere { lettera, cifra };

@@ -361,9 +361,10 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
 }
 
 // The records of one image; an engine failure leaves none. The codes of its code columns are
-// added to `codici`, page `pagina`, for the pass over the whole document.
+// added to `codici`, page `pagina`, and the shapes of the glyphs it shows read surely (prices read
+// again, descriptions' words) to `fidati`, for the pass over the whole document.
 std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
-                                  std::vector<CodiceInPagina>& codici) {
+                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati) {
     cv::Mat colore;
     cv::Mat grigio;
     try {
@@ -428,11 +429,22 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
             if (!prezzo) {
                 continue;
             }
+            impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
+                             prezzo->testo, fidati);
             // A line that is this price alone is as sure as its new reading: read as "ST.A4"
             // with no confidence, it would not enter the text layer and the row would be lost.
+            // Its box takes in the first digit the engine left out of it, so the price stands
+            // where it is printed.
             if (parole.size() == 1) {
                 trovate[c.riga].confidenza =
                     std::max(trovate[c.riga].confidenza, prezzo->confidenza);
+                const double inizio =
+                    inizio_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra);
+                auto& punti = trovate[c.riga].punti;
+                if (inizio < std::min(punti[0][0], punti[3][0])) {
+                    punti[0][0] = inizio;
+                    punti[3][0] = inizio;
+                }
             }
             if (prezzo->testo != parole[c.prima]) {
                 parole[c.prima] = prezzo->testo;
@@ -459,6 +471,11 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
         } catch (const std::exception&) {
             righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
         }
+    }
+    try {
+        impara_dalle_parole(grigio, righe, fidati);
+    } catch (const std::exception&) {
+        // The words teach nothing.
     }
     return righe;
 }
@@ -653,7 +670,7 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
                     arrivi->attendi(pagina);
                 }
                 PaginaOcrLetta letta;
-                letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici);
+                letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici, letta.fidati);
                 return letta;
             },
             [](size_t fatte) { pagina_fatta(static_cast<int>(fatte)); });
@@ -661,13 +678,15 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         // The pages in page order, as one engine reading them one after another leaves them.
         std::vector<std::vector<RigaOcr>> righe;
         std::vector<CodiceInPagina> codici;
+        ModelliGlifi fidati;
         for (PaginaOcrLetta& pagina : lettura.pagine) {
             righe.push_back(std::move(pagina.righe));
             std::move(pagina.codici.begin(), pagina.codici.end(), std::back_inserter(codici));
+            fidati.unisci(pagina.fidati);
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(lettura.motori(), righe, codici);
+            correggi_codici(lettura.motori(), righe, codici, fidati);
         } catch (const std::exception&) {
             // The codes stay as read.
         }

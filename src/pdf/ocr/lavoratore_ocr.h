@@ -9,11 +9,13 @@
 // reads again alone a word of a table row that the engine's page layout left out
 // (parole_tralasciate_ocr.h), puts back the spaces the engine lost in long lines from the ink of
 // the line's box (never inside the codes of a code column, which are kept whole), finds from the
-// ink where each word of a line stands. It writes "PAG n" on standard output each time a page is
-// done, n the pages done so far in whatever order they end; once every image is read it puts the
-// codes right against one another (codici_pagina_ocr.h), on the pages in page order, and leaves
-// "out.json" ({"pagine": one list of line records per image}) through a ".tmp" sibling, so the
-// output exists only when complete. The workers it used go to standard error as "lavoratori n".
+// ink where each word of a line stands and learns the shapes of the glyphs the page shows read
+// surely (the prices read again, the descriptions' repeated words). It writes "PAG n" on standard
+// output each time a page is done, n the pages done so far in whatever order they end; once every
+// image is read it puts the codes right against one another and against those shapes
+// (codici_pagina_ocr.h), on the pages in page order, and leaves "out.json" ({"pagine": one list
+// of line records per image}) through a ".tmp" sibling, so the output exists only when complete.
+// The workers it used go to standard error as "lavoratori n".
 //
 // A line record is [x0, y0, x1, y1, text, score, word positions], the positions being
 // [[left, right, word], ...] or null.

@@ -7,8 +7,10 @@
 
 namespace {
 
-// The rows of the code's ink: the longest run of rows that hold ink within the glyphs' columns
-// (a speck of the next line in the margin stands apart from it); nothing without ink.
+// The rows of the code's ink: within the longest run of rows that hold ink in the glyphs'
+// columns (a speck of the next line in the margin stands apart from it), from the median top to
+// the median bottom of the glyphs, so that the tail of a "Q", a "/" or a comma does not change
+// the scale of the other glyphs; nothing without ink.
 std::optional<std::pair<int, int>> righe_codice(const cv::Mat& inchiostro,
                                                 const std::vector<std::pair<int, int>>& glifi) {
     std::vector<bool> con_inchiostro(static_cast<size_t>(inchiostro.rows), false);
@@ -35,7 +37,37 @@ std::optional<std::pair<int, int>> righe_codice(const cv::Mat& inchiostro,
         }
         r = fine;
     }
-    return migliore;
+    if (!migliore) {
+        return migliore;
+    }
+    std::vector<int> cime;
+    std::vector<int> fondi;
+    for (const auto& [da, a] : glifi) {
+        const cv::Mat colonne =
+            inchiostro(cv::Range(migliore->first, migliore->second), cv::Range(da, a));
+        int cima = -1;
+        int fondo = -1;
+        for (int r = 0; r < colonne.rows; ++r) {
+            if (cv::countNonZero(colonne.row(r)) > 0) {
+                cima = cima < 0 ? r : cima;
+                fondo = r;
+            }
+        }
+        if (cima >= 0) {
+            cime.push_back(migliore->first + cima);
+            fondi.push_back(migliore->first + fondo + 1);
+        }
+    }
+    if (cime.empty()) {
+        return migliore;
+    }
+    std::nth_element(cime.begin(), cime.begin() + long(cime.size() / 2), cime.end());
+    std::nth_element(fondi.begin(), fondi.begin() + long(fondi.size() / 2), fondi.end());
+    const std::pair mediane{cime[cime.size() / 2], fondi[fondi.size() / 2]};
+    if (mediane.second - mediane.first < 4) {
+        return migliore;
+    }
+    return mediane;
 }
 
 // A code cell's ink as its glyphs' shapes are taken from: the image with the ink bright, the
@@ -44,6 +76,8 @@ struct InchiostroCodice {
     cv::Mat scuro;
     std::pair<int, int> righe;
     double scala = 1;
+    // The rows the body is seen on before it is brought to ALTO_FORMA_GLIFO.
+    int righe_viste = ALTO_FORMA_GLIFO;
 
     // The shape of the columns from `da` to `a`.
     cv::Mat forma(int da, int a) const {
@@ -51,8 +85,21 @@ struct InchiostroCodice {
         const int largo =
             std::clamp(static_cast<int>(std::lround((a - da) * scala)), 1, LARGO_FORMA_GLIFO);
         cv::Mat piccolo;
-        cv::resize(glifo, piccolo, cv::Size(largo, ALTO_FORMA_GLIFO), 0, 0, cv::INTER_AREA);
-        cv::Mat forma(ALTO_FORMA_GLIFO, LARGO_FORMA_GLIFO, CV_8UC1, cv::Scalar(0));
+        if (righe_viste < ALTO_FORMA_GLIFO) {
+            // A small print's glyph enlarged well past its pixels keeps each pixel's edge, and
+            // the edges fall differently on every glyph: it is seen at about the detail its
+            // pixels hold, then brought to the shape's size.
+            const double f = double(righe_viste) / ALTO_FORMA_GLIFO;
+            cv::Mat visto;
+            cv::resize(glifo, visto,
+                       cv::Size(std::max(1, static_cast<int>(std::lround(largo * f))),
+                                std::max(1, static_cast<int>(std::lround(RIGHE_FORMA_GLIFO * f)))),
+                       0, 0, cv::INTER_AREA);
+            cv::resize(visto, piccolo, cv::Size(largo, RIGHE_FORMA_GLIFO), 0, 0, cv::INTER_LINEAR);
+        } else {
+            cv::resize(glifo, piccolo, cv::Size(largo, RIGHE_FORMA_GLIFO), 0, 0, cv::INTER_AREA);
+        }
+        cv::Mat forma(RIGHE_FORMA_GLIFO, LARGO_FORMA_GLIFO, CV_8UC1, cv::Scalar(0));
         const int sinistra = (LARGO_FORMA_GLIFO - largo) / 2;
         piccolo.copyTo(forma(cv::Range::all(), cv::Range(sinistra, sinistra + largo)));
         return forma;
@@ -78,8 +125,19 @@ std::optional<InchiostroCodice> inchiostro_codice(const cv::Mat& ritaglio,
     }
     InchiostroCodice codice;
     cv::bitwise_not(ritaglio, codice.scuro);
-    codice.righe = *righe;
     codice.scala = double(ALTO_FORMA_GLIFO) / (righe->second - righe->first);
+    codice.righe_viste = std::clamp(
+        static_cast<int>(std::lround(RIGHE_PER_PIXEL_GLIFO * (righe->second - righe->first))),
+        ALTO_FORMA_GLIFO / 2, ALTO_FORMA_GLIFO);
+    // Below the body the shape keeps a band for the tails (the "Q" an "O" is not, a "/"), the
+    // same for every glyph, inked or not; a crop too short for it is taken as blank there.
+    const int coda = static_cast<int>(std::lround(RIGHE_CODA_GLIFO / codice.scala));
+    const int fondo = righe->second + coda;
+    if (fondo > codice.scuro.rows) {
+        cv::copyMakeBorder(codice.scuro, codice.scuro, 0, fondo - codice.scuro.rows, 0, 0,
+                           cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
+    codice.righe = {righe->first, fondo};
     return codice;
 }
 
@@ -202,7 +260,10 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     if (forma.type() != CV_32F) {
         forma.convertTo(virgola, CV_32F, 1.0 / 255);
     }
-    return cv::norm(virgola, m.media, cv::NORM_L2SQR) / double(virgola.total());
+    // Per pixel of the body: a tail where the model has none adds to the difference, while
+    // the band below, blank in most glyphs, does not water it down.
+    return cv::norm(virgola, m.media, cv::NORM_L2SQR) /
+           double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
 }
 
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
@@ -300,6 +361,36 @@ CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
     return esito;
 }
 
+int ModelliGlifi::campioni(QChar c) const {
+    const auto it = modelli_.find(c.unicode());
+    return it == modelli_.end() ? 0 : it->second.campioni;
+}
+
+void ModelliGlifi::unisci(const ModelliGlifi& altri) {
+    for (const auto& [c, m] : altri.modelli_) {
+        if (m.campioni == 0) {
+            continue;
+        }
+        Modello& mio = modelli_[c];
+        // A new sum: the matrices may be shared with a copy.
+        mio.somma = mio.somma.empty() ? m.somma.clone() : cv::Mat(mio.somma + m.somma);
+        mio.campioni += m.campioni;
+        mio.media.release();
+    }
+}
+
+std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
+    const auto it = modelli_.find(c.unicode());
+    if (it == modelli_.end() || it->second.campioni == 0) {
+        return std::nullopt;
+    }
+    const Modello& m = it->second;
+    if (m.media.empty()) {
+        m.media = m.somma / double(m.campioni);
+    }
+    return m.media;
+}
+
 void ModelliGlifi::prepara() const {
     for (const auto& [c, m] : modelli_) {
         if (m.media.empty() && m.campioni > 0) {
@@ -328,6 +419,12 @@ struct Scelta {
     QChar altro; // the nearest other character, whose distance is `seconda`
 };
 
+// Whether one of two characters is a letter and the other a digit: what the engine reads one
+// for the other in a code ("Z" for "2"), where no word around tells which.
+bool lettera_e_cifra(QChar a, QChar b) {
+    return a.isDigit() != b.isDigit();
+}
+
 // Whether a choice stands clearly apart from the next character: models alike tell nothing,
 // even of a glyph that is exactly one of them.
 bool distinta(const Scelta& s) {
@@ -338,8 +435,10 @@ bool distinta(const Scelta& s) {
 std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& noti, int minimo,
                                    const cv::Mat& forma) {
     // Scaled once for all the models asked.
-    cv::Mat virgola;
-    forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    cv::Mat virgola = forma;
+    if (forma.type() != CV_32F) {
+        forma.convertTo(virgola, CV_32F, 1.0 / 255);
+    }
     std::optional<Scelta> migliore;
     for (const QChar c : noti) {
         const auto d = modelli.distanza(c, virgola, minimo);
@@ -399,13 +498,16 @@ std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Legg
 
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
-                                                const ModelliGlifi& modelli, const QString& letto) {
+                                                const ModelliGlifi& modelli, const QString& letto,
+                                                const QString& fidati, double larghezza) {
     const QString noti = modelli.caratteri(MIN_CAMPIONI_LETTURA);
     const auto codice = inchiostro_codice(ritaglio, glifi);
     if (noti.isEmpty() || !codice) {
         return std::nullopt;
     }
-    const double mediana = larghezza_mediana(glifi);
+    // In a code whose letters touch two by two the median glyph is a pair.
+    const double mediana =
+        larghezza > 0 ? std::min(larghezza, larghezza_mediana(glifi)) : larghezza_mediana(glifi);
     // A range of columns is read once however many cuts share it.
     std::map<std::pair<int, int>, std::optional<Scelta>> lette;
     const auto scelta = [&](int x0, int x1) {
@@ -441,7 +543,16 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
         if (!scelto || scelto->peggiore > DISTANZA_GLIFO_SICURA) {
             return std::nullopt;
         }
-        for (const Scelta& s : scelto->parti) {
+        for (Scelta s : scelto->parti) {
+            // A character known only from the engine's readings of the codes, as near as a
+            // trusted one, is the engine's mistake copied into a model.
+            if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
+                fidati.contains(s.altro) && lettera_e_cifra(s.carattere, s.altro)) {
+                std::swap(s.carattere, s.altro);
+                std::swap(s.distanza, s.seconda);
+                testo += s.carattere;
+                continue;
+            }
             // Where the models do not tell, the character read there may stand, if it is one
             // of the two.
             if (!distinta(s)) {
@@ -450,14 +561,28 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             testo += s.carattere;
         }
     }
-    if (!incerti.empty() && letto.size() != testo.size()) {
+    // The character read at the same place: with the readings as long, at the same index;
+    // otherwise where the two agree on everything before it, or on everything after it.
+    const auto allo_stesso_posto = [&](qsizetype i) -> std::optional<QChar> {
+        if (letto.size() == testo.size()) {
+            return letto[i];
+        }
+        if (i < letto.size() && QStringView(letto).left(i) == QStringView(testo).left(i)) {
+            return letto[i];
+        }
+        const qsizetype dopo = testo.size() - i - 1;
+        if (dopo < letto.size() &&
+            QStringView(letto).right(dopo) == QStringView(testo).right(dopo)) {
+            return letto[letto.size() - dopo - 1];
+        }
         return std::nullopt;
-    }
+    };
     for (const auto& [i, s] : incerti) {
-        if (letto[i] != s.carattere && letto[i] != s.altro) {
+        const auto c = allo_stesso_posto(i);
+        if (!c || (*c != s.carattere && *c != s.altro)) {
             return std::nullopt;
         }
-        testo[i] = letto[i];
+        testo[i] = *c;
     }
     return testo;
 }
@@ -504,4 +629,117 @@ void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, cons
                            noto_sinistro ? codice->forma(x, a) : codice->forma(da, x));
         }
     }
+}
+
+void impara_da_cella(const cv::Mat& ritaglio, const std::vector<std::pair<int, int>>& glifi,
+                     const QString& testo, QStringView ammessi, ModelliGlifi& modelli) {
+    if (qsizetype(glifi.size()) != testo.size()) {
+        return;
+    }
+    std::vector<std::pair<int, int>> scelti;
+    QString caratteri;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (ammessi.contains(testo[i])) {
+            scelti.push_back(glifi[size_t(i)]);
+            caratteri += testo[i];
+        }
+    }
+    if (scelti.empty()) {
+        return;
+    }
+    const std::vector<cv::Mat> forme = forme_glifi(ritaglio, scelti);
+    if (qsizetype(forme.size()) != caratteri.size()) {
+        return;
+    }
+    for (qsizetype i = 0; i < caratteri.size(); ++i) {
+        modelli.aggiungi(caratteri[i], forme[size_t(i)]);
+    }
+}
+
+QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio,
+                                   const std::vector<std::pair<int, int>>& glifi,
+                                   const ModelliGlifi& modelli, const QString& fidati) {
+    if (fidati.isEmpty()) {
+        return testo;
+    }
+    const std::vector<cv::Mat> forme = forme_caratteri(testo, ritaglio, glifi);
+    if (qsizetype(forme.size()) != testo.size()) {
+        return testo;
+    }
+    QString corretto = testo;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (forme[size_t(i)].empty()) {
+            continue;
+        }
+        QString candidati = candidati_carattere(testo[i]);
+        candidati.removeIf([&](QChar c) { return !fidati.contains(c); });
+        if (!fidati.contains(testo[i]) && modelli.campioni(testo[i]) > 0) {
+            candidati += testo[i]; // a character of the codes alone, known from its own glyphs
+        }
+        if (candidati.size() < 2) {
+            continue;
+        }
+        const auto s = scelta_forma(modelli, candidati, MIN_CAMPIONI_LETTURA, forme[size_t(i)]);
+        if (s && s->carattere != testo[i] && fidati.contains(s->carattere) &&
+            s->distanza <= DISTANZA_GLIFO_SICURA && distinta(*s)) {
+            corretto[i] = s->carattere;
+        }
+    }
+    return corretto;
+}
+
+ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,
+                                const std::vector<std::vector<cv::Mat>>& forme) {
+    const QString noti = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    // Every glyph of the codes as read, the trusted characters' aside.
+    ModelliGlifi tutti;
+    for (size_t k = 0; k < testi.size() && k < forme.size(); ++k) {
+        if (qsizetype(forme[k].size()) != testi[k].size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < testi[k].size(); ++i) {
+            if (!noti.contains(testi[k][i])) {
+                tutti.aggiungi(testi[k][i], forme[k][size_t(i)]);
+            }
+        }
+    }
+    // A letter whose glyphs look, on the whole, just like a trusted digit, or a digit just like
+    // a trusted letter, is that character misread ("Z" for every "2"): of its glyphs, those
+    // surely the trusted character are dropped. Any other character keeps all its glyphs, even
+    // those near a trusted one (on a soft scan an "F" is an "E" with a faint foot, and the "E"
+    // is all the words teach).
+    QString fantasmi;
+    for (const QChar c : tutti.caratteri(1)) {
+        const auto media = tutti.media(c);
+        if (!media) {
+            continue;
+        }
+        const auto s = scelta_forma(fidati, noti, MIN_CAMPIONI_FIDATI, *media);
+        if (s && s->distanza <= DISTANZA_FANTASMA && lettera_e_cifra(c, s->carattere)) {
+            fantasmi += c;
+        }
+    }
+    ModelliGlifi dai_codici;
+    for (size_t k = 0; k < testi.size() && k < forme.size(); ++k) {
+        if (qsizetype(forme[k].size()) != testi[k].size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < testi[k].size(); ++i) {
+            const cv::Mat& forma = forme[k][size_t(i)];
+            if (forma.empty()) {
+                continue;
+            }
+            if (fantasmi.contains(testi[k][i])) {
+                const auto s = scelta_forma(fidati, noti, MIN_CAMPIONI_FIDATI, forma);
+                if (s && s->distanza <= DISTANZA_GLIFO_SICURA && distinta(*s)) {
+                    continue;
+                }
+            }
+            dai_codici.aggiungi(testi[k][i], forma);
+        }
+    }
+    // The trusted glyphs join the codes' own: where the engine misread a few, hundreds read
+    // surely outweigh them.
+    dai_codici.unisci(fidati);
+    return dai_codici;
 }

@@ -19,11 +19,17 @@
 #include <utility>
 #include <vector>
 
-// A glyph's shape as the models compare it: its ink from the top to the bottom of its code's ink
-// on ALTO_FORMA_GLIFO rows, its width scaled alike, centred on LARGO_FORMA_GLIFO columns; 0 where
-// there is no ink, up to 255.
+// A glyph's shape as the models compare it: its ink from the top to the bottom of its code's
+// glyphs (the medians of theirs) on ALTO_FORMA_GLIFO rows, and below them RIGHE_CODA_GLIFO rows
+// more, scaled alike, for the tails; its width scaled alike, centred on LARGO_FORMA_GLIFO
+// columns; 0 where there is no ink, up to 255.
 inline constexpr int ALTO_FORMA_GLIFO = 24;
+inline constexpr int RIGHE_CODA_GLIFO = 7;
+inline constexpr int RIGHE_FORMA_GLIFO = ALTO_FORMA_GLIFO + RIGHE_CODA_GLIFO;
 inline constexpr int LARGO_FORMA_GLIFO = 36;
+// A glyph body of few pixels is seen on this many rows per pixel of its height (up to
+// ALTO_FORMA_GLIFO, down to half of it) before it is brought to the shape's size.
+inline constexpr double RIGHE_PER_PIXEL_GLIFO = 1.6;
 
 // A character is known to the models once it was read on this many glyphs.
 inline constexpr int MIN_CAMPIONI_GLIFO = 3;
@@ -68,6 +74,12 @@ public:
                                    int minimo = MIN_CAMPIONI_GLIFO) const;
     // The characters read on at least `minimo` glyphs.
     QString caratteri(int minimo = MIN_CAMPIONI_GLIFO) const;
+    // How many glyphs were read as `c`.
+    int campioni(QChar c) const;
+    // The model of `c` (floats from 0 to 1); nothing before a glyph was read as it.
+    std::optional<cv::Mat> media(QChar c) const;
+    // Adds the glyphs of `altri` to these: the models of two pages are those of both.
+    void unisci(const ModelliGlifi& altri);
     // Works out now what the first question would: the models are then only read, and threads
     // may ask them side by side.
     void prepara() const;
@@ -142,11 +154,51 @@ inline constexpr int MIN_CAMPIONI_LETTURA = 1;
 // Nothing when some glyph is not surely read: the engine's reading then stands. A glyph as near one
 // model as another (a "1" and an "I" on a blurred scan) keeps the character of `letto` (the code as
 // read otherwise) at its place, when that is one of the two and `letto` is as long as the models'
-// reading; otherwise nothing.
+// reading or agrees with it on all that comes before that place, or all that comes after;
+// otherwise nothing. `larghezza`, when given, is the document's usual width of one character's
+// glyph: a code whose letters touch two by two has pairs for its median glyph.
+//
+// `fidati` are the characters whose models come from glyphs read surely (a price's digits read
+// again alone, the words of the descriptions): a letter known only from the codes as the engine
+// read them (a "Z" that is every "2" it misread) takes a glyph from a trusted digit only when
+// clearly nearer, and where the two are alike the trusted one is read; likewise a digit against
+// a trusted letter.
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
                                                 const std::vector<std::pair<int, int>>& glifi,
                                                 const ModelliGlifi& modelli,
-                                                const QString& letto = {});
+                                                const QString& letto = {},
+                                                const QString& fidati = {}, double larghezza = 0);
+
+// Glyphs read surely teach their characters' shapes to `modelli`: a cell read as `testo` on
+// `glifi` (columns of `ritaglio`, its grey image), one glyph a character, gives the shapes of the
+// characters of `ammessi` (a price's digits, a word's letters), taken on the rows of those
+// characters alone (a comma's tail is no part of a digit's height). Nothing when the glyphs and
+// the characters are not as many.
+void impara_da_cella(const cv::Mat& ritaglio, const std::vector<std::pair<int, int>>& glifi,
+                     const QString& testo, QStringView ammessi, ModelliGlifi& modelli);
+
+// A character needs this many glyphs read surely to be trusted.
+inline constexpr int MIN_CAMPIONI_FIDATI = 3;
+
+// A character of the codes whose model is this near a trusted character's is that character
+// misread: the mean of many glyphs of one shape stands much nearer its model than one glyph.
+inline constexpr double DISTANZA_FANTASMA = 0.01;
+
+// The models to read a document's codes by: each character from the glyphs of the codes read
+// as it (`testi`, their characters' shapes in `forme`) and the glyphs of `fidati` read surely as
+// it; but for a letter whose model as read is within DISTANZA_FANTASMA of a trusted digit's (or
+// a digit of a trusted letter's), without the glyphs that are surely a trusted character: a "2"
+// the engine read as "Z" teaches no "Z".
+ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,
+                                const std::vector<std::vector<cv::Mat>>& forme);
+
+// `testo`, a code read on the glyphs `glifi` of `ritaglio`, with each character whose glyph is
+// surely the model of a trusted character it may be taken for (candidati_carattere) put right:
+// for a code the models cannot read whole (a glyph of two letters that touch in a way they
+// cannot cut), the glyphs they can read still correct their characters.
+QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio,
+                                   const std::vector<std::pair<int, int>>& glifi,
+                                   const ModelliGlifi& modelli, const QString& fidati);
 
 // A character that never stands alone in a document (a "J" after an "F" always touches it) gets
 // its model from the pairs the engine read: in a code read as `testo` on `glifi` (columns of

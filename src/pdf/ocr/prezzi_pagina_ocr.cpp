@@ -49,12 +49,44 @@ std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe) {
     return prezzi;
 }
 
+// The first column of the ink that runs on left of column `c0` on the rows from r0 to r1: the
+// engine's box can leave out a price's first digit ("1.170,00" read ".170,00"). Ink more than
+// `salto` blank columns away is another cell's.
+int inizio_inchiostro_a_sinistra(const cv::Mat& grigio, int r0, int r1, int c0, int salto) {
+    const cv::Mat fascia = ritaglio_pagina(grigio, 0, r0, c0, r1);
+    if (fascia.empty()) {
+        return c0;
+    }
+    cv::Mat inchiostro;
+    cv::threshold(fascia, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    if (cv::mean(inchiostro)[0] > 127) {
+        return c0; // a dark band: nothing to tell
+    }
+    int inizio = c0;
+    for (int c = c0 - 1, vuote = 0; c >= 0 && vuote <= salto; --c) {
+        if (cv::countNonZero(inchiostro.col(c)) > 0) {
+            inizio = c;
+            vuote = 0;
+        } else {
+            ++vuote;
+        }
+    }
+    return inizio;
+}
+
+double inizio_prezzo(const cv::Mat& grigio, double y0, double y1, double sinistra) {
+    const int salto = std::max(2, static_cast<int>(0.5 * (y1 - y0)));
+    return std::min(sinistra, double(inizio_inchiostro_a_sinistra(
+                                  grigio, static_cast<int>(y0), static_cast<int>(y1) + 1,
+                                  static_cast<int>(std::floor(sinistra)), salto)));
+}
+
 std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
                                               double y1, double sinistra, double destra) {
     if (grigio.empty() || grigio.type() != CV_8UC1 || destra <= sinistra || y1 <= y0) {
         return std::nullopt;
     }
-    const int c0 = static_cast<int>(std::floor(sinistra)) - 2;
+    const int c0 = static_cast<int>(std::floor(inizio_prezzo(grigio, y0, y1, sinistra))) - 2;
     const int c1 = static_cast<int>(std::ceil(destra)) + 2;
     const cv::Mat riga =
         ritaglio_pagina(grigio, c0, static_cast<int>(y0), c1, static_cast<int>(y1) + 1);

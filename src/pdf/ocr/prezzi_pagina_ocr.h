@@ -32,9 +32,15 @@ bool parola_prezzo(const QString& parola);
 // within half a line's height, at least 5 of them, more than half read as prices.
 std::vector<CellaOcr> celle_prezzo(const std::vector<RigaParole>& righe);
 
+// Where a price starting at `sinistra` on the line from y0 to y1 really starts: the ink that runs
+// on left of it with gaps under half the line's height is its own (the engine's box can leave
+// out a first digit: "1.170,00" read ".170,00"); ink further away is another cell's.
+double inizio_prezzo(const cv::Mat& grigio, double y0, double y1, double sinistra);
+
 // The price cell from `sinistra` to `destra` on the line from y0 to y1 (pixels of the cleaned
-// page), cut alone on white, enlarged so that its digits are at least ALTEZZA_CIFRE_PREZZO pixels
-// tall and read again with digits, points and commas only; the price read and the engine's
-// confidence in it, or nothing when the reading is no price.
+// page), from where it really starts (inizio_prezzo), cut alone on white, enlarged so that its
+// digits are at least ALTEZZA_CIFRE_PREZZO pixels tall and read again with digits, points and
+// commas only; the price read and the engine's confidence in it, or nothing when the reading is no
+// price.
 std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
                                               double y1, double sinistra, double destra);

@@ -8,6 +8,7 @@
 // read the pages one after another.
 
 #include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
 
@@ -52,10 +53,11 @@ private:
 using CreaMotoreOcr = std::function<std::unique_ptr<MotoreOcr>()>;
 
 // What reading one page gives: its line records, and for the pass over the whole document the
-// codes of its code columns.
+// codes of its code columns and the glyphs it shows read surely.
 struct PaginaOcrLetta {
     std::vector<RigaOcr> righe;
     std::vector<CodiceInPagina> codici;
+    ModelliGlifi fidati;
 };
 
 // Reads page `pagina` (from 0) with the worker's engine.

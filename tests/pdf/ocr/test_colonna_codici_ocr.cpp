@@ -288,10 +288,26 @@ TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
 // capital's serif as an apostrophe. Words that are not a code's stay as they are.
 TEST(ColonnaCodiciOcr, ParoleDiCodiceRipulite) {
     const std::pair<QString, QString> casi[] = {
-        {"L'TNINFE4", "LTNINFE4"},    {"SOBRIOlAN", "SOBRIO1AN"}, {"PLVELA|0AG", "PLVELA10AG"},
-        {"SO\u2019ZENO2", "SOZENO2"}, {"APSOLE4NI", "APSOLE4NI"}, {"l'anno", "l'anno"},
-        {"dell'IVA", "dell'IVA"},     {"'ABC1", "'ABC1"},         {"ABC1'", "ABC1'"},
-        {"Bello", "Bello"},           {"S.R.L.", "S.R.L."},       {"", ""},
+        {"L'TNINFE4", "LTNINFE4"},
+        {"SOBRIOlAN", "SOBRIO1AN"},
+        {"PLVELA|0AG", "PLVELA10AG"},
+        {"SO\u2019ZENO2", "SOZENO2"},
+        {"APSOLE4NI", "APSOLE4NI"},
+        {"l'anno", "l'anno"},
+        {"dell'IVA", "dell'IVA"},
+        {"'ABC1", "'ABC1"},
+        {"ABC1'", "ABC1'"},
+        {"Bello", "Bello"},
+        {"S.R.L.", "S.R.L."},
+        {"", ""},
+        {"LTSOLEF]14", "LTSOLEFJ14"},
+        {"PTASTROF]J", "PTASTROFJJ"},
+        {"SPPOC16/3BCNl", "SPPOC16/3BCN1"},
+        {"[ABC]", "[ABC]"},
+        // A speck beside the code.
+        {"FAASTRO20/20P.", "FAASTRO20/20P"},
+        {"?VEBRIO20/1BCBC", "VEBRIO20/1BCBC"},
+        {"?", "?"},
     };
     for (const auto& [letta, attesa] : casi) {
         EXPECT_EQ(parola_codice_ripulita(letta), attesa) << letta.toStdString();
@@ -300,7 +316,8 @@ TEST(ColonnaCodiciOcr, ParoleDiCodiceRipulite) {
 
 // A column whose codes with a digit are ten long: a code of nine whose digit was read as a letter
 // is still one of its codes, and so is one read with a small "l" for its "1" or an apostrophe
-// for a serif; a word two characters shorter and the column's title are not.
+// for a serif, and a shorter code of letters only that shares its first five characters with
+// another ("APSOLENI"); a short word of no family and the column's title are not.
 TEST(ColonnaCodiciOcr, CodiciCortiEMaleLetti) {
     const QStringList codici = {"APSOLE80NV", "APSOLE20BS", "APSOLE30OR", "APSOLE60FJ",
                                 "APSOLE80KN", "APSOLE3NVO", "SOBRIO10GD", "SOBRIO2SSA"};
@@ -308,9 +325,29 @@ TEST(ColonnaCodiciOcr, CodiciCortiEMaleLetti) {
     for (qsizetype r = 0; r < codici.size(); ++r) {
         righe.push_back(riga(40.0 * double(r + 1), {{100, codici[r]}, {400, "Applique"}}));
     }
-    const QStringList altri = {"APSOLEANI", "SOBRIOl0AN", "L'TNINFE40B", "APSOLENI"};
+    const QStringList altri = {"APSOLEANI", "SOBRIOl0AN", "L'TNINFE40B", "APSOLENI", "LAMPADE"};
     for (const QString& altro : altri) {
         righe.push_back(riga(40.0 * double(righe.size()), {{100, altro}, {400, "Applique"}}));
     }
-    EXPECT_EQ(testi_celle(righe), codici + altri.mid(0, 3));
+    EXPECT_EQ(testi_celle(righe), codici + altri.mid(0, 4));
+}
+
+// The words a code column holds: capitals and digits, with a "/" or a "-" between two of them;
+// and a column of such codes is a code column.
+TEST(ColonnaCodiciOcr, CodiciConBarraOTrattino) {
+    const std::pair<QString, bool> parole[] = {
+        {"SPPOC16/3BCNI", true}, {"AB-120", true},  {"APGIOGA2BCBRNV", true}, {"/AB12", false},
+        {"AB12/", false},        {"AB//12", false}, {"AB/-12", false},        {"AB.12", false},
+        {"ab/12", false},        {"", false},
+    };
+    for (const auto& [parola, attesa] : parole) {
+        EXPECT_EQ(parola_di_codice(parola), attesa) << parola.toStdString();
+    }
+    const QStringList codici = {"SPPOC16/3BCNI", "SPPOC10/5TONI", "SPPOC6/1FJ",   "SPPOC24/6RN",
+                                "SPPOC12/4RN",   "SPPOC20/7OR",   "SPPOC16/2CRNI"};
+    std::vector<RigaParole> righe = {riga(0, {{100, "CODICE"}, {400, "DESCRIZIONE"}})};
+    for (qsizetype r = 0; r < codici.size(); ++r) {
+        righe.push_back(riga(40.0 * double(r + 1), {{100, codici[r]}, {400, "PLAFONIERA"}}));
+    }
+    EXPECT_EQ(testi_celle(righe), codici);
 }

@@ -4,6 +4,7 @@
 #include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -186,8 +187,18 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABC81"), u'I', u'1'));
     const CellaDisegnata cella = disegna(QStringLiteral("AB1C"));
     const std::pair<QString, std::optional<QString>> casi[] = {
-        {"AB1C", "AB1C"},       {"ABIC", "ABIC"},      {"8B1C", "AB1C"},
-        {"ABLC", std::nullopt}, {"AB1", std::nullopt}, {"", std::nullopt},
+        {"AB1C", "AB1C"},
+        {"ABIC", "ABIC"},
+        {"8B1C", "AB1C"},
+        {"ABLC", std::nullopt},
+        {"", std::nullopt},
+        // Read with a character more or fewer elsewhere: the place is found from the side where
+        // the two readings agree.
+        {"ABIC7", "ABIC"},
+        {"7AB1C", "AB1C"},
+        {"ABIXXC", "ABIC"},
+        {"AB1", "AB1C"},
+        {"A8IC7", std::nullopt},
     };
     for (const auto& [letto, atteso] : casi) {
         EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto), atteso)
@@ -314,4 +325,201 @@ TEST(PrezziPaginaOcr, LeCelleDiUnaColonnaDiPrezzi) {
         riga.parole.back().parola = QStringLiteral("12");
     }
     EXPECT_TRUE(celle_prezzo(righe).empty());
+}
+
+namespace {
+
+const QString CIFRE_PREZZO = QStringLiteral("0123456789");
+const QString MAIUSCOLE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+// What a page shows read surely: prices read again with digits only, and the descriptions'
+// words; each drawn MIN_CAMPIONI_FIDATI times.
+ModelliGlifi fidati_della_pagina(const QStringList& prezzi, const QStringList& parole) {
+    ModelliGlifi fidati;
+    for (int volte = 0; volte < MIN_CAMPIONI_FIDATI; ++volte) {
+        for (const QString& prezzo : prezzi) {
+            const CellaDisegnata cella = disegna(prezzo);
+            impara_da_cella(cella.immagine, cella.glifi, prezzo, CIFRE_PREZZO, fidati);
+        }
+        for (const QString& parola : parole) {
+            const CellaDisegnata cella = disegna(parola);
+            impara_da_cella(cella.immagine, cella.glifi, parola, MAIUSCOLE, fidati);
+        }
+    }
+    return fidati;
+}
+
+} // namespace
+
+// The glyphs a page shows read surely teach their characters: a price its digits only (not its
+// points and commas), a word its letters; a cell whose glyphs are not one a character teaches
+// nothing.
+TEST(ModelliGlifiOcr, GlifiFidatiDaPrezziEParole) {
+    const ModelliGlifi prezzi = fidati_della_pagina({"1.234,50", "867,30"}, {});
+    EXPECT_EQ(prezzi.caratteri(1), QStringLiteral("012345678"));
+    EXPECT_EQ(prezzi.campioni(u'3'), 2 * MIN_CAMPIONI_FIDATI);
+    const ModelliGlifi parole = fidati_della_pagina({}, {"ROSSO", "NERO"});
+    EXPECT_EQ(parole.caratteri(1), QStringLiteral("ENORS"));
+
+    // A digit learnt from a price is the same shape as in a code: the comma's tail below the
+    // line does not change its height.
+    const CellaDisegnata codice = disegna(QStringLiteral("AB4C"));
+    const auto forme = forme_glifi(codice.immagine, codice.glifi);
+    ASSERT_EQ(forme.size(), 4u);
+    EXPECT_LT(*prezzi.distanza(u'4', forme[2]), 0.01);
+
+    ModelliGlifi niente;
+    const CellaDisegnata attaccati = disegna(QStringLiteral("ROSSO"), {3}, 0);
+    impara_da_cella(attaccati.immagine, attaccati.glifi, QStringLiteral("ROSSO"), MAIUSCOLE,
+                    niente);
+    impara_da_cella(codice.immagine, codice.glifi, QStringLiteral("AB4"), MAIUSCOLE, niente);
+    EXPECT_TRUE(niente.caratteri(1).isEmpty());
+}
+
+// The engine reads every "2" of a document's codes as "Z": learnt from the codes alone, the "Z"
+// is the shape of a "2" and the models read the codes as wrong as the engine did. The prices'
+// digits and the words' letters know better: the codes are read right, a "Z" of the codes that
+// is surely a "2" teaches no "Z", and a letter that only the codes show (a "W", read right) is
+// still learnt from them.
+TEST(ModelliGlifiOcr, IGlifiFidatiCorreggonoGliErroriCopiatiNeiModelli) {
+    const QStringList veri = {"AB2C12", "KX2P21", "RO2122", "MOR2W1", "PL22S1", "WN10O2",
+                              "TR2S8W", "CO1B2O", "DO2R12", "HO8S21", "NI2O81", "VI1S22"};
+    std::vector<QString> letti;
+    std::vector<std::vector<cv::Mat>> forme;
+    std::vector<CellaDisegnata> celle;
+    for (const QString& vero : veri) {
+        celle.push_back(disegna(vero));
+        ASSERT_EQ(qsizetype(celle.back().glifi.size()), vero.size()) << vero.toStdString();
+        letti.push_back(QString(vero).replace(u'2', u'Z'));
+        forme.push_back(forme_caratteri(letti.back(), celle.back().immagine, celle.back().glifi));
+    }
+    // The codes alone: the engine's mistake copied into the models.
+    const ModelliGlifi dai_codici = codici_dalle_forme(letti, forme).modelli;
+    EXPECT_EQ(codice_letto_dalle_forme(celle[0].immagine, celle[0].glifi, dai_codici, letti[0]),
+              letti[0]);
+
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ABAT", "KORP", "CHIVI", "SOLDI", "MENTA"});
+    const QString noti = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    ASSERT_FALSE(noti.contains(u'Z'));
+    ASSERT_FALSE(noti.contains(u'W'));
+    const ModelliGlifi modelli = modelli_con_fidati(fidati, letti, forme);
+    EXPECT_EQ(modelli.campioni(u'Z'), 0);
+    EXPECT_GT(modelli.campioni(u'W'), 0);
+    for (size_t k = 0; k < celle.size(); ++k) {
+        EXPECT_EQ(
+            codice_letto_dalle_forme(celle[k].immagine, celle[k].glifi, modelli, letti[k], noti),
+            veri[qsizetype(k)])
+            << veri[qsizetype(k)].toStdString();
+    }
+
+    // A code with a glyph no model reads (a "Y" never seen) is not read by the models whole,
+    // but the glyphs they read surely still put its characters right.
+    const CellaDisegnata ignota = disegna(QStringLiteral("AB2CY1"));
+    EXPECT_FALSE(codice_letto_dalle_forme(ignota.immagine, ignota.glifi, modelli, "ABZCY1", noti));
+    EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, noti),
+              "AB2CY1");
+    EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, {}),
+              "ABZCY1");
+}
+
+// A code whose letters all touch two by two has pairs for its median glyph: cut by that width,
+// no glyph is seen as two characters. The document's usual width of one character tells.
+TEST(ModelliGlifiOcr, CodiceDiCoppieLettoConLaLarghezzaDelDocumento) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABCDEF0123456789")));
+    const CellaDisegnata coppie = disegna(QStringLiteral("AB0C18"), {1, 3, 5}, 0);
+    ASSERT_EQ(coppie.glifi.size(), 3u);
+    EXPECT_FALSE(codice_letto_dalle_forme(coppie.immagine, coppie.glifi, modelli));
+    const CellaDisegnata sola = disegna(QStringLiteral("AB0C18"));
+    std::vector<int> larghezze;
+    for (const auto& [da, a] : sola.glifi) {
+        larghezze.push_back(a - da);
+    }
+    std::sort(larghezze.begin(), larghezze.end());
+    EXPECT_EQ(codice_letto_dalle_forme(coppie.immagine, coppie.glifi, modelli, {}, {},
+                                       larghezze[larghezze.size() / 2]),
+              "AB0C18");
+}
+
+namespace {
+
+// An engine that reads nothing again: the models alone decide.
+class MotoreMuto final : public MotoreOcr {
+public:
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat*, const QString&) override { return {}; }
+};
+
+} // namespace
+
+// The pass over a whole document: each code put right by the models of the glyphs read surely,
+// and a line that is a code alone, which the engine was too unsure of to enter the text layer,
+// made as sure as the models are when they read all its glyphs.
+TEST(ModelliGlifiOcr, CodiciDelDocumentoLettiConIGlifiFidati) {
+    const QStringList veri = {"AB2C12", "KX2P21", "RO2122", "MOR2W1", "PL22S1", "WN10O2",
+                              "TR2S8W", "CO1B2O", "DO2R12", "HO8S21", "NI2O81", "VI1S22"};
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> codici;
+    for (qsizetype k = 0; k < veri.size(); ++k) {
+        const CellaDisegnata cella = disegna(veri[k]);
+        RigaOcr riga;
+        riga.testo = QString(veri[k]).replace(u'2', u'Z');
+        riga.punteggio = k == 0 ? 0.2 : 0.9;
+        pagine[0].push_back(riga);
+        CodiceInPagina codice;
+        codice.riga = size_t(k);
+        ASSERT_TRUE(cv::imencode(".png", cella.immagine, codice.ritaglio));
+        codice.glifi = cella.glifi;
+        codici.push_back(std::move(codice));
+    }
+    MotoreMuto motore;
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ABAT", "KORP", "CHIVI", "SOLDI", "MENTA"});
+    correggi_codici({&motore}, pagine, codici, fidati);
+    for (qsizetype k = 0; k < veri.size(); ++k) {
+        EXPECT_EQ(pagine[0][size_t(k)].testo, veri[k]);
+    }
+    EXPECT_EQ(pagine[0][0].punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
+    EXPECT_EQ(pagine[0][1].punteggio, 0.9);
+}
+
+// On a page, the words of capitals read the same at least twice teach their letters: a word
+// read once (a title, a code) teaches nothing, nor does a word of small letters or digits.
+TEST(ModelliGlifiOcr, ParoleRipetuteDellaPagina) {
+    const QStringList parole = {"ROSSO", "VERDE", "ROSSO", "GU10", "GU10"};
+    cv::Mat pagina(44 * int(parole.size()), 300, CV_8UC1, cv::Scalar(255));
+    std::vector<RigaOcr> righe;
+    for (qsizetype r = 0; r < parole.size(); ++r) {
+        const CellaDisegnata cella = disegna(parole[r]);
+        const int alto = 44 * int(r);
+        cella.immagine.copyTo(pagina(cv::Rect(0, alto, cella.immagine.cols, 44)));
+        RigaOcr riga;
+        riga.y0 = alto + 8;
+        riga.y1 = alto + 36;
+        riga.testo = parole[r];
+        riga.posizioni = std::vector<PosizioneParolaOcr>{
+            {cella.glifi.front().first, cella.glifi.back().second, parole[r]}};
+        righe.push_back(riga);
+    }
+    ModelliGlifi fidati;
+    impara_dalle_parole(pagina, righe, fidati);
+    EXPECT_EQ(fidati.caratteri(1), QStringLiteral("ORS"));
+    EXPECT_EQ(fidati.campioni(u'S'), 4);
+}
+
+// The engine's box can leave out a price's first digit ("1.170,00" read ".170,00"): the price
+// starts where its ink does, the glyphs before the box taken in up to a gap of half the line's
+// height; the description's last word further left is another cell's.
+TEST(ModelliGlifiOcr, InizioDiUnPrezzo) {
+    const CellaDisegnata prezzo = disegna(QStringLiteral("1.170,00"));
+    cv::Mat riga(44, 400, CV_8UC1, cv::Scalar(255));
+    const CellaDisegnata parola = disegna(QStringLiteral("G9"));
+    parola.immagine(cv::Rect(0, 0, 60, 44)).copyTo(riga(cv::Rect(0, 0, 60, 44)));
+    prezzo.immagine.copyTo(riga(cv::Rect(150, 0, prezzo.immagine.cols, 44)));
+    const int primo = 150 + prezzo.glifi[0].first; // the "1"
+    const int punto = 150 + prezzo.glifi[1].first; // the "."
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, punto), primo);
+    EXPECT_EQ(inizio_prezzo(riga, 8, 36, primo), primo);
+    // A blank page: nothing to take in.
+    EXPECT_EQ(inizio_prezzo(cv::Mat(44, 400, CV_8UC1, cv::Scalar(255)), 8, 36, 200), 200);
 }

@@ -349,6 +349,11 @@ TEST(SquadraOcr, IlLavoratoreDaLaStessaUscitaConUnoOPiuLavoratori) {
         }
         EXPECT_EQ(uscita["pagine"][n][0][4], "Pagina di prova " + std::to_string(n));
     }
-    // The code pass ran: the unsure code line is the reading given alone.
-    EXPECT_EQ(uscita["pagine"][0][6][4], "APDAMASP8NVCR");
+    // The code pass ran: the unsure code line is no longer the page's reading, and its ninth
+    // glyph a digit. (Every glyph here is the same block, so which digit the document's glyphs
+    // make of it is no matter for this test.)
+    const QString codice = QString::fromStdString(uscita["pagine"][0][6][4].get<std::string>());
+    EXPECT_NE(codice, "APDAMASPBNVCR");
+    ASSERT_EQ(codice.size(), 13);
+    EXPECT_TRUE(codice[8].isDigit()) << codice.toStdString();
 }
