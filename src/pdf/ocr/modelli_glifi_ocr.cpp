@@ -252,18 +252,14 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     if (it == modelli_.end() || it->second.campioni < minimo || forma.empty()) {
         return std::nullopt;
     }
-    const Modello& m = it->second;
-    if (m.media.empty()) {
-        m.media = m.somma / double(m.campioni);
-    }
+    const cv::Mat& media = it->second.media_pronta();
     cv::Mat virgola = forma;
     if (forma.type() != CV_32F) {
         forma.convertTo(virgola, CV_32F, 1.0 / 255);
     }
     // Per pixel of the body: a tail where the model has none adds to the difference, while
     // the band below, blank in most glyphs, does not water it down.
-    return cv::norm(virgola, m.media, cv::NORM_L2SQR) /
-           double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
+    return cv::norm(virgola, media, cv::NORM_L2SQR) / double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
 }
 
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
@@ -384,17 +380,13 @@ std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
     if (it == modelli_.end() || it->second.campioni == 0) {
         return std::nullopt;
     }
-    const Modello& m = it->second;
-    if (m.media.empty()) {
-        m.media = m.somma / double(m.campioni);
-    }
-    return m.media;
+    return it->second.media_pronta();
 }
 
 void ModelliGlifi::prepara() const {
     for (const auto& [c, m] : modelli_) {
-        if (m.media.empty() && m.campioni > 0) {
-            m.media = m.somma / double(m.campioni);
+        if (m.campioni > 0) {
+            m.media_pronta();
         }
     }
 }

@@ -89,6 +89,14 @@ private:
         cv::Mat somma; // CV_32F
         int campioni = 0;
         mutable cv::Mat media; // worked out at the first question after the last glyph added
+
+        // `media`, worked out now if it is not yet; `campioni` is not 0.
+        const cv::Mat& media_pronta() const {
+            if (media.empty()) {
+                media = somma / double(campioni);
+            }
+            return media;
+        }
     };
     std::map<char16_t, Modello> modelli_;
 };

@@ -18,6 +18,32 @@
 
 namespace {
 
+// Runs `fai(k)` for the next k not yet taken, below `quanti`, until none is left or one has
+// failed; the first failure is kept in `errore`. `mutex` guards `prossimo` and `errore`.
+template <typename Fai>
+void prendi_e_fai(std::mutex& mutex, size_t& prossimo, size_t quanti, std::exception_ptr& errore,
+                  Fai&& fai) {
+    for (;;) {
+        size_t k = 0;
+        {
+            const std::lock_guard<std::mutex> chiave(mutex);
+            if (errore || prossimo >= quanti) {
+                return;
+            }
+            k = prossimo++;
+        }
+        try {
+            fai(k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> chiave(mutex);
+            if (!errore) {
+                errore = std::current_exception();
+            }
+            return;
+        }
+    }
+}
+
 // What the workers share: the next page to take, the pages' results and the first failure.
 struct Squadra {
     Squadra(const LeggiPaginaOcr& l, const std::function<void(size_t)>& f, size_t n)
@@ -37,36 +63,20 @@ struct Squadra {
     // The worker `k`: pages until none is left or one has failed.
     void lavora(size_t k) {
         MotoreOcr& motore = *motori[k];
-        for (;;) {
-            size_t pagina = 0;
-            {
-                const std::lock_guard<std::mutex> chiave(mutex);
-                if (errore || prossima >= pagine) {
-                    return;
-                }
-                pagina = prossima++;
+        prendi_e_fai(mutex, prossima, pagine, errore, [&](size_t pagina) {
+            PaginaOcrLetta letta = leggi(motore, pagina);
+            const std::lock_guard<std::mutex> chiave(mutex);
+            lette[pagina] = std::move(letta);
+            if (pagina + 1 == pagine) {
+                lettore_ultima = k;
             }
-            try {
-                PaginaOcrLetta letta = leggi(motore, pagina);
-                const std::lock_guard<std::mutex> chiave(mutex);
-                lette[pagina] = std::move(letta);
-                if (pagina + 1 == pagine) {
-                    lettore_ultima = k;
-                }
-                // Under the lock, so the counts go out one at a time and in increasing order.
-                if (fatta) {
-                    fatta(++fatte);
-                } else {
-                    ++fatte;
-                }
-            } catch (...) {
-                const std::lock_guard<std::mutex> chiave(mutex);
-                if (!errore) {
-                    errore = std::current_exception();
-                }
-                return;
+            // Under the lock, so the counts go out one at a time and in increasing order.
+            if (fatta) {
+                fatta(++fatte);
+            } else {
+                ++fatte;
             }
-        }
+        });
     }
 };
 
@@ -209,25 +219,7 @@ void in_squadra(const std::vector<MotoreOcr*>& motori, size_t quanti,
     size_t prossimo = 0;
     std::exception_ptr errore;
     const auto lavora = [&](MotoreOcr& motore) {
-        for (;;) {
-            size_t k = 0;
-            {
-                const std::lock_guard<std::mutex> chiave(mutex);
-                if (errore || prossimo >= quanti) {
-                    return;
-                }
-                k = prossimo++;
-            }
-            try {
-                fai(motore, k);
-            } catch (...) {
-                const std::lock_guard<std::mutex> chiave(mutex);
-                if (!errore) {
-                    errore = std::current_exception();
-                }
-                return;
-            }
-        }
+        prendi_e_fai(mutex, prossimo, quanti, errore, [&](size_t k) { fai(motore, k); });
     };
     std::vector<std::thread> fili;
     for (size_t m = 1; m < motori.size() && m < quanti; ++m) {
