@@ -122,6 +122,7 @@
 #include "pdf/lettura/lettura_listino.h"
 #include "pdf/lettura/misure_pdf.h"
 #include "pdf/lettura/motore_pdf.h"
+#include "pdf/ocr/conta_lavoratori_ocr.h"
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/ocr_componente.h"

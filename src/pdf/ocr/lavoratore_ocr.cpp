@@ -1,6 +1,7 @@
 #include "pdf/ocr/lavoratore_ocr.h"
 
 #include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/conta_lavoratori_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/parole_tralasciate_ocr.h"
 #include "pdf/ocr/prezzi_pagina_ocr.h"
@@ -643,6 +644,9 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
     // A parent that has gone away must not kill the worker through its progress lines.
     std::signal(SIGPIPE, SIG_IGN);
     muori_con_il_padre();
+    // Before any thread starts, so every worker inherits it: a scan read beside the window
+    // takes only what the window and the user's other programs leave.
+    abbassa_priorita_ocr();
     try {
         const QByteArray dati = leggi_byte(ingresso);
         const Json ordine = Json::parse(dati.constBegin(), dati.constEnd());

@@ -1,20 +1,10 @@
 #include "pdf/ocr/squadra_ocr.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QtGlobal>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -79,38 +69,6 @@ struct Squadra {
         });
     }
 };
-
-// The processors this process may run on: a process held to some of the machine's (a container,
-// taskset) gets no more workers than those.
-int processori_qui() {
-    cpu_set_t insieme;
-    CPU_ZERO(&insieme);
-    if (::sched_getaffinity(0, sizeof(insieme), &insieme) == 0) {
-        return std::max(1, CPU_COUNT(&insieme));
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// The room left under this process's address-space limit; nothing without a limit or when it
-// cannot be told.
-std::optional<int64_t> memoria_libera_qui() {
-    rlimit limite{};
-    if (::getrlimit(RLIMIT_AS, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) {
-        return std::nullopt;
-    }
-    // The first field of statm: the address space in use, in pages.
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int64_t pagine = statm.readLine().split(' ').value(0).toLongLong(&ok);
-    const long pagina = ::sysconf(_SC_PAGESIZE);
-    if (!ok || pagina <= 0) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(limite.rlim_cur) - pagine * pagina;
-}
 
 } // namespace
 
@@ -236,28 +194,4 @@ void in_squadra(const std::vector<MotoreOcr*>& motori, size_t quanti,
     if (errore) {
         std::rethrow_exception(errore);
     }
-}
-
-int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
-                   size_t pagine) {
-    const double liberi = std::isfinite(carico) ? processori - carico : processori;
-    int64_t n = std::llround(liberi) - 1;
-    if (memoria_libera) {
-        n = std::min<int64_t>(n, *memoria_libera / MEMORIA_LAVORATORE_OCR);
-    }
-    n = std::min<int64_t>(n, static_cast<int64_t>(std::min<size_t>(pagine, 1'000'000)));
-    return static_cast<int>(std::max<int64_t>(1, n));
-}
-
-int lavoratori_ocr_qui(size_t pagine) {
-    bool ok = false;
-    const int scelti = qEnvironmentVariableIntValue(VARIABILE_LAVORATORI_OCR, &ok);
-    if (ok && scelti > 0) {
-        return static_cast<int>(std::max<size_t>(1, std::min<size_t>(size_t(scelti), pagine)));
-    }
-    double carico[1] = {0};
-    if (::getloadavg(carico, 1) != 1) {
-        carico[0] = 0;
-    }
-    return lavoratori_ocr(processori_qui(), carico[0], memoria_libera_qui(), pagine);
 }

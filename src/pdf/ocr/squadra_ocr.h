@@ -93,31 +93,3 @@ LetturaSquadraOcr leggi_in_squadra(std::unique_ptr<MotoreOcr> primo,
 // threads have stopped.
 void in_squadra(const std::vector<MotoreOcr*>& motori, size_t quanti,
                 const std::function<void(MotoreOcr& motore, size_t k)>& fai);
-
-// The room one worker needs in the child's address space, counted from the child's size when
-// its first engine is loaded and its first page not yet taken (when the workers are counted):
-// its engine at its peak on a dense 200 dpi page, its thread's stack and allocation arena, and
-// the first worker's share of the pages' own growth.
-//
-// Measured with "pdf_bench figlio_ocr" on an 8-page dense scan of the serif price list (200 dpi,
-// about 280 lines a page; Tesseract 5.3 on its Italian data, Debian 12): the child's size when
-// the workers are counted is 366 MiB, and its peak address space (VmPeak) with 2, 4 and 7
-// workers 666, 843 and 1,253 MiB (its peak resident memory 253, 409 and 560 MiB): about
-// 436 + 117 × n MiB, so n workers need some 70 + 117 × n MiB of room. 160 MiB a worker covers it
-// from 2 workers on, with room to spare for a longer document's codes.
-inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{160} << 20;
-
-// How many workers a run of `pagine` pages gets on a machine with `processori` processors and
-// a load average of `carico`: the idle processors (the processors less the load, rounded) less
-// one left to the window; no more than `memoria_libera` bytes hold at MEMORIA_LAVORATORE_OCR
-// each, when there is such a limit; no more than the pages; one at least.
-int lavoratori_ocr(int processori, double carico, std::optional<int64_t> memoria_libera,
-                   size_t pagine);
-
-// The variable that fixes the number of workers (a positive number), for measuring and tests.
-inline constexpr const char* VARIABILE_LAVORATORI_OCR = "VELMORA_OCR_LAVORATORI";
-
-// lavoratori_ocr on this machine and process: the processors this process may run on, the
-// machine's one-minute load average, and the room left under this process's address-space limit;
-// VELMORA_OCR_LAVORATORI instead when it holds a positive number (still no more than the pages).
-int lavoratori_ocr_qui(size_t pagine);

@@ -1,6 +1,7 @@
 #include "core/cartelle.h"
 #include "core/salvataggi.h"
 #include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/conta_lavoratori_ocr.h"
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/png_di_prova.h"

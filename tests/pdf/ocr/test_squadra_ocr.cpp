@@ -189,43 +189,6 @@ TEST(SquadraOcr, IlLavoroSpartitoTraIMotori) {
     EXPECT_EQ(fili, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
-TEST(SquadraOcr, QuantiLavoratori) {
-    constexpr int64_t M = MEMORIA_LAVORATORE_OCR;
-    struct Caso {
-        int processori;
-        double carico;
-        std::optional<int64_t> memoria;
-        size_t pagine;
-        int attesi;
-    };
-    const Caso casi[] = {
-        {8, 0.0, std::nullopt, 33, 7}, // one processor left to the window
-        {8, 0.4, std::nullopt, 33, 7}, // the load rounded
-        {8, 2.6, std::nullopt, 33, 4}, // busy processors are no help
-        {8, 7.3, std::nullopt, 33, 1},
-        {8, 20.0, std::nullopt, 33, 1}, // one at least
-        {2, 0.0, std::nullopt, 33, 1},
-        {1, 0.0, std::nullopt, 33, 1},
-        {8, 0.0, std::nullopt, 3, 3},           // no more than the pages
-        {8, 0.0, std::nullopt, 0, 1},           // an empty run still has its engine
-        {8, 0.0, 2 * M + M / 2, 33, 2},         // room for two
-        {8, 0.0, 2 * M - 1, 33, 1},             // no room for a second
-        {8, 0.0, -M, 33, 1},                    // already past the limit
-        {8, std::nan(""), std::nullopt, 33, 7}, // a load that cannot be read counts as none
-    };
-    for (const Caso& c : casi) {
-        EXPECT_EQ(lavoratori_ocr(c.processori, c.carico, c.memoria, c.pagine), c.attesi)
-            << c.processori << " " << c.carico << " " << c.memoria.value_or(-1) << " " << c.pagine;
-    }
-    // The variable fixes the count, still no more than the pages.
-    qputenv(VARIABILE_LAVORATORI_OCR, "3");
-    EXPECT_EQ(lavoratori_ocr_qui(10), 3);
-    EXPECT_EQ(lavoratori_ocr_qui(2), 2);
-    qputenv(VARIABILE_LAVORATORI_OCR, "0");
-    EXPECT_GE(lavoratori_ocr_qui(10), 1);
-    qunsetenv(VARIABILE_LAVORATORI_OCR);
-}
-
 namespace {
 
 // A page of one code column (as in the worker's tests): each character of a code a black block
