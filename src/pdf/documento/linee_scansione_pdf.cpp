@@ -13,12 +13,14 @@ constexpr size_t SEGMENTI_MASSIMI = 200'000;
 // The image's median grey.
 int mediana_grigio(const QImage& img) {
     std::array<int64_t, 256> conta{};
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width();
+    const int h = img.height();
+    for (int y = 0; y < h; ++y) {
         const uchar* riga = img.constScanLine(y);
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < w; ++x)
             ++conta[riga[x]];
     }
-    const int64_t meta = (static_cast<int64_t>(img.width()) * img.height() + 1) / 2;
+    const int64_t meta = (static_cast<int64_t>(w) * h + 1) / 2;
     int64_t visti = 0;
     for (int g = 0; g < 256; ++g) {
         visti += conta[static_cast<size_t>(g)];
@@ -66,7 +68,10 @@ std::vector<SegmentoTabelle> linee_immagine_pdf(const QImage& grigio, double pun
     if (mediana < 128)
         return segmenti;
     const int soglia = mediana * 3 / 4;
-    const auto px = [&](int x, int y) { return grigio.constScanLine(y)[x]; };
+    // The pixels read straight: every pixel is looked at once or more.
+    const uchar* bit = grigio.constBits();
+    const qsizetype per_riga = grigio.bytesPerLine();
+    const auto px = [&](int x, int y) { return bit[y * per_riga + x]; };
     const auto scuro = [&](int x, int y) { return px(x, y) < soglia; };
     // How many dark pixels stand in a row through (x, y) across the rule's direction.
     const auto spessore_verticale = [&](int x, int y) {
