@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -511,6 +512,18 @@ std::vector<int> colonne_celle_riga_pdf(std::span<const CellaParolePDF> celle,
     for (size_t k = 0; k < ordine.size(); ++k)
         posizione[static_cast<size_t>(ordine[k])] = static_cast<int>(k);
 
+    // How far apart two cells stand, and how near a cell stands to the nearest other cell in
+    // a column.
+    const auto distanza = [](const CellaParolePDF& a, const CellaParolePDF& b) {
+        return std::max({0.0, b.x0 - a.x1, a.x0 - b.x1});
+    };
+    const auto vicina = [&](size_t i, int col) {
+        double minima = std::numeric_limits<double>::infinity();
+        for (size_t j = 0; j < celle.size(); ++j)
+            if (j != i && colonne[j] == col)
+                minima = std::min(minima, distanza(celle[i], celle[j]));
+        return minima;
+    };
     // Each move goes one heading further from the cell that kept the column, never back, so
     // a cell moves at most once per heading.
     std::vector<std::vector<int>> lasciate(celle.size());
@@ -549,8 +562,12 @@ std::vector<int> colonne_celle_riga_pdf(std::span<const CellaParolePDF> celle,
                 if (k >= 0 && k < static_cast<int>(ordine.size())) {
                     const int accanto = ordine[static_cast<size_t>(k)];
                     // A number may move into another value column, where the two compete in
-                    // turn; a word only into a column of text.
-                    if (!tra(lasciate[i], accanto) && (numeri[i] || !un_valore(accanto)))
+                    // turn; a word only into a column of text whose own words in the row stand
+                    // nearer it than the number does (the end of a name, not a unit column of
+                    // its own whose heading went unread).
+                    if (!tra(lasciate[i], accanto) &&
+                        (numeri[i] ||
+                         (!un_valore(accanto) && vicina(i, accanto) < distanza(celle[i], tenuta))))
                         verso = accanto;
                 }
                 if (verso < 0 && !numeri[i])
