@@ -357,6 +357,7 @@ TEST(QualitaOcr, ListinoIntestazioneASinistraScansionatoLettoRigaPerRiga) {
     EXPECT_EQ(r.metodo, "tabella_intestata");
     ASSERT_EQ(r.prodotti.size(), listino->righe.size());
     QStringList prezzi_sbagliati;
+    QStringList codici_sbagliati;
     for (size_t i = 0; i < r.prodotti.size(); ++i) {
         const QStringList& riga = listino->righe[i];
         ASSERT_EQ(riga.size(), 3);
@@ -365,7 +366,9 @@ TEST(QualitaOcr, ListinoIntestazioneASinistraScansionatoLettoRigaPerRiga) {
         if (!p.prezzo || std::abs(*p.prezzo - prezzo) > 0.001)
             prezzi_sbagliati << riga[0] + QLatin1Char(' ') + riga[2] + QLatin1String(" -> ") +
                                     QString::number(p.prezzo.value_or(0));
+        if (p.codforn != riga[0])
+            codici_sbagliati << riga[0] + QLatin1String(" -> ") + p.codforn;
     }
     EXPECT_TRUE(prezzi_sbagliati.isEmpty()) << prezzi_sbagliati.join(u'\n').toStdString();
-    EXPECT_LE(righe_senza_codice_e_prezzo(*listino, r).size(), 3);
+    EXPECT_LE(codici_sbagliati.size(), 3) << codici_sbagliati.join(u'\n').toStdString();
 }
