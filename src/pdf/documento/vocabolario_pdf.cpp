@@ -253,7 +253,52 @@ QString testo_cella_pdf(const std::optional<QString>& cella) {
     return cella ? testo_cella_pdf(*cella) : QString();
 }
 
+namespace {
+
+bool cifra(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether a text holds two numbers that white space keeps apart: a number that ends in its
+// decimals ("74,00") or a rate ("22%") is whole, so a number after it is another one. Dropping
+// the blanks would read "74,00 90,28" as 74009028 and "8,00 9,76" as 800976; "1 234,50",
+// "12 ,50" and "12, 50" stay one number.
+bool numeri_staccati(QStringView testo) {
+    bool chiuso = false; // the last piece with a digit ended a number
+    qsizetype i = 0;
+    const qsizetype n = testo.size();
+    while (i < n) {
+        while (i < n && testo[i].isSpace())
+            ++i;
+        const qsizetype inizio = i;
+        while (i < n && !testo[i].isSpace())
+            ++i;
+        const QStringView pezzo = testo.sliced(inizio, i - inizio);
+        if (!std::any_of(pezzo.begin(), pezzo.end(), cifra))
+            continue;
+        if (chiuso && cifra(pezzo.front()))
+            return true;
+        const qsizetype k = pezzo.size();
+        const bool decimali =
+            (k >= 3 && cifra(pezzo[k - 1]) && (pezzo[k - 2] == u',' || pezzo[k - 2] == u'.') &&
+             cifra(pezzo[k - 3])) ||
+            (k >= 4 && cifra(pezzo[k - 1]) && cifra(pezzo[k - 2]) &&
+             (pezzo[k - 3] == u',' || pezzo[k - 3] == u'.') && cifra(pezzo[k - 4]));
+        chiuso = decimali || pezzo.back() == u'%';
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<double> prezzo_cella_pdf(const QString& testo) {
+    // Two numbers side by side are no one price: the first price printed is the cell's.
+    if (numeri_staccati(testo)) {
+        const auto m = RE_PREZZO_PDF().match(testo);
+        if (m.hasMatch())
+            return prezzo_a_numero(Valore(m.captured(1)));
+        return std::nullopt;
+    }
     if (auto v = numero_da_testo_prezzo(Valore(testo)))
         return v;
     if (auto v = prezzo_a_numero(Valore(testo)))

@@ -1,10 +1,13 @@
 #include "pdf/lettori/colonne_pdf.h"
 
+#include "pdf/documento/pdf_base.h"
+
 #include <QStringList>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -442,4 +445,138 @@ int colonna_per_cella_pdf(double x0, double x1, std::span<const CellaParolePDF> 
         }
     }
     return migliore;
+}
+
+namespace {
+
+bool tra(const std::vector<int>& colonne, int c) {
+    return std::find(colonne.begin(), colonne.end(), c) != colonne.end();
+}
+
+// How a cell stands under the heading of its column: overlapping it (by how much), or apart
+// from it (by how far).
+struct Posto {
+    double sopra = 0;
+    double distanza = 0;
+};
+
+Posto posto_sotto(const CellaParolePDF& c, const CellaParolePDF& intestazione) {
+    const double s = std::min(c.x1, intestazione.x1) - std::max(c.x0, intestazione.x0);
+    if (s > 0)
+        return {s, 0};
+    return {0, std::max(intestazione.x0 - c.x1, c.x0 - intestazione.x1)};
+}
+
+// Whether cell a has a better claim than cell b to the column they share.
+bool prima(const Posto& a, const Posto& b) {
+    return a.sopra != b.sopra ? a.sopra > b.sopra : a.distanza < b.distanza;
+}
+
+} // namespace
+
+std::vector<int> colonne_celle_riga_pdf(std::span<const CellaParolePDF> celle,
+                                        std::span<const CellaParolePDF> testata,
+                                        const MappaIntestazionePDF& mappa) {
+    const auto un_valore = [&](int c) {
+        return c != mappa.desc && (tra(mappa.prezzi, c) || tra(mappa.iva, c));
+    };
+    std::vector<int> colonne;
+    colonne.reserve(celle.size());
+    // Only numbers compete for a column: a sign or a unit beside a price ("€", "pz") joins it.
+    std::vector<bool> numeri;
+    numeri.reserve(celle.size());
+    for (const CellaParolePDF& c : celle) {
+        int col = colonna_per_cella_pdf(c.x0, c.x1, testata);
+        // Only a cell under a price or VAT heading is read as a number: the others never
+        // compete, and a name's cell is left unread.
+        const bool numero = col >= 0 && un_valore(col) && prezzo_cella_pdf(c.testo).has_value();
+        // Words under a price or VAT heading that are no number ("su richiesta") belong to
+        // the name.
+        if (col >= 0 && un_valore(col) && mappa.desc >= 0 && !numero &&
+            tre_lettere_di_fila_pdf(c.testo))
+            col = mappa.desc;
+        colonne.push_back(col);
+        numeri.push_back(numero);
+    }
+    // The headings from left to right, by their centres: a cell moved aside goes to the one
+    // beside its column.
+    std::vector<int> ordine(testata.size());
+    for (size_t i = 0; i < ordine.size(); ++i)
+        ordine[i] = static_cast<int>(i);
+    const auto centro = [&](int i) {
+        return (testata[static_cast<size_t>(i)].x0 + testata[static_cast<size_t>(i)].x1) / 2;
+    };
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&](int a, int b) { return centro(a) < centro(b); });
+    std::vector<int> posizione(testata.size());
+    for (size_t k = 0; k < ordine.size(); ++k)
+        posizione[static_cast<size_t>(ordine[k])] = static_cast<int>(k);
+
+    // How far apart two cells stand, and how near a cell stands to the nearest other cell in
+    // a column.
+    const auto distanza = [](const CellaParolePDF& a, const CellaParolePDF& b) {
+        return std::max({0.0, b.x0 - a.x1, a.x0 - b.x1});
+    };
+    const auto vicina = [&](size_t i, int col) {
+        double minima = std::numeric_limits<double>::infinity();
+        for (size_t j = 0; j < celle.size(); ++j)
+            if (j != i && colonne[j] == col)
+                minima = std::min(minima, distanza(celle[i], celle[j]));
+        return minima;
+    };
+    // Each move goes one heading further from the cell that kept the column, never back, so
+    // a cell moves at most once per heading.
+    std::vector<std::vector<int>> lasciate(celle.size());
+    for (bool mosso = true; mosso;) {
+        mosso = false;
+        for (int col = 0; col < static_cast<int>(testata.size()) && !mosso; ++col) {
+            if (!un_valore(col))
+                continue;
+            const CellaParolePDF& intestazione = testata[static_cast<size_t>(col)];
+            int tiene = -1;
+            for (size_t i = 0; i < celle.size(); ++i) {
+                if (colonne[i] != col || !numeri[i])
+                    continue;
+                if (tiene < 0 ||
+                    prima(posto_sotto(celle[i], intestazione),
+                          posto_sotto(celle[static_cast<size_t>(tiene)], intestazione)))
+                    tiene = static_cast<int>(i);
+            }
+            if (tiene < 0)
+                continue;
+            const CellaParolePDF& tenuta = celle[static_cast<size_t>(tiene)];
+            for (size_t i = 0; i < celle.size(); ++i) {
+                if (colonne[i] != col || static_cast<int>(i) == tiene)
+                    continue;
+                // Beside the column's number, another number is out of place, and so is a word
+                // that stands under no letter of the heading ("E27" cut off the end of a name
+                // by a run of blanks); a sign stays with the price.
+                const bool fuori =
+                    numeri[i] || (posto_sotto(celle[i], intestazione).sopra <= 0 &&
+                                  tipo_parola(celle[i].testo) != TipoParola::Simbolo);
+                if (!fuori)
+                    continue;
+                const int k = posizione[static_cast<size_t>(col)] +
+                              (celle[i].x0 + celle[i].x1 < tenuta.x0 + tenuta.x1 ? -1 : 1);
+                int verso = -1;
+                if (k >= 0 && k < static_cast<int>(ordine.size())) {
+                    const int accanto = ordine[static_cast<size_t>(k)];
+                    // A number may move into another value column, where the two compete in
+                    // turn; a word only into a column of text whose own words in the row stand
+                    // nearer it than the number does (the end of a name, not a unit column of
+                    // its own whose heading went unread).
+                    if (!tra(lasciate[i], accanto) &&
+                        (numeri[i] ||
+                         (!un_valore(accanto) && vicina(i, accanto) < distanza(celle[i], tenuta))))
+                        verso = accanto;
+                }
+                if (verso < 0 && !numeri[i])
+                    continue;
+                lasciate[i].push_back(col);
+                colonne[i] = verso;
+                mosso = true;
+            }
+        }
+    }
+    return colonne;
 }

@@ -100,3 +100,20 @@ strisce_da_testata_pdf(const std::vector<CellaParolePDF>& celle, const MappaInte
 // The header cell a cell from x0 to x1 stands under: the one it overlaps most, else the
 // nearest; the first on ties; −1 without header cells.
 int colonna_per_cella_pdf(double x0, double x1, std::span<const CellaParolePDF> celle);
+
+// The column (header cell index, -1 for none) of each cell of a data row read under `testata`
+// with the map `mappa`. Each cell stands under the header cell of colonna_per_cella_pdf; a
+// cell under a price or VAT heading that holds three letters in a row and gives no price
+// belongs to the description. A price or VAT column takes one number a row: when several
+// cells that read as numbers land in one, the one that overlaps its heading most (else the
+// nearest) keeps it, and each other one moves to the neighbouring heading on its side, where
+// it competes again, never back to a column it left; a number with nowhere to go is in no
+// column. A word beside the kept number that stands under no letter of the heading moves the
+// same way into a column of text, else stays; a sign ("€") stays with the price. Headings
+// are narrower than their columns: under a label printed to the left of its cell, a price
+// flush right with one or two digits before the comma stands nearer the next heading, where
+// the next price already stands; a number or a word that ends a long name after a run of
+// blanks stands nearer the price heading than the name's.
+std::vector<int> colonne_celle_riga_pdf(std::span<const CellaParolePDF> celle,
+                                        std::span<const CellaParolePDF> testata,
+                                        const MappaIntestazionePDF& mappa);

@@ -67,10 +67,6 @@ bool in_maiuscolo(const QString& testo) {
     return lettere;
 }
 
-bool contiene(const std::vector<int>& v, int x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
-}
-
 QString testo_colonna(const VoceRiga& v, int colonna) {
     const auto it = std::lower_bound(v.testi.begin(), v.testi.end(), colonna,
                                      [](const auto& t, int c) { return t.first < c; });
@@ -109,16 +105,13 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
     v.y = riga.y;
     v.mappa = indice_mappa;
     const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
+    const std::vector<int> colonne = colonne_celle_riga_pdf(celle, modello.celle, m);
     v.testi.reserve(celle.size());
-    for (const CellaParolePDF& c : celle) {
-        int col = colonna_per_cella_pdf(c.x0, c.x1, modello.celle);
+    for (size_t i = 0; i < celle.size(); ++i) {
+        const CellaParolePDF& c = celle[i];
+        const int col = colonne[i];
         if (col < 0)
             continue;
-        // Words under a price or VAT heading that are no number ("su richiesta") belong to
-        // the name.
-        if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
-            tre_lettere_di_fila_pdf(c.testo) && !prezzo_cella_pdf(c.testo))
-            col = m.desc;
         auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
                                    [](const auto& t, int c) { return t.first < c; });
         if (it == v.testi.end() || it->first != col)

@@ -3,6 +3,7 @@
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
+#include "pdf/documento/linee_scansione_pdf.h"
 #include "pdf/documento/pdf_base.h"
 #include "pdf/documento/tabelle_pdf.h"
 #include "pdf/documento/vocabolario_pdf.h"
@@ -171,7 +172,15 @@ prodotti_da_tabella_intestata_pdf(DocumentoPDF& documento) {
         PaginaPDF& pagina = documento.pagina(n);
         if (!s.ricordata && !nomina_prezzi(pagina.testo()))
             continue;
-        for (const TabellaPdf& t : tabelle_pagina(pagina, MetodoTabelle::Linee))
+        const std::vector<TabellaPdf>& tabelle = tabelle_pagina(pagina, MetodoTabelle::Linee);
+        if (!tabelle.empty()) {
+            for (const TabellaPdf& t : tabelle)
+                leggi_tabella(s, t, n + 1);
+            continue;
+        }
+        // A scanned ruled list has its rules in the page's picture only: its table is found
+        // with them, header and all, as on the original.
+        for (const TabellaPdf& t : tabelle_scansione_pdf(pagina))
             leggi_tabella(s, t, n + 1);
     }
     return {std::move(s.prodotti), std::move(s.scarti)};

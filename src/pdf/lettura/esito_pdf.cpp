@@ -20,6 +20,9 @@
 namespace {
 
 const QString MOTIVO_DATA = QStringLiteral("il «prezzo» è una data o un numero di pagina");
+// A price of 100.000 or more is no date: it is two numbers read as one, or a code.
+const QString MOTIVO_PREZZO_ENORME =
+    QStringLiteral("il «prezzo» è di 100.000 o più: non è un prezzo credibile");
 const QString MOTIVO_ETICHETTA =
     QStringLiteral("testo ripetuto su tante righe: è un'etichetta, non un nome");
 
@@ -265,7 +268,8 @@ EsitoControlloCampiPDF controlla_campi_pdf(std::vector<ProdottoPDF>& prodotti,
         ProdottoPDF& p = prodotti[i];
         const ProblemiProdottoPDF& pr = problemi[i];
         if (pr.prezzo) {
-            aggiungi_scarto(esito.scarti, p.desc, MOTIVO_DATA);
+            aggiungi_scarto(esito.scarti, p.desc,
+                            *p.prezzo >= 100000 ? MOTIVO_PREZZO_ENORME : MOTIVO_DATA);
             continue;
         }
         if (pr.etichetta && p.codforn.isEmpty() && p.barcode.isEmpty()) {

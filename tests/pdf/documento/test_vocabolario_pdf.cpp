@@ -44,6 +44,30 @@ TEST(PrezzoCella, TentativiInOrdine) {
         EXPECT_EQ(prezzo_cella_pdf(QString::fromUtf8(testo)), atteso) << testo;
 }
 
+// A price is one number: two printed apart (a list price and its price with VAT, a rate and a
+// price) are never joined into one; the forms of one number with blanks stay whole.
+TEST(PrezzoCella, DueNumeriStaccatiNonFannoUnPrezzo) {
+    const std::pair<const char*, std::optional<double>> casi[] = {
+        {"74,00  90,28", 74.0},
+        {"90,00 109,80", 90.0},
+        {"8,00 9,76", 8.0},
+        {"189,00 230,58", 189.0},
+        {"4.000,00 4.880,00", 4000.0},
+        {"10.162,60 12.398,37", 10162.6},
+        {"22% 12,50", 12.5},
+        {"12,5 13", std::nullopt},
+        // One number each.
+        {"1 234,50", 1234.5},
+        {"12 ,50", 12.5},
+        {"12, 50", 12.5},
+        {"€ 74,00", 74.0},
+        {"74,00 €", 74.0},
+        {"EUR 1.234,50", 1234.5},
+    };
+    for (const auto& [testo, atteso] : casi)
+        EXPECT_EQ(prezzo_cella_pdf(QString::fromUtf8(testo)), atteso) << testo;
+}
+
 TEST(TestoCella, SpaziUnificati) {
     EXPECT_EQ(testo_cella_pdf(QString(" Prezzo\n al\tpubblico ")), "Prezzo al pubblico");
     EXPECT_EQ(testo_cella_pdf(std::optional<QString>()), "");

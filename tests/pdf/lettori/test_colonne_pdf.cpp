@@ -319,3 +319,68 @@ TEST(ColonnePDF, ColonnaPerCella) {
     EXPECT_EQ(colonna_per_cella_pdf(300, 310, testata), 2);
     EXPECT_EQ(colonna_per_cella_pdf(0, 10, {}), -1);
 }
+
+// A lighting list exported from a spreadsheet: the header labels start at the left of their
+// cells (Cod. Art. from 56.6, Descrizione articolo from 139.6, Listino € from 408.6, Prezzo
+// ivato € from 464.6), the prices end flush at 463 and 525. Each price keeps its own column, a
+// number ending a name stays in the name, and a number with nowhere to go is in no column.
+TEST(ColonnePDF, UnNumeroPerColonnaDiPrezzo) {
+    const std::vector<CellaParolePDF> testata = {
+        cella_colonne_pdf(56.6, 90.9, "Cod. Art."),
+        cella_colonne_pdf(139.6, 217.21, "Descrizione articolo"),
+        cella_colonne_pdf(408.6, 443.57, "Listino €"),
+        cella_colonne_pdf(464.6, 519.73, "Prezzo ivato €")};
+    const auto mappa = colonne_intestazione_pdf(testi(testata));
+    ASSERT_TRUE(mappa);
+    ASSERT_EQ(mappa->prezzi, (std::vector<int>{2, 3}));
+    const CellaParolePDF codice = cella_colonne_pdf(56.6, 111.86, "PTSIBLU20/6CRNI");
+    const CellaParolePDF nome = cella_colonne_pdf(139.6, 316.42, "MINIGIOG PLAFO SIBLU NERO R7S");
+    struct Caso {
+        const char* nome;
+        std::vector<CellaParolePDF> celle;
+        std::vector<int> colonne;
+    };
+    const std::vector<Caso> casi = {
+        {"two digits before the comma, under no heading, nearer the next one",
+         {codice, nome, cella_colonne_pdf(446.68, 463, "74,00"),
+          cella_colonne_pdf(508.68, 525, "90,28")},
+         {0, 1, 2, 3}},
+        {"one digit",
+         {nome, cella_colonne_pdf(451.3, 463, "8,00"), cella_colonne_pdf(513.3, 525, "9,76")},
+         {1, 2, 3}},
+        {"three and four digits reach under their heading",
+         {nome, cella_colonne_pdf(443.4, 463, "189,00"), cella_colonne_pdf(495.6, 525, "4.880,00")},
+         {1, 2, 3}},
+        {"a number ending the name, cut off by a run of blanks",
+         {nome, cella_colonne_pdf(330, 341.4, "120"), cella_colonne_pdf(443.4, 463, "400,00"),
+          cella_colonne_pdf(505.4, 525, "488,00")},
+         {1, 1, 2, 3}},
+        {"the same beside two-digit prices",
+         {nome, cella_colonne_pdf(330, 341.4, "120"), cella_colonne_pdf(446.68, 463, "74,00"),
+          cella_colonne_pdf(508.68, 525, "90,28")},
+         {1, 1, 2, 3}},
+        {"a fitting cut off the end of the name goes back to it",
+         {nome, cella_colonne_pdf(330, 341.4, "E27"), cella_colonne_pdf(446.68, 463, "74,00"),
+          cella_colonne_pdf(508.68, 525, "90,28")},
+         {1, 1, 2, 3}},
+        {"a unit nearer the price than the name stays with the price",
+         {cella_colonne_pdf(139.6, 250, "PLAFO SIBLU"), cella_colonne_pdf(380, 388, "PZ"),
+          cella_colonne_pdf(446.68, 463, "74,00"), cella_colonne_pdf(508.68, 525, "90,28")},
+         {1, 2, 2, 3}},
+        {"a sign beside its price stays with it",
+         {nome, cella_colonne_pdf(420, 425, "€"), cella_colonne_pdf(446.68, 463, "12,50"),
+          cella_colonne_pdf(508.68, 525, "15,25")},
+         {1, 2, 2, 3}},
+        {"words under a price heading belong to the name",
+         {nome, cella_colonne_pdf(410, 440, "su richiesta")},
+         {1, 1}},
+        {"a third number between two prices has nowhere to go",
+         {nome, cella_colonne_pdf(443.4, 463, "189,00"), cella_colonne_pdf(464, 466, "5"),
+          cella_colonne_pdf(505.4, 525, "230,58")},
+         {1, 2, -1, 3}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(colonne_celle_riga_pdf(c.celle, testata, *mappa), c.colonne) << c.nome;
+    EXPECT_EQ(colonne_celle_riga_pdf(casi[0].celle, {}, *mappa),
+              (std::vector<int>{-1, -1, -1, -1}));
+}

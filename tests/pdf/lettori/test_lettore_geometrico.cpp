@@ -1,12 +1,18 @@
 #include "pdf/lettori/lettore_geometrico.h"
+#include "pdf/lettori/tabella_intestata_pdf.h"
+#include "supporto/ambiente_test.h"
 #include "supporto/descrizioni_prova.h"
 #include "supporto/pdf_di_prova.h"
 #include "supporto/stampa_qt.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -359,4 +365,58 @@ TEST(LettoreGeometrico, PaginaGirataLettaDalleParoleRaddrizzate) {
     ASSERT_EQ(prodotti.size(), 3u);
     EXPECT_EQ(prodotti[0].prezzo, 12.5);
     EXPECT_EQ(prodotti[2].codforn, "A3");
+}
+
+// The lighting supplier's list exported from a spreadsheet (DejaVu Serif 5.7 pt, every cell
+// ruled, the header labels to the left of their cells, the prices flush right at 463 and 525
+// with one to five digits before the comma, some names ending in a number), as
+// bench/pdf/listino_intestazione_sinistra.py writes it: the position reader reads every row
+// as the header reader reads it, code and price, and both as the list was written.
+TEST(LettoreGeometrico, ListinoConIntestazioneASinistraComeLaTabellaIntestata) {
+    QTemporaryDir cartella;
+    const QString pdf = cartella.filePath(QStringLiteral("listino.pdf"));
+    const QString elenco = cartella.filePath(QStringLiteral("listino.csv"));
+    QProcess python;
+    python.start(python_debian(),
+                 {QDir(qEnvironmentVariable("VELMORA_SORGENTI"))
+                      .filePath(QStringLiteral("bench/pdf/listino_intestazione_sinistra.py")),
+                  pdf, elenco, QStringLiteral("2")});
+    ASSERT_TRUE(python.waitForFinished(60'000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::vector<QStringList> righe;
+    for (const QString& riga : QString::fromUtf8(leggi_file_test(elenco)).split(u'\n'))
+        if (!riga.isEmpty())
+            righe.push_back(riga.split(u';'));
+    ASSERT_EQ(righe.size(), 151u);
+
+    auto doc = DocumentoPDF::apri(pdf);
+    const auto [geometrici, scarti] = prodotti_da_geometria_pdf(*doc);
+    const auto [intestati, scarti_intestati] = prodotti_da_tabella_intestata_pdf(*doc);
+    // Only the footers of the two pages ("Pagina 1 di 2") are put aside.
+    EXPECT_EQ(scarti.size(), 2u);
+    for (const auto& [testo, motivo] : scarti)
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Pagina ")) && motivo == "non è un prodotto")
+            << testo.toStdString() << ": " << motivo.toStdString();
+    ASSERT_EQ(geometrici.size(), righe.size());
+    ASSERT_EQ(intestati.size(), righe.size());
+    int due_cifre = 0;
+    int numero_finale = 0;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const QStringList& r = righe[i];
+        const double prezzo = QString(r[2]).remove(u'.').replace(u',', u'.').toDouble();
+        due_cifre += prezzo < 100 ? 1 : 0;
+        const QString ultima = r[1].split(u' ').constLast();
+        numero_finale +=
+            std::all_of(ultima.begin(), ultima.end(), [](QChar c) { return c.isDigit(); }) ? 1 : 0;
+        for (const ProdottoPDF* p : {&geometrici[i], &intestati[i]}) {
+            EXPECT_EQ(p->codforn, r[0]);
+            ASSERT_TRUE(p->prezzo) << r[0].toStdString();
+            EXPECT_NEAR(*p->prezzo, prezzo, 0.001) << r[0].toStdString();
+        }
+        // The name keeps its own number, its blanks made single.
+        EXPECT_EQ(geometrici[i].desc, r[1].simplified());
+    }
+    // The shapes the list is made to show are there.
+    EXPECT_GT(due_cifre, 40);
+    EXPECT_GT(numero_finale, 20);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 namespace {
 
 const std::vector<double> XS4 = {30, 110, 300, 380, 460};
@@ -94,3 +96,58 @@ TEST(TabellaIntestataPdf, PagineCheNonParlanoDiPrezziNonSonoLette) {
 }
 
 } // namespace
+
+namespace {
+
+// A list as the searchable copy of its scan gives it: each page of the original rendered at
+// 200 dpi in grey, and over the picture the original's words as invisible text.
+QByteArray copia_ricercabile_di_prova(const std::vector<TestiTabellaProva>& pagine, bool righe) {
+    PdfDiProva originale;
+    for (const TestiTabellaProva& testi : pagine) {
+        if (righe)
+            tabella_rigata_di_prova(originale.pagina(), XS4, 60, testi);
+        else
+            celle_di_prova(originale.pagina(), XS4, 60, testi);
+    }
+    auto doc = DocumentoPDF::da_byte(originale.byte());
+    PdfDiProva copia;
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        PaginaDiProva& c = copia.pagina();
+        c.immagine_pixel(0, 0, 595, 842,
+                         doc->pagina(static_cast<int>(n))
+                             .renderizza(RettangoloPDF{}, 200)
+                             .convertToFormat(QImage::Format_Grayscale8));
+        double y = 60;
+        for (const auto& riga : pagine[n]) {
+            for (size_t k = 0; k < riga.size(); ++k)
+                c.testo_invisibile(XS4[k] + 3, y + 11, riga[k], 8);
+            y += 16;
+        }
+    }
+    return copia.byte();
+}
+
+} // namespace
+
+// A scanned ruled list: its rules are only pixels of the pictures, yet its tables are read as
+// on the original, the header of page 1 going on to page 2. Without rules, as before, the
+// reader finds no table.
+TEST(TabellaIntestataPdf, ScansioneRigataLettaConLeRigheDellImmagine) {
+    const std::vector<TestiTabellaProva> pagine = {
+        {TESTATA,
+         {"AB100", "Crema viso", "50 ml", "12,50"},
+         {"AB101", "Latte corpo", "200 ml", "9,90"}},
+        {{"AB102", "Gel doccia", "250 ml", "4,50"}, {"AB103", "Olio secco", "100 ml", "1.015,00"}}};
+    auto doc = DocumentoPDF::da_byte(copia_ricercabile_di_prova(pagine, true));
+    const auto [prodotti, scarti] = prodotti_da_tabella_intestata_pdf(*doc);
+    EXPECT_EQ(descrizioni_tabella_intestata_pdf(prodotti),
+              QStringList({"Crema viso@1", "Latte corpo@1", "Gel doccia@2", "Olio secco@2"}));
+    EXPECT_TRUE(scarti.empty());
+    ASSERT_EQ(prodotti.size(), 4u);
+    EXPECT_EQ(prodotti[3].codforn, "AB103");
+    EXPECT_EQ(prodotti[3].formato, "100 ml");
+    EXPECT_EQ(prodotti[3].prezzo, 1015.0);
+
+    auto senza_righe = DocumentoPDF::da_byte(copia_ricercabile_di_prova(pagine, false));
+    EXPECT_TRUE(prodotti_da_tabella_intestata_pdf(*senza_righe).first.empty());
+}

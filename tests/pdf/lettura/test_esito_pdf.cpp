@@ -104,6 +104,7 @@ TEST(NomiUguali, IlFormatoSeparaINomiUguali) {
 TEST(ControlloCampi, ScartiAvvisiIvaEPrezzi) {
     std::vector<ProdottoPDF> prodotti = {
         prodotto("Listino gennaio 2026", 2026),
+        prodotto("APPLIQUE SIBLU MURANO", 62227591),
         prodotto("Omaggio", 1, 1, {}, "A1"),
         prodotto("Omaggio", 1, 2, {}, "A2"),
         prodotto("Omaggio", 1, 3),
@@ -113,10 +114,10 @@ TEST(ControlloCampi, ScartiAvvisiIvaEPrezzi) {
         prodotto("100 ml", 4),
         prodotto("Crema", 5),
     };
-    prodotti[6].iva = "35,00";
-    prodotti[7].iva = " 22% ";
-    prodotti[8].iva = "esente";
-    prodotti[8].prezzi = std::vector<PrezzoPDF>{{5, "pubblico", true, std::nullopt}};
+    prodotti[7].iva = "35,00";
+    prodotti[8].iva = " 22% ";
+    prodotti[9].iva = "esente";
+    prodotti[9].prezzi = std::vector<PrezzoPDF>{{5, "pubblico", true, std::nullopt}};
     const std::vector<CoppiaTesti> dati = {{"riga del lettore", "motivo"}};
     const EsitoControlloCampiPDF esito = controlla_campi_pdf(prodotti, dati);
 
@@ -126,6 +127,8 @@ TEST(ControlloCampi, ScartiAvvisiIvaEPrezzi) {
     const std::vector<CoppiaTesti> scarti = {
         {"riga del lettore", "motivo"},
         {"Listino gennaio 2026", "il «prezzo» è una data o un numero di pagina"},
+        // Two prices read as one give no date: the reason says what is wrong.
+        {"APPLIQUE SIBLU MURANO", "il «prezzo» è di 100.000 o più: non è un prezzo credibile"},
         {"Omaggio", "testo ripetuto su tante righe: è un'etichetta, non un nome"},
         {"Omaggio", "testo ripetuto su tante righe: è un'etichetta, non un nome"},
         {"Omaggio", "testo ripetuto su tante righe: è un'etichetta, non un nome"}};

@@ -334,3 +334,41 @@ TEST(QualitaOcr, ListinoSerifScansionatoLettoDallOcr) {
     EXPECT_LE(sbagliati.size(), 3) << sbagliati.join(u'\n').toStdString();
     EXPECT_GE(con_spazi_letti * 4, con_spazi * 3) << con_spazi_letti << " di " << con_spazi;
 }
+
+// The lighting supplier's list exported from a spreadsheet (DejaVu Serif 5.7 pt, ruled, the
+// header labels to the left of their cells, the prices flush right with one to five digits
+// before the comma, some names ending in a number), scanned in grey. The searchable copy has no
+// drawn rules, so the header reader finds the table with the rules of the page pictures: one
+// product a row, in order, each with its price as printed (never two prices read as one), and
+// all but the odd code misread by the engine with their code.
+TEST(QualitaOcr, ListinoIntestazioneASinistraScansionatoLettoRigaPerRiga) {
+    if (!ocr_installato())
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    QTemporaryDir cartella;
+    const auto listino =
+        listino_righettato(cartella, 2, QStringLiteral("listino_intestazione_sinistra.py"));
+    ASSERT_TRUE(listino);
+    ASSERT_EQ(listino->righe.size(), 151u);
+    const QString percorso = cartella.filePath(QStringLiteral("scansione_sinistra.pdf"));
+    ASSERT_NO_FATAL_FAILURE(scrivi_scansione(percorso, listino->pdf));
+    const RisultatoLetturaPDF r = leggi_scansione(percorso, cartella);
+    ASSERT_FALSE(r.fallito()) << r.errore->toStdString();
+    ASSERT_TRUE(r.ocr);
+    EXPECT_EQ(r.metodo, "tabella_intestata");
+    ASSERT_EQ(r.prodotti.size(), listino->righe.size());
+    QStringList prezzi_sbagliati;
+    QStringList codici_sbagliati;
+    for (size_t i = 0; i < r.prodotti.size(); ++i) {
+        const QStringList& riga = listino->righe[i];
+        ASSERT_EQ(riga.size(), 3);
+        const double prezzo = QString(riga[2]).remove(u'.').replace(u',', u'.').toDouble();
+        const ProdottoPDF& p = r.prodotti[i];
+        if (!p.prezzo || std::abs(*p.prezzo - prezzo) > 0.001)
+            prezzi_sbagliati << riga[0] + QLatin1Char(' ') + riga[2] + QLatin1String(" -> ") +
+                                    QString::number(p.prezzo.value_or(0));
+        if (p.codforn != riga[0])
+            codici_sbagliati << riga[0] + QLatin1String(" -> ") + p.codforn;
+    }
+    EXPECT_TRUE(prezzi_sbagliati.isEmpty()) << prezzi_sbagliati.join(u'\n').toStdString();
+    EXPECT_LE(codici_sbagliati.size(), 3) << codici_sbagliati.join(u'\n').toStdString();
+}
