@@ -53,9 +53,11 @@ TEST(LineeScansione, RegoleSottiliMaNonBarreFasceOTrattini) {
     EXPECT_EQ(orizzontali_tra(s, 299, 301), 0);
     EXPECT_EQ(verticali_tra(s, 150, 150.5), 1);
     EXPECT_EQ(s.size(), 4u);
-    for (const SegmentoTabelle& g : s)
-        if (g.y0 == g.y1)
+    for (const SegmentoTabelle& g : s) {
+        if (g.y0 == g.y1) {
             EXPECT_EQ(std::pair(g.x0, g.x1), std::pair(25.0, 275.0));
+        }
+    }
 
     // A dark page and another image type give nothing.
     QImage scura(600, 800, QImage::Format_Grayscale8);
