@@ -835,6 +835,26 @@ int inclinazione(const QString& percorso) {
     return 0;
 }
 
+// A grey picture turned by `gradi` about its centre (counter-clockwise positive), the corners
+// it uncovers white.
+cv::Mat girata_bianca(const cv::Mat& grigia, double gradi) {
+    const cv::Mat giro = cv::getRotationMatrix2D(
+        cv::Point2f(float(grigia.cols) / 2, float(grigia.rows) / 2), gradi, 1.0);
+    cv::Mat girata;
+    cv::warpAffine(grigia, girata, giro, grigia.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    return girata;
+}
+
+// A one-channel 8-bit picture as a grey QImage of its own.
+QImage qimage_grigia(const cv::Mat& grigia) {
+    QImage risultato(grigia.cols, grigia.rows, QImage::Format_Grayscale8);
+    for (int r = 0; r < grigia.rows; ++r) {
+        std::copy_n(grigia.ptr<uchar>(r), grigia.cols, risultato.scanLine(r));
+    }
+    return risultato;
+}
+
 // The page as a sheet fed a little askew through an office scanner: turned by `gradi` about its
 // centre, softened, with grain that is the same on every run.
 QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
@@ -842,11 +862,7 @@ QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
     const cv::Mat origine(grigia.height(), grigia.width(), CV_8UC1,
                           const_cast<uchar*>(grigia.constBits()),
                           static_cast<size_t>(grigia.bytesPerLine()));
-    const cv::Mat giro = cv::getRotationMatrix2D(
-        cv::Point2f(float(origine.cols) / 2, float(origine.rows) / 2), gradi, 1.0);
-    cv::Mat girata;
-    cv::warpAffine(origine, girata, giro, origine.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(255));
+    cv::Mat girata = girata_bianca(origine, gradi);
     cv::GaussianBlur(girata, girata, cv::Size(0, 0), 0.7);
     cv::Mat grana(girata.size(), CV_16SC1);
     cv::RNG caso(seme);
@@ -856,11 +872,7 @@ QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
     somma += grana;
     cv::Mat finale;
     somma.convertTo(finale, CV_8UC1);
-    QImage risultato(finale.cols, finale.rows, QImage::Format_Grayscale8);
-    for (int r = 0; r < finale.rows; ++r) {
-        std::copy_n(finale.ptr<uchar>(r), finale.cols, risultato.scanLine(r));
-    }
-    return risultato.convertToFormat(pagina.format());
+    return qimage_grigia(finale).convertToFormat(pagina.format());
 }
 
 // The page as a sheet feeder and an ordinary scanner give it, `pagina` being its rendering at
@@ -879,13 +891,8 @@ QImage scansione_carta(PaginaPDF& originale, const QImage& pagina, double gradi,
                 static_cast<size_t>(grigia.bytesPerLine()))
             .clone();
     if (gradi != 0) {
-        const cv::Mat giro = cv::getRotationMatrix2D(
-            cv::Point2f(float(immagine.cols) / 2, float(immagine.rows) / 2), gradi, 1.0);
-        cv::Mat girata;
-        cv::warpAffine(immagine, girata, giro, immagine.size(), cv::INTER_LINEAR,
-                       cv::BORDER_CONSTANT, cv::Scalar(255));
-        cv::resize(girata, immagine, cv::Size(pagina.width(), pagina.height()), 0, 0,
-                   cv::INTER_AREA);
+        cv::resize(girata_bianca(immagine, gradi), immagine,
+                   cv::Size(pagina.width(), pagina.height()), 0, 0, cv::INTER_AREA);
     }
     if (sporca) {
         cv::GaussianBlur(immagine, immagine, cv::Size(0, 0), 0.6);
@@ -897,11 +904,7 @@ QImage scansione_carta(PaginaPDF& originale, const QImage& pagina, double gradi,
         somma += grana;
         somma.convertTo(immagine, CV_8UC1);
     }
-    QImage risultato(immagine.cols, immagine.rows, QImage::Format_Grayscale8);
-    for (int r = 0; r < immagine.rows; ++r) {
-        std::copy_n(immagine.ptr<uchar>(r), immagine.cols, risultato.scanLine(r));
-    }
-    return risultato.convertToFormat(pagina.format());
+    return qimage_grigia(immagine).convertToFormat(pagina.format());
 }
 
 // How a scan is made: the turn's range in degrees (none when both are 0) and the paper.
