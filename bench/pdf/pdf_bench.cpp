@@ -110,6 +110,11 @@
 //                         is turned, before it is put straight; prints per page "pagina=N
 //                         gradi=G" (counter-clockwise positive, "nessuna" when it cannot be
 //                         measured surely) and at the end "secondi=S", the measures' seconds.
+// pdf_bench immagine_ocr FILE PAGINA OUT.png
+//                         writes page PAGINA (from 1) as the OCR child's engine gets it:
+//                         rendered and put straight as the searchable copy does, its table
+//                         rules taken out; prints "gradi=G righe_tabella=0|1" (G: the degrees
+//                         it was turned back by, 0 when left as it was).
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -810,6 +815,26 @@ int motore_solo(const QString& percorso) {
     return 0;
 }
 
+// Page `numero` (from 1) as the OCR child's engine gets it: rendered and put straight as the
+// searchable copy does, its table rules taken out; written to `uscita` as PNG.
+int immagine_ocr(const QString& percorso, int numero, const QString& uscita) {
+    auto doc = DocumentoPDF::apri(percorso);
+    if (numero < 1 || numero > doc->pagine()) {
+        std::fprintf(stderr, "pagina fuori dal documento\n");
+        return 2;
+    }
+    QTemporaryDir cartella;
+    const QString png = QDir(cartella.path()).filePath(QStringLiteral("p.png"));
+    const PaginaResaOcr resa = renderizza_pagina_ocr(*doc, numero - 1, png);
+    cv::Mat pagina = cv::imread(png.toStdString(), cv::IMREAD_COLOR);
+    const bool righe = togli_righe_tabella(pagina);
+    if (!cv::imwrite(uscita.toStdString(), pagina)) {
+        return 1;
+    }
+    std::printf("gradi=%.3f righe_tabella=%d\n", resa.raddrizzata, righe ? 1 : 0);
+    return 0;
+}
+
 int inclinazione(const QString& percorso) {
     auto doc = DocumentoPDF::apri(percorso);
     double secondi = 0;
@@ -1094,6 +1119,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc == 5 && std::string(argv[1]) == "immagine_ocr") {
+        try {
+            return immagine_ocr(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                                QString::fromLocal8Bit(argv[4]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 3 && std::string(argv[1]) == "isolato") {
         return isolato(QString::fromLocal8Bit(argv[2]));
     }
@@ -1121,7 +1155,8 @@ int main(int argc, char** argv) {
                              "     pdf_bench figlio_ocr FILE [LAVORATORI]\n"
                              "     pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] "
                              "[girata=A[:B]]\n"
-                             "     pdf_bench inclinazione FILE\n");
+                             "     pdf_bench inclinazione FILE\n"
+                             "     pdf_bench immagine_ocr FILE PAGINA OUT.png\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

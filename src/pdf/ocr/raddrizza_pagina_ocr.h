@@ -28,7 +28,8 @@ inline constexpr double GRADI_MASSIMI_RADDRIZZAMENTO = 5.0;
 std::optional<double> inclinazione_pagina(const cv::Mat& grigio);
 
 // The image turned clockwise by `gradi` about its centre: same size and format, resolution
-// kept, the corners it uncovers filled with the page's paper (its median grey). A format other
+// kept, the corners it uncovers filled with the page's paper (its median grey), the edges the
+// turn's interpolation softens sharpened again. A format other
 // than grey or 24-bit colour is turned as 24-bit colour.
 QImage ruota_pagina(const QImage& immagine, double gradi);
 

@@ -139,7 +139,9 @@ TEST(RaddrizzaPaginaOcr, PaginaGirataRaddrizzata) {
     const cv::Mat dritta = grigio_di(immagine);
     const std::optional<double> resto = inclinazione_pagina(dritta);
     ASSERT_TRUE(resto);
-    EXPECT_NEAR(*resto, 0, 0.03);
+    // The sharpening after the turn sharpens the sensor noise too, and the measure on the page
+    // put straight wavers a little more than on the scan: 0.05° moves a row's end by a pixel.
+    EXPECT_NEAR(*resto, 0, 0.05);
     // The corners the turn uncovers are the paper's grey, not a white or black wedge that could
     // read as a rule.
     for (const cv::Point angolo : {cv::Point(2, 2), cv::Point(dritta.cols - 3, dritta.rows - 3)}) {
@@ -175,4 +177,41 @@ TEST(RaddrizzaPaginaOcr, InclinazioneIncertaOFuoriMisura) {
         }
     }
     EXPECT_FALSE(inclinazione_pagina(cv::Mat()));
+}
+
+TEST(RaddrizzaPaginaOcr, PaginaRaddrizzataNitidaComeDritta) {
+    // A sheet turned on the scanner's glass, sampled by its sensor: the page drawn at three times
+    // the resolution, turned there and brought down to 200 dpi by averaging. Put straight, its
+    // strokes must come out at least as crisp as the same page scanned straight: softened by the
+    // turn back's interpolation, 6-point codes are read with "O" as "Q", "20" as "ZO", "1" as
+    // "I". Not much crisper either: an overdone sharpening rings around the strokes. Clean pages,
+    // so that the measure is the strokes' edges, not noise.
+    const QByteArray byte = listino(true);
+    const auto doc = DocumentoPDF::da_byte(byte);
+    const cv::Mat dritta = grigio_di(doc->pagina(0).renderizza({}, 200));
+    const cv::Mat fine = grigio_di(doc->pagina(0).renderizza({}, 600));
+    // The mean strength of the edges: the mean absolute gradient.
+    const auto nitidezza = [](const cv::Mat& grigio) {
+        cv::Mat gx;
+        cv::Mat gy;
+        cv::Sobel(grigio, gx, CV_32F, 1, 0);
+        cv::Sobel(grigio, gy, CV_32F, 0, 1);
+        return cv::mean(cv::abs(gx))[0] + cv::mean(cv::abs(gy))[0];
+    };
+    const double di_riferimento = nitidezza(dritta);
+    for (const double gradi : {0.9, -1.5}) {
+        SCOPED_TRACE(gradi);
+        cv::Mat girata_fine;
+        cv::warpAffine(
+            fine, girata_fine,
+            cv::getRotationMatrix2D(cv::Point2f(fine.cols / 2.0f, fine.rows / 2.0f), gradi, 1.0),
+            fine.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        cv::Mat girata;
+        cv::resize(girata_fine, girata, dritta.size(), 0, 0, cv::INTER_AREA);
+        QImage immagine = immagine_di(girata);
+        ASSERT_NE(raddrizza_pagina(immagine), 0);
+        const double rapporto = nitidezza(grigio_di(immagine)) / di_riferimento;
+        EXPECT_GT(rapporto, 1.0);
+        EXPECT_LT(rapporto, 1.25);
+    }
 }
