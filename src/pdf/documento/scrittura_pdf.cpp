@@ -27,15 +27,20 @@ void controlla_pagina(const DocumentoPDF& documento, int n) {
         throw std::out_of_range("pagina fuori dal documento");
 }
 
-// The document's bytes, written with the library's default options.
-QByteArray scrivi_documento(fz_context* ctx, pdf_document* pdf) {
+// The document's bytes, written with the library's default options; with `senza_orfani` the
+// objects no page or catalogue entry reaches any more are left out.
+QByteArray scrivi_documento(fz_context* ctx, pdf_document* pdf, bool senza_orfani = false) {
     fz_buffer* buf = nullptr;
     fz_output* out = nullptr;
     try {
         chiama_mupdf(ctx, [&] {
             buf = fz_new_buffer(ctx, 64 * 1024);
             out = fz_new_output_with_buffer(ctx, buf);
-            pdf_write_document(ctx, pdf, out, &pdf_default_write_options);
+            pdf_write_options opzioni = pdf_default_write_options;
+            if (senza_orfani) {
+                opzioni.do_garbage = 1; // collected only: the objects kept keep their numbers
+            }
+            pdf_write_document(ctx, pdf, out, &opzioni);
             fz_close_output(ctx, out);
         });
     } catch (...) {
@@ -451,4 +456,10 @@ QByteArray byte_pdf(DocumentoPDF& documento) {
 
 void salva_pdf(DocumentoPDF& documento, const QString& percorso, const QString& fratello) {
     scrivi_byte_atomico(percorso, byte_pdf(documento), fratello);
+}
+
+void salva_pdf_senza_orfani(DocumentoPDF& documento, const QString& percorso,
+                            const QString& fratello) {
+    fz_context* ctx = documento.contesto();
+    scrivi_byte_atomico(percorso, scrivi_documento(ctx, pdf_di(documento), true), fratello);
 }

@@ -76,3 +76,8 @@ QByteArray byte_pdf(DocumentoPDF& documento);
 // Saves the document at `percorso` through a sibling (`fratello`, empty for the project's
 // usual one) that then replaces the target in one step.
 void salva_pdf(DocumentoPDF& documento, const QString& percorso, const QString& fratello = {});
+
+// As salva_pdf, leaving out the objects nothing reaches any more: the contents and pictures of
+// the pages taken out of the document (elimina_pagina_pdf leaves them in the file).
+void salva_pdf_senza_orfani(DocumentoPDF& documento, const QString& percorso,
+                            const QString& fratello = {});

@@ -338,10 +338,12 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
         copia = DocumentoPDF::da_byte(byte_pdf(sorgente));
     }
     std::vector<int> scartate;
+    bool con_raddrizzate = false;
     for (const PaginaCopia& p : pagine) {
         if (!p.scartata && !p.raddrizzata) {
             continue;
         }
+        con_raddrizzate = con_raddrizzate || p.raddrizzata;
         PaginaPDF& originale = sorgente.pagina(p.indice);
         const QImage immagine(p.immagine);
         if (immagine.isNull()) {
@@ -362,7 +364,13 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
         }
     }
     const std::vector<int> riparate = ripara_senza_errori(ripara, sorgente, *copia, scartate);
-    salva_pdf(*copia, destinazione, fratello);
+    // A page put straight leaves the turned scan it replaced in the file, as large as the page it
+    // replaced: left out. A copy without one is written as it always was.
+    if (con_raddrizzate) {
+        salva_pdf_senza_orfani(*copia, destinazione, fratello);
+    } else {
+        salva_pdf(*copia, destinazione, fratello);
+    }
     return riparate;
 }
 

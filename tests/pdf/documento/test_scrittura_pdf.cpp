@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -236,6 +238,49 @@ TEST(ScritturaPdf, PaginaImmagineGrigiaCompressaSenzaPerdite) {
     const QImage rossa = riletto->pagina(1).renderizza(RettangoloPDF{}, 72);
     ASSERT_FALSE(rossa.isNull());
     EXPECT_EQ(QColor(rossa.pixel(200, 150)), QColor(200, 30, 40));
+}
+
+// A scan's page replaced by another picture, as the searchable copy replaces a page it put
+// straight: the plain save keeps the replaced picture in the file, unused; the save without
+// orphans leaves it out and keeps both pages as they are.
+TEST(ScritturaPdf, SalvaSenzaOrfaniTogliLImmagineDellaPaginaSostituita) {
+    const auto grigia = [](int v) {
+        QImage im(300, 200, QImage::Format_RGB888);
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                const int g = (x * 7 + y * 13 + v) % 251;
+                im.setPixel(x, y, qRgb(g, g, g));
+            }
+        return im;
+    };
+    auto scansione = DocumentoPDF::nuovo();
+    inserisci_pagina_immagine(*scansione, 0, 300, 200, grigia(1));
+    inserisci_pagina_immagine(*scansione, 1, 300, 200, grigia(2));
+    auto doc = DocumentoPDF::da_byte(byte_pdf(*scansione));
+    elimina_pagina_pdf(*doc, 0);
+    inserisci_pagina_immagine(*doc, 0, 300, 200, grigia(3));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tutto = dir.filePath(QStringLiteral("tutto.pdf"));
+    const QString senza = dir.filePath(QStringLiteral("senza.pdf"));
+    salva_pdf(*doc, tutto);
+    salva_pdf_senza_orfani(*doc, senza);
+    const auto immagini = [](const QString& percorso) {
+        QFile file(percorso);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("/Subtype/Image") : -1;
+    };
+    EXPECT_EQ(immagini(tutto), 3);
+    EXPECT_EQ(immagini(senza), 2);
+    EXPECT_LT(QFileInfo(senza).size(), QFileInfo(tutto).size());
+    auto riletto = DocumentoPDF::apri(senza);
+    ASSERT_EQ(riletto->pagine(), 2);
+    for (int n = 0; n < 2; ++n) {
+        const QImage attesa = grigia(n == 0 ? 3 : 2);
+        const QImage resa = riletto->pagina(n).renderizza(RettangoloPDF{}, 72);
+        ASSERT_EQ(resa.size(), attesa.size());
+        EXPECT_NEAR(qGray(resa.pixel(150, 100)), qGray(attesa.pixel(150, 100)), 2);
+        EXPECT_NEAR(qGray(resa.pixel(17, 31)), qGray(attesa.pixel(17, 31)), 2);
+    }
 }
 
 TEST(ScritturaPdf, PaginaFuoriDalDocumento) {
