@@ -2,9 +2,8 @@
 
 #include "pdf/ocr/squadra_ocr.h"
 
-#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/inchiostro_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
-#include "pdf/ocr/ricercabile_pdf.h"
 
 #include <QRegularExpression>
 

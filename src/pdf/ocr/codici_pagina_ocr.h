@@ -5,6 +5,7 @@
 // code is kept with its cell's image; once every page is read, the codes are put right against
 // the document's other codes (colonna_codici_ocr.h), glyphs read again alone where that decides.
 
+#include "pdf/ocr/codice_in_pagina_ocr.h"
 #include "pdf/ocr/colonna_codici_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
@@ -30,19 +31,6 @@ inline constexpr double CONFIDENZA_GLIFO = 0.5;
 
 // The characters of a code column.
 inline const QString CARATTERI_CODICE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-
-// A code of a code column, where its record stands and what its cell looks like.
-struct CodiceInPagina {
-    size_t pagina = 0;
-    size_t riga = 0;   // the line's record on the page
-    size_t parola = 0; // the code's first word in the record's text
-    size_t parole = 1; // its words: more than one where the supplier printed blanks in it
-    // The cell on the cleaned page, grey, with a margin around, kept as a PNG: a long scan
-    // holds many thousand codes, and few are ever looked at again.
-    std::vector<unsigned char> ritaglio;
-    // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
-    std::vector<std::pair<int, int>> glifi;
-};
 
 // The part of the page from column c0 to c1 and row r0 to r1, clipped, copied; empty when
 // nothing is left.
