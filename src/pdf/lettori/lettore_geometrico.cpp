@@ -115,9 +115,15 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         if (col < 0)
             continue;
         // Words under a price or VAT heading that are no number ("su richiesta") belong to
-        // the name.
+        // the name; so do those that are no number and end before the heading starts, after
+        // the name's heading: a name's last word set apart by a run of blanks ("NERO     E27")
+        // stands nearer a price's heading than the name's when no rule marks the columns.
+        const auto prima_della_testata = [&] {
+            return c.x1 < modello.celle[size_t(col)].x0 && c.x0 > modello.celle[size_t(m.desc)].x0;
+        };
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
-            tre_lettere_di_fila_pdf(c.testo) && !prezzo_cella_pdf(c.testo))
+            (tre_lettere_di_fila_pdf(c.testo) || prima_della_testata()) &&
+            !prezzo_cella_pdf(c.testo))
             col = m.desc;
         auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
                                    [](const auto& t, int c) { return t.first < c; });

@@ -344,6 +344,31 @@ QString cifre_simili(QChar lettera, const ModelliGlifi& fidati) {
 
 } // namespace
 
+FamiglieCodici famiglie_codici(const std::vector<QString>& codici) {
+    // How many codes begin with each prefix, read alike.
+    std::map<QString, int> prefissi;
+    std::vector<QString> forme;
+    for (const QString& c : codici) {
+        forme.push_back(forma_confusa(c));
+        for (qsizetype n = MIN_CARATTERI_FAMIGLIA; n <= c.size(); ++n) {
+            ++prefissi[forme.back().left(n)];
+        }
+    }
+    FamiglieCodici famiglie;
+    for (const QString& forma : forme) {
+        qsizetype comuni = 0;
+        for (qsizetype n = forma.size(); n >= MIN_CARATTERI_FAMIGLIA; --n) {
+            if (prefissi[forma.left(n)] >= MIN_LETTURE_GRUPPO) {
+                comuni = n;
+                break;
+            }
+        }
+        famiglie.chiavi.push_back(comuni > 0 ? forma.left(comuni) : QString());
+        famiglie.comuni.push_back(comuni);
+    }
+    return famiglie;
+}
+
 bool stessa_parola_altrimenti(const QString& a, const QString& b) {
     if (a == b) {
         return false;
@@ -681,12 +706,31 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
                 nuovo = codice_corretto_dai_fidati(nuovo, ritaglio, codice.glifi, per_lettura,
                                                    noti_fidati);
             }
+            nuovo = codice_con_gli_uno(come_letti[k], nuovo,
+                                       forme_caratteri(nuovo, ritaglio, codice.glifi), per_lettura);
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
         nuovi[k] = std::move(nuovo);
         dai_modelli[k] = letto_dai_modelli;
     });
+    // The codes of one family (their first characters alike) are read at those characters by
+    // the mean of their glyphs, as a description's repeated word is: a "1" the models found as
+    // near an "I" is a "1" where the family's glyphs there are.
+    {
+        std::vector<std::vector<cv::Mat>> forme_nuove(codici.size());
+        for (size_t k = 0; k < codici.size(); ++k) {
+            try {
+                forme_nuove[k] =
+                    forme_caratteri(nuovi[k], ritaglio_codice(codici[k]), codici[k].glifi);
+            } catch (const cv::Exception&) {
+                // A cell that does not decode joins no family.
+            }
+        }
+        const FamiglieCodici famiglie = famiglie_codici(nuovi);
+        nuovi = testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, per_lettura,
+                                 noti_fidati);
+    }
     for (size_t k = 0; k < codici.size(); ++k) {
         const CodiceInPagina& codice = codici[k];
         const QString& nuovo = nuovi[k];
@@ -742,7 +786,36 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             // The engine's reading stands.
         }
     });
+    // A word printed at many places, each glyph of it blurred a little differently, is read by
+    // the mean of its glyphs where one alone does not tell.
+    std::vector<QString> basi(parole.size());
+    std::vector<std::vector<cv::Mat>> forme_parole(parole.size());
+    std::vector<QString> chiavi(parole.size());
+    std::vector<qsizetype> comuni(parole.size());
     for (size_t k = 0; k < parole.size(); ++k) {
+        const CodiceInPagina& p = parole[k];
+        const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
+        if (p.parola >= size_t(testo.size())) {
+            continue;
+        }
+        basi[k] = rilette[k].value_or(testo[qsizetype(p.parola)]);
+        if (qsizetype(p.glifi.size()) != basi[k].size()) {
+            continue;
+        }
+        try {
+            forme_parole[k] = forme_glifi(ritaglio_codice(p), p.glifi);
+        } catch (const cv::Exception&) {
+            continue;
+        }
+        chiavi[k] = forma_confusa(basi[k]);
+        comuni[k] = basi[k].size();
+    }
+    const std::vector<QString> dai_gruppi =
+        testi_dai_gruppi(basi, forme_parole, chiavi, comuni, per_lettura, noti_fidati);
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!basi[k].isEmpty() && dai_gruppi[k] != basi[k]) {
+            rilette[k] = dai_gruppi[k];
+        }
         if (!rilette[k]) {
             continue;
         }

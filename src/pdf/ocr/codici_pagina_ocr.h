@@ -112,6 +112,19 @@ inline constexpr int MIN_LETTERE_PAROLA_FIDATA = 3;
 // character of the longer is left out ("GRANDDI1" and "GRANDD1").
 bool stessa_parola_altrimenti(const QString& a, const QString& b);
 
+// A family of codes shares at least this many first characters.
+inline constexpr qsizetype MIN_CARATTERI_FAMIGLIA = 4;
+
+// The families of a document's codes: for each code, the longest beginning (at least
+// MIN_CARATTERI_FAMIGLIA characters) that MIN_LETTURE_GRUPPO codes share, read alike
+// (stessa_parola_altrimenti's characters taken for one another): its key and its length;
+// an empty key and 0 for a code of no family.
+struct FamiglieCodici {
+    std::vector<QString> chiavi;
+    std::vector<qsizetype> comuni;
+};
+FamiglieCodici famiglie_codici(const std::vector<QString>& codici);
+
 // Of a page's words as read (`parole`, every word of every line), those read surely enough to
 // teach their letters: capitals only, at least MIN_LETTERE_PAROLA_FIDATA long, read so at least
 // twice (a description's words, never a code, a title or a heading), and no other word of the

@@ -360,3 +360,27 @@ TEST(LettoreGeometrico, PaginaGirataLettaDalleParoleRaddrizzate) {
     EXPECT_EQ(prodotti[0].prezzo, 12.5);
     EXPECT_EQ(prodotti[2].codforn, "A3");
 }
+
+// A name's last words set apart by a run of blanks, on a page whose columns only their headings
+// mark (a scan's text layer), stand nearer the price's heading than the name's: they are still
+// the name's, and the price is still read.
+TEST(LettoreGeometrico, UltimeParoleStaccateDelNome) {
+    ModelloSalvatoPDF m;
+    m.larghezza = 595;
+    m.colonne = {{10, 50, "cod", "Codice"},
+                 {160, 220, "desc", "Descrizione"},
+                 {450, 500, "prezzo", "Prezzo"}};
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const std::vector<RigaVisivaPDF> righe = {
+        riga_lettore_geometrico(
+            100, {{10, "AB12"}, {160, "LAMPADA NERO"}, {330, "E27"}, {450, "12,50"}}),
+        riga_lettore_geometrico(
+            112, {{10, "AB13"}, {160, "LAMPADA ORO"}, {330, "S1 G9"}, {450, "9,00"}})};
+    const auto lettura =
+        prodotti_da_regione_pdf(righe, modello_per_pagina_pdf(m, 595), 1, -1e9, 4.5, 8, stato);
+    ASSERT_EQ(lettura.prodotti.size(), 2u);
+    EXPECT_EQ(lettura.prodotti[0].desc, "LAMPADA NERO E27");
+    EXPECT_EQ(lettura.prodotti[0].prezzo, 12.5);
+    EXPECT_EQ(lettura.prodotti[1].desc, "LAMPADA ORO S1 G9");
+    EXPECT_EQ(lettura.prodotti[1].prezzo, 9.0);
+}

@@ -635,3 +635,53 @@ TEST(ModelliGlifiOcr, ParoleDelleDescrizioniLetteDaiModelli) {
     EXPECT_EQ(pagine[0][2].testo, "PLAFO I13 12,50");
     EXPECT_EQ(pagine[0][3].testo, "PLAFO GRANDE 12,50");
 }
+
+// The codes of one family share their first characters read alike ("1" as "I"): the longest
+// beginning at least MIN_LETTURE_GRUPPO codes share.
+TEST(ModelliGlifiOcr, FamiglieDeiCodici) {
+    const FamiglieCodici f = famiglie_codici(
+        {"PLBALANNET17GD", "PLBALANNETITR10", "PLBALANNET1VFU1", "SPXX12", "PLBAL9"});
+    EXPECT_EQ(f.chiavi[0], f.chiavi[1]);
+    EXPECT_EQ(f.chiavi[0], f.chiavi[2]);
+    EXPECT_EQ(f.comuni, (std::vector<qsizetype>{11, 11, 11, 0, 5}));
+    EXPECT_TRUE(f.chiavi[3].isEmpty());
+    EXPECT_EQ(f.chiavi[4].size(), 5);
+}
+
+// A text printed at many places is read at each position by the mean of its glyphs: the "1"
+// read "I" or "l" here and there becomes the "1" it is; a glyph clearly an "I" stays one.
+TEST(ModelliGlifiOcr, TestiLettiDallaMediaDelGruppo) {
+    const ModelliGlifi modelli = fidati_della_pagina({"1.234,50", "867,91"}, {"BIANCO", "GRIDE"});
+    const QString fidati = modelli.caratteri(MIN_CAMPIONI_FIDATI);
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    const std::vector<QString> testi = {"GRIDI", "GRIDl", "GRID1", "GRIDI", "GRIDI", "AB"};
+    const std::vector<std::vector<cv::Mat>> forme = {forme_di("GRID1"), forme_di("GRID1"),
+                                                     forme_di("GRID1"), forme_di("GRID1"),
+                                                     forme_di("GRIDI"), forme_di("AB")};
+    const std::vector<QString> chiavi = {"G", "G", "G", "G", "G", ""};
+    const std::vector<qsizetype> comuni = {5, 5, 5, 5, 5, 0};
+    EXPECT_EQ(testi_dai_gruppi(testi, forme, chiavi, comuni, modelli, fidati),
+              (std::vector<QString>{"GRID1", "GRID1", "GRID1", "GRID1", "GRIDI", "AB"}));
+    // Fewer than MIN_LETTURE_GRUPPO texts are no group.
+    EXPECT_EQ(testi_dai_gruppi({"GRIDI", "GRIDI"}, {forme[0], forme[1]}, {"G", "G"}, {5, 5},
+                               modelli, fidati),
+              (std::vector<QString>{"GRIDI", "GRIDI"}));
+}
+
+// A "1" the engine read, made an "I" by the other codes' classes, is put back unless its glyph
+// is clearly an "I".
+TEST(ModelliGlifiOcr, UnoDelMotoreNonDiventaI) {
+    const ModelliGlifi modelli = fidati_della_pagina({"1.234,50", "867,91"}, {"BIANCO", "GRIDE"});
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", forme_di("AB1C"), modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", {}, modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", forme_di("ABIC"), modelli), "ABIC");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABICD", forme_di("AB1C"), modelli), "ABICD");
+    EXPECT_EQ(codice_con_gli_uno("ABIC", "AB1C", forme_di("ABIC"), modelli), "AB1C");
+}
