@@ -616,6 +616,29 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     larghezze.piu_stretta();
     dalle_forme.modelli.prepara();
     per_lettura.prepara();
+    // A "1" beside another digit of a code is surely a digit, its glyph measured as the codes'
+    // glyphs are (a price's digits stand a little taller than the capitals a code sets them
+    // against, and the "1" is then a little nearer the "I"): where the codes show enough of
+    // them, they are the "1" the groups and the engine's "1"s are read by.
+    ModelliGlifi uno_nei_codici;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        const QString& t = testi[k];
+        if (qsizetype(forme[k].size()) != t.size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const bool accanto =
+                (i > 0 && t[i - 1].isDigit()) || (i + 1 < t.size() && t[i + 1].isDigit());
+            if (t[i] == u'1' && accanto) {
+                uno_nei_codici.aggiungi(u'1', forme[k][size_t(i)]);
+            }
+        }
+    }
+    ModelliGlifi per_gruppi = per_lettura;
+    if (uno_nei_codici.campioni(u'1') >= MIN_CAMPIONI_FIDATI) {
+        per_gruppi.sostituisci(u'1', uno_nei_codici);
+    }
+    per_gruppi.prepara();
     std::vector<QString> nuovi(codici.size());
     std::vector<char> dai_modelli(codici.size(), 0);
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
@@ -707,7 +730,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
                                                    noti_fidati);
             }
             nuovo = codice_con_gli_uno(come_letti[k], nuovo,
-                                       forme_caratteri(nuovo, ritaglio, codice.glifi), per_lettura);
+                                       forme_caratteri(nuovo, ritaglio, codice.glifi), per_gruppi);
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
@@ -728,7 +751,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             }
         }
         const FamiglieCodici famiglie = famiglie_codici(nuovi);
-        nuovi = testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, per_lettura,
+        nuovi = testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, per_gruppi,
                                  noti_fidati);
     }
     for (size_t k = 0; k < codici.size(); ++k) {
@@ -799,11 +822,8 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             continue;
         }
         basi[k] = rilette[k].value_or(testo[qsizetype(p.parola)]);
-        if (qsizetype(p.glifi.size()) != basi[k].size()) {
-            continue;
-        }
         try {
-            forme_parole[k] = forme_glifi(ritaglio_codice(p), p.glifi);
+            forme_parole[k] = forme_caratteri(basi[k], ritaglio_codice(p), p.glifi);
         } catch (const cv::Exception&) {
             continue;
         }
@@ -811,7 +831,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         comuni[k] = basi[k].size();
     }
     const std::vector<QString> dai_gruppi =
-        testi_dai_gruppi(basi, forme_parole, chiavi, comuni, per_lettura, noti_fidati);
+        testi_dai_gruppi(basi, forme_parole, chiavi, comuni, per_gruppi, noti_fidati);
     for (size_t k = 0; k < parole.size(); ++k) {
         if (!basi[k].isEmpty() && dai_gruppi[k] != basi[k]) {
             rilette[k] = dai_gruppi[k];

@@ -375,6 +375,17 @@ void ModelliGlifi::unisci(const ModelliGlifi& altri) {
     }
 }
 
+void ModelliGlifi::sostituisci(QChar c, const ModelliGlifi& altri) {
+    const auto it = altri.modelli_.find(c.unicode());
+    if (it == altri.modelli_.end() || it->second.campioni == 0) {
+        return;
+    }
+    Modello& mio = modelli_[c.unicode()];
+    mio.somma = it->second.somma.clone();
+    mio.campioni = it->second.campioni;
+    mio.media.release();
+}
+
 std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
     const auto it = modelli_.find(c.unicode());
     if (it == modelli_.end() || it->second.campioni == 0) {

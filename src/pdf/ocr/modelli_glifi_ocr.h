@@ -80,6 +80,8 @@ public:
     std::optional<cv::Mat> media(QChar c) const;
     // Adds the glyphs of `altri` to these: the models of two pages are those of both.
     void unisci(const ModelliGlifi& altri);
+    // The model of `c` becomes that of `altri`, when `altri` read `c` on some glyph.
+    void sostituisci(QChar c, const ModelliGlifi& altri);
     // Works out now what the first question would: the models are then only read, and threads
     // may ask them side by side.
     void prepara() const;

@@ -626,6 +626,8 @@ QString senza_macchie(const QString& testo, std::vector<bool>& flag) {
                                             QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression sottolineati(QStringLiteral("_+"),
                                                  QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression davanti(QStringLiteral("^[?—_·`]+(?=[\\p{L}\\p{N}])"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     const QStringList parole = parole_pdf(testo);
     const bool con_flag = qsizetype(flag.size()) == parole.size();
     // A flagged word's place in the line is counted by the words before it: those stay.
@@ -645,10 +647,15 @@ QString senza_macchie(const QString& testo, std::vector<bool>& flag) {
             cambiata = true;
             continue;
         }
+        QString parola = parole[i];
+        if (i >= dopo_flag) {
+            // A speck glued before a word's first letter or digit ("?MEDIAD1").
+            parola.remove(davanti);
+        }
         const QStringList pezzi =
-            i >= dopo_flag && parole[i].contains(u'_') && !macchia.match(parole[i]).hasMatch()
-                ? parole[i].split(sottolineati, Qt::SkipEmptyParts)
-                : QStringList{parole[i]};
+            i >= dopo_flag && parola.contains(u'_') && !macchia.match(parola).hasMatch()
+                ? parola.split(sottolineati, Qt::SkipEmptyParts)
+                : QStringList{parola};
         cambiata = cambiata || pezzi.size() != 1 || pezzi.front() != parole[i];
         pulite << pezzi;
         nuovi.insert(nuovi.end(), size_t(pezzi.size()), f);

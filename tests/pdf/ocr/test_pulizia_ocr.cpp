@@ -309,8 +309,8 @@ TEST(PuliziaOcr, ParolaDivisaTieneLePosizioni) {
 }
 
 // The specks of an engine's line: a word of specks alone between two words goes, underscores
-// read in a wide blank are a blank; a hyphen, a point closing a word, and anything before a
-// code's word stay.
+// read in a wide blank are a blank, a speck glued before a word goes; a hyphen, a point closing a
+// word, and anything before a code's word stay.
 TEST(PuliziaOcr, MacchieDellaRiga) {
     const std::vector<std::pair<QString, QString>> casi = {
         {"PLAFO BALANNET140MURANO — PICCOD1 NERO E14", "PLAFO BALANNET140MURANO PICCOD1 NERO E14"},
@@ -318,6 +318,7 @@ TEST(PuliziaOcr, MacchieDellaRiga) {
         {"PL/AP__ VETRO", "PL/AP VETRO"},
         {"BIANCO ? NERO . ORO _ E27", "BIANCO NERO ORO E27"},
         {"LUME \" OTTONE", "LUME OTTONE"},
+        {"CROMO ?MEDIAD1 —PICCOD1 E27", "CROMO MEDIAD1 PICCOD1 E27"},
         {"LAMPADA - VETRO TRASP.", "LAMPADA - VETRO TRASP."},
         {"? ROSSO .", "? ROSSO ."},
     };
