@@ -832,16 +832,19 @@ QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
     }
     QString corretto = nuovo;
     for (qsizetype i = 0; i < letto.size(); ++i) {
-        if (letto[i] != u'1' || nuovo[i] != u'I') {
+        const bool uno = letto[i] == u'1' && nuovo[i] == u'I';
+        const bool due = letto[i] == u'2' && nuovo[i] == u'Z';
+        if (!uno && !due) {
             continue;
         }
         const cv::Mat* forma =
             size_t(i) < forme.size() && !forme[size_t(i)].empty() ? &forme[size_t(i)] : nullptr;
+        const QString coppia = uno ? QStringLiteral("1I") : QStringLiteral("2Z");
         const auto s =
-            forma ? scelta_forma(modelli, QStringLiteral("1I"), MIN_CAMPIONI_LETTURA, *forma)
-                  : std::nullopt;
-        if (!s || s->carattere != u'I' || !distinta(*s) || s->distanza > DISTANZA_GLIFO_SICURA) {
-            corretto[i] = u'1';
+            forma ? scelta_forma(modelli, coppia, MIN_CAMPIONI_LETTURA, *forma) : std::nullopt;
+        if (!s || s->carattere != nuovo[i] || !distinta(*s) ||
+            s->distanza > DISTANZA_GLIFO_SICURA) {
+            corretto[i] = letto[i];
         }
     }
     return corretto;

@@ -238,9 +238,10 @@ std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
                                       const ModelliGlifi& modelli, const QString& fidati);
 
 // `nuovo`, a code that other repairs made of `letto` (the engine's reading, as long), with each
-// "1" of `letto` they turned into an "I" put back unless its glyph (in `forme`, the shapes of
-// `nuovo`'s characters) is clearly the model of the "I": the engine reads a code's "1" as an
-// "I" far more often than the reverse, and the other codes' classes that then vote for a letter
-// there are those misreadings. `nuovo` as it is when the lengths differ.
+// "1" of `letto` they turned into an "I" (or "2" into a "Z") put back unless its glyph (in
+// `forme`, the shapes of `nuovo`'s characters) is clearly the model of the letter: the engine
+// reads a code's "1" as an "I" far more often than the reverse, and the other codes' classes
+// that then vote for a letter there are those misreadings. `nuovo` as it is when the lengths
+// differ.
 QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
                            const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);

@@ -671,8 +671,8 @@ TEST(ModelliGlifiOcr, TestiLettiDallaMediaDelGruppo) {
               (std::vector<QString>{"GRIDI", "GRIDI"}));
 }
 
-// A "1" the engine read, made an "I" by the other codes' classes, is put back unless its glyph
-// is clearly an "I".
+// A "1" (or "2") the engine read, made an "I" (or "Z") by the other codes' classes, is put back
+// unless its glyph is clearly the letter.
 TEST(ModelliGlifiOcr, UnoDelMotoreNonDiventaI) {
     const ModelliGlifi modelli = fidati_della_pagina({"1.234,50", "867,91"}, {"BIANCO", "GRIDE"});
     const auto forme_di = [](const QString& stampato) {
@@ -684,4 +684,5 @@ TEST(ModelliGlifiOcr, UnoDelMotoreNonDiventaI) {
     EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", forme_di("ABIC"), modelli), "ABIC");
     EXPECT_EQ(codice_con_gli_uno("AB1C", "ABICD", forme_di("AB1C"), modelli), "ABICD");
     EXPECT_EQ(codice_con_gli_uno("ABIC", "AB1C", forme_di("ABIC"), modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB2C", "ABZC", forme_di("AB2C"), modelli), "AB2C");
 }
