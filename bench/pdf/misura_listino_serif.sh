@@ -47,7 +47,7 @@ for giro in $(seq "$volte"); do
       TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
       rm -rf "$cache"
       confronto=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
-        head -n 1)
+        sed -n 1p)
       esatte=$(sed -n 's/.*uguali=\([0-9]*\).*/\1/p' <<<"$confronto")
       descrizioni=$(sed -n 's/.*descrizioni=\([0-9]*\).*/\1/p' <<<"$confronto")
       secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
