@@ -49,7 +49,7 @@ for giro in $(seq "$volte"); do
       confronto=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
         sed -n 1p)
       esatte=$(sed -n 's/.*uguali=\([0-9]*\).*/\1/p' <<<"$confronto")
-      descrizioni=$(sed -n 's/.*descrizioni=\([0-9]*\).*/\1/p' <<<"$confronto")
+      descrizioni=$(sed -n 's/.* descrizioni=\([0-9]*\).*/\1/p' <<<"$confronto")
       secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
       prodotti=$(tail -n 1 "$lavoro/letti" | sed -n 's/^prodotti=\([0-9]*\).*/\1/p')
       echo "$scansione $quale $esatte $secondi ${prodotti:-0} ${descrizioni:-0}" >>"$lavoro/misure"

@@ -526,9 +526,11 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
             if (di_codice.count({r, w}) > 0 || !forma_codice.match(parola).hasMatch()) {
                 continue;
             }
-            const bool cifre = std::any_of(parola.begin(), parola.end(),
-                                           [](QChar c) { return c.isDigit() || c == u'l'; });
-            if (!cifre && sicure.count(parola) > 0) {
+            const bool cifre =
+                std::any_of(parola.begin(), parola.end(), [](QChar c) { return c.isDigit(); });
+            // A small "l" is a misread "1" only beside digits: "Il" is an Italian word, and its
+            // "l" is drawn as an "I" in many a font.
+            if ((!cifre && sicure.count(parola) > 0) || (!cifre && parola.contains(u'l'))) {
                 continue;
             }
             CodiceInPagina p = codice_in_pagina(grigio, righe[r].y0, righe[r].y1,

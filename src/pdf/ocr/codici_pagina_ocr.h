@@ -143,9 +143,9 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
 
 // The words of page `pagina`'s lines (`righe`) that may be a description's token of capitals and
 // digits misread ("GRANDDI" for "GRANDD1", "El4" for "E14", "113" for "I13"), each with its cell
-// and flagged `descrizione`: capitals and digits (a small "l" among them) holding a digit or an
-// "l", or capitals only and not among `sicure` (the words read surely, which taught the models);
-// never a word of the page's codes (`codici`).
+// and flagged `descrizione`: capitals and digits (a small "l" among them) holding a digit, or
+// capitals only and not among `sicure` (the words read surely, which taught the models); never
+// a word of the page's codes (`codici`), nor a word of an "l" without digits ("Il").
 std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<RigaOcr>& righe, size_t pagina,
                                                 const std::vector<CodiceInPagina>& codici,

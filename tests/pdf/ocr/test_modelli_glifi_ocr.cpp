@@ -686,3 +686,21 @@ TEST(ModelliGlifiOcr, UnoDelMotoreNonDiventaI) {
     EXPECT_EQ(codice_con_gli_uno("ABIC", "AB1C", forme_di("ABIC"), modelli), "AB1C");
     EXPECT_EQ(codice_con_gli_uno("AB2C", "ABZC", forme_di("AB2C"), modelli), "AB2C");
 }
+
+// The words a page's models read again: those with digits (a small "l" among them), and words
+// of capitals that taught nothing; never a word that taught, a code, or "Il" (an Italian word).
+TEST(ModelliGlifiOcr, ParoleDaRileggere) {
+    const PaginaDiParole pagina = pagina_di_parole({"Il", "E14", "ROSSO", "E14", "GRANDI", "AB12"},
+                                                   {"Il", "E14", "ROSSO", "El4", "GRANDI", "AB12"});
+    CodiceInPagina codice;
+    codice.riga = 5;
+    const std::vector<CodiceInPagina> parole =
+        parole_da_rileggere(pagina.immagine, pagina.righe, 0, {codice}, {"ROSSO"});
+    std::vector<size_t> righe;
+    for (const CodiceInPagina& p : parole) {
+        EXPECT_TRUE(p.descrizione);
+        EXPECT_FALSE(p.glifi.empty());
+        righe.push_back(p.riga);
+    }
+    EXPECT_EQ(righe, (std::vector<size_t>{1, 3, 4}));
+}
