@@ -16,6 +16,9 @@
 
 namespace {
 
+// A cell at most this many cell gaps after the name's text may be its last words.
+constexpr double CELLE_CODA_NOME = 2.5;
+
 enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
 
 // One row as the region reads it.
@@ -110,21 +113,25 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
     v.mappa = indice_mappa;
     const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
     v.testi.reserve(celle.size());
+    std::optional<double> fine_nome; // where the name's text so far ends
     for (const CellaParolePDF& c : celle) {
         int col = colonna_per_cella_pdf(c.x0, c.x1, modello.celle);
         if (col < 0)
             continue;
         // Words under a price or VAT heading that are no number ("su richiesta") belong to
-        // the name; so do those that are no number and end before the heading starts, after
-        // the name's heading: a name's last word set apart by a run of blanks ("NERO     E27")
-        // stands nearer a price's heading than the name's when no rule marks the columns.
-        const auto prima_della_testata = [&] {
-            return c.x1 < modello.celle[size_t(col)].x0 && c.x0 > modello.celle[size_t(m.desc)].x0;
+        // the name; so do those that are no number, end before the heading starts and stand a
+        // few blanks after the name's text: a name's last word set apart by a run of blanks
+        // ("NERO     E27") stands nearer a price's heading than the name's when no rule marks
+        // the columns. A unit far to the right of the name ("PZ") is no part of it.
+        const auto coda_del_nome = [&] {
+            return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza &&
+                   c.x1 < modello.celle[size_t(col)].x0;
         };
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
-            (tre_lettere_di_fila_pdf(c.testo) || prima_della_testata()) &&
-            !prezzo_cella_pdf(c.testo))
+            (tre_lettere_di_fila_pdf(c.testo) || coda_del_nome()) && !prezzo_cella_pdf(c.testo))
             col = m.desc;
+        if (col == m.desc)
+            fine_nome = c.x1;
         auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
                                    [](const auto& t, int c) { return t.first < c; });
         if (it == v.testi.end() || it->first != col)
