@@ -306,35 +306,247 @@ void impara_da_prezzo(const cv::Mat& grigio, double y0, double y1, double sinist
     impara_da_cella(cella.ritaglio, cella.glifi, testo, CIFRE, fidati);
 }
 
-void impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
-                         ModelliGlifi& fidati) {
+namespace {
+
+// A reading with each character a reader takes for another put as the first of its group.
+QString forma_confusa(const QString& parola) {
+    QString forma;
+    for (const QChar c : parola) {
+        const QStringView simili = simili_carattere(c == u'l' ? QChar(u'I') : c);
+        forma += simili.isEmpty() ? c : simili.front();
+    }
+    return forma;
+}
+
+// Whether `corta`, one character shorter, is `lunga` without one of its characters (both as
+// forma_confusa gives them).
+bool con_un_carattere_in_piu(const QString& lunga, const QString& corta) {
+    if (lunga.size() != corta.size() + 1) {
+        return false;
+    }
+    qsizetype i = 0;
+    while (i < corta.size() && lunga[i] == corta[i]) {
+        ++i;
+    }
+    return QStringView(lunga).mid(i + 1) == QStringView(corta).mid(i);
+}
+
+// The trusted digits a letter may be read for ("1" for an "I"), as the page's prices taught them.
+QString cifre_simili(QChar lettera, const ModelliGlifi& fidati) {
+    QString cifre;
+    for (const QChar c : simili_carattere(lettera)) {
+        if (c.isDigit() && fidati.campioni(c) >= MIN_CAMPIONI_FIDATI) {
+            cifre += c;
+        }
+    }
+    return cifre;
+}
+
+} // namespace
+
+FamiglieCodici famiglie_codici(const std::vector<QString>& codici) {
+    // How many codes begin with each prefix, read alike.
+    std::map<QString, int> prefissi;
+    std::vector<QString> forme;
+    for (const QString& c : codici) {
+        forme.push_back(forma_confusa(c));
+        for (qsizetype n = MIN_CARATTERI_FAMIGLIA; n <= c.size(); ++n) {
+            ++prefissi[forme.back().left(n)];
+        }
+    }
+    FamiglieCodici famiglie;
+    for (const QString& forma : forme) {
+        qsizetype comuni = 0;
+        for (qsizetype n = forma.size(); n >= MIN_CARATTERI_FAMIGLIA; --n) {
+            if (prefissi[forma.left(n)] >= MIN_LETTURE_GRUPPO) {
+                comuni = n;
+                break;
+            }
+        }
+        famiglie.chiavi.push_back(comuni > 0 ? forma.left(comuni) : QString());
+        famiglie.comuni.push_back(comuni);
+    }
+    return famiglie;
+}
+
+bool stessa_parola_altrimenti(const QString& a, const QString& b) {
+    if (a == b) {
+        return false;
+    }
+    const QString fa = forma_confusa(a);
+    const QString fb = forma_confusa(b);
+    return fa == fb || con_un_carattere_in_piu(fa, fb) || con_un_carattere_in_piu(fb, fa);
+}
+
+std::set<QString> parole_coerenti(const QStringList& parole) {
+    std::map<QString, int> volte;
+    for (const QString& p : parole) {
+        ++volte[p];
+    }
+    // Readings grouped by length, so each word is set only against those one character longer,
+    // shorter or as long.
+    std::map<qsizetype, std::vector<QString>> per_lunghezza;
+    for (const auto& [p, n] : volte) {
+        per_lunghezza[p.size()].push_back(forma_confusa(p));
+    }
+    std::set<QString> coerenti;
+    for (const auto& [p, n] : volte) {
+        if (n < 2 || p.size() < MIN_LETTERE_PAROLA_FIDATA ||
+            !std::all_of(p.begin(), p.end(), [](QChar c) { return LETTERE.contains(c); })) {
+            continue;
+        }
+        const QString forma = forma_confusa(p);
+        bool altrimenti = false;
+        for (const qsizetype lunga : {p.size() - 1, p.size(), p.size() + 1}) {
+            const auto gruppo = per_lunghezza.find(lunga);
+            if (gruppo == per_lunghezza.end()) {
+                continue;
+            }
+            // The word itself is among those as long: its form is there once.
+            const auto uguali = std::count(gruppo->second.begin(), gruppo->second.end(), forma);
+            altrimenti = lunga == p.size()
+                             ? uguali > 1
+                             : std::any_of(gruppo->second.begin(), gruppo->second.end(),
+                                           [&](const QString& f) {
+                                               return con_un_carattere_in_piu(f, forma) ||
+                                                      con_un_carattere_in_piu(forma, f);
+                                           });
+            if (altrimenti) {
+                break;
+            }
+        }
+        if (!altrimenti) {
+            coerenti.insert(p);
+        }
+    }
+    return coerenti;
+}
+
+std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
+                                      ModelliGlifi& fidati) {
+    QStringList tutte;
+    for (const RigaOcr& riga : righe) {
+        if (riga.posizioni) {
+            for (const PosizioneParolaOcr& p : *riga.posizioni) {
+                tutte << p.parola;
+            }
+        }
+    }
+    const std::set<QString> coerenti = parole_coerenti(tutte);
+    // Each place of a trusted word, with its letters' shapes when each glyph is one letter.
     struct Posta {
-        const RigaOcr* riga;
-        const PosizioneParolaOcr* parola;
+        QString parola;
+        std::vector<cv::Mat> forme;
     };
-    std::map<QString, std::vector<Posta>> parole;
+    std::vector<Posta> poste;
+    ModelliGlifi dalle_parole;
     for (const RigaOcr& riga : righe) {
         if (!riga.posizioni) {
             continue;
         }
         for (const PosizioneParolaOcr& p : *riga.posizioni) {
-            if (p.parola.size() >= MIN_LETTERE_PAROLA_FIDATA &&
-                std::all_of(p.parola.begin(), p.parola.end(),
-                            [](QChar c) { return LETTERE.contains(c); })) {
-                parole[p.parola].push_back({&riga, &p});
+            if (coerenti.count(p.parola) == 0) {
+                continue;
+            }
+            const CellaGlifi cella = cella_glifi(grigio, riga.y0, riga.y1, p.sinistra, p.destra);
+            if (qsizetype(cella.glifi.size()) != p.parola.size()) {
+                continue;
+            }
+            Posta posta{p.parola, forme_glifi(cella.ritaglio, cella.glifi)};
+            if (qsizetype(posta.forme.size()) != p.parola.size()) {
+                continue;
+            }
+            for (qsizetype i = 0; i < p.parola.size(); ++i) {
+                dalle_parole.aggiungi(p.parola[i], posta.forme[size_t(i)]);
+            }
+            poste.push_back(std::move(posta));
+        }
+    }
+    // A word one of whose letters, at half its places or more, looks more like the digit it may
+    // be read for than like that letter as all the words show it, is a word misread the same
+    // way each time; a glyph blurred here and there does not make it one.
+    std::map<QString, std::pair<int, int>> dubbi; // places with such a letter, and all places
+    for (const Posta& posta : poste) {
+        auto& [simili_cifra, tutte_poste] = dubbi[posta.parola];
+        ++tutte_poste;
+        for (qsizetype i = 0; i < posta.parola.size(); ++i) {
+            const QChar lettera = posta.parola[i];
+            const auto propria = dalle_parole.distanza(lettera, posta.forme[size_t(i)], 1);
+            const QString cifre = cifre_simili(lettera, fidati);
+            if (propria && std::any_of(cifre.begin(), cifre.end(), [&](QChar cifra) {
+                    const auto d = fidati.distanza(cifra, posta.forme[size_t(i)]);
+                    return d && *d < *propria;
+                })) {
+                ++simili_cifra;
+                break;
             }
         }
     }
-    for (const auto& [parola, poste] : parole) {
-        if (poste.size() < 2) {
-            continue;
-        }
-        for (const Posta& p : poste) {
-            const CellaGlifi cella =
-                cella_glifi(grigio, p.riga->y0, p.riga->y1, p.parola->sinistra, p.parola->destra);
-            impara_da_cella(cella.ritaglio, cella.glifi, parola, LETTERE, fidati);
+    std::set<QString> misletti;
+    for (const auto& [parola, conti] : dubbi) {
+        if (2 * conti.first >= conti.second) {
+            misletti.insert(parola);
         }
     }
+    std::set<QString> sicure;
+    for (const Posta& posta : poste) {
+        if (misletti.count(posta.parola) > 0) {
+            continue;
+        }
+        sicure.insert(posta.parola);
+        for (qsizetype i = 0; i < posta.parola.size(); ++i) {
+            fidati.aggiungi(posta.parola[i], posta.forme[size_t(i)]);
+        }
+    }
+    return sicure;
+}
+
+std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
+                                                const std::vector<RigaOcr>& righe, size_t pagina,
+                                                const std::vector<CodiceInPagina>& codici,
+                                                const std::set<QString>& sicure) {
+    static const QRegularExpression forma_codice(QStringLiteral("^[A-Z0-9l]{1,20}$"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    std::set<std::pair<size_t, size_t>> di_codice; // line and word
+    for (const CodiceInPagina& c : codici) {
+        if (c.pagina == pagina) {
+            for (size_t w = c.parola; w < c.parola + c.parole; ++w) {
+                di_codice.insert({c.riga, w});
+            }
+        }
+    }
+    std::vector<CodiceInPagina> parole;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        if (!righe[r].posizioni) {
+            continue;
+        }
+        const auto& posizioni = *righe[r].posizioni;
+        for (size_t w = 0; w < posizioni.size(); ++w) {
+            const QString& parola = posizioni[w].parola;
+            if (di_codice.count({r, w}) > 0 || !forma_codice.match(parola).hasMatch()) {
+                continue;
+            }
+            const bool cifre =
+                std::any_of(parola.begin(), parola.end(), [](QChar c) { return c.isDigit(); });
+            // A small "l" is a misread "1" only beside digits: "Il" is an Italian word, and its
+            // "l" is drawn as an "I" in many a font.
+            if ((!cifre && sicure.count(parola) > 0) || (!cifre && parola.contains(u'l'))) {
+                continue;
+            }
+            CodiceInPagina p = codice_in_pagina(grigio, righe[r].y0, righe[r].y1,
+                                                posizioni[w].sinistra, posizioni[w].destra);
+            if (p.ritaglio.empty() || p.glifi.empty()) {
+                continue;
+            }
+            p.pagina = pagina;
+            p.riga = r;
+            p.parola = w;
+            p.parole = 1;
+            p.descrizione = true;
+            parole.push_back(std::move(p));
+        }
+    }
+    return parole;
 }
 
 cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
@@ -346,7 +558,8 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
 
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
-                     const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati) {
+                     const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati,
+                     const std::vector<CodiceInPagina>& parole) {
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
         const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
@@ -405,6 +618,29 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     larghezze.piu_stretta();
     dalle_forme.modelli.prepara();
     per_lettura.prepara();
+    // A "1" beside another digit of a code is surely a digit, its glyph measured as the codes'
+    // glyphs are (a price's digits stand a little taller than the capitals a code sets them
+    // against, and the "1" is then a little nearer the "I"): where the codes show enough of
+    // them, they are the "1" the groups and the engine's "1"s are read by.
+    ModelliGlifi uno_nei_codici;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        const QString& t = testi[k];
+        if (qsizetype(forme[k].size()) != t.size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const bool accanto =
+                (i > 0 && t[i - 1].isDigit()) || (i + 1 < t.size() && t[i + 1].isDigit());
+            if (t[i] == u'1' && accanto) {
+                uno_nei_codici.aggiungi(u'1', forme[k][size_t(i)]);
+            }
+        }
+    }
+    ModelliGlifi per_gruppi = per_lettura;
+    if (uno_nei_codici.campioni(u'1') >= MIN_CAMPIONI_FIDATI) {
+        per_gruppi.sostituisci(u'1', uno_nei_codici);
+    }
+    per_gruppi.prepara();
     std::vector<QString> nuovi(codici.size());
     std::vector<char> dai_modelli(codici.size(), 0);
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
@@ -495,12 +731,31 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
                 nuovo = codice_corretto_dai_fidati(nuovo, ritaglio, codice.glifi, per_lettura,
                                                    noti_fidati);
             }
+            nuovo = codice_con_gli_uno(come_letti[k], nuovo,
+                                       forme_caratteri(nuovo, ritaglio, codice.glifi), per_gruppi);
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
         nuovi[k] = std::move(nuovo);
         dai_modelli[k] = letto_dai_modelli;
     });
+    // The codes of one family (their first characters alike) are read at those characters by
+    // the mean of their glyphs, as a description's repeated word is: a "1" the models found as
+    // near an "I" is a "1" where the family's glyphs there are.
+    {
+        std::vector<std::vector<cv::Mat>> forme_nuove(codici.size());
+        for (size_t k = 0; k < codici.size(); ++k) {
+            try {
+                forme_nuove[k] =
+                    forme_caratteri(nuovi[k], ritaglio_codice(codici[k]), codici[k].glifi);
+            } catch (const cv::Exception&) {
+                // A cell that does not decode joins no family.
+            }
+        }
+        const FamiglieCodici famiglie = famiglie_codici(nuovi);
+        nuovi = testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, per_gruppi,
+                                 noti_fidati);
+    }
     for (size_t k = 0; k < codici.size(); ++k) {
         const CodiceInPagina& codice = codici[k];
         const QString& nuovo = nuovi[k];
@@ -536,5 +791,63 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             }
         }
         riga.testo = parole.join(u' ');
+    }
+    // The descriptions' words shaped like codes, read by the same models.
+    std::vector<std::optional<QString>> rilette(parole.size());
+    in_squadra(motori, parole.size(), [&](MotoreOcr&, size_t k) {
+        const CodiceInPagina& p = parole[k];
+        const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
+        if (p.parola >= size_t(testo.size())) {
+            return;
+        }
+        const QString& letta = testo[qsizetype(p.parola)];
+        try {
+            const auto dalle = codice_letto_dalle_forme(ritaglio_codice(p), p.glifi, per_lettura,
+                                                        letta, noti_fidati, larghezza_tipica);
+            if (dalle && stessa_parola_altrimenti(letta, *dalle)) {
+                rilette[k] = *dalle;
+            }
+        } catch (const cv::Exception&) {
+            // The engine's reading stands.
+        }
+    });
+    // A word printed at many places, each glyph of it blurred a little differently, is read by
+    // the mean of its glyphs where one alone does not tell.
+    std::vector<QString> basi(parole.size());
+    std::vector<std::vector<cv::Mat>> forme_parole(parole.size());
+    std::vector<QString> chiavi(parole.size());
+    std::vector<qsizetype> comuni(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        const CodiceInPagina& p = parole[k];
+        const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
+        if (p.parola >= size_t(testo.size())) {
+            continue;
+        }
+        basi[k] = rilette[k].value_or(testo[qsizetype(p.parola)]);
+        try {
+            forme_parole[k] = forme_caratteri(basi[k], ritaglio_codice(p), p.glifi);
+        } catch (const cv::Exception&) {
+            continue;
+        }
+        chiavi[k] = forma_confusa(basi[k]);
+        comuni[k] = basi[k].size();
+    }
+    const std::vector<QString> dai_gruppi =
+        testi_dai_gruppi(basi, forme_parole, chiavi, comuni, per_gruppi, noti_fidati);
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!basi[k].isEmpty() && dai_gruppi[k] != basi[k]) {
+            rilette[k] = dai_gruppi[k];
+        }
+        if (!rilette[k]) {
+            continue;
+        }
+        RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
+        QStringList testo = parole_del_testo(riga.testo);
+        const auto w = qsizetype(parole[k].parola);
+        testo[w] = *rilette[k];
+        if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
+            (*riga.posizioni)[size_t(w)].parola = testo[w];
+        }
+        riga.testo = testo.join(u' ');
     }
 }

@@ -375,6 +375,17 @@ void ModelliGlifi::unisci(const ModelliGlifi& altri) {
     }
 }
 
+void ModelliGlifi::sostituisci(QChar c, const ModelliGlifi& altri) {
+    const auto it = altri.modelli_.find(c.unicode());
+    if (it == altri.modelli_.end() || it->second.campioni == 0) {
+        return;
+    }
+    Modello& mio = modelli_[c.unicode()];
+    mio.somma = it->second.somma.clone();
+    mio.campioni = it->second.campioni;
+    mio.media.release();
+}
+
 std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
     const auto it = modelli_.find(c.unicode());
     if (it == modelli_.end() || it->second.campioni == 0) {
@@ -734,4 +745,107 @@ ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QS
     // surely outweigh them.
     dai_codici.unisci(fidati);
     return dai_codici;
+}
+
+std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
+                                      const std::vector<std::vector<cv::Mat>>& forme,
+                                      const std::vector<QString>& chiavi,
+                                      const std::vector<qsizetype>& comuni,
+                                      const ModelliGlifi& modelli, const QString& fidati) {
+    std::vector<QString> corretti = testi;
+    std::map<QString, std::vector<size_t>> gruppi;
+    for (size_t k = 0; k < testi.size() && k < forme.size() && k < chiavi.size(); ++k) {
+        if (!chiavi[k].isEmpty() && qsizetype(forme[k].size()) == testi[k].size() &&
+            k < comuni.size() && comuni[k] <= testi[k].size()) {
+            gruppi[chiavi[k]].push_back(k);
+        }
+    }
+    for (const auto& [chiave, membri] : gruppi) {
+        if (membri.size() < size_t(MIN_LETTURE_GRUPPO)) {
+            continue;
+        }
+        const qsizetype n = comuni[membri.front()];
+        for (qsizetype i = 0; i < n; ++i) {
+            // What the group's glyphs at i may be: the trusted characters taken for those read.
+            QString candidati;
+            for (const size_t k : membri) {
+                // A small "l" in a token of capitals is an "I" or a "1" misread.
+                const QChar letto = testi[k][i] == u'l' ? QChar(u'I') : testi[k][i];
+                for (const QChar c : candidati_carattere(letto)) {
+                    if (fidati.contains(c) && !candidati.contains(c)) {
+                        candidati += c;
+                    }
+                }
+            }
+            if (candidati.size() < 2) {
+                continue;
+            }
+            cv::Mat somma;
+            int quante = 0;
+            for (const size_t k : membri) {
+                const cv::Mat& forma = forme[k][size_t(i)];
+                if (forma.empty()) {
+                    continue;
+                }
+                cv::Mat virgola;
+                forma.convertTo(virgola, CV_32F, forma.type() == CV_32F ? 1.0 : 1.0 / 255);
+                if (somma.empty()) {
+                    somma = virgola;
+                } else if (somma.size() == virgola.size()) {
+                    somma += virgola;
+                } else {
+                    continue;
+                }
+                ++quante;
+            }
+            if (quante < MIN_LETTURE_GRUPPO) {
+                continue;
+            }
+            const auto s =
+                scelta_forma(modelli, candidati, MIN_CAMPIONI_LETTURA, somma / double(quante));
+            if (!s || !distinta(*s) || s->distanza > DISTANZA_GLIFO_SICURA) {
+                continue;
+            }
+            for (const size_t k : membri) {
+                if (corretti[k][i] == s->carattere ||
+                    (!candidati.contains(corretti[k][i]) && corretti[k][i] != u'l') ||
+                    forme[k][size_t(i)].empty()) {
+                    continue;
+                }
+                // A glyph clearly another character keeps it.
+                const auto proprio =
+                    scelta_forma(modelli, candidati, MIN_CAMPIONI_LETTURA, forme[k][size_t(i)]);
+                if (proprio && distinta(*proprio) && proprio->carattere != s->carattere) {
+                    continue;
+                }
+                corretti[k][i] = s->carattere;
+            }
+        }
+    }
+    return corretti;
+}
+
+QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
+                           const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli) {
+    if (letto.size() != nuovo.size()) {
+        return nuovo;
+    }
+    QString corretto = nuovo;
+    for (qsizetype i = 0; i < letto.size(); ++i) {
+        const bool uno = letto[i] == u'1' && nuovo[i] == u'I';
+        const bool due = letto[i] == u'2' && nuovo[i] == u'Z';
+        if (!uno && !due) {
+            continue;
+        }
+        const cv::Mat* forma =
+            size_t(i) < forme.size() && !forme[size_t(i)].empty() ? &forme[size_t(i)] : nullptr;
+        const QString coppia = uno ? QStringLiteral("1I") : QStringLiteral("2Z");
+        const auto s =
+            forma ? scelta_forma(modelli, coppia, MIN_CAMPIONI_LETTURA, *forma) : std::nullopt;
+        if (!s || s->carattere != nuovo[i] || !distinta(*s) ||
+            s->distanza > DISTANZA_GLIFO_SICURA) {
+            corretto[i] = letto[i];
+        }
+    }
+    return corretto;
 }

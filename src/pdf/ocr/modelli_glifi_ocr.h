@@ -80,6 +80,8 @@ public:
     std::optional<cv::Mat> media(QChar c) const;
     // Adds the glyphs of `altri` to these: the models of two pages are those of both.
     void unisci(const ModelliGlifi& altri);
+    // The model of `c` becomes that of `altri`, when `altri` read `c` on some glyph.
+    void sostituisci(QChar c, const ModelliGlifi& altri);
     // Works out now what the first question would: the models are then only read, and threads
     // may ask them side by side.
     void prepara() const;
@@ -216,3 +218,30 @@ QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio
 // is added to `nuovi` as the other character's.
 void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, const cv::Mat& ritaglio,
                          const std::vector<std::pair<int, int>>& glifi, ModelliGlifi& nuovi);
+
+// A text printed at many places is one group when read at this many at least: the mean of its
+// glyphs at one position tells a "1" from an "I" where one glyph alone, blurred a little
+// differently each time, does not.
+inline constexpr int MIN_LETTURE_GRUPPO = 3;
+
+// The texts `testi` (each with its characters' shapes in `forme`, one a character, or none)
+// put right by the groups they belong to: the texts of one group (`chiavi[k]`, equal for the
+// texts that print one text, empty for none) share their first `comuni[k]` characters. At each
+// of those positions the mean of the group's glyphs is read against the models of the trusted
+// characters (`fidati`) it may be (candidati_carattere of the characters read there); where it
+// is surely one of them, each text whose own glyph there is not clearly another (a "1" read "I"
+// because it stands as near the "I" as the "1") gets that character.
+std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
+                                      const std::vector<std::vector<cv::Mat>>& forme,
+                                      const std::vector<QString>& chiavi,
+                                      const std::vector<qsizetype>& comuni,
+                                      const ModelliGlifi& modelli, const QString& fidati);
+
+// `nuovo`, a code that other repairs made of `letto` (the engine's reading, as long), with each
+// "1" of `letto` they turned into an "I" (or "2" into a "Z") put back unless its glyph (in
+// `forme`, the shapes of `nuovo`'s characters) is clearly the model of the letter: the engine
+// reads a code's "1" as an "I" far more often than the reverse, and the other codes' classes
+// that then vote for a letter there are those misreadings. `nuovo` as it is when the lengths
+// differ.
+QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
+                           const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);

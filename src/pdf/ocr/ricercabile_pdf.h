@@ -9,7 +9,7 @@
 // their image unless the broken-font repair can rewrite them. The copy is kept in the OCR cache
 // under the file's content fingerprint, so the same content is never recognised twice.
 //
-// An entry is the copy, "<fingerprint>_v15.pdf", and its meta file, the copy's path with ".json"
+// An entry is the copy, "<fingerprint>_v16.pdf", and its meta file, the copy's path with ".json"
 // appended. Entries are never deleted; a new OCR version simply gives new names.
 
 #include "core/lettura_sicura.h"
@@ -37,7 +37,7 @@ inline constexpr int MAX_PAGINE_OCR = 160;
 // Lowest confidence whose line enters the text layer.
 inline constexpr double PUNTEGGIO_MINIMO = 0.35;
 // In the cached copy's name: a new version leaves older entries unreachable.
-inline constexpr int VERSIONE_OCR = 15;
+inline constexpr int VERSIONE_OCR = 16;
 // The OCR child's time limit. It guards against a stuck engine, not against a long document:
 // the child is killed once this long passes without a page done, counted from its start until
 // its first page, then from its last page done (the document passes and the output after the
