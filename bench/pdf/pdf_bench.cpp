@@ -92,12 +92,24 @@
 //                         seconds after its last page (the document passes and the output), M
 //                         its peak resident memory, A its peak address space, H a checksum of its
 //                         line records (the same records give the same H).
-// pdf_bench scansiona FILE OUT [PAGINE] [mossa]
+// pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] [girata=A[:B]]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
 //                         listino_scansionato.sh uses it on listino_lungo.sh's list. With "mossa"
 //                         each page as an office scanner gives a sheet fed a little askew: turned
-//                         by 0.2 degrees (one way, then the other), softened, with grain.
+//                         by 0.2 degrees (one way, then the other), softened, with grain. With
+//                         "girata=A" each page turned by A degrees, counter-clockwise on the odd
+//                         pages and clockwise on the even ones, as a sheet feeder leaves them;
+//                         with "girata=A:B" by A to B degrees, a different angle from page to
+//                         page; each page's angle goes to standard error as "pagina=N gradi=G"
+//                         (counter-clockwise positive). With "carta" the pages (turned or not)
+//                         come softened by a blur of 0.6 pixels, on grey paper, with sensor noise
+//                         of 8 grey levels, the same on every run.
+// pdf_bench inclinazione FILE
+//                         renders every page as the searchable copy does and measures how far it
+//                         is turned, before it is put straight; prints per page "pagina=N
+//                         gradi=G" (counter-clockwise positive, "nessuna" when it cannot be
+//                         measured surely) and at the end "secondi=S", the measures' seconds.
 // catalogo_vettoriale.py beside this file writes a catalogue of some thousand paths a page to
 // measure the table detection on; catalogo_barcode.py writes 40 drawn EAN-13s a page (with
 // --linee their end guards as lines) to measure the barcode decoding on; listini_codici.py writes
@@ -126,6 +138,7 @@
 #include "pdf/ocr/lavoratore_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/raddrizza_pagina_ocr.h"
 #include "pdf/ocr/ricercabile_pdf.h"
 #include "pdf/ocr/righe_tabella_ocr.h"
 #include "pdf/ocr/riparazione_font.h"
@@ -154,6 +167,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -796,6 +810,51 @@ int motore_solo(const QString& percorso) {
     return 0;
 }
 
+int inclinazione(const QString& percorso) {
+    auto doc = DocumentoPDF::apri(percorso);
+    double secondi = 0;
+    for (int n = 0; n < doc->pagine(); ++n) {
+        PaginaPDF& p = doc->pagina(n);
+        const double lato = std::max(p.larghezza(), p.altezza());
+        const double scala = std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
+        const QImage grigia =
+            p.renderizza(RettangoloPDF{}, scala * 72.0).convertToFormat(QImage::Format_Grayscale8);
+        const cv::Mat grigio(grigia.height(), grigia.width(), CV_8UC1,
+                             const_cast<uchar*>(grigia.constBits()),
+                             static_cast<size_t>(grigia.bytesPerLine()));
+        const auto inizio = std::chrono::steady_clock::now();
+        const std::optional<double> gradi = inclinazione_pagina(grigio);
+        secondi += secondi_da(inizio);
+        if (gradi) {
+            std::printf("pagina=%d gradi=%.3f\n", n + 1, *gradi);
+        } else {
+            std::printf("pagina=%d gradi=nessuna\n", n + 1);
+        }
+    }
+    std::printf("secondi=%.3f\n", secondi);
+    return 0;
+}
+
+// A grey picture turned by `gradi` about its centre (counter-clockwise positive), the corners
+// it uncovers white.
+cv::Mat girata_bianca(const cv::Mat& grigia, double gradi) {
+    const cv::Mat giro = cv::getRotationMatrix2D(
+        cv::Point2f(float(grigia.cols) / 2, float(grigia.rows) / 2), gradi, 1.0);
+    cv::Mat girata;
+    cv::warpAffine(grigia, girata, giro, grigia.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    return girata;
+}
+
+// A one-channel 8-bit picture as a grey QImage of its own.
+QImage qimage_grigia(const cv::Mat& grigia) {
+    QImage risultato(grigia.cols, grigia.rows, QImage::Format_Grayscale8);
+    for (int r = 0; r < grigia.rows; ++r) {
+        std::copy_n(grigia.ptr<uchar>(r), grigia.cols, risultato.scanLine(r));
+    }
+    return risultato;
+}
+
 // The page as a sheet fed a little askew through an office scanner: turned by `gradi` about its
 // centre, softened, with grain that is the same on every run.
 QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
@@ -803,11 +862,7 @@ QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
     const cv::Mat origine(grigia.height(), grigia.width(), CV_8UC1,
                           const_cast<uchar*>(grigia.constBits()),
                           static_cast<size_t>(grigia.bytesPerLine()));
-    const cv::Mat giro = cv::getRotationMatrix2D(
-        cv::Point2f(float(origine.cols) / 2, float(origine.rows) / 2), gradi, 1.0);
-    cv::Mat girata;
-    cv::warpAffine(origine, girata, giro, origine.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(255));
+    cv::Mat girata = girata_bianca(origine, gradi);
     cv::GaussianBlur(girata, girata, cv::Size(0, 0), 0.7);
     cv::Mat grana(girata.size(), CV_16SC1);
     cv::RNG caso(seme);
@@ -817,21 +872,73 @@ QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
     somma += grana;
     cv::Mat finale;
     somma.convertTo(finale, CV_8UC1);
-    QImage risultato(finale.cols, finale.rows, QImage::Format_Grayscale8);
-    for (int r = 0; r < finale.rows; ++r) {
-        std::copy_n(finale.ptr<uchar>(r), finale.cols, risultato.scanLine(r));
-    }
-    return risultato.convertToFormat(pagina.format());
+    return qimage_grigia(finale).convertToFormat(pagina.format());
 }
 
-int scansiona(const QString& percorso, const QString& uscita, int quante, bool mosse) {
+// The page as a sheet feeder and an ordinary scanner give it, `pagina` being its rendering at
+// 200 dpi: turned by `gradi` about its centre (counter-clockwise positive), then with `sporca`
+// softened by a blur of 0.6 pixels, its white the grey of office paper and its black a dark
+// grey, with sensor noise of 8 grey levels that is the same on every run. A turned page is
+// rendered at three times the resolution, turned there and brought down to 200 dpi by
+// averaging, as a scanner's sensor samples a turned sheet: turning the 200 dpi picture itself
+// would soften it as no scanner does.
+QImage scansione_carta(PaginaPDF& originale, const QImage& pagina, double gradi, bool sporca,
+                       unsigned seme) {
+    const QImage grigia = (gradi != 0 ? originale.renderizza(RettangoloPDF{}, 600) : pagina)
+                              .convertToFormat(QImage::Format_Grayscale8);
+    cv::Mat immagine =
+        cv::Mat(grigia.height(), grigia.width(), CV_8UC1, const_cast<uchar*>(grigia.constBits()),
+                static_cast<size_t>(grigia.bytesPerLine()))
+            .clone();
+    if (gradi != 0) {
+        cv::resize(girata_bianca(immagine, gradi), immagine,
+                   cv::Size(pagina.width(), pagina.height()), 0, 0, cv::INTER_AREA);
+    }
+    if (sporca) {
+        cv::GaussianBlur(immagine, immagine, cv::Size(0, 0), 0.6);
+        cv::Mat somma;
+        immagine.convertTo(somma, CV_16SC1, (222.0 - 28.0) / 255.0, 28);
+        cv::Mat grana(immagine.size(), CV_16SC1);
+        cv::RNG caso(seme);
+        caso.fill(grana, cv::RNG::NORMAL, 0, 8);
+        somma += grana;
+        somma.convertTo(immagine, CV_8UC1);
+    }
+    return qimage_grigia(immagine).convertToFormat(pagina.format());
+}
+
+// How a scan is made: the turn's range in degrees (none when both are 0) and the paper.
+struct ModoScansione {
+    bool mossa = false;
+    bool carta = false;
+    double da_gradi = 0;
+    double a_gradi = 0;
+};
+
+// The turn of page `n` (from 0): counter-clockwise on the odd pages, clockwise on the even ones,
+// its size spread over the range from page to page.
+double gradi_pagina(const ModoScansione& modo, int n) {
+    const double quota = static_cast<double>((n * 7) % 11) / 10.0;
+    const double gradi = modo.da_gradi + (modo.a_gradi - modo.da_gradi) * quota;
+    return n % 2 ? -gradi : gradi;
+}
+
+int scansiona(const QString& percorso, const QString& uscita, int quante,
+              const ModoScansione& modo) {
     auto doc = DocumentoPDF::apri(percorso);
     auto scan = DocumentoPDF::nuovo();
     for (int n = 0; n < std::min(quante, doc->pagine()); ++n) {
         PaginaPDF& p = doc->pagina(n);
         QImage immagine = p.renderizza(RettangoloPDF{}, 200);
-        if (mosse) {
+        if (modo.mossa) {
             immagine = mossa(immagine, n % 2 ? -0.2 : 0.2, 1000u + unsigned(n));
+        }
+        const double gradi = gradi_pagina(modo, n);
+        if (gradi != 0 || modo.carta) {
+            immagine = scansione_carta(p, immagine, gradi, modo.carta, 2000u + unsigned(n));
+        }
+        if (gradi != 0) {
+            std::fprintf(stderr, "pagina=%d gradi=%.3f\n", n + 1, gradi);
         }
         const double larghezza = p.larghezza();
         const double altezza = p.altezza();
@@ -949,11 +1056,39 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if ((argc == 4 || argc == 5 || (argc == 6 && std::string(argv[5]) == "mossa")) &&
-        std::string(argv[1]) == "scansiona") {
+    if (argc >= 4 && std::string(argv[1]) == "scansiona") {
+        ModoScansione modo;
+        bool valido = true;
+        for (int k = 5; k < argc; ++k) {
+            const QString scelta = QString::fromLocal8Bit(argv[k]);
+            if (scelta == QLatin1String("mossa")) {
+                modo.mossa = true;
+            } else if (scelta == QLatin1String("carta")) {
+                modo.carta = true;
+            } else if (scelta.startsWith(QLatin1String("girata="))) {
+                const QStringList estremi = scelta.mid(7).split(QLatin1Char(':'));
+                bool ok_da = false;
+                bool ok_a = estremi.size() == 1;
+                modo.da_gradi = estremi.front().toDouble(&ok_da);
+                modo.a_gradi = estremi.size() == 2 ? estremi[1].toDouble(&ok_a) : modo.da_gradi;
+                valido = valido && ok_da && ok_a && estremi.size() <= 2;
+            } else {
+                valido = false;
+            }
+        }
+        if (valido) {
+            try {
+                return scansiona(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 argc >= 5 ? std::atoi(argv[4]) : 20, modo);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
+        }
+    }
+    if (argc == 3 && std::string(argv[1]) == "inclinazione") {
         try {
-            return scansiona(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                             argc >= 5 ? std::atoi(argv[4]) : 20, argc == 6);
+            return inclinazione(QString::fromLocal8Bit(argv[2]));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -984,7 +1119,9 @@ int main(int argc, char** argv) {
                              "     pdf_bench motore FILE [VOLTE] [righe]\n"
                              "     pdf_bench motore_solo FILE\n"
                              "     pdf_bench figlio_ocr FILE [LAVORATORI]\n"
-                             "     pdf_bench scansiona FILE OUT [PAGINE] [mossa]\n");
+                             "     pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] "
+                             "[girata=A[:B]]\n"
+                             "     pdf_bench inclinazione FILE\n");
         return 2;
     }
     const auto inizio = std::chrono::steady_clock::now();

@@ -3,25 +3,28 @@
 # "GENERATORE OUT.pdf OUT.csv PAGINE [senza_righe]") prints: its PAGINE pages rendered at 200 dpi,
 # each a picture filling its page, and beside it OUT.csv, the list it was made from. With
 # "senza_righe" the list is printed without rules; with "mossa" each page is scanned as a sheet
-# fed a little askew (turned, softened, with grain: pdf_bench scansiona).
-#   ./scansiona_listino.sh GENERATORE PAGINE_PREDEFINITE PDF_BENCH OUT.pdf [PAGINE] [senza_righe] [mossa]
+# fed a little askew (turned, softened, with grain); with "girata=A[:B]" each page turned by A
+# (to B) degrees, one way on odd pages and the other on even ones; with "carta" softened, on
+# grey paper, with sensor noise (pdf_bench scansiona).
+#   ./scansiona_listino.sh GENERATORE PAGINE_PREDEFINITE PDF_BENCH OUT.pdf [PAGINE] [senza_righe]
+#       [mossa] [carta] [girata=A[:B]]
 # listino_serif.sh and listino_piccolo.sh call it.
 set -euo pipefail
 generatore=${1:?generatore}
 predefinite=${2:?pagine predefinite}
 shift 2
 nome=$(basename "$generatore" .py).sh
-uso="uso: $nome PDF_BENCH OUT.pdf [PAGINE] [senza_righe] [mossa]"
+uso="uso: $nome PDF_BENCH OUT.pdf [PAGINE] [senza_righe] [mossa] [carta] [girata=A[:B]]"
 bench=${1:?$uso}
 uscita=${2:?$uso}
 pagine=${3:-$predefinite}
 [[ $pagine =~ ^[0-9]+$ ]] || { echo "PAGINE deve essere un numero intero" >&2; exit 2; }
 senza=
-mossa=
+scansione=()
 for scelta in "${@:4}"; do
   case $scelta in
     senza_righe) senza=senza_righe ;;
-    mossa) mossa=mossa ;;
+    mossa | carta | girata=*) scansione+=("$scelta") ;;
     *) echo "$uso" >&2; exit 2 ;;
   esac
 done
@@ -29,4 +32,4 @@ lavoro=$(mktemp -d)
 trap 'rm -rf "$lavoro"' EXIT
 /usr/bin/python3 "$(dirname "$0")/$generatore" "$lavoro/testo.pdf" "${uscita%.pdf}.csv" \
     "$pagine" $senza
-"$bench" scansiona "$lavoro/testo.pdf" "$uscita" "$pagine" $mossa
+"$bench" scansiona "$lavoro/testo.pdf" "$uscita" "$pagine" "${scansione[@]}"

@@ -7,6 +7,7 @@
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/pagine_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
+#include "pdf/ocr/raddrizza_pagina_ocr.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/temporanei.h"
@@ -267,6 +268,7 @@ struct PaginaRiconosciuta {
     int indice = 0;   // from 0
     double scala = 1; // pixels per point
     QString immagine;
+    bool raddrizzata = false; // the image was put straight
 };
 
 // The page's rendering scale: 200 dpi, lowered so the longer side stays within 2,600 pixels.
@@ -283,7 +285,9 @@ PaginaRiconosciuta renderizza_pagina(DocumentoPDF& documento, int indice, const 
     PaginaRiconosciuta r;
     r.indice = indice;
     r.immagine = percorso_immagine(cartella, indice);
-    r.scala = renderizza_pagina_ocr(documento, indice, r.immagine);
+    const PaginaResaOcr resa = renderizza_pagina_ocr(documento, indice, r.immagine);
+    r.scala = resa.scala;
+    r.raddrizzata = resa.raddrizzata != 0;
     return r;
 }
 
@@ -303,6 +307,7 @@ struct PaginaCopia {
     double scala = 1;
     QString immagine;
     bool scartata = false;                       // its own content gives way to its image
+    bool raddrizzata = false;                    // so does a page whose image was put straight
     const std::vector<RigaOcr>* righe = nullptr; // none when the output has no list for it
 };
 
@@ -334,7 +339,7 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
     }
     std::vector<int> scartate;
     for (const PaginaCopia& p : pagine) {
-        if (!p.scartata) {
+        if (!p.scartata && !p.raddrizzata) {
             continue;
         }
         PaginaPDF& originale = sorgente.pagina(p.indice);
@@ -346,7 +351,10 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
         elimina_pagina_pdf(*copia, p.indice);
         inserisci_pagina_immagine(*copia, p.indice, originale.larghezza(), originale.altezza(),
                                   immagine);
-        scartate.push_back(p.indice);
+        // A page put straight is a scan: there is no text of its own to repair.
+        if (p.scartata) {
+            scartate.push_back(p.indice);
+        }
     }
     for (const PaginaCopia& p : pagine) {
         if (p.righe) {
@@ -454,6 +462,7 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
         p.scala = pagine[k].scala;
         p.immagine = pagine[k].immagine;
         p.scartata = scelta.scartate.count(p.indice) > 0;
+        p.raddrizzata = pagine[k].raddrizzata;
         if (k < righe.size()) {
             p.righe = &righe[k];
         }
@@ -501,22 +510,24 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
     return std::max(avvio, ultima_pagina.value_or(avvio)) + limite;
 }
 
-double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
+PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
     PaginaPDF& pagina = documento.pagina(indice);
-    const double scala = scala_pagina(pagina);
-    QImage immagine = pagina.renderizza(RettangoloPDF{}, scala * 72.0);
+    PaginaResaOcr resa;
+    resa.scala = scala_pagina(pagina);
+    QImage immagine = pagina.renderizza(RettangoloPDF{}, resa.scala * 72.0);
     if (immagine.isNull()) {
         throw std::runtime_error("impossibile disegnare la pagina " + std::to_string(indice + 1));
     }
+    resa.raddrizzata = raddrizza_pagina(immagine);
     // The resolution goes with the image, so the engine sizes the text as it was rendered.
-    const int punti_per_metro = static_cast<int>(std::lround(scala * 72.0 / 0.0254));
+    const int punti_per_metro = static_cast<int>(std::lround(resa.scala * 72.0 / 0.0254));
     immagine.setDotsPerMeterX(punti_per_metro);
     immagine.setDotsPerMeterY(punti_per_metro);
     if (!immagine.save(png, "PNG")) {
         throw std::runtime_error("impossibile salvare l'immagine della pagina " +
                                  std::to_string(indice + 1));
     }
-    return scala;
+    return resa;
 }
 
 AmbienteRicercabile ambiente_ricercabile() {

@@ -6,10 +6,12 @@
 // too long without finishing a page, so that a crash or a hang of the engine never takes the
 // reader down; its workers read the pages side by side), cleaned, and
 // written back as an invisible text layer; the pages whose own text is unusable are replaced by
-// their image unless the broken-font repair can rewrite them. The copy is kept in the OCR cache
+// their image unless the broken-font repair can rewrite them, and a page whose image was put
+// straight before recognition is replaced by that image, so that its picture and its text layer
+// agree. The copy is kept in the OCR cache
 // under the file's content fingerprint, so the same content is never recognised twice.
 //
-// An entry is the copy, "<fingerprint>_v16.pdf", and its meta file, the copy's path with ".json"
+// An entry is the copy, "<fingerprint>_v17.pdf", and its meta file, the copy's path with ".json"
 // appended. Entries are never deleted; a new OCR version simply gives new names.
 
 #include "core/lettura_sicura.h"
@@ -37,7 +39,7 @@ inline constexpr int MAX_PAGINE_OCR = 160;
 // Lowest confidence whose line enters the text layer.
 inline constexpr double PUNTEGGIO_MINIMO = 0.35;
 // In the cached copy's name: a new version leaves older entries unreachable.
-inline constexpr int VERSIONE_OCR = 16;
+inline constexpr int VERSIONE_OCR = 17;
 // The OCR child's time limit. It guards against a stuck engine, not against a long document:
 // the child is killed once this long passes without a page done, counted from its start until
 // its first page, then from its last page done (the document passes and the output after the
@@ -105,10 +107,16 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
              std::optional<std::chrono::steady_clock::time_point> ultima_pagina,
              std::chrono::milliseconds limite);
 
+// A page rendered for recognition.
+struct PaginaResaOcr {
+    double scala = 1;       // pixels per point
+    double raddrizzata = 0; // degrees its image was turned back by; 0: as rendered
+};
+
 // Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
-// pixels), and saves it as a PNG that carries its resolution; gives the scale in pixels per
-// point. Raises when the page cannot be rendered or saved.
-double renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
+// pixels), puts it straight when it is turned (raddrizza_pagina), and saves it as a PNG that
+// carries its resolution. Raises when the page cannot be rendered or saved.
+PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
 
 // The cached copy's path for this file's fingerprint when that copy exists; nothing otherwise
 // (nothing too for a file that cannot be fingerprinted).

@@ -1,9 +1,12 @@
 #include "pdf/documento/impronta_file.h"
 #include "pdf/documento/pagina_pdf.h"
+#include "pdf/ocr/raddrizza_pagina_ocr.h"
 #include "pdf/ocr/ricercabile_pdf.h"
 #include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -313,6 +316,66 @@ TEST(RicercabilePdf, PaginaRuotataConRiquadroSpostato) {
     EXPECT_NEAR(p->x1, 700, 3);
     EXPECT_GT(p->y1, 105);
     EXPECT_LT(p->y0, 120);
+}
+
+TEST(RicercabilePdf, ScansioneGirataRaddrizzataNellaCopia) {
+    CacheDiProva prova;
+    prova.righe(Json::array({record(20, 40, 220, 60, QStringLiteral("LETTO"), 0.9)}));
+    // A price list's page, Helvetica at 8 points, a row every 12 points, rendered at 200 dpi.
+    PdfDiProva testo;
+    PaginaDiProva& lista = testo.pagina();
+    for (int r = 0; r < 55; ++r) {
+        lista.testo(50, 70 + 12 * r,
+                    QStringLiteral("LTPOC%1BCNI   Sospensione Poc D.%1 bianco opaco   %2,50")
+                        .arg(16 + r)
+                        .arg(40 + 3 * r),
+                    8);
+    }
+    const QImage resa = DocumentoPDF::da_byte(testo.byte())
+                            ->pagina(0)
+                            .renderizza({}, 200)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    const cv::Mat dritta(resa.height(), resa.width(), CV_8UC1, const_cast<uchar*>(resa.constBits()),
+                         static_cast<size_t>(resa.bytesPerLine()));
+    // The sheet fed turned by a degree.
+    cv::Mat girata;
+    cv::warpAffine(
+        dritta, girata,
+        cv::getRotationMatrix2D(cv::Point2f(dritta.cols / 2.0f, dritta.rows / 2.0f), 1.0, 1.0),
+        dritta.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    QImage immagine_girata(girata.cols, girata.rows, QImage::Format_Grayscale8);
+    for (int r = 0; r < girata.rows; ++r)
+        std::copy_n(girata.ptr<uchar>(r), girata.cols, immagine_girata.scanLine(r));
+    // The turned scan, then the same page scanned straight; each with a mark drawn over it.
+    PdfDiProva pdf;
+    pdf.pagina().immagine_pixel(0, 0, 595, 842, immagine_girata).rettangolo(10, 10, 5, 5);
+    pdf.pagina().immagine_pixel(0, 0, 595, 842, resa).rettangolo(10, 10, 5, 5);
+    const QString percorso = pdf.salva(prova.file(QStringLiteral("girata.pdf")));
+    const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
+    // The child read both pages at their size; neither goes to the broken-font repair.
+    EXPECT_EQ(prova.registro().mid(1),
+              (QStringList{QStringLiteral("1653 2339 200"), QStringLiteral("1653 2339 200")}));
+    EXPECT_EQ(r.info.pagine_solo_ocr, (std::vector<int64_t>{1, 2}));
+    auto copia = apri_ricercabile_pdf(*r.percorso);
+    ASSERT_EQ(copia->pagine(), 2);
+    // The turned page is now its straightened picture under the text the child read from it;
+    // the straight page keeps its own content.
+    EXPECT_TRUE(copia->pagina(0).disegni().empty());
+    EXPECT_FALSE(copia->pagina(0).immagini().empty());
+    EXPECT_NEAR(copia->pagina(0).larghezza(), 595, 0.01);
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("LETTO")));
+    const QImage raddrizzata =
+        copia->pagina(0).renderizza({}, 200).convertToFormat(QImage::Format_Grayscale8);
+    const std::optional<double> resto =
+        inclinazione_pagina(cv::Mat(raddrizzata.height(), raddrizzata.width(), CV_8UC1,
+                                    const_cast<uchar*>(raddrizzata.constBits()),
+                                    static_cast<size_t>(raddrizzata.bytesPerLine())));
+    ASSERT_TRUE(resto);
+    EXPECT_NEAR(*resto, 0, 0.05);
+    EXPECT_FALSE(copia->pagina(1).disegni().empty());
+    EXPECT_TRUE(parola(*copia, 1, QStringLiteral("LETTO")));
 }
 
 TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {
