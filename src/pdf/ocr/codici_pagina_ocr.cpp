@@ -733,6 +733,11 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             }
             nuovo = codice_con_gli_uno(come_letti[k], nuovo,
                                        forme_caratteri(nuovo, ritaglio, codice.glifi), per_gruppi);
+            // Last, a letter or digit a reader takes for its counterpart is what the glyphs
+            // read surely elsewhere on the pages say, where they say it clearly: the other
+            // codes' classes guess at a place, the glyph shows it.
+            nuovo = codice_controparti_dai_fidati(
+                come_letti[k], nuovo, forme_da_destra(nuovo, ritaglio, codice.glifi), fidati);
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }

@@ -849,3 +849,51 @@ QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
     }
     return corretto;
 }
+
+std::vector<cv::Mat> forme_da_destra(const QString& testo, const cv::Mat& ritaglio,
+                                     const std::vector<std::pair<int, int>>& glifi) {
+    std::vector<cv::Mat> forme = forme_caratteri(testo, ritaglio, glifi);
+    const bool nessuna =
+        std::all_of(forme.begin(), forme.end(), [](const cv::Mat& f) { return f.empty(); });
+    if (!nessuna || qsizetype(glifi.size()) <= testo.size()) {
+        return forme;
+    }
+    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
+    if (per_glifo.size() != glifi.size()) {
+        return forme;
+    }
+    const size_t n = size_t(testo.size());
+    for (size_t i = 0; i < n; ++i) {
+        forme[i] = std::move(per_glifo[per_glifo.size() - n + i]);
+    }
+    return forme;
+}
+
+QString codice_controparti_dai_fidati(const QString& letto, const QString& nuovo,
+                                      const std::vector<cv::Mat>& forme,
+                                      const ModelliGlifi& fidati) {
+    if (letto.size() != nuovo.size() || qsizetype(forme.size()) != nuovo.size()) {
+        return nuovo;
+    }
+    static const QString coppie[] = {QStringLiteral("O0"), QStringLiteral("I1"),
+                                     QStringLiteral("S5"), QStringLiteral("Z2"),
+                                     QStringLiteral("B8"), QStringLiteral("G6")};
+    QString corretto = nuovo;
+    for (qsizetype i = 0; i < nuovo.size(); ++i) {
+        const cv::Mat& forma = forme[size_t(i)];
+        const auto coppia =
+            std::find_if(std::begin(coppie), std::end(coppie), [&](const QString& c) {
+                return c.contains(letto[i]) || c.contains(nuovo[i]);
+            });
+        if (forma.empty() || coppia == std::end(coppie) ||
+            fidati.campioni(coppia->at(0)) < MIN_CAMPIONI_FIDATI ||
+            fidati.campioni(coppia->at(1)) < MIN_CAMPIONI_FIDATI) {
+            continue;
+        }
+        const auto s = scelta_forma(fidati, *coppia, MIN_CAMPIONI_FIDATI, forma);
+        if (s && distinta(*s) && s->distanza <= DISTANZA_GLIFO_SICURA) {
+            corretto[i] = s->carattere;
+        }
+    }
+    return corretto;
+}

@@ -704,3 +704,54 @@ TEST(ModelliGlifiOcr, ParoleDaRileggere) {
     }
     EXPECT_EQ(righe, (std::vector<size_t>{1, 3, 4}));
 }
+
+// A letter or digit a reader takes for its counterpart is what the glyphs read surely on the
+// pages say, where they say it clearly: an engine's "0" the other codes' classes made an "O"
+// goes back, an "O" the engine read as "0" is put right, and a glyph come apart in two at the
+// code's start leaves the characters after it their shapes.
+TEST(ModelliGlifiOcr, ContropartiDaiGlifiFidati) {
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ROSSO", "BIANCO", "GRIDE"});
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    struct Caso {
+        const char* nome;
+        QString letto;
+        QString nuovo;
+        QString stampato; // whose glyphs the shapes are; none when empty
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"zero fatto O dalle classi", "AB90CR", "AB9OCR", "AB90CR", "AB90CR"},
+        {"O letta come zero", "AB90R", "AB90R", "AB9OR", "AB9OR"},
+        {"uno letto come I", "ABIC", "ABIC", "AB1C", "AB1C"},
+        {"la I stampata resta", "ABIC", "ABIC", "ABIC", "ABIC"},
+        {"senza forme resta", "AB90CR", "AB9OCR", "", "AB9OCR"},
+        {"lunghezze diverse", "AB90CR", "AB9CR", "AB90CR", "AB9CR"},
+        // No "Z" was read surely: the pair is not trusted.
+        {"coppia non fidata", "AB2C", "ABZC", "AB2C", "ABZC"},
+    };
+    for (const Caso& caso : casi) {
+        const std::vector<cv::Mat> forme =
+            caso.stampato.isEmpty() ? std::vector<cv::Mat>() : forme_di(caso.stampato);
+        EXPECT_EQ(codice_controparti_dai_fidati(caso.letto, caso.nuovo, forme, fidati), caso.atteso)
+            << caso.nome;
+    }
+
+    // The "A" in two runs of ink: five runs for four characters, the last three as printed.
+    CellaDisegnata cella = disegna(QStringLiteral("AB90"));
+    ASSERT_EQ(cella.glifi.size(), 4u);
+    const auto [da, a] = cella.glifi.front();
+    std::vector<std::pair<int, int>> spezzati = {{da, (da + a) / 2}, {(da + a) / 2 + 1, a}};
+    spezzati.insert(spezzati.end(), cella.glifi.begin() + 1, cella.glifi.end());
+    const std::vector<cv::Mat> per_carattere =
+        forme_caratteri(QStringLiteral("AB9O"), cella.immagine, spezzati);
+    EXPECT_TRUE(std::all_of(per_carattere.begin(), per_carattere.end(),
+                            [](const cv::Mat& f) { return f.empty(); }));
+    const std::vector<cv::Mat> da_destra =
+        forme_da_destra(QStringLiteral("AB9O"), cella.immagine, spezzati);
+    ASSERT_EQ(da_destra.size(), 4u);
+    EXPECT_EQ(codice_controparti_dai_fidati("AB9O", "AB9O", da_destra, fidati), "AB90");
+}
