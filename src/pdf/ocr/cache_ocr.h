@@ -7,7 +7,7 @@
 // An entry made by an older broken-font repair is repaired again in place, without a new
 // recognition (aggiorna_riparazione_cache).
 //
-// An entry is the copy, "<fingerprint>_v16.pdf", and its meta file, the copy's path with ".json"
+// An entry is the copy, "<fingerprint>_v17.pdf", and its meta file, the copy's path with ".json"
 // appended. Entries are never deleted; a new OCR version simply gives new names. Every file goes
 // to a sibling of a name no other run uses, then replaces its target: two instances of the
 // program may write one entry at once.
@@ -24,7 +24,7 @@
 // The cache's folder inside the private temporary folder.
 inline const QString CARTELLA_CACHE_OCR = QStringLiteral("Velmora_ocr");
 // In the cached copy's name: a new version leaves older entries unreachable.
-inline constexpr int VERSIONE_OCR = 16;
+inline constexpr int VERSIONE_OCR = 17;
 
 // An entry found: the cached copy and its meta map (empty when the meta file is missing or
 // unreadable).

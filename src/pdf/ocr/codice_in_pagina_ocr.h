@@ -19,4 +19,7 @@ struct CodiceInPagina {
     std::vector<unsigned char> ritaglio;
     // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
     std::vector<std::pair<int, int>> glifi;
+    // A word of a description shaped like a code ("GRANDD1", "E14"), one word: read again by the
+    // document's models alone, never set against the codes.
+    bool descrizione = false;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <set>
 
@@ -440,15 +439,31 @@ std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype 
         }
         return std::nullopt;
     };
+    // The few codes of its own family (the longest prefix that others share) that show a class
+    // at i, too few to decide: where they show the other class, codes that share less with it
+    // ("LTBOLLE0135BC9A" beside "LTBALANNET190CR", alike in "LT8" once a "B" counts as an "8")
+    // or none say little of this place.
+    std::pair<int, int> famiglia{0, 0};
+    const auto smentita = [&](std::optional<ClasseAttesa> attesa) -> std::optional<ClasseAttesa> {
+        if (!attesa) {
+            return attesa;
+        }
+        const int contrari =
+            attesa->classe == ClasseCarattere::lettera ? famiglia.second : famiglia.first;
+        return contrari > 0 ? std::nullopt : attesa;
+    };
     for (qsizetype j = i; j >= MIN_PREFISSO; --j) {
         const auto conti = prove(j);
         if (conti.first + conti.second >= MIN_PROVE_CLASSE) {
-            return decidi(conti, QUOTA_CLASSE, true);
+            return smentita(decidi(conti, QUOTA_CLASSE, true));
+        }
+        if (famiglia.first + famiglia.second == 0) {
+            famiglia = conti;
         }
     }
     const auto conti = prove(0);
     if (conti.first + conti.second >= MIN_PROVE_COLONNA) {
-        return decidi(conti, QUOTA_COLONNA, false);
+        return smentita(decidi(conti, QUOTA_COLONNA, false));
     }
     return std::nullopt;
 }

@@ -332,7 +332,12 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     }
     std::vector<RigaOcr> righe = righe_con_celle(motore, grigio, trovate, celle, pagina, codici);
     try {
-        impara_dalle_parole(grigio, righe, fidati);
+        const std::set<QString> sicure = impara_dalle_parole(grigio, righe, fidati);
+        // The descriptions' words shaped like codes go with the codes, to be read by the
+        // document's models with them.
+        std::vector<CodiceInPagina> parole =
+            parole_da_rileggere(grigio, righe, pagina, codici, sicure);
+        std::move(parole.begin(), parole.end(), std::back_inserter(codici));
     } catch (const std::exception&) {
         // The words teach nothing.
     }
@@ -360,6 +365,7 @@ RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore,
         return riga;
     }
     try {
+        riga.testo = senza_macchie(riga.testo, codici);
         riga.testo = ripara_spazi(*grigio, riga, codici);
         riga.posizioni = posizioni_parole(*grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
     } catch (const std::exception&) {
@@ -448,15 +454,18 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         // The pages in page order, as one engine reading them one after another leaves them.
         std::vector<std::vector<RigaOcr>> righe;
         std::vector<CodiceInPagina> codici;
+        std::vector<CodiceInPagina> parole; // the descriptions' words shaped like codes
         ModelliGlifi fidati;
         for (PaginaOcrLetta& pagina : lettura.pagine) {
             righe.push_back(std::move(pagina.righe));
-            std::move(pagina.codici.begin(), pagina.codici.end(), std::back_inserter(codici));
+            for (CodiceInPagina& c : pagina.codici) {
+                (c.descrizione ? parole : codici).push_back(std::move(c));
+            }
             fidati.unisci(pagina.fidati);
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(lettura.motori(), righe, codici, fidati);
+            correggi_codici(lettura.motori(), righe, codici, fidati, parole);
         } catch (const std::exception&) {
             // The codes stay as read.
         }
