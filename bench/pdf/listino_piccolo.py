@@ -8,10 +8,11 @@ title and the bold 6.9 pt header on a grey fill; every page a sans footer "Pagin
 
 The codes are built as such suppliers build them, family + model + size + finish, their digits
 at irregular places ("APDAFNEGRLUE27", "SPGIOMRET2AG", "LTASSIMC2CR", "PLGIOMQUA65ORCR",
-"PLBOLLE0004FJ3E", "SPDIADE0258CA2E", "SPPOC16/3BCNI") or letters only ("VEGIOGAPBC"), 8 to 15
-characters, never a "Z". The descriptions are in capitals with digits and runs of
-blanks ("MINIGIOG PLAFO 80CRISTALL ORO     CROMO  E27"); prices such as "360,00", "4.000,00",
-"10.162,60".
+"PLBOLLE0004FJ3E", "SPDIADE0258CA2E", "SPPOC16/3BCNI") or letters only ("VEGIOGAPBC"), a diffuser's "D1" in the middle ("SPARIAD1BCSFNI"), a fitting's number
+at the end ("PLRINA0001I13E"), 8 to 15 characters, never a "Z". The descriptions are in
+capitals with digits and runs of blanks, tokens of capitals and digits run together
+("MINIGIOG PLAFO 80CRISTALL GRANDD1 ORO     CROMO  E27", "OV1CRISTALL", "50BIANCO", "I13"), the
+lamp last, some up to the cell's end; prices such as "360,00", "4.000,00", "10.162,60".
 
 Beside the PDF it writes the list it was made from, one "code;description;list price" line a
 product.
@@ -44,6 +45,8 @@ CORPO = 5.7
 CORPO_TITOLI = 6.9
 CORPO_TITOLO = 8.8
 MARGINE = 1.6
+# The widest description that fits its cell, a few tenths of a point from the rule.
+LARGO_DESCRIZIONE = BORDI[2] - BORDI[1] - 2 * MARGINE - 0.8
 ALTO, LARGO = A4[1], A4[0]
 PRIMA_CIMA = 60
 ALTRE_CIME = 60
@@ -54,12 +57,18 @@ MODELLI = ["DAFNE", "GIOM", "ASSI", "BOLLE", "DIADE", "POC", "GIOGA", "DAMAS", "
            "LIBRA", "ORBIT", "CUPOLA", "SEMAI", "LUCCI", "BALAN", "NINFE", "ASTRO", "SIBO", "VELA",
            "ANELLO", "GOCCIA", "CIRCO", "FUTUR", "PUPRI", "ELIOS", "BRIO", "SOLE"]
 # What the model's name often gets: a part of a word (GIOM + RET, GIOM + QUA, ASSI + MC).
-AGGIUNTE = ["RET", "QUA", "MC", "GR", "LU", "P", "SP", "T", "K", "E", "MINI", "PL"]
+AGGIUNTE = ["RET", "QUA", "MC", "GR", "LU", "P", "SP", "T", "K", "E", "MINI", "PL", "D1", "D1",
+            "GD1", "APD1", "DU1", "NET1"]
 FINITURE = ["CR", "NI", "BC", "NV", "AG", "OR", "BR", "RN", "BS", "OT", "GR", "AN", "CO", "TR",
             "FU", "AM", "SA", "OP", "CRNI", "BCBC", "NN", "FJ", "GD", "CRGR", "BCNI", "AMNN",
             "VFU", "NVOR", "ORCR", "TONI", "NE", "CA", "LUE"]
-ATTACCHI = ["E27", "E14", "GU10", "G9", "R7S", "LED"]
-OGGETTI = ["APPLIQUE", "SOSPENSIONE", "PLAFONIERA", "PIANTANA", "LUME", "FARETTO", "LANTERNA",
+ATTACCHI = ["E27", "E27", "E14", "E14", "GU10", "G9", "R7S", "LED"]
+# Sizes and diffusers as such lists print them, capitals and digits run together.
+MISURE_DIFFUSORE = ["GRANDD1", "GRANDD1", "GRANDD1", "PICCOD1", "PICCOD1", "MEDIAD1", "SOSPED1",
+                    "35D1", "D1", "D2", "OV1CRISTALL", "5CRISTALL", "50BIANCO", "2XE14", "3X40W"]
+DIFFUSORI = ["MEDIACRISTALL", "PL/AP", "SOSPE", "GRANDE", "PICCOLO", "MEDIA"]
+VERSIONI = ["I13", "I23", "V2", "S1", "B10"]
+OGGETTI = ["PL/AP", "FUTURA SOSPE", "APPLIQUE", "SOSPENSIONE", "PLAFONIERA", "PIANTANA", "LUME", "FARETTO", "LANTERNA",
            "CANDELA LED", "BINARIO", "ABAT-JOUR", "LAMPADARIO", "MINIGIOG PLAFO", "PLAFO"]
 MATERIALI = ["CRISTALL", "VETRO", "OTTONE", "METALLO", "TESSUTO", "MURANO", "RESINA", "LEGNO"]
 COLORI = ["ORO", "CROMO", "NICHEL", "BIANCO", "NERO", "BRONZO", "RAME", "AMBRA", "FUME'",
@@ -125,6 +134,9 @@ def codici_modello(caso):
             # SPDIADE0258CA2E.
             codice = (famiglia + base + "%04d" % caso.randrange(1, 400) + caso.choice(FINITURE)[:2] +
                       str(caso.randrange(1, 10)) + caso.choice("EABC"))
+            if caso.randrange(4) == 0:
+                # A letter, a fitting's number: PLRINA0001I13E, PPSABA0028N13E.
+                codice = codice[:-3] + caso.choice("INJ") + caso.choice(["13", "23"]) + "E"
         elif forma < 9:
             # A size over a count: SPPOC16/3BCNI.
             codice = (famiglia + base + str(caso.choice([6, 10, 12, 16, 20, 24])) + "/" +
@@ -141,18 +153,44 @@ def codici_modello(caso):
 
 
 def descrizione(caso, modello):
+    """The object, the model (often with its size or material run in: "80CRISTALL"), a size or
+    diffuser token of capitals and digits ("GRANDD1", "35D1", "OV1CRISTALL", "50BIANCO"), the
+    colours, sometimes a version ("I13") and the lamp ("E27", "E14", "G9") last; a spreadsheet's
+    cell pads what it joins, so runs of blanks stand between the fields. About one in six fills
+    its cell up to a few points from the rule."""
     parti = [caso.choice(OGGETTI), modello]
     if caso.randrange(2):
         parti[-1] += str(caso.choice([30, 40, 50, 60, 80, 100, 120]))
         parti[-1] += caso.choice(MATERIALI) if caso.randrange(2) else ""
     else:
         parti.append(caso.choice(MATERIALI))
+    if caso.randrange(2):
+        parti.append(caso.choice(MISURE_DIFFUSORE))
+    if caso.randrange(4) == 0:
+        parti.append(caso.choice(DIFFUSORI))
     parti.append(caso.choice(COLORI))
-    # A spreadsheet's cell pads what it joins: runs of blanks between the fields.
+    if caso.randrange(2):
+        parti.append(caso.choice(COLORI))
+    if caso.randrange(8) == 0:
+        parti.append(caso.choice(VERSIONI))
+    attacco = caso.choice(ATTACCHI)
     testo = parti[0] + " " + parti[1]
-    for p in parti[2:] + [caso.choice(COLORI), caso.choice(ATTACCHI)]:
+    for p in parti[2:]:
         testo += " " * caso.choice([1, 1, 2, 5]) + p
-    return testo[:54]
+    testo += " " * caso.choice([1, 1, 2, 5]) + attacco
+    if caso.randrange(6) == 0:
+        # Filled to the cell's end: more colours and finishes while they fit whole.
+        while True:
+            altro = caso.choice(COLORI) + " " + testo.rsplit(" ", 1)[-1]
+            piu = testo.rsplit(" ", 1)[0] + " " + altro
+            if pdfmetrics.stringWidth(piu, "DejaVuSerif", CORPO) > LARGO_DESCRIZIONE:
+                break
+            testo = piu
+    # Never wider than its cell: the last fields go whole, the lamp stays.
+    while pdfmetrics.stringWidth(testo, "DejaVuSerif", CORPO) > LARGO_DESCRIZIONE:
+        campi = testo.split()
+        testo = " ".join(campi[:-2] + campi[-1:])
+    return testo
 
 
 def elenco(n, caso):

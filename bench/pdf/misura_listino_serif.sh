@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Scanned lists read before and after, in the same run: writes the serif list of listino_serif.py
 # (ruled, unruled, and ruled scanned askew with grain, PAGINE pages, 8 unless told), the
-# long-code list of listino_codici_lunghi.py (7 pages) and the small-print list of
-# listino_piccolo.py (ruled and unruled, PICCOLO pages, 33 unless told; 0 leaves it out), scans
-# them at 200 dpi, and reads each with both builds' pdf_bench VOLTE times (3 unless told),
+# long-code list of listino_codici_lunghi.py (7 pages), the ruled list of listino_righettato.py
+# (2 pages), the mixed-case spare-parts list of listino_ricambi.py (10 pages) and the small-print
+# list of listino_piccolo.py (ruled and unruled, PICCOLO pages, 33 unless told; 0 leaves it out),
+# scans them at 200 dpi, and reads each with both builds' pdf_bench VOLTE times (3 unless told),
 # alternating, each read with a fresh OCR cache. Prints, per scan and build, the rows read
-# exactly (code and price, confronta_elenco.py), the products read and the median seconds per
-# page.
+# exactly (code and price, confronta_elenco.py), of those the descriptions read as printed
+# (blanks ignored), the products read and the median seconds per page.
 # Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE] [PICCOLO]
 #   (Release build folders: each pdf_bench starts the OCR child of its own build)
 set -euo pipefail
@@ -26,8 +27,11 @@ cp "$(bench "$dopo")" "$lavoro/dopo/pdf_bench"
 "$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/senza.pdf" "$pagine" senza_righe >/dev/null
 "$qui/listino_serif.sh" "$lavoro/dopo/pdf_bench" "$lavoro/mossa.pdf" "$pagine" mossa >/dev/null
 "$qui/listino_codici_lunghi.sh" "$lavoro/dopo/pdf_bench" "$lavoro/lunghi.pdf" 7 >/dev/null
-declare -A n_pagine=([righe]=$pagine [senza]=$pagine [mossa]=$pagine [lunghi]=7)
-scansioni=(righe senza mossa lunghi)
+"$qui/listino_righettato.sh" "$lavoro/dopo/pdf_bench" "$lavoro/righettato.pdf" 2 >/dev/null
+"$qui/listino_ricambi.sh" "$lavoro/dopo/pdf_bench" "$lavoro/ricambi.pdf" 10 >/dev/null
+declare -A n_pagine=([righe]=$pagine [senza]=$pagine [mossa]=$pagine [lunghi]=7 [righettato]=2
+  [ricambi]=10)
+scansioni=(righe senza mossa lunghi righettato ricambi)
 if [ "$piccolo" -gt 0 ]; then
   "$qui/listino_piccolo.sh" "$lavoro/dopo/pdf_bench" "$lavoro/piccolo.pdf" "$piccolo" >/dev/null
   "$qui/listino_piccolo.sh" "$lavoro/dopo/pdf_bench" "$lavoro/piccolo_senza.pdf" "$piccolo" \
@@ -42,12 +46,14 @@ for giro in $(seq "$volte"); do
       cache=$(mktemp -d)
       TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
       rm -rf "$cache"
-      esatte=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
-        sed -n '1s/.*uguali=\([0-9]*\).*/\1/p')
+      confronto=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
+        sed -n 1p)
+      esatte=$(sed -n 's/.*uguali=\([0-9]*\).*/\1/p' <<<"$confronto")
+      descrizioni=$(sed -n 's/.* descrizioni=\([0-9]*\).*/\1/p' <<<"$confronto")
       secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
       prodotti=$(tail -n 1 "$lavoro/letti" | sed -n 's/^prodotti=\([0-9]*\).*/\1/p')
-      echo "$scansione $quale $esatte $secondi ${prodotti:-0}" >>"$lavoro/misure"
-      echo "giro $giro: $scansione $quale esatte=$esatte prodotti=$prodotti secondi=$secondi" >&2
+      echo "$scansione $quale $esatte $secondi ${prodotti:-0} ${descrizioni:-0}" >>"$lavoro/misure"
+      echo "giro $giro: $scansione $quale esatte=$esatte descrizioni=$descrizioni prodotti=$prodotti secondi=$secondi" >&2
     done
   done
 done
@@ -58,8 +64,9 @@ for scansione in "${scansioni[@]}"; do
     esatte=$(scelte 3 | head -n 1)
     secondi=$(scelte 4 | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
     prodotti=$(scelte 5 | head -n 1)
+    descrizioni=$(scelte 6 | head -n 1)
     awk -v s="$scansione" -v q="$quale" -v r="$righe" -v e="$esatte" -v t="$secondi" \
-        -v p="${n_pagine[$scansione]}" -v n="$prodotti" \
-        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) prodotti=%d secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, n, t / p }'
+        -v p="${n_pagine[$scansione]}" -v n="$prodotti" -v d="$descrizioni" \
+        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) descrizioni=%d (%.1f%%) prodotti=%d secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, d, e ? 100 * d / e : 0, n, t / p }'
   done
 done

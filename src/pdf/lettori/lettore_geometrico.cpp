@@ -16,6 +16,9 @@
 
 namespace {
 
+// A cell at most this many cell gaps after the name's text may be its last words.
+constexpr double CELLE_CODA_NOME = 2.5;
+
 enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
 
 // One row as the region reads it.
@@ -67,6 +70,10 @@ bool in_maiuscolo(const QString& testo) {
     return lettere;
 }
 
+bool contiene(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
 QString testo_colonna(const VoceRiga& v, int colonna) {
     const auto it = std::lower_bound(v.testi.begin(), v.testi.end(), colonna,
                                      [](const auto& t, int c) { return t.first < c; });
@@ -107,11 +114,26 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
     const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
     const std::vector<int> colonne = colonne_celle_riga_pdf(celle, modello.celle, m);
     v.testi.reserve(celle.size());
+    std::optional<double> fine_nome; // where the name's text so far ends
     for (size_t i = 0; i < celle.size(); ++i) {
         const CellaParolePDF& c = celle[i];
-        const int col = colonne[i];
+        int col = colonne[i];
         if (col < 0)
             continue;
+        // A word that is no number, ends before a price or VAT heading starts and stands a few
+        // blanks after the name's text belongs to the name: a name's last word set apart by a
+        // run of blanks ("NERO     E27") stands nearer a price's heading than the name's when
+        // no rule marks the columns, even where no price stands beside it. A unit far to the
+        // right of the name ("PZ") is no part of it.
+        const auto coda_del_nome = [&] {
+            return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza &&
+                   c.x1 < modello.celle[size_t(col)].x0;
+        };
+        if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
+            coda_del_nome() && !prezzo_cella_pdf(c.testo))
+            col = m.desc;
+        if (col == m.desc)
+            fine_nome = c.x1;
         auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
                                    [](const auto& t, int c) { return t.first < c; });
         if (it == v.testi.end() || it->first != col)

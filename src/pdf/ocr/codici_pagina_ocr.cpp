@@ -2,9 +2,8 @@
 
 #include "pdf/ocr/squadra_ocr.h"
 
-#include "pdf/ocr/lavoratore_ocr.h"
+#include "pdf/ocr/inchiostro_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
-#include "pdf/ocr/ricercabile_pdf.h"
 
 #include <QRegularExpression>
 
@@ -306,35 +305,247 @@ void impara_da_prezzo(const cv::Mat& grigio, double y0, double y1, double sinist
     impara_da_cella(cella.ritaglio, cella.glifi, testo, CIFRE, fidati);
 }
 
-void impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
-                         ModelliGlifi& fidati) {
+namespace {
+
+// A reading with each character a reader takes for another put as the first of its group.
+QString forma_confusa(const QString& parola) {
+    QString forma;
+    for (const QChar c : parola) {
+        const QStringView simili = simili_carattere(c == u'l' ? QChar(u'I') : c);
+        forma += simili.isEmpty() ? c : simili.front();
+    }
+    return forma;
+}
+
+// Whether `corta`, one character shorter, is `lunga` without one of its characters (both as
+// forma_confusa gives them).
+bool con_un_carattere_in_piu(const QString& lunga, const QString& corta) {
+    if (lunga.size() != corta.size() + 1) {
+        return false;
+    }
+    qsizetype i = 0;
+    while (i < corta.size() && lunga[i] == corta[i]) {
+        ++i;
+    }
+    return QStringView(lunga).mid(i + 1) == QStringView(corta).mid(i);
+}
+
+// The trusted digits a letter may be read for ("1" for an "I"), as the page's prices taught them.
+QString cifre_simili(QChar lettera, const ModelliGlifi& fidati) {
+    QString cifre;
+    for (const QChar c : simili_carattere(lettera)) {
+        if (c.isDigit() && fidati.campioni(c) >= MIN_CAMPIONI_FIDATI) {
+            cifre += c;
+        }
+    }
+    return cifre;
+}
+
+} // namespace
+
+FamiglieCodici famiglie_codici(const std::vector<QString>& codici) {
+    // How many codes begin with each prefix, read alike.
+    std::map<QString, int> prefissi;
+    std::vector<QString> forme;
+    for (const QString& c : codici) {
+        forme.push_back(forma_confusa(c));
+        for (qsizetype n = MIN_CARATTERI_FAMIGLIA; n <= c.size(); ++n) {
+            ++prefissi[forme.back().left(n)];
+        }
+    }
+    FamiglieCodici famiglie;
+    for (const QString& forma : forme) {
+        qsizetype comuni = 0;
+        for (qsizetype n = forma.size(); n >= MIN_CARATTERI_FAMIGLIA; --n) {
+            if (prefissi[forma.left(n)] >= MIN_LETTURE_GRUPPO) {
+                comuni = n;
+                break;
+            }
+        }
+        famiglie.chiavi.push_back(comuni > 0 ? forma.left(comuni) : QString());
+        famiglie.comuni.push_back(comuni);
+    }
+    return famiglie;
+}
+
+bool stessa_parola_altrimenti(const QString& a, const QString& b) {
+    if (a == b) {
+        return false;
+    }
+    const QString fa = forma_confusa(a);
+    const QString fb = forma_confusa(b);
+    return fa == fb || con_un_carattere_in_piu(fa, fb) || con_un_carattere_in_piu(fb, fa);
+}
+
+std::set<QString> parole_coerenti(const QStringList& parole) {
+    std::map<QString, int> volte;
+    for (const QString& p : parole) {
+        ++volte[p];
+    }
+    // Readings grouped by length, so each word is set only against those one character longer,
+    // shorter or as long.
+    std::map<qsizetype, std::vector<QString>> per_lunghezza;
+    for (const auto& [p, n] : volte) {
+        per_lunghezza[p.size()].push_back(forma_confusa(p));
+    }
+    std::set<QString> coerenti;
+    for (const auto& [p, n] : volte) {
+        if (n < 2 || p.size() < MIN_LETTERE_PAROLA_FIDATA ||
+            !std::all_of(p.begin(), p.end(), [](QChar c) { return LETTERE.contains(c); })) {
+            continue;
+        }
+        const QString forma = forma_confusa(p);
+        bool altrimenti = false;
+        for (const qsizetype lunga : {p.size() - 1, p.size(), p.size() + 1}) {
+            const auto gruppo = per_lunghezza.find(lunga);
+            if (gruppo == per_lunghezza.end()) {
+                continue;
+            }
+            // The word itself is among those as long: its form is there once.
+            const auto uguali = std::count(gruppo->second.begin(), gruppo->second.end(), forma);
+            altrimenti = lunga == p.size()
+                             ? uguali > 1
+                             : std::any_of(gruppo->second.begin(), gruppo->second.end(),
+                                           [&](const QString& f) {
+                                               return con_un_carattere_in_piu(f, forma) ||
+                                                      con_un_carattere_in_piu(forma, f);
+                                           });
+            if (altrimenti) {
+                break;
+            }
+        }
+        if (!altrimenti) {
+            coerenti.insert(p);
+        }
+    }
+    return coerenti;
+}
+
+std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
+                                      ModelliGlifi& fidati) {
+    QStringList tutte;
+    for (const RigaOcr& riga : righe) {
+        if (riga.posizioni) {
+            for (const PosizioneParolaOcr& p : *riga.posizioni) {
+                tutte << p.parola;
+            }
+        }
+    }
+    const std::set<QString> coerenti = parole_coerenti(tutte);
+    // Each place of a trusted word, with its letters' shapes when each glyph is one letter.
     struct Posta {
-        const RigaOcr* riga;
-        const PosizioneParolaOcr* parola;
+        QString parola;
+        std::vector<cv::Mat> forme;
     };
-    std::map<QString, std::vector<Posta>> parole;
+    std::vector<Posta> poste;
+    ModelliGlifi dalle_parole;
     for (const RigaOcr& riga : righe) {
         if (!riga.posizioni) {
             continue;
         }
         for (const PosizioneParolaOcr& p : *riga.posizioni) {
-            if (p.parola.size() >= MIN_LETTERE_PAROLA_FIDATA &&
-                std::all_of(p.parola.begin(), p.parola.end(),
-                            [](QChar c) { return LETTERE.contains(c); })) {
-                parole[p.parola].push_back({&riga, &p});
+            if (coerenti.count(p.parola) == 0) {
+                continue;
+            }
+            const CellaGlifi cella = cella_glifi(grigio, riga.y0, riga.y1, p.sinistra, p.destra);
+            if (qsizetype(cella.glifi.size()) != p.parola.size()) {
+                continue;
+            }
+            Posta posta{p.parola, forme_glifi(cella.ritaglio, cella.glifi)};
+            if (qsizetype(posta.forme.size()) != p.parola.size()) {
+                continue;
+            }
+            for (qsizetype i = 0; i < p.parola.size(); ++i) {
+                dalle_parole.aggiungi(p.parola[i], posta.forme[size_t(i)]);
+            }
+            poste.push_back(std::move(posta));
+        }
+    }
+    // A word one of whose letters, at half its places or more, looks more like the digit it may
+    // be read for than like that letter as all the words show it, is a word misread the same
+    // way each time; a glyph blurred here and there does not make it one.
+    std::map<QString, std::pair<int, int>> dubbi; // places with such a letter, and all places
+    for (const Posta& posta : poste) {
+        auto& [simili_cifra, tutte_poste] = dubbi[posta.parola];
+        ++tutte_poste;
+        for (qsizetype i = 0; i < posta.parola.size(); ++i) {
+            const QChar lettera = posta.parola[i];
+            const auto propria = dalle_parole.distanza(lettera, posta.forme[size_t(i)], 1);
+            const QString cifre = cifre_simili(lettera, fidati);
+            if (propria && std::any_of(cifre.begin(), cifre.end(), [&](QChar cifra) {
+                    const auto d = fidati.distanza(cifra, posta.forme[size_t(i)]);
+                    return d && *d < *propria;
+                })) {
+                ++simili_cifra;
+                break;
             }
         }
     }
-    for (const auto& [parola, poste] : parole) {
-        if (poste.size() < 2) {
-            continue;
-        }
-        for (const Posta& p : poste) {
-            const CellaGlifi cella =
-                cella_glifi(grigio, p.riga->y0, p.riga->y1, p.parola->sinistra, p.parola->destra);
-            impara_da_cella(cella.ritaglio, cella.glifi, parola, LETTERE, fidati);
+    std::set<QString> misletti;
+    for (const auto& [parola, conti] : dubbi) {
+        if (2 * conti.first >= conti.second) {
+            misletti.insert(parola);
         }
     }
+    std::set<QString> sicure;
+    for (const Posta& posta : poste) {
+        if (misletti.count(posta.parola) > 0) {
+            continue;
+        }
+        sicure.insert(posta.parola);
+        for (qsizetype i = 0; i < posta.parola.size(); ++i) {
+            fidati.aggiungi(posta.parola[i], posta.forme[size_t(i)]);
+        }
+    }
+    return sicure;
+}
+
+std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
+                                                const std::vector<RigaOcr>& righe, size_t pagina,
+                                                const std::vector<CodiceInPagina>& codici,
+                                                const std::set<QString>& sicure) {
+    static const QRegularExpression forma_codice(QStringLiteral("^[A-Z0-9l]{1,20}$"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    std::set<std::pair<size_t, size_t>> di_codice; // line and word
+    for (const CodiceInPagina& c : codici) {
+        if (c.pagina == pagina) {
+            for (size_t w = c.parola; w < c.parola + c.parole; ++w) {
+                di_codice.insert({c.riga, w});
+            }
+        }
+    }
+    std::vector<CodiceInPagina> parole;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        if (!righe[r].posizioni) {
+            continue;
+        }
+        const auto& posizioni = *righe[r].posizioni;
+        for (size_t w = 0; w < posizioni.size(); ++w) {
+            const QString& parola = posizioni[w].parola;
+            if (di_codice.count({r, w}) > 0 || !forma_codice.match(parola).hasMatch()) {
+                continue;
+            }
+            const bool cifre =
+                std::any_of(parola.begin(), parola.end(), [](QChar c) { return c.isDigit(); });
+            // A small "l" is a misread "1" only beside digits: "Il" is an Italian word, and its
+            // "l" is drawn as an "I" in many a font.
+            if ((!cifre && sicure.count(parola) > 0) || (!cifre && parola.contains(u'l'))) {
+                continue;
+            }
+            CodiceInPagina p = codice_in_pagina(grigio, righe[r].y0, righe[r].y1,
+                                                posizioni[w].sinistra, posizioni[w].destra);
+            if (p.ritaglio.empty() || p.glifi.empty()) {
+                continue;
+            }
+            p.pagina = pagina;
+            p.riga = r;
+            p.parola = w;
+            p.parole = 1;
+            p.descrizione = true;
+            parole.push_back(std::move(p));
+        }
+    }
+    return parole;
 }
 
 cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
@@ -344,16 +555,25 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice) {
     return cv::imdecode(codice.ritaglio, cv::IMREAD_GRAYSCALE);
 }
 
-void correggi_codici(const std::vector<MotoreOcr*>& motori,
-                     std::vector<std::vector<RigaOcr>>& pagine,
-                     const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati) {
+namespace {
+
+// ---- The pass over the document's codes ----
+
+// Each code as its line holds it: its words joined.
+std::vector<QString> codici_come_letti(const std::vector<std::vector<RigaOcr>>& pagine,
+                                       const std::vector<CodiceInPagina>& codici) {
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
         const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
         testi.push_back(parole.mid(qsizetype(c.parola), qsizetype(c.parole)).join(QString()));
     }
-    // The codes as their lines hold them; first put right by the document's own glyphs.
-    const std::vector<QString> come_letti = testi;
+    return testi;
+}
+
+// Each code's glyphs as `testi` reads them (forme_caratteri); none for a cell that does not
+// decode.
+std::vector<std::vector<cv::Mat>> forme_dei_codici(const std::vector<QString>& testi,
+                                                   const std::vector<CodiceInPagina>& codici) {
     std::vector<std::vector<cv::Mat>> forme(codici.size());
     for (size_t k = 0; k < codici.size(); ++k) {
         try {
@@ -362,12 +582,27 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             // A cell that does not decode teaches and learns nothing.
         }
     }
-    CodiciDalleForme dalle_forme = codici_dalle_forme(testi, forme);
-    testi = dalle_forme.codici;
-    // For reading codes by the models alone, the characters the pages show read surely
-    // (`fidati`) are read by those glyphs' models, and a character that only ever touches
-    // another learns its shape from the pairs the engine read.
-    const QString noti_fidati = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    return forme;
+}
+
+// What the codes are read by, once the document's own glyphs have put them right.
+struct ModelliDeiCodici {
+    CodiciDalleForme dalle_forme; // the codes so put right, and the models they teach
+    QString noti_fidati;          // the characters the pages show read surely
+    ModelliGlifi per_lettura;     // for reading a code by the models alone
+    ModelliGlifi per_gruppi;      // for reading a family or a repeated word by its glyphs' mean
+    LarghezzeGlifi larghezze;
+    double larghezza_tipica = 0; // one character's usual glyph width
+};
+
+// For reading codes by the models alone, the characters the pages show read surely (`fidati`)
+// are read by those glyphs' models, and a character that only ever touches another learns its
+// shape from the pairs the engine read.
+ModelliGlifi modelli_per_lettura(const ModelliGlifi& fidati, const QString& noti_fidati,
+                                 const CodiciDalleForme& dalle_forme,
+                                 const std::vector<std::vector<cv::Mat>>& forme,
+                                 const std::vector<CodiceInPagina>& codici) {
+    const std::vector<QString>& testi = dalle_forme.codici;
     const ModelliGlifi base =
         noti_fidati.isEmpty() ? dalle_forme.modelli : modelli_con_fidati(fidati, testi, forme);
     ModelliGlifi per_lettura = base;
@@ -382,159 +617,388 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             // A cell that does not decode teaches nothing.
         }
     }
-    const FormaCodici forma(testi);
-    LarghezzeGlifi larghezze;
-    // One character's usual glyph width, from the codes whose glyphs are one a character.
+    return per_lettura;
+}
+
+// One character's usual glyph width, from the codes whose glyphs are one a character; 0 when
+// none is.
+double larghezza_tipica_glifo(const std::vector<QString>& testi,
+                              const std::vector<CodiceInPagina>& codici) {
     std::vector<int> larghezze_singole;
     for (size_t k = 0; k < codici.size(); ++k) {
-        larghezze.aggiungi(testi[k], codici[k].glifi);
         if (qsizetype(codici[k].glifi.size()) == testi[k].size()) {
             for (const auto& [da, a] : codici[k].glifi) {
                 larghezze_singole.push_back(a - da);
             }
         }
     }
-    double larghezza_tipica = 0;
-    if (!larghezze_singole.empty()) {
-        auto meta = larghezze_singole.begin() + long(larghezze_singole.size() / 2);
-        std::nth_element(larghezze_singole.begin(), meta, larghezze_singole.end());
-        larghezza_tipica = *meta;
+    if (larghezze_singole.empty()) {
+        return 0;
     }
-    // What the engines share is only read from here on: the figures worked out at the first
-    // question are worked out now.
-    larghezze.piu_stretta();
-    dalle_forme.modelli.prepara();
-    per_lettura.prepara();
-    std::vector<QString> nuovi(codici.size());
-    std::vector<char> dai_modelli(codici.size(), 0);
-    in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
-        const CodiceInPagina& codice = codici[k];
-        cv::Mat ritaglio; // decoded at the first glyph read again
-        // A glyph is read again at most once for each class.
-        std::map<std::pair<qsizetype, ClasseCarattere>, std::optional<QChar>> letti;
-        const RileggiGlifo rileggi = [&](qsizetype glifo, ClasseCarattere classe) {
-            const auto chiave = std::pair{glifo, classe};
-            if (const auto gia = letti.find(chiave); gia != letti.end()) {
-                return gia->second;
-            }
-            std::optional<QChar> carattere;
-            if (glifo >= 0 && size_t(glifo) < codice.glifi.size()) {
-                try {
-                    if (ritaglio.empty()) {
-                        ritaglio = ritaglio_codice(codice);
-                    }
-                    // Read with the class it is not of, a glyph comes back with next to no
-                    // confidence.
-                    const auto lettura =
-                        leggi_glifo(motore, ritaglio, codice.glifi[size_t(glifo)],
-                                    classe == ClasseCarattere::cifra ? CIFRE : LETTERE);
-                    if (lettura && lettura->confidenza >= CONFIDENZA_GLIFO) {
-                        carattere = lettura->testo.front();
-                    }
-                } catch (const std::exception&) {
-                    // The glyph stays as the column's classes leave it.
-                }
-            }
-            letti.emplace(chiave, carattere);
-            return carattere;
-        };
-        const int glifi = codice.glifi.empty() ? -1 : static_cast<int>(codice.glifi.size());
-        // A code its own glyphs account for keeps its length: a glyph fewer than its characters
-        // is a pair that touches, not a glyph read twice, and the class the other codes give a
-        // position is no evidence against the glyphs. Its glyphs are still read again alone
-        // where glyph i is character i.
-        const bool spiegato = codice_spiegato_dalle_forme(testi[k], forme[k], dalle_forme.modelli);
-        QString nuovo = testi[k];
-        if (!spiegato || glifi == testi[k].size()) {
-            nuovo = codice_corretto(forma, k, glifi, rileggi);
+    auto meta = larghezze_singole.begin() + long(larghezze_singole.size() / 2);
+    std::nth_element(larghezze_singole.begin(), meta, larghezze_singole.end());
+    return *meta;
+}
+
+// A "1" beside another digit of a code is surely a digit, its glyph measured as the codes'
+// glyphs are (a price's digits stand a little taller than the capitals a code sets them
+// against, and the "1" is then a little nearer the "I"): where the codes show enough of them,
+// they are the "1" the groups and the engine's "1"s are read by.
+ModelliGlifi modelli_per_gruppi(const ModelliGlifi& per_lettura, const std::vector<QString>& testi,
+                                const std::vector<std::vector<cv::Mat>>& forme) {
+    ModelliGlifi uno_nei_codici;
+    for (size_t k = 0; k < testi.size(); ++k) {
+        const QString& t = testi[k];
+        if (qsizetype(forme[k].size()) != t.size()) {
+            continue;
         }
-        if (spiegato && nuovo.size() != testi[k].size()) {
-            nuovo = testi[k];
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const bool accanto =
+                (i > 0 && t[i - 1].isDigit()) || (i + 1 < t.size() && t[i + 1].isDigit());
+            if (t[i] == u'1' && accanto) {
+                uno_nei_codici.aggiungi(u'1', forme[k][size_t(i)]);
+            }
         }
-        // Still a character more than its glyphs: one of no ink of its own, when the glyphs read
-        // alone and their widths say which.
-        const LeggiGlifi leggi_tutti = [&]() -> std::optional<QString> {
+    }
+    ModelliGlifi per_gruppi = per_lettura;
+    if (uno_nei_codici.campioni(u'1') >= MIN_CAMPIONI_FIDATI) {
+        per_gruppi.sostituisci(u'1', uno_nei_codici);
+    }
+    per_gruppi.prepara();
+    return per_gruppi;
+}
+
+// The models of the codes as read (`testi`, with their glyphs `forme`), ready to be shared by
+// the engines' threads: the figures worked out at the first question are worked out here.
+ModelliDeiCodici modelli_dei_codici(const std::vector<QString>& testi,
+                                    const std::vector<std::vector<cv::Mat>>& forme,
+                                    const std::vector<CodiceInPagina>& codici,
+                                    const ModelliGlifi& fidati) {
+    ModelliDeiCodici m;
+    m.dalle_forme = codici_dalle_forme(testi, forme);
+    const std::vector<QString>& corretti = m.dalle_forme.codici;
+    m.noti_fidati = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    m.per_lettura = modelli_per_lettura(fidati, m.noti_fidati, m.dalle_forme, forme, codici);
+    for (size_t k = 0; k < codici.size(); ++k) {
+        m.larghezze.aggiungi(corretti[k], codici[k].glifi);
+    }
+    m.larghezza_tipica = larghezza_tipica_glifo(corretti, codici);
+    m.larghezze.piu_stretta();
+    m.dalle_forme.modelli.prepara();
+    m.per_lettura.prepara();
+    m.per_gruppi = modelli_per_gruppi(m.per_lettura, corretti, forme);
+    return m;
+}
+
+// A code's cell, decoded the first time one of its glyphs is looked at.
+struct CellaDelCodice {
+    const CodiceInPagina& codice;
+    cv::Mat ritaglio;
+
+    const cv::Mat& immagine() {
+        if (ritaglio.empty()) {
+            ritaglio = ritaglio_codice(codice);
+        }
+        return ritaglio;
+    }
+};
+
+// A glyph of the cell read again alone by `motore` as a letter or as a digit, at most once for
+// each class (`letti` keeps the answers); nothing when unsure or failing.
+RileggiGlifo rileggi_glifo_della_cella(
+    MotoreOcr& motore, CellaDelCodice& cella,
+    std::map<std::pair<qsizetype, ClasseCarattere>, std::optional<QChar>>& letti) {
+    return [&motore, &cella, &letti](qsizetype glifo, ClasseCarattere classe) {
+        const auto chiave = std::pair{glifo, classe};
+        if (const auto gia = letti.find(chiave); gia != letti.end()) {
+            return gia->second;
+        }
+        const CodiceInPagina& codice = cella.codice;
+        std::optional<QChar> carattere;
+        if (glifo >= 0 && size_t(glifo) < codice.glifi.size()) {
             try {
-                if (ritaglio.empty()) {
-                    ritaglio = ritaglio_codice(codice);
+                // Read with the class it is not of, a glyph comes back with next to no
+                // confidence.
+                const auto lettura =
+                    leggi_glifo(motore, cella.immagine(), codice.glifi[size_t(glifo)],
+                                classe == ClasseCarattere::cifra ? CIFRE : LETTERE);
+                if (lettura && lettura->confidenza >= CONFIDENZA_GLIFO) {
+                    carattere = lettura->testo.front();
                 }
-                QString testo;
-                for (const auto& glifo : codice.glifi) {
-                    const auto lettura = leggi_glifo(motore, ritaglio, glifo, CARATTERI_CODICE);
-                    if (!lettura || lettura->confidenza < CONFIDENZA_GLIFO) {
-                        return std::nullopt;
-                    }
-                    testo += lettura->testo;
-                }
-                return testo;
             } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        };
-        if (!spiegato && glifi > 0 && nuovo.size() == glifi + 1) {
-            if (const auto senza =
-                    senza_carattere_in_piu(nuovo, codice.glifi, larghezze, leggi_tutti)) {
-                nuovo = *senza;
+                // The glyph stays as the column's classes leave it.
             }
         }
-        nuovo = codice_conferma_forme(testi[k], nuovo, forme[k], dalle_forme.modelli);
-        // Where the document's models read every glyph surely, they know better than the
-        // engine: they see the characters that touch in one glyph, which it reads as one
-        // character too few or too many.
-        bool letto_dai_modelli = false;
+        letti.emplace(chiave, carattere);
+        return carattere;
+    };
+}
+
+// Every glyph of the cell read again alone by `motore`; nothing when one is unsure or failing.
+LeggiGlifi leggi_glifi_della_cella(MotoreOcr& motore, CellaDelCodice& cella) {
+    return [&motore, &cella]() -> std::optional<QString> {
         try {
-            if (ritaglio.empty()) {
-                ritaglio = ritaglio_codice(codice);
+            const cv::Mat& ritaglio = cella.immagine();
+            QString testo;
+            for (const auto& glifo : cella.codice.glifi) {
+                const auto lettura = leggi_glifo(motore, ritaglio, glifo, CARATTERI_CODICE);
+                if (!lettura || lettura->confidenza < CONFIDENZA_GLIFO) {
+                    return std::nullopt;
+                }
+                testo += lettura->testo;
             }
-            const auto dalle = codice_letto_dalle_forme(ritaglio, codice.glifi, per_lettura, nuovo,
-                                                        noti_fidati, larghezza_tipica);
-            if (dalle) {
-                nuovo = *dalle;
-                letto_dai_modelli = true;
-            } else {
-                nuovo = codice_corretto_dai_fidati(nuovo, ritaglio, codice.glifi, per_lettura,
-                                                   noti_fidati);
+            return testo;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+}
+
+// Code `k` (`testo`, its glyphs `forme`) put right against the column's other codes
+// (codice_corretto, its glyphs read again alone where that decides), less a character of no ink
+// of its own (senza_carattere_in_piu), and confirmed by the document's glyphs
+// (codice_conferma_forme).
+QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
+                             const QString& testo, const std::vector<cv::Mat>& forme,
+                             const FormaCodici& forma, const ModelliDeiCodici& m) {
+    std::map<std::pair<qsizetype, ClasseCarattere>, std::optional<QChar>> letti;
+    const RileggiGlifo rileggi = rileggi_glifo_della_cella(motore, cella, letti);
+    const CodiceInPagina& codice = cella.codice;
+    const int glifi = codice.glifi.empty() ? -1 : static_cast<int>(codice.glifi.size());
+    // A code its own glyphs account for keeps its length: a glyph fewer than its characters is
+    // a pair that touches, not a glyph read twice, and the class the other codes give a
+    // position is no evidence against the glyphs. Its glyphs are still read again alone where
+    // glyph i is character i.
+    const bool spiegato = codice_spiegato_dalle_forme(testo, forme, m.dalle_forme.modelli);
+    QString nuovo = testo;
+    if (!spiegato || glifi == testo.size()) {
+        nuovo = codice_corretto(forma, k, glifi, rileggi);
+    }
+    if (spiegato && nuovo.size() != testo.size()) {
+        nuovo = testo;
+    }
+    // Still a character more than its glyphs: one of no ink of its own, when the glyphs read
+    // alone and their widths say which.
+    if (!spiegato && glifi > 0 && nuovo.size() == glifi + 1) {
+        if (const auto senza = senza_carattere_in_piu(nuovo, codice.glifi, m.larghezze,
+                                                      leggi_glifi_della_cella(motore, cella))) {
+            nuovo = *senza;
+        }
+    }
+    return codice_conferma_forme(testo, nuovo, forme, m.dalle_forme.modelli);
+}
+
+// A code read again: its text, and whether the document's models read it whole.
+struct CodiceRiletto {
+    QString testo;
+    bool dai_modelli = false;
+};
+
+// Where the document's models read every glyph of the code (`nuovo`) surely, they know better
+// than the engine: they see the characters that touch in one glyph, which it reads as one
+// character too few or too many. Else the characters they read surely are put right; then the
+// "1"s are read by the codes' own, against the code as its line held it (`come_letto`), and a
+// character a reader takes for its counterpart by the glyphs read surely on the pages
+// (`fidati`).
+CodiceRiletto codice_dai_modelli(CellaDelCodice& cella, const QString& come_letto,
+                                 const QString& nuovo, const ModelliDeiCodici& m,
+                                 const ModelliGlifi& fidati) {
+    CodiceRiletto riletto{nuovo, false};
+    try {
+        const cv::Mat& ritaglio = cella.immagine();
+        const std::vector<std::pair<int, int>>& glifi = cella.codice.glifi;
+        const auto dalle = codice_letto_dalle_forme(ritaglio, glifi, m.per_lettura, nuovo,
+                                                    m.noti_fidati, m.larghezza_tipica);
+        if (dalle) {
+            riletto.testo = *dalle;
+            riletto.dai_modelli = true;
+        } else {
+            riletto.testo =
+                codice_corretto_dai_fidati(nuovo, ritaglio, glifi, m.per_lettura, m.noti_fidati);
+        }
+        riletto.testo =
+            codice_con_gli_uno(come_letto, riletto.testo,
+                               forme_caratteri(riletto.testo, ritaglio, glifi), m.per_gruppi);
+        // Last, a letter or digit a reader takes for its counterpart is what the glyphs read
+        // surely elsewhere on the pages (`fidati`) say, where they say it clearly: the other
+        // codes' classes guess at a place, the glyph shows it.
+        riletto.testo = codice_controparti_dai_fidati(
+            come_letto, riletto.testo, forme_da_destra(riletto.testo, ritaglio, glifi), fidati);
+    } catch (const cv::Exception&) {
+        // The engine's reading stands.
+    }
+    return riletto;
+}
+
+// The codes of one family (their first characters alike) are read at those characters by the
+// mean of their glyphs, as a description's repeated word is: a "1" the models found as near an
+// "I" is a "1" where the family's glyphs there are.
+std::vector<QString> codici_dalle_famiglie(const std::vector<QString>& nuovi,
+                                           const std::vector<CodiceInPagina>& codici,
+                                           const ModelliDeiCodici& m) {
+    const std::vector<std::vector<cv::Mat>> forme_nuove = forme_dei_codici(nuovi, codici);
+    const FamiglieCodici famiglie = famiglie_codici(nuovi);
+    return testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, m.per_gruppi,
+                            m.noti_fidati);
+}
+
+// Writes code `codice` back into its line's text and word positions as `nuovo` (read
+// `come_letto`; `dai_modelli`: the models read it whole).
+void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagina& codice,
+                   const QString& nuovo, const QString& come_letto, bool dai_modelli) {
+    RigaOcr& riga = pagine[codice.pagina][codice.riga];
+    QStringList parole = parole_del_testo(riga.testo);
+    const auto prima = qsizetype(codice.parola);
+    const auto quante = qsizetype(codice.parole);
+    if (prima + quante > parole.size()) {
+        return;
+    }
+    // A line that is this code alone, every glyph of it read surely by the models, is as sure
+    // as they are: the engine's doubt over a touching pair would keep it out of the text layer,
+    // and the row would lose its code.
+    if (dai_modelli && quante == parole.size()) {
+        riga.punteggio = std::max(riga.punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
+    }
+    if (nuovo == come_letto) {
+        return;
+    }
+    // A code printed with blanks keeps them where they were: it is put right only where its
+    // length stays.
+    if (quante > 1 && nuovo.size() != come_letto.size()) {
+        return;
+    }
+    qsizetype da = 0;
+    for (qsizetype w = prima; w < prima + quante; ++w) {
+        const qsizetype lunga = w + 1 < prima + quante ? parole[w].size() : nuovo.size() - da;
+        parole[w] = nuovo.mid(da, lunga);
+        da += lunga;
+        if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
+            (*riga.posizioni)[size_t(w)].parola = parole[w];
+        }
+    }
+    riga.testo = parole.join(u' ');
+}
+
+// A description's word shaped like a code as its line holds it; nothing when the line has no
+// such word.
+std::optional<QString> parola_come_letta(const std::vector<std::vector<RigaOcr>>& pagine,
+                                         const CodiceInPagina& p) {
+    const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
+    if (p.parola >= size_t(testo.size())) {
+        return std::nullopt;
+    }
+    return testo[qsizetype(p.parola)];
+}
+
+// The descriptions' words shaped like codes (`parole`) read by the models alone, side by side:
+// a word whose glyphs they all read surely, as the same word read otherwise
+// (stessa_parola_altrimenti), gets that reading; the others nothing.
+std::vector<std::optional<QString>>
+parole_dai_modelli(const std::vector<MotoreOcr*>& motori,
+                   const std::vector<std::vector<RigaOcr>>& pagine,
+                   const std::vector<CodiceInPagina>& parole, const ModelliDeiCodici& m) {
+    std::vector<std::optional<QString>> rilette(parole.size());
+    in_squadra(motori, parole.size(), [&](MotoreOcr&, size_t k) {
+        const CodiceInPagina& p = parole[k];
+        const std::optional<QString> letta = parola_come_letta(pagine, p);
+        if (!letta) {
+            return;
+        }
+        try {
+            const auto dalle = codice_letto_dalle_forme(ritaglio_codice(p), p.glifi, m.per_lettura,
+                                                        *letta, m.noti_fidati, m.larghezza_tipica);
+            if (dalle && stessa_parola_altrimenti(*letta, *dalle)) {
+                rilette[k] = *dalle;
             }
         } catch (const cv::Exception&) {
             // The engine's reading stands.
         }
-        nuovi[k] = std::move(nuovo);
-        dai_modelli[k] = letto_dai_modelli;
     });
-    for (size_t k = 0; k < codici.size(); ++k) {
-        const CodiceInPagina& codice = codici[k];
-        const QString& nuovo = nuovi[k];
-        const bool letto_dai_modelli = dai_modelli[k] != 0;
-        RigaOcr& riga = pagine[codice.pagina][codice.riga];
-        QStringList parole = parole_del_testo(riga.testo);
-        const auto prima = qsizetype(codice.parola);
-        const auto quante = qsizetype(codice.parole);
-        if (prima + quante > parole.size()) {
+    return rilette;
+}
+
+// A word printed at many places, each glyph of it blurred a little differently, is read by the
+// mean of its glyphs where one alone does not tell: `rilette` gets the words the groups read
+// otherwise.
+void parole_dai_gruppi(const std::vector<std::vector<RigaOcr>>& pagine,
+                       const std::vector<CodiceInPagina>& parole, const ModelliDeiCodici& m,
+                       std::vector<std::optional<QString>>& rilette) {
+    std::vector<QString> basi(parole.size());
+    std::vector<std::vector<cv::Mat>> forme_parole(parole.size());
+    std::vector<QString> chiavi(parole.size());
+    std::vector<qsizetype> comuni(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        const CodiceInPagina& p = parole[k];
+        const std::optional<QString> letta = parola_come_letta(pagine, p);
+        if (!letta) {
             continue;
         }
-        // A line that is this code alone, every glyph of it read surely by the models, is as
-        // sure as they are: the engine's doubt over a touching pair would keep it out of the
-        // text layer, and the row would lose its code.
-        if (letto_dai_modelli && quante == parole.size()) {
-            riga.punteggio = std::max(riga.punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
-        }
-        if (nuovo == come_letti[k]) {
+        basi[k] = rilette[k].value_or(*letta);
+        try {
+            forme_parole[k] = forme_caratteri(basi[k], ritaglio_codice(p), p.glifi);
+        } catch (const cv::Exception&) {
             continue;
         }
-        // A code printed with blanks keeps them where they were: it is put right only where its
-        // length stays.
-        if (quante > 1 && nuovo.size() != come_letti[k].size()) {
-            continue;
-        }
-        qsizetype da = 0;
-        for (qsizetype w = prima; w < prima + quante; ++w) {
-            const qsizetype lunga = w + 1 < prima + quante ? parole[w].size() : nuovo.size() - da;
-            parole[w] = nuovo.mid(da, lunga);
-            da += lunga;
-            if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
-                (*riga.posizioni)[size_t(w)].parola = parole[w];
-            }
-        }
-        riga.testo = parole.join(u' ');
+        chiavi[k] = forma_confusa(basi[k]);
+        comuni[k] = basi[k].size();
     }
+    const std::vector<QString> dai_gruppi =
+        testi_dai_gruppi(basi, forme_parole, chiavi, comuni, m.per_gruppi, m.noti_fidati);
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!basi[k].isEmpty() && dai_gruppi[k] != basi[k]) {
+            rilette[k] = dai_gruppi[k];
+        }
+    }
+}
+
+// Writes the words read again (`rilette`, nothing for a word that stays) back into their
+// lines' texts and word positions.
+void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
+                   const std::vector<CodiceInPagina>& parole,
+                   const std::vector<std::optional<QString>>& rilette) {
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!rilette[k]) {
+            continue;
+        }
+        RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
+        QStringList testo = parole_del_testo(riga.testo);
+        const auto w = qsizetype(parole[k].parola);
+        testo[w] = *rilette[k];
+        if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
+            (*riga.posizioni)[size_t(w)].parola = testo[w];
+        }
+        riga.testo = testo.join(u' ');
+    }
+}
+
+} // namespace
+
+void correggi_codici(const std::vector<MotoreOcr*>& motori,
+                     std::vector<std::vector<RigaOcr>>& pagine,
+                     const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati,
+                     const std::vector<CodiceInPagina>& parole) {
+    // The codes as their lines hold them; first put right by the document's own glyphs.
+    const std::vector<QString> come_letti = codici_come_letti(pagine, codici);
+    const std::vector<std::vector<cv::Mat>> forme = forme_dei_codici(come_letti, codici);
+    const ModelliDeiCodici m = modelli_dei_codici(come_letti, forme, codici, fidati);
+    const std::vector<QString>& testi = m.dalle_forme.codici;
+    const FormaCodici forma(testi);
+    std::vector<CodiceRiletto> riletti(codici.size());
+    in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
+        CellaDelCodice cella{codici[k], {}};
+        const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
+        riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m, fidati);
+    });
+    std::vector<QString> nuovi;
+    for (const CodiceRiletto& r : riletti) {
+        nuovi.push_back(r.testo);
+    }
+    nuovi = codici_dalle_famiglie(nuovi, codici, m);
+    for (size_t k = 0; k < codici.size(); ++k) {
+        scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
+    }
+    // The descriptions' words shaped like codes, read by the same models.
+    std::vector<std::optional<QString>> rilette = parole_dai_modelli(motori, pagine, parole, m);
+    parole_dai_gruppi(pagine, parole, m, rilette);
+    scrivi_parole(pagine, parole, rilette);
 }

@@ -5,6 +5,7 @@
 // code is kept with its cell's image; once every page is read, the codes are put right against
 // the document's other codes (colonna_codici_ocr.h), glyphs read again alone where that decides.
 
+#include "pdf/ocr/codice_in_pagina_ocr.h"
 #include "pdf/ocr/colonna_codici_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
@@ -14,6 +15,7 @@
 
 #include <QString>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,19 +32,6 @@ inline constexpr double CONFIDENZA_GLIFO = 0.5;
 
 // The characters of a code column.
 inline const QString CARATTERI_CODICE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-
-// A code of a code column, where its record stands and what its cell looks like.
-struct CodiceInPagina {
-    size_t pagina = 0;
-    size_t riga = 0;   // the line's record on the page
-    size_t parola = 0; // the code's first word in the record's text
-    size_t parole = 1; // its words: more than one where the supplier printed blanks in it
-    // The cell on the cleaned page, grey, with a margin around, kept as a PNG: a long scan
-    // holds many thousand codes, and few are ever looked at again.
-    std::vector<unsigned char> ritaglio;
-    // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
-    std::vector<std::pair<int, int>> glifi;
-};
 
 // The part of the page from column c0 to c1 and row r0 to r1, clipped, copied; empty when
 // nothing is left.
@@ -103,12 +92,49 @@ void impara_da_prezzo(const cv::Mat& grigio, double y0, double y1, double sinist
 // A word is trusted from this many letters, read the same at least twice on its page.
 inline constexpr int MIN_LETTERE_PAROLA_FIDATA = 3;
 
-// The words of a page's lines (`righe`, with their words placed on the ink) that are capitals
-// only, at least MIN_LETTERE_PAROLA_FIDATA long and read the same at least twice on the page (a
-// description's words, never a code, a title or a heading) teach their letters' shapes to
-// `fidati`, where each glyph is one letter.
-void impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
-                         ModelliGlifi& fidati);
+// Whether two readings may be one printed word read two ways: equal but for characters a reader
+// takes for one another (simili_carattere; a small "l" for an "I" or a "1"), or so once one
+// character of the longer is left out ("GRANDDI1" and "GRANDD1").
+bool stessa_parola_altrimenti(const QString& a, const QString& b);
+
+// A family of codes shares at least this many first characters.
+inline constexpr qsizetype MIN_CARATTERI_FAMIGLIA = 4;
+
+// The families of a document's codes: for each code, the longest beginning (at least
+// MIN_CARATTERI_FAMIGLIA characters) that MIN_LETTURE_GRUPPO codes share, read alike
+// (stessa_parola_altrimenti's characters taken for one another): its key and its length;
+// an empty key and 0 for a code of no family.
+struct FamiglieCodici {
+    std::vector<QString> chiavi;
+    std::vector<qsizetype> comuni;
+};
+FamiglieCodici famiglie_codici(const std::vector<QString>& codici);
+
+// Of a page's words as read (`parole`, every word of every line), those read surely enough to
+// teach their letters: capitals only, at least MIN_LETTERE_PAROLA_FIDATA long, read so at least
+// twice (a description's words, never a code, a title or a heading), and no other word of the
+// page the same word read another way (stessa_parola_altrimenti): "GRANDDI", "GRANDDI1" and
+// "GRANDD1" are one printed word, and none of them shows which character its glyphs are.
+std::set<QString> parole_coerenti(const QStringList& parole);
+
+// The words of a page's lines (`righe`, with their words placed on the ink) that are read
+// surely (parole_coerenti) teach their letters' shapes to `fidati`, where each glyph is one
+// letter; but a word read the same wrong way each time ("OVICRISTALL" for "OV1CRISTALL")
+// teaches nothing: a word one of whose letters has a glyph nearer the model of a digit the
+// page's prices taught (in `fidati` already) than that letter's model as the words teach it.
+// Returns the words that taught.
+std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<RigaOcr>& righe,
+                                      ModelliGlifi& fidati);
+
+// The words of page `pagina`'s lines (`righe`) that may be a description's token of capitals and
+// digits misread ("GRANDDI" for "GRANDD1", "El4" for "E14", "113" for "I13"), each with its cell
+// and flagged `descrizione`: capitals and digits (a small "l" among them) holding a digit, or
+// capitals only and not among `sicure` (the words read surely, which taught the models); never
+// a word of the page's codes (`codici`), nor a word of an "l" without digits ("Il").
+std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
+                                                const std::vector<RigaOcr>& righe, size_t pagina,
+                                                const std::vector<CodiceInPagina>& codici,
+                                                const std::set<QString>& sicure);
 
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
@@ -125,7 +151,12 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // that is one code alone read whole by the models gets CONFIDENZA_CODICE_DAI_MODELLI at least.
 // The codes are read again side by side, one thread for each of `motori` (not empty;
 // in_squadra), with the same result as one after another.
+//
+// The words of the descriptions shaped like codes (`parole`, parole_da_rileggere) are read by
+// the same models: one whose glyphs they all read surely, as the same word read otherwise
+// (stessa_parola_altrimenti: "GRANDDI" as "GRANDD1", "El4" as "E14"), replaces its word.
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici,
-                     const ModelliGlifi& fidati = ModelliGlifi());
+                     const ModelliGlifi& fidati = ModelliGlifi(),
+                     const std::vector<CodiceInPagina>& parole = {});

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <set>
 
@@ -147,6 +146,108 @@ double mediana(std::vector<double> valori) {
     return valori[valori.size() / 2];
 }
 
+// What a column's cells that are one code word show: how many they are, how many hold a letter
+// and a digit, the codes' shortest and longest lengths and the cells' rightmost edge.
+struct MisureColonnaCodici {
+    size_t di_codice = 0;
+    size_t con_cifre = 0;
+    qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
+    qsizetype piu_lungo = 0;
+    double bordo_destro = 0;
+};
+
+MisureColonnaCodici misure_colonna_codici(const std::vector<CellaOcr>& colonna,
+                                          const std::vector<RigaParole>& righe) {
+    MisureColonnaCodici m;
+    // The codes' lengths: from those that show a digit where they are most of the column (its
+    // title "CODICE" and its headings are words of letters), else from all.
+    qsizetype corto_cifre = std::numeric_limits<qsizetype>::max();
+    qsizetype lungo_cifre = 0;
+    for (const CellaOcr& c : colonna) {
+        const RigaParole& riga = righe[c.riga];
+        if (cella_di_un_codice(riga, c)) {
+            ++m.di_codice;
+            m.bordo_destro = std::max(m.bordo_destro, c.destra);
+            const QString& parola = riga.parole[size_t(c.prima)].parola;
+            m.piu_corto = std::min(m.piu_corto, parola.size());
+            m.piu_lungo = std::max(m.piu_lungo, parola.size());
+            if (ha_lettera_e_cifra(parola)) {
+                ++m.con_cifre;
+                corto_cifre = std::min(corto_cifre, parola.size());
+                lungo_cifre = std::max(lungo_cifre, parola.size());
+            }
+        }
+    }
+    if (2 * m.con_cifre > colonna.size()) {
+        m.piu_corto = corto_cifre;
+        m.piu_lungo = lungo_cifre;
+    }
+    return m;
+}
+
+// A code of letters only may be shorter than those with a digit ("FAMIRAFJ" among
+// "FAMIRA16FJ"): it is one of them when it shares its first characters with another.
+bool corto_della_famiglia(const RigaParole& riga, const CellaOcr& c,
+                          const std::vector<CellaOcr>& colonna,
+                          const std::vector<RigaParole>& righe, qsizetype piu_corto) {
+    if (!cella_di_un_codice(riga, c)) {
+        return false;
+    }
+    const QString& parola = riga.parole[size_t(c.prima)].parola;
+    return parola.size() < piu_corto && std::none_of(parola.begin(), parola.end(), e_cifra) &&
+           std::count_if(colonna.begin(), colonna.end(), [&](const CellaOcr& altra) {
+               return cella_di_un_codice(righe[altra.riga], altra) &&
+                      righe[altra.riga].parole[size_t(altra.prima)].parola.startsWith(
+                          QStringView(parola).left(PREFISSO_CORTO));
+           }) >= 2;
+}
+
+// The code cells of a column of codes; a code cut in two by a wider gap takes in the next cell
+// of its line (`per_riga`: each line's cells) when that starts inside the column.
+std::vector<CellaOcr> codici_della_colonna(const std::vector<CellaOcr>& colonna,
+                                           const std::vector<RigaParole>& righe,
+                                           const std::vector<std::vector<CellaOcr>>& per_riga,
+                                           const MisureColonnaCodici& m) {
+    std::vector<CellaOcr> codici;
+    for (CellaOcr c : colonna) {
+        const RigaParole& riga = righe[c.riga];
+        if (!parole_di_codice(riga, c, m.piu_corto, m.piu_lungo) &&
+            !corto_della_famiglia(riga, c, colonna, righe, m.piu_corto)) {
+            continue;
+        }
+        // The next cell of the line, when it starts inside the column, is the code's rest.
+        const std::vector<CellaOcr>& della_riga = per_riga[c.riga];
+        const auto dopo = std::find_if(della_riga.begin(), della_riga.end(),
+                                       [&](const CellaOcr& d) { return d.prima > c.prima; });
+        if (dopo != della_riga.end() && dopo->quante == 1 && dopo->sinistra < m.bordo_destro) {
+            CellaOcr unita = c;
+            unita.quante += 1;
+            unita.destra = dopo->destra;
+            if (parole_di_codice(riga, unita, m.piu_corto, m.piu_lungo)) {
+                c = unita;
+            }
+        }
+        codici.push_back(c);
+    }
+    return codici;
+}
+
+// The code cells in page order, less a word taken in as the rest of a code: it is no code of
+// its own.
+std::vector<CellaOcr> codici_separati(std::vector<CellaOcr> codici) {
+    std::sort(codici.begin(), codici.end(), [](const CellaOcr& a, const CellaOcr& b) {
+        return a.riga != b.riga ? a.riga < b.riga : a.prima < b.prima;
+    });
+    std::vector<CellaOcr> separate;
+    for (const CellaOcr& c : codici) {
+        if (separate.empty() || separate.back().riga != c.riga ||
+            c.prima >= separate.back().prima + separate.back().quante) {
+            separate.push_back(c);
+        }
+    }
+    return separate;
+}
+
 } // namespace
 
 bool parola_maiuscole_cifre(const QString& parola) {
@@ -257,88 +358,18 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& lette) {
         if (colonna.size() < MIN_CELLE_COLONNA) {
             continue;
         }
-        size_t di_codice = 0;
-        size_t con_cifre = 0;
-        // The codes' lengths: from those that show a digit where they are most of the column
-        // (its title "CODICE" and its headings are words of letters), else from all.
-        qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
-        qsizetype piu_lungo = 0;
-        qsizetype corto_cifre = std::numeric_limits<qsizetype>::max();
-        qsizetype lungo_cifre = 0;
-        double bordo_destro = 0;
-        for (const CellaOcr& c : colonna) {
-            const RigaParole& riga = righe[c.riga];
-            if (cella_di_un_codice(riga, c)) {
-                ++di_codice;
-                bordo_destro = std::max(bordo_destro, c.destra);
-                const QString& parola = riga.parole[size_t(c.prima)].parola;
-                piu_corto = std::min(piu_corto, parola.size());
-                piu_lungo = std::max(piu_lungo, parola.size());
-                if (ha_lettera_e_cifra(parola)) {
-                    ++con_cifre;
-                    corto_cifre = std::min(corto_cifre, parola.size());
-                    lungo_cifre = std::max(lungo_cifre, parola.size());
-                }
-            }
-        }
-        if (2 * con_cifre > colonna.size()) {
-            piu_corto = corto_cifre;
-            piu_lungo = lungo_cifre;
-        }
+        const MisureColonnaCodici m = misure_colonna_codici(colonna, righe);
         // Digits are what tell codes from a column of names; but a supplier's page can hold
         // many codes of letters only, and the engine reads many a digit of the others as a
         // letter, so a quarter of the cells showing both is enough.
-        if (2 * di_codice <= colonna.size() || 4 * con_cifre < colonna.size()) {
+        if (2 * m.di_codice <= colonna.size() || 4 * m.con_cifre < colonna.size()) {
             continue;
         }
-        // A code of letters only may be shorter than those with a digit ("FAMIRAFJ" among
-        // "FAMIRA16FJ"): it is one of them when it shares its first characters with another.
-        const auto corto_della_famiglia = [&](const RigaParole& riga, const CellaOcr& c) {
-            if (!cella_di_un_codice(riga, c)) {
-                return false;
-            }
-            const QString& parola = riga.parole[size_t(c.prima)].parola;
-            return parola.size() < piu_corto &&
-                   std::none_of(parola.begin(), parola.end(), e_cifra) &&
-                   std::count_if(colonna.begin(), colonna.end(), [&](const CellaOcr& altra) {
-                       return cella_di_un_codice(righe[altra.riga], altra) &&
-                              righe[altra.riga].parole[size_t(altra.prima)].parola.startsWith(
-                                  QStringView(parola).left(PREFISSO_CORTO));
-                   }) >= 2;
-        };
-        for (CellaOcr c : colonna) {
-            const RigaParole& riga = righe[c.riga];
-            if (!parole_di_codice(riga, c, piu_corto, piu_lungo) &&
-                !corto_della_famiglia(riga, c)) {
-                continue;
-            }
-            // The next cell of the line, when it starts inside the column, is the code's rest.
-            const std::vector<CellaOcr>& della_riga = per_riga[c.riga];
-            const auto dopo = std::find_if(della_riga.begin(), della_riga.end(),
-                                           [&](const CellaOcr& d) { return d.prima > c.prima; });
-            if (dopo != della_riga.end() && dopo->quante == 1 && dopo->sinistra < bordo_destro) {
-                CellaOcr unita = c;
-                unita.quante += 1;
-                unita.destra = dopo->destra;
-                if (parole_di_codice(riga, unita, piu_corto, piu_lungo)) {
-                    c = unita;
-                }
-            }
-            codici.push_back(c);
-        }
+        const std::vector<CellaOcr> della_colonna =
+            codici_della_colonna(colonna, righe, per_riga, m);
+        codici.insert(codici.end(), della_colonna.begin(), della_colonna.end());
     }
-    std::sort(codici.begin(), codici.end(), [](const CellaOcr& a, const CellaOcr& b) {
-        return a.riga != b.riga ? a.riga < b.riga : a.prima < b.prima;
-    });
-    // A word taken in as the rest of a code is no code of its own.
-    std::vector<CellaOcr> separate;
-    for (const CellaOcr& c : codici) {
-        if (separate.empty() || separate.back().riga != c.riga ||
-            c.prima >= separate.back().prima + separate.back().quante) {
-            separate.push_back(c);
-        }
-    }
-    return separate;
+    return codici_separati(std::move(codici));
 }
 
 FormaCodici::FormaCodici(std::vector<QString> codici) : codici_(std::move(codici)) {
@@ -408,15 +439,31 @@ std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype 
         }
         return std::nullopt;
     };
+    // The few codes of its own family (the longest prefix that others share) that show a class
+    // at i, too few to decide: where they show the other class, codes that share less with it
+    // ("LTBOLLE0135BC9A" beside "LTBALANNET190CR", alike in "LT8" once a "B" counts as an "8")
+    // or none say little of this place.
+    std::pair<int, int> famiglia{0, 0};
+    const auto smentita = [&](std::optional<ClasseAttesa> attesa) -> std::optional<ClasseAttesa> {
+        if (!attesa) {
+            return attesa;
+        }
+        const int contrari =
+            attesa->classe == ClasseCarattere::lettera ? famiglia.second : famiglia.first;
+        return contrari > 0 ? std::nullopt : attesa;
+    };
     for (qsizetype j = i; j >= MIN_PREFISSO; --j) {
         const auto conti = prove(j);
         if (conti.first + conti.second >= MIN_PROVE_CLASSE) {
-            return decidi(conti, QUOTA_CLASSE, true);
+            return smentita(decidi(conti, QUOTA_CLASSE, true));
+        }
+        if (famiglia.first + famiglia.second == 0) {
+            famiglia = conti;
         }
     }
     const auto conti = prove(0);
     if (conti.first + conti.second >= MIN_PROVE_COLONNA) {
-        return decidi(conti, QUOTA_COLONNA, false);
+        return smentita(decidi(conti, QUOTA_COLONNA, false));
     }
     return std::nullopt;
 }

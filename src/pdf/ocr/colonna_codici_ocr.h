@@ -101,7 +101,10 @@ public:
     //   codes show at least 3 of them at i: sure with 80% of one class, likely with more than
     //   half; nothing when split evenly;
     // - failing that, among all the codes, when they show at least 5: sure with 90% of one class.
-    // Nothing otherwise: random codes share no prefix and show no class at most positions.
+    // Nothing otherwise: random codes share no prefix and show no class at most positions. Nor
+    // where the codes sharing its longest prefix that others share show, too few to decide, the
+    // other class at i: codes that share less with it (another family alike only once a "B"
+    // counts as an "8") or nothing, of other lengths, say little of that place.
     std::optional<ClasseAttesa> classe(const QString& testo, qsizetype i, size_t escluso) const;
 
     // The length of the longest prefix of `testo` that at least two other codes share (letters

@@ -2,6 +2,7 @@
 
 #include "pdf/ocr/codici_pagina_ocr.h"
 #include "pdf/ocr/conta_lavoratori_ocr.h"
+#include "pdf/ocr/inchiostro_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/parole_tralasciate_ocr.h"
 #include "pdf/ocr/prezzi_pagina_ocr.h"
@@ -31,178 +32,6 @@
 #endif
 
 namespace {
-
-// The line's crop, binarised with ink as 255; nothing when under 4 × 4 pixels.
-std::optional<cv::Mat> inchiostro_ritaglio(const cv::Mat& grigio, double x0, double y0, double x1,
-                                           double y1, int* sinistra) {
-    if (grigio.empty() || grigio.type() != CV_8UC1) {
-        return std::nullopt;
-    }
-    const int c0 = std::max(0, static_cast<int>(std::trunc(x0)) - 2);
-    const int c1 = std::min(grigio.cols, static_cast<int>(std::trunc(x1)) + 3);
-    const int r0 = std::max(0, static_cast<int>(std::trunc(y0)));
-    const int r1 = std::min(grigio.rows, static_cast<int>(std::trunc(y1)) + 1);
-    if (c1 - c0 < 4 || r1 - r0 < 4) {
-        return std::nullopt;
-    }
-    cv::Mat binaria;
-    cv::threshold(grigio(cv::Range(r0, r1), cv::Range(c0, c1)), binaria, 0, 255,
-                  cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    // Light text on a dark band: the band would read as ink.
-    if (cv::mean(binaria)[0] > 127) {
-        cv::bitwise_not(binaria, binaria);
-    }
-    if (sinistra != nullptr) {
-        *sinistra = c0;
-    }
-    return binaria;
-}
-
-ProfiloInchiostro colonne_inchiostrate(const cv::Mat& binaria, double quota) {
-    const int minimo = std::max(1, static_cast<int>(quota * binaria.rows));
-    ProfiloInchiostro profilo(static_cast<size_t>(binaria.cols));
-    for (int c = 0; c < binaria.cols; ++c) {
-        profilo[static_cast<size_t>(c)] = cv::countNonZero(binaria.col(c)) >= minimo;
-    }
-    return profilo;
-}
-
-struct Buco {
-    int inizio = 0;
-    int fine = 0; // one past
-    int larghezza() const { return fine - inizio; }
-};
-
-// How wide a character prints, at least and at most, in ems of its font: digits are all about
-// the same width, points and commas narrow, m and W wide.
-std::pair<double, double> larghezza_carattere(QChar c) {
-    if (c.isDigit()) {
-        return {0.45, 0.65};
-    }
-    if (QStringView(u".,:;'’").contains(c)) {
-        return {0.15, 0.4};
-    }
-    if (c == u'%') {
-        return {0.6, 1.0};
-    }
-    if (c.isLower()) {
-        if (QStringView(u"ijlftrì").contains(c)) {
-            return {0.15, 0.5};
-        }
-        if (c == u'm' || c == u'w') {
-            return {0.6, 1.0};
-        }
-        return {0.35, 0.75};
-    }
-    if (c.isUpper()) {
-        if (c == u'I' || c == u'J') {
-            return {0.2, 0.6};
-        }
-        if (c == u'M' || c == u'W') {
-            return {0.65, 1.05};
-        }
-        return {0.45, 0.9};
-    }
-    return {0.2, 1.0};
-}
-
-// The narrowest and widest ink a word can take.
-struct LimitiParola {
-    double minimo = 0;
-    double massimo = 0;
-};
-
-// The limits of the words of a line whose crop is `alto` pixels high. The em is between 0.85
-// and 1.45 times the height of a line that holds a digit, a capital or a tall letter, and up
-// to twice it on a line of small letters only; the ink leaves out about 0.3 em of side
-// bearings.
-std::vector<LimitiParola> limiti_parole(const QStringList& parole, int alto) {
-    bool alta = false;
-    for (const QString& parola : parole) {
-        for (const QChar c : parola) {
-            alta = alta || c.isDigit() || c.isUpper() || QStringView(u"bdfhklt").contains(c);
-        }
-    }
-    const double em_minimo = 0.85 * alto;
-    const double em_massimo = (alta ? 1.45 : 2.0) * alto;
-    std::vector<LimitiParola> limiti;
-    for (const QString& parola : parole) {
-        double minimo = 0;
-        double massimo = 0;
-        for (const QChar c : parola) {
-            const auto [stretta, larga] = larghezza_carattere(c);
-            minimo += stretta;
-            massimo += larga;
-        }
-        limiti.push_back({std::max(0.0, minimo - 0.3) * em_minimo, (massimo + 0.3) * em_massimo});
-    }
-    return limiti;
-}
-
-// Whether the ink from `da` to `a` can hold the word. Wider: the span also holds the next
-// word; narrower: it is a piece of one (the "1" of "1,1900", whose right side is as blank as a
-// word space).
-bool larghezza_plausibile(int da, int a, const LimitiParola& limiti) {
-    const double larghezza = a - da;
-    return larghezza >= limiti.minimo && larghezza <= limiti.massimo;
-}
-
-// The breaks (gaps in left-to-right order, as many as words minus one) that give every word a
-// span its characters fit and, among those, the widest gaps in all; nothing when no choice
-// fits.
-std::optional<std::vector<Buco>> tagli_plausibili(const std::vector<Buco>& buchi,
-                                                  const std::vector<LimitiParola>& limiti,
-                                                  int inizio, int fine) {
-    const size_t m = buchi.size();
-    const size_t k = limiti.size() - 1;
-    if (k == 0 || m < k) {
-        return std::nullopt;
-    }
-    constexpr int NESSUNO = -1;
-    // migliore[i][j]: the widest sum of breaks 0..i with break i at gap j, every word up to
-    // word i fitting; da[i][j] the gap of break i - 1.
-    std::vector<std::vector<int>> migliore(k, std::vector<int>(m, NESSUNO));
-    std::vector<std::vector<int>> da(k, std::vector<int>(m, NESSUNO));
-    for (size_t j = 0; j < m; ++j) {
-        if (larghezza_plausibile(inizio, buchi[j].inizio, limiti[0])) {
-            migliore[0][j] = buchi[j].larghezza();
-        }
-    }
-    for (size_t i = 1; i < k; ++i) {
-        for (size_t j = i; j < m; ++j) {
-            for (size_t p = i - 1; p < j; ++p) {
-                if (migliore[i - 1][p] == NESSUNO ||
-                    !larghezza_plausibile(buchi[p].fine, buchi[j].inizio, limiti[i])) {
-                    continue;
-                }
-                const int somma = migliore[i - 1][p] + buchi[j].larghezza();
-                if (somma >= migliore[i][j]) {
-                    migliore[i][j] = somma;
-                    da[i][j] = static_cast<int>(p);
-                }
-            }
-        }
-    }
-    int fine_scelta = NESSUNO;
-    for (size_t j = k - 1; j < m; ++j) {
-        if (migliore[k - 1][j] != NESSUNO &&
-            larghezza_plausibile(buchi[j].fine, fine, limiti.back()) &&
-            (fine_scelta == NESSUNO ||
-             migliore[k - 1][j] >= migliore[k - 1][static_cast<size_t>(fine_scelta)])) {
-            fine_scelta = static_cast<int>(j);
-        }
-    }
-    if (fine_scelta == NESSUNO) {
-        return std::nullopt;
-    }
-    std::vector<Buco> scelti(k);
-    int j = fine_scelta;
-    for (size_t i = k; i-- > 0;) {
-        scelti[i] = buchi[static_cast<size_t>(j)];
-        j = da[i][static_cast<size_t>(j)];
-    }
-    return scelti;
-}
 
 bool ha_lettera(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
@@ -361,13 +190,17 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
     return riga;
 }
 
-// The records of one image; an engine failure leaves none. The codes of its code columns are
-// added to `codici`, page `pagina`, and the shapes of the glyphs it shows read surely (prices read
-// again, descriptions' words) to `fidati`, for the pass over the whole document.
-std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
-                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati) {
+// A page image as the engine gets it: in colour, without its table's rules, and grey for the
+// ink of its words. Both are empty when the image cannot be read.
+struct ImmaginePagina {
     cv::Mat colore;
     cv::Mat grigio;
+};
+
+ImmaginePagina decodifica_pagina(const QString& percorso) {
+    ImmaginePagina immagine;
+    cv::Mat& colore = immagine.colore;
+    cv::Mat& grigio = immagine.grigio;
     try {
         const QByteArray byte = leggi_byte(percorso);
         if (byte.isEmpty()) {
@@ -389,15 +222,90 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     if (grigio.empty()) {
         colore.release();
     }
+    return immagine;
+}
+
+// The prices of a price column, read again enlarged: a word for a word, so the code cells keep
+// their places. Each price read again teaches its digits to `fidati`.
+void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMotoreOcr>& trovate,
+                    const std::vector<RigaParole>& posti, ModelliGlifi& fidati) {
+    for (const CellaOcr& c : celle_prezzo(posti)) {
+        QStringList parole = parole_di(trovate[c.riga].testo);
+        if (c.prima >= parole.size()) {
+            continue;
+        }
+        const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
+                                           c.sinistra, c.destra);
+        if (!prezzo) {
+            continue;
+        }
+        impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
+                         prezzo->testo, fidati);
+        // A line that is this price alone is as sure as its new reading: read as "ST.A4" with no
+        // confidence, it would not enter the text layer and the row would be lost. Its box takes
+        // in the first digit the engine left out of it, so the price stands where it is printed.
+        if (parole.size() == 1) {
+            trovate[c.riga].confidenza = std::max(trovate[c.riga].confidenza, prezzo->confidenza);
+            const double inizio =
+                inizio_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra);
+            auto& punti = trovate[c.riga].punti;
+            if (inizio < std::min(punti[0][0], punti[3][0])) {
+                punti[0][0] = inizio;
+                punti[3][0] = inizio;
+            }
+        }
+        if (prezzo->testo != parole[c.prima]) {
+            parole[c.prima] = prezzo->testo;
+            trovate[c.riga].testo = parole.join(u' ');
+        }
+    }
+}
+
+// The records of the engine's lines `trovate`: a line with code cells (`celle`) as
+// riga_con_codici makes it, its codes added to `codici` (page `pagina`); any other line, and a
+// line whose codes cannot be treated, as it comes.
+std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
+                                     const std::vector<RigaMotoreOcr>& trovate,
+                                     const std::vector<CellaOcr>& celle, size_t pagina,
+                                     std::vector<CodiceInPagina>& codici) {
+    std::vector<RigaOcr> righe;
+    for (size_t k = 0; k < trovate.size(); ++k) {
+        std::vector<CellaOcr> mie;
+        for (const CellaOcr& c : celle) {
+            if (c.riga == k) {
+                mie.push_back(c);
+            }
+        }
+        if (mie.empty()) {
+            righe.push_back(riga_da_motore(&grigio, trovate[k]));
+            continue;
+        }
+        try {
+            righe.push_back(riga_con_codici(motore, grigio, trovate[k], std::move(mie), pagina,
+                                            righe.size(), codici));
+        } catch (const std::exception&) {
+            righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
+        }
+    }
+    return righe;
+}
+
+// The records of one image; an engine failure leaves none. The codes of its code columns are
+// added to `codici`, page `pagina`, and the shapes of the glyphs it shows read surely (prices read
+// again, descriptions' words) to `fidati`, for the pass over the whole document.
+std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
+                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati) {
+    const ImmaginePagina immagine = decodifica_pagina(percorso);
+    const cv::Mat& grigio = immagine.grigio;
     std::vector<RigaMotoreOcr> trovate;
     try {
-        trovate = motore.riconosci(colore.empty() ? nullptr : &colore, percorso);
+        trovate = motore.riconosci(immagine.colore.empty() ? nullptr : &immagine.colore, percorso);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return {};
     }
-    std::vector<RigaOcr> righe;
     if (grigio.empty()) {
+        std::vector<RigaOcr> righe;
         for (const RigaMotoreOcr& riga : trovate) {
             righe.push_back(riga_da_motore(nullptr, riga));
         }
@@ -417,64 +325,19 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     } catch (const std::exception&) {
         celle.clear(); // no code column: every line as it comes
     }
-    // The prices of a price column, read again enlarged: a word for a word, so the code cells
-    // keep their places.
     try {
-        for (const CellaOcr& c : celle_prezzo(posti)) {
-            QStringList parole = parole_di(trovate[c.riga].testo);
-            if (c.prima >= parole.size()) {
-                continue;
-            }
-            const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
-                                               c.sinistra, c.destra);
-            if (!prezzo) {
-                continue;
-            }
-            impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
-                             prezzo->testo, fidati);
-            // A line that is this price alone is as sure as its new reading: read as "ST.A4"
-            // with no confidence, it would not enter the text layer and the row would be lost.
-            // Its box takes in the first digit the engine left out of it, so the price stands
-            // where it is printed.
-            if (parole.size() == 1) {
-                trovate[c.riga].confidenza =
-                    std::max(trovate[c.riga].confidenza, prezzo->confidenza);
-                const double inizio =
-                    inizio_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra);
-                auto& punti = trovate[c.riga].punti;
-                if (inizio < std::min(punti[0][0], punti[3][0])) {
-                    punti[0][0] = inizio;
-                    punti[3][0] = inizio;
-                }
-            }
-            if (prezzo->testo != parole[c.prima]) {
-                parole[c.prima] = prezzo->testo;
-                trovate[c.riga].testo = parole.join(u' ');
-            }
-        }
+        rileggi_prezzi(motore, grigio, trovate, posti, fidati);
     } catch (const std::exception&) {
         // The prices as the page's reading gave them.
     }
-    for (size_t k = 0; k < trovate.size(); ++k) {
-        std::vector<CellaOcr> mie;
-        for (const CellaOcr& c : celle) {
-            if (c.riga == k) {
-                mie.push_back(c);
-            }
-        }
-        if (mie.empty()) {
-            righe.push_back(riga_da_motore(&grigio, trovate[k]));
-            continue;
-        }
-        try {
-            righe.push_back(riga_con_codici(motore, grigio, trovate[k], std::move(mie), pagina,
-                                            righe.size(), codici));
-        } catch (const std::exception&) {
-            righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
-        }
-    }
+    std::vector<RigaOcr> righe = righe_con_celle(motore, grigio, trovate, celle, pagina, codici);
     try {
-        impara_dalle_parole(grigio, righe, fidati);
+        const std::set<QString> sicure = impara_dalle_parole(grigio, righe, fidati);
+        // The descriptions' words shaped like codes go with the codes, to be read by the
+        // document's models with them.
+        std::vector<CodiceInPagina> parole =
+            parole_da_rileggere(grigio, righe, pagina, codici, sicure);
+        std::move(parole.begin(), parole.end(), std::back_inserter(codici));
     } catch (const std::exception&) {
         // The words teach nothing.
     }
@@ -482,98 +345,6 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
 }
 
 } // namespace
-
-std::optional<ProfiloInchiostro> inchiostro_riga(const cv::Mat& grigio, double x0, double y0,
-                                                 double x1, double y1) {
-    const auto binaria = inchiostro_ritaglio(grigio, x0, y0, x1, y1, nullptr);
-    if (!binaria) {
-        return std::nullopt;
-    }
-    return colonne_inchiostrate(*binaria, 0.08);
-}
-
-std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& grigio, double x0,
-                                                                double y0, double x1, double y1,
-                                                                const QString& testo) {
-    const QStringList parole = parole_di(testo);
-    if (parole.isEmpty()) {
-        return std::nullopt;
-    }
-    int sinistra = 0;
-    const auto binaria = inchiostro_ritaglio(grigio, x0, y0, x1, y1, &sinistra);
-    if (!binaria) {
-        return std::nullopt;
-    }
-    const ProfiloInchiostro profilo = colonne_inchiostrate(*binaria, 0.06);
-    const auto primo = std::find(profilo.begin(), profilo.end(), true);
-    if (primo == profilo.end()) {
-        return std::nullopt;
-    }
-    const int inizio = static_cast<int>(primo - profilo.begin());
-    const int fine =
-        static_cast<int>(profilo.size() - (std::find(profilo.rbegin(), profilo.rend(), true) -
-                                           profilo.rbegin())); // one past the last inked
-    std::vector<Buco> buchi;
-    for (int c = inizio; c < fine;) {
-        if (profilo[static_cast<size_t>(c)]) {
-            ++c;
-            continue;
-        }
-        Buco b{c, c};
-        while (c < fine && !profilo[static_cast<size_t>(c)]) {
-            ++c;
-        }
-        b.fine = c;
-        buchi.push_back(b);
-    }
-    const size_t tagli = static_cast<size_t>(parole.size() - 1);
-    if (buchi.size() < tagli) {
-        return std::nullopt;
-    }
-    const std::vector<Buco> in_ordine = buchi;
-    // The widest gaps are the word breaks; the one further right first among equals.
-    std::stable_sort(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {
-        return a.larghezza() != b.larghezza() ? a.larghezza() > b.larghezza() : a.inizio > b.inizio;
-    });
-    buchi.resize(tagli);
-    std::sort(buchi.begin(), buchi.end(),
-              [](const Buco& a, const Buco& b) { return a.inizio < b.inizio; });
-    // In a row of numbers the blank after a "1" can be as wide as a word space: when the widest
-    // gaps leave some word a span its characters cannot fill (or one that holds more than it),
-    // the words are placed at the widest breaks that fit them all.
-    const std::vector<LimitiParola> limiti = limiti_parole(parole, binaria->rows);
-    bool plausibili = true;
-    for (size_t i = 0; i < limiti.size() && plausibili; ++i) {
-        const int da_i = i == 0 ? inizio : buchi[i - 1].fine;
-        const int a_i = i < buchi.size() ? buchi[i].inizio : fine;
-        plausibili = larghezza_plausibile(da_i, a_i, limiti[i]);
-    }
-    if (!plausibili) {
-        if (auto scelti = tagli_plausibili(in_ordine, limiti, inizio, fine)) {
-            buchi = std::move(*scelti);
-        }
-    }
-    if (!buchi.empty()) {
-        const int piu_stretto =
-            std::min_element(buchi.begin(), buchi.end(), [](const Buco& a, const Buco& b) {
-                return a.larghezza() < b.larghezza();
-            })->larghezza();
-        if (piu_stretto < std::max(2.0, 0.12 * binaria->rows)) {
-            return std::nullopt; // too close to tell apart
-        }
-    }
-    std::vector<PosizioneParolaOcr> posizioni;
-    int da = inizio;
-    for (qsizetype i = 0; i < parole.size(); ++i) {
-        const int a =
-            i < static_cast<qsizetype>(buchi.size()) ? buchi[static_cast<size_t>(i)].inizio : fine;
-        posizioni.push_back({sinistra + da, sinistra + a, parole[i]});
-        if (i < static_cast<qsizetype>(buchi.size())) {
-            da = buchi[static_cast<size_t>(i)].fine;
-        }
-    }
-    return posizioni;
-}
 
 RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore) {
     std::vector<bool> nessun_codice;
@@ -594,6 +365,7 @@ RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore,
         return riga;
     }
     try {
+        riga.testo = senza_macchie(riga.testo, codici);
         riga.testo = ripara_spazi(*grigio, riga, codici);
         riga.posizioni = posizioni_parole(*grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
     } catch (const std::exception&) {
@@ -682,15 +454,18 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         // The pages in page order, as one engine reading them one after another leaves them.
         std::vector<std::vector<RigaOcr>> righe;
         std::vector<CodiceInPagina> codici;
+        std::vector<CodiceInPagina> parole; // the descriptions' words shaped like codes
         ModelliGlifi fidati;
         for (PaginaOcrLetta& pagina : lettura.pagine) {
             righe.push_back(std::move(pagina.righe));
-            std::move(pagina.codici.begin(), pagina.codici.end(), std::back_inserter(codici));
+            for (CodiceInPagina& c : pagina.codici) {
+                (c.descrizione ? parole : codici).push_back(std::move(c));
+            }
             fidati.unisci(pagina.fidati);
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(lettura.motori(), righe, codici, fidati);
+            correggi_codici(lettura.motori(), righe, codici, fidati, parole);
         } catch (const std::exception&) {
             // The codes stay as read.
         }

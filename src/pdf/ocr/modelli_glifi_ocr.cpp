@@ -375,6 +375,17 @@ void ModelliGlifi::unisci(const ModelliGlifi& altri) {
     }
 }
 
+void ModelliGlifi::sostituisci(QChar c, const ModelliGlifi& altri) {
+    const auto it = altri.modelli_.find(c.unicode());
+    if (it == altri.modelli_.end() || it->second.campioni == 0) {
+        return;
+    }
+    Modello& mio = modelli_[c.unicode()];
+    mio.somma = it->second.somma.clone();
+    mio.campioni = it->second.campioni;
+    mio.media.release();
+}
+
 std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
     const auto it = modelli_.find(c.unicode());
     if (it == modelli_.end() || it->second.campioni == 0) {
@@ -486,6 +497,69 @@ std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Legg
     return migliore;
 }
 
+// The cut of the glyph from `da` to `a` into as few characters as read surely: a wide letter is
+// no pair because its halves look like something. Nothing when no cut reads surely. `mediana` is
+// a character's usual width, `minimo` a part's narrowest.
+template <typename Leggi>
+std::optional<Taglio> taglio_del_glifo(int da, int a, double mediana, int minimo, Leggi&& scelta) {
+    std::optional<Taglio> scelto;
+    for (int parti = 1; parti <= MAX_CARATTERI_GLIFO; ++parti) {
+        if (parti > 1 && a - da < (parti - 2 + LARGO_PARTI_GLIFO) * mediana) {
+            break;
+        }
+        auto taglio = taglio_migliore(da, a, parti, minimo, scelta);
+        if (taglio && (!scelto || taglio->peggiore < scelto->peggiore)) {
+            scelto = std::move(taglio);
+        }
+        if (scelto && scelto->peggiore <= DISTANZA_GLIFO_SICURA) {
+            break;
+        }
+    }
+    if (!scelto || scelto->peggiore > DISTANZA_GLIFO_SICURA) {
+        return std::nullopt;
+    }
+    return scelto;
+}
+
+// Adds the characters of a glyph's cut to `testo`; those the models do not tell from another go
+// to `incerti` with their place.
+void aggiungi_parti(const Taglio& scelto, const QString& fidati, QString& testo,
+                    std::vector<std::pair<qsizetype, Scelta>>& incerti) {
+    for (Scelta s : scelto.parti) {
+        // A character known only from the engine's readings of the codes, as near as a trusted
+        // one, is the engine's mistake copied into a model.
+        if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
+            fidati.contains(s.altro) && lettera_e_cifra(s.carattere, s.altro)) {
+            std::swap(s.carattere, s.altro);
+            std::swap(s.distanza, s.seconda);
+            testo += s.carattere;
+            continue;
+        }
+        // Where the models do not tell, the character read there may stand, if it is one of
+        // the two.
+        if (!distinta(s)) {
+            incerti.push_back({testo.size(), s});
+        }
+        testo += s.carattere;
+    }
+}
+
+// The character `letto` has at place `i` of `testo`: with the readings as long, at the same
+// index; otherwise where the two agree on everything before it, or on everything after it.
+std::optional<QChar> allo_stesso_posto(const QString& letto, const QString& testo, qsizetype i) {
+    if (letto.size() == testo.size()) {
+        return letto[i];
+    }
+    if (i < letto.size() && QStringView(letto).left(i) == QStringView(testo).left(i)) {
+        return letto[i];
+    }
+    const qsizetype dopo = testo.size() - i - 1;
+    if (dopo < letto.size() && QStringView(letto).right(dopo) == QStringView(testo).right(dopo)) {
+        return letto[letto.size() - dopo - 1];
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
@@ -517,60 +591,16 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
     for (size_t g = 0; g < glifi.size(); ++g) {
         const auto [da, a] = glifi[g];
         lette.clear();
-        // As few characters as read surely: a wide letter is no pair because its halves look
-        // like something.
-        std::optional<Taglio> scelto;
-        for (int parti = 1; parti <= MAX_CARATTERI_GLIFO; ++parti) {
-            if (parti > 1 && a - da < (parti - 2 + LARGO_PARTI_GLIFO) * mediana) {
-                break;
-            }
-            auto taglio = taglio_migliore(da, a, parti, minimo, scelta);
-            if (taglio && (!scelto || taglio->peggiore < scelto->peggiore)) {
-                scelto = std::move(taglio);
-            }
-            if (scelto && scelto->peggiore <= DISTANZA_GLIFO_SICURA) {
-                break;
-            }
-        }
-        if (!scelto || scelto->peggiore > DISTANZA_GLIFO_SICURA) {
+        const std::optional<Taglio> scelto = taglio_del_glifo(da, a, mediana, minimo, scelta);
+        if (!scelto) {
             return std::nullopt;
         }
-        for (Scelta s : scelto->parti) {
-            // A character known only from the engine's readings of the codes, as near as a
-            // trusted one, is the engine's mistake copied into a model.
-            if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
-                fidati.contains(s.altro) && lettera_e_cifra(s.carattere, s.altro)) {
-                std::swap(s.carattere, s.altro);
-                std::swap(s.distanza, s.seconda);
-                testo += s.carattere;
-                continue;
-            }
-            // Where the models do not tell, the character read there may stand, if it is one
-            // of the two.
-            if (!distinta(s)) {
-                incerti.push_back({testo.size(), s});
-            }
-            testo += s.carattere;
-        }
+        aggiungi_parti(*scelto, fidati, testo, incerti);
     }
-    // The character read at the same place: with the readings as long, at the same index;
-    // otherwise where the two agree on everything before it, or on everything after it.
-    const auto allo_stesso_posto = [&](qsizetype i) -> std::optional<QChar> {
-        if (letto.size() == testo.size()) {
-            return letto[i];
-        }
-        if (i < letto.size() && QStringView(letto).left(i) == QStringView(testo).left(i)) {
-            return letto[i];
-        }
-        const qsizetype dopo = testo.size() - i - 1;
-        if (dopo < letto.size() &&
-            QStringView(letto).right(dopo) == QStringView(testo).right(dopo)) {
-            return letto[letto.size() - dopo - 1];
-        }
-        return std::nullopt;
-    };
+    // Where the models do not tell, the character read at the same place stands, if it is one
+    // of the two.
     for (const auto& [i, s] : incerti) {
-        const auto c = allo_stesso_posto(i);
+        const auto c = allo_stesso_posto(letto, testo, i);
         if (!c || (*c != s.carattere && *c != s.altro)) {
             return std::nullopt;
         }
@@ -734,4 +764,155 @@ ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QS
     // surely outweigh them.
     dai_codici.unisci(fidati);
     return dai_codici;
+}
+
+std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
+                                      const std::vector<std::vector<cv::Mat>>& forme,
+                                      const std::vector<QString>& chiavi,
+                                      const std::vector<qsizetype>& comuni,
+                                      const ModelliGlifi& modelli, const QString& fidati) {
+    std::vector<QString> corretti = testi;
+    std::map<QString, std::vector<size_t>> gruppi;
+    for (size_t k = 0; k < testi.size() && k < forme.size() && k < chiavi.size(); ++k) {
+        if (!chiavi[k].isEmpty() && qsizetype(forme[k].size()) == testi[k].size() &&
+            k < comuni.size() && comuni[k] <= testi[k].size()) {
+            gruppi[chiavi[k]].push_back(k);
+        }
+    }
+    for (const auto& [chiave, membri] : gruppi) {
+        if (membri.size() < size_t(MIN_LETTURE_GRUPPO)) {
+            continue;
+        }
+        const qsizetype n = comuni[membri.front()];
+        for (qsizetype i = 0; i < n; ++i) {
+            // What the group's glyphs at i may be: the trusted characters taken for those read.
+            QString candidati;
+            for (const size_t k : membri) {
+                // A small "l" in a token of capitals is an "I" or a "1" misread.
+                const QChar letto = testi[k][i] == u'l' ? QChar(u'I') : testi[k][i];
+                for (const QChar c : candidati_carattere(letto)) {
+                    if (fidati.contains(c) && !candidati.contains(c)) {
+                        candidati += c;
+                    }
+                }
+            }
+            if (candidati.size() < 2) {
+                continue;
+            }
+            cv::Mat somma;
+            int quante = 0;
+            for (const size_t k : membri) {
+                const cv::Mat& forma = forme[k][size_t(i)];
+                if (forma.empty()) {
+                    continue;
+                }
+                cv::Mat virgola;
+                forma.convertTo(virgola, CV_32F, forma.type() == CV_32F ? 1.0 : 1.0 / 255);
+                if (somma.empty()) {
+                    somma = virgola;
+                } else if (somma.size() == virgola.size()) {
+                    somma += virgola;
+                } else {
+                    continue;
+                }
+                ++quante;
+            }
+            if (quante < MIN_LETTURE_GRUPPO) {
+                continue;
+            }
+            const auto s =
+                scelta_forma(modelli, candidati, MIN_CAMPIONI_LETTURA, somma / double(quante));
+            if (!s || !distinta(*s) || s->distanza > DISTANZA_GLIFO_SICURA) {
+                continue;
+            }
+            for (const size_t k : membri) {
+                if (corretti[k][i] == s->carattere ||
+                    (!candidati.contains(corretti[k][i]) && corretti[k][i] != u'l') ||
+                    forme[k][size_t(i)].empty()) {
+                    continue;
+                }
+                // A glyph clearly another character keeps it.
+                const auto proprio =
+                    scelta_forma(modelli, candidati, MIN_CAMPIONI_LETTURA, forme[k][size_t(i)]);
+                if (proprio && distinta(*proprio) && proprio->carattere != s->carattere) {
+                    continue;
+                }
+                corretti[k][i] = s->carattere;
+            }
+        }
+    }
+    return corretti;
+}
+
+QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
+                           const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli) {
+    if (letto.size() != nuovo.size()) {
+        return nuovo;
+    }
+    QString corretto = nuovo;
+    for (qsizetype i = 0; i < letto.size(); ++i) {
+        const bool uno = letto[i] == u'1' && nuovo[i] == u'I';
+        const bool due = letto[i] == u'2' && nuovo[i] == u'Z';
+        if (!uno && !due) {
+            continue;
+        }
+        const cv::Mat* forma =
+            size_t(i) < forme.size() && !forme[size_t(i)].empty() ? &forme[size_t(i)] : nullptr;
+        const QString coppia = uno ? QStringLiteral("1I") : QStringLiteral("2Z");
+        const auto s =
+            forma ? scelta_forma(modelli, coppia, MIN_CAMPIONI_LETTURA, *forma) : std::nullopt;
+        if (!s || s->carattere != nuovo[i] || !distinta(*s) ||
+            s->distanza > DISTANZA_GLIFO_SICURA) {
+            corretto[i] = letto[i];
+        }
+    }
+    return corretto;
+}
+
+std::vector<cv::Mat> forme_da_destra(const QString& testo, const cv::Mat& ritaglio,
+                                     const std::vector<std::pair<int, int>>& glifi) {
+    std::vector<cv::Mat> forme = forme_caratteri(testo, ritaglio, glifi);
+    const bool nessuna =
+        std::all_of(forme.begin(), forme.end(), [](const cv::Mat& f) { return f.empty(); });
+    if (!nessuna || qsizetype(glifi.size()) <= testo.size()) {
+        return forme;
+    }
+    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
+    if (per_glifo.size() != glifi.size()) {
+        return forme;
+    }
+    const size_t n = size_t(testo.size());
+    for (size_t i = 0; i < n; ++i) {
+        forme[i] = std::move(per_glifo[per_glifo.size() - n + i]);
+    }
+    return forme;
+}
+
+QString codice_controparti_dai_fidati(const QString& letto, const QString& nuovo,
+                                      const std::vector<cv::Mat>& forme,
+                                      const ModelliGlifi& fidati) {
+    if (letto.size() != nuovo.size() || qsizetype(forme.size()) != nuovo.size()) {
+        return nuovo;
+    }
+    static const QString coppie[] = {QStringLiteral("O0"), QStringLiteral("I1"),
+                                     QStringLiteral("S5"), QStringLiteral("Z2"),
+                                     QStringLiteral("B8"), QStringLiteral("G6")};
+    QString corretto = nuovo;
+    for (qsizetype i = 0; i < nuovo.size(); ++i) {
+        const cv::Mat& forma = forme[size_t(i)];
+        const auto coppia =
+            std::find_if(std::begin(coppie), std::end(coppie), [&](const QString& c) {
+                return c.contains(letto[i]) || c.contains(nuovo[i]);
+            });
+        if (forma.empty() || coppia == std::end(coppie) ||
+            fidati.campioni(coppia->at(0)) < MIN_CAMPIONI_FIDATI ||
+            fidati.campioni(coppia->at(1)) < MIN_CAMPIONI_FIDATI) {
+            continue;
+        }
+        const auto s = scelta_forma(fidati, *coppia, MIN_CAMPIONI_FIDATI, forma);
+        if (s && distinta(*s) && s->distanza <= DISTANZA_GLIFO_SICURA) {
+            corretto[i] = s->carattere;
+        }
+    }
+    return corretto;
 }

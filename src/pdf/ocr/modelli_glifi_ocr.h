@@ -80,6 +80,8 @@ public:
     std::optional<cv::Mat> media(QChar c) const;
     // Adds the glyphs of `altri` to these: the models of two pages are those of both.
     void unisci(const ModelliGlifi& altri);
+    // The model of `c` becomes that of `altri`, when `altri` read `c` on some glyph.
+    void sostituisci(QChar c, const ModelliGlifi& altri);
     // Works out now what the first question would: the models are then only read, and threads
     // may ask them side by side.
     void prepara() const;
@@ -216,3 +218,50 @@ QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio
 // is added to `nuovi` as the other character's.
 void impara_dalle_coppie(const ModelliGlifi& modelli, const QString& testo, const cv::Mat& ritaglio,
                          const std::vector<std::pair<int, int>>& glifi, ModelliGlifi& nuovi);
+
+// A text printed at many places is one group when read at this many at least: the mean of its
+// glyphs at one position tells a "1" from an "I" where one glyph alone, blurred a little
+// differently each time, does not.
+inline constexpr int MIN_LETTURE_GRUPPO = 3;
+
+// The texts `testi` (each with its characters' shapes in `forme`, one a character, or none)
+// put right by the groups they belong to: the texts of one group (`chiavi[k]`, equal for the
+// texts that print one text, empty for none) share their first `comuni[k]` characters. At each
+// of those positions the mean of the group's glyphs is read against the models of the trusted
+// characters (`fidati`) it may be (candidati_carattere of the characters read there); where it
+// is surely one of them, each text whose own glyph there is not clearly another (a "1" read "I"
+// because it stands as near the "I" as the "1") gets that character.
+std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
+                                      const std::vector<std::vector<cv::Mat>>& forme,
+                                      const std::vector<QString>& chiavi,
+                                      const std::vector<qsizetype>& comuni,
+                                      const ModelliGlifi& modelli, const QString& fidati);
+
+// `nuovo`, a code that other repairs made of `letto` (the engine's reading, as long), with each
+// "1" of `letto` they turned into an "I" (or "2" into a "Z") put back unless its glyph (in
+// `forme`, the shapes of `nuovo`'s characters) is clearly the model of the letter: the engine
+// reads a code's "1" as an "I" far more often than the reverse, and the other codes' classes
+// that then vote for a letter there are those misreadings. `nuovo` as it is when the lengths
+// differ.
+QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
+                           const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);
+
+// The shapes of the characters of `testo` as forme_caratteri gives them; but where the ink shows
+// more runs than characters and forme_caratteri finds no shape, the runs counted from the code's
+// end, one a character: a faint stroke of a small serif font (the foot of an "L", the bowl of a
+// "U") parts a glyph in two, and the characters after it still stand each on its own. A shape
+// so placed on the wrong glyph is near no model of the characters it may be.
+std::vector<cv::Mat> forme_da_destra(const QString& testo, const cv::Mat& ritaglio,
+                                     const std::vector<std::pair<int, int>>& glifi);
+
+// `nuovo`, a code that other repairs made of `letto` (the engine's reading, as long), with each
+// character that is one of a pair of counterparts a reader takes for one another (O and 0, I and
+// 1, S and 5, Z and 2, B and 8, G and 6) in `letto` or in `nuovo` made the one whose model in
+// `fidati` (the glyphs read surely: the prices' digits, the descriptions' letters) its shape in
+// `forme` is surely nearest (within DISTANZA_GLIFO_SICURA, and clearly nearer than the other),
+// when both are trusted (MIN_CAMPIONI_FIDATI glyphs each). Otherwise the character stays: the
+// classes the other codes give a place ("LTBALANNET190CR" among codes of other lengths) guess,
+// the glyph shows. `nuovo` as it is when the lengths differ.
+QString codice_controparti_dai_fidati(const QString& letto, const QString& nuovo,
+                                      const std::vector<cv::Mat>& forme,
+                                      const ModelliGlifi& fidati);

@@ -42,20 +42,10 @@ struct Gruppo {
     int macchie = 0;
 };
 
-} // namespace
-
-std::vector<cv::Rect> inchiostro_tralasciato(const cv::Mat& grigio,
-                                             const std::vector<RigaMotoreOcr>& righe) {
-    if (grigio.empty() || grigio.type() != CV_8UC1 || righe.empty()) {
-        return {};
-    }
-    cv::Mat inchiostro;
-    cv::threshold(grigio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    // A page mostly dark is no print on paper.
-    if (cv::mean(inchiostro)[0] > 127) {
-        return {};
-    }
-    const cv::Rect pagina(0, 0, grigio.cols, grigio.rows);
+// The boxes of the lines of `righe`, their ink (with a margin for the odd pixel a box leaves
+// out) wiped from `inchiostro`.
+std::vector<cv::Rect> copri_le_linee(cv::Mat& inchiostro, const std::vector<RigaMotoreOcr>& righe) {
+    const cv::Rect pagina(0, 0, inchiostro.cols, inchiostro.rows);
     std::vector<cv::Rect> linee;
     for (const RigaMotoreOcr& riga : righe) {
         const cv::Rect box = scatola(riga);
@@ -72,14 +62,17 @@ std::vector<cv::Rect> inchiostro_tralasciato(const cv::Mat& grigio,
             inchiostro(coperto).setTo(cv::Scalar(0));
         }
     }
-    if (linee.empty()) {
-        return {};
-    }
+    return linee;
+}
+
+// The blots of `inchiostro`, each given to the line whose band holds its centre (the nearest
+// centre among several) when it is no taller and no wider than a letter of that line.
+std::vector<std::vector<cv::Rect>> macchie_per_linea(const cv::Mat& inchiostro,
+                                                     const std::vector<cv::Rect>& linee) {
     cv::Mat etichette;
     cv::Mat dati;
     cv::Mat centri;
     const int n = cv::connectedComponentsWithStats(inchiostro, etichette, dati, centri, 8, CV_32S);
-    // Each blot goes to the line whose band holds its centre, the nearest centre among several.
     std::vector<std::vector<cv::Rect>> per_linea(linee.size());
     for (int k = 1; k < n; ++k) {
         if (dati.at<int>(k, cv::CC_STAT_AREA) < MIN_PIXEL_MACCHIA) {
@@ -108,27 +101,54 @@ std::vector<cv::Rect> inchiostro_tralasciato(const cv::Mat& grigio,
             per_linea[scelta].push_back(macchia);
         }
     }
+    return per_linea;
+}
+
+// The groups of a line's blots (`macchie`) that may be a word, added to `trovate`: blots less
+// than the line's height apart make one group, as the words of a cell, and a group of enough
+// blots, tall enough, is a word.
+void gruppi_di_parole(std::vector<cv::Rect> macchie, const cv::Rect& linea,
+                      std::vector<cv::Rect>& trovate) {
+    std::sort(macchie.begin(), macchie.end(),
+              [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    std::vector<Gruppo> gruppi;
+    for (const cv::Rect& m : macchie) {
+        if (gruppi.empty() ||
+            m.x - (gruppi.back().box.x + gruppi.back().box.width) >= linea.height) {
+            gruppi.push_back({m, 0});
+        }
+        gruppi.back().box |= m;
+        ++gruppi.back().macchie;
+    }
+    for (const Gruppo& g : gruppi) {
+        if (g.macchie >= MIN_MACCHIE_GRUPPO &&
+            g.box.height >= QUOTA_ALTEZZA_GRUPPO * linea.height) {
+            trovate.push_back(g.box);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<cv::Rect> inchiostro_tralasciato(const cv::Mat& grigio,
+                                             const std::vector<RigaMotoreOcr>& righe) {
+    if (grigio.empty() || grigio.type() != CV_8UC1 || righe.empty()) {
+        return {};
+    }
+    cv::Mat inchiostro;
+    cv::threshold(grigio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    // A page mostly dark is no print on paper.
+    if (cv::mean(inchiostro)[0] > 127) {
+        return {};
+    }
+    const std::vector<cv::Rect> linee = copri_le_linee(inchiostro, righe);
+    if (linee.empty()) {
+        return {};
+    }
+    const std::vector<std::vector<cv::Rect>> per_linea = macchie_per_linea(inchiostro, linee);
     std::vector<cv::Rect> trovate;
     for (size_t l = 0; l < linee.size(); ++l) {
-        std::vector<cv::Rect>& macchie = per_linea[l];
-        std::sort(macchie.begin(), macchie.end(),
-                  [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
-        // Blots less than the line's height apart make one group, as the words of a cell.
-        std::vector<Gruppo> gruppi;
-        for (const cv::Rect& m : macchie) {
-            if (gruppi.empty() ||
-                m.x - (gruppi.back().box.x + gruppi.back().box.width) >= linee[l].height) {
-                gruppi.push_back({m, 0});
-            }
-            gruppi.back().box |= m;
-            ++gruppi.back().macchie;
-        }
-        for (const Gruppo& g : gruppi) {
-            if (g.macchie >= MIN_MACCHIE_GRUPPO &&
-                g.box.height >= QUOTA_ALTEZZA_GRUPPO * linee[l].height) {
-                trovate.push_back(g.box);
-            }
-        }
+        gruppi_di_parole(per_linea[l], linee[l], trovate);
     }
     std::sort(trovate.begin(), trovate.end(), [](const cv::Rect& a, const cv::Rect& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;

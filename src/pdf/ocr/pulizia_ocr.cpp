@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -457,13 +459,15 @@ LessicoDocumento lessico_documento(const PagineOcr& pagine) {
     return lessico;
 }
 
-std::optional<QStringList> segmenta_incollata(const QString& token,
-                                              const LessicoDocumento& lessico) {
-    const QString s = token.toLower();
-    const qsizetype n = s.size();
-    if (n == 0 || s.size() != token.size())
-        return std::nullopt;
+namespace {
 
+// The pieces of `token` (`s` lower-cased) that cost least: a piece of the document's words or of
+// the function words costs less the more often the document shows it (a function word a little
+// more), an unknown piece of at least 4 letters a great deal and only once, at the start of a
+// token that goes on or after a known piece. Nothing when no cut reaches the token's end.
+std::optional<QStringList> pezzi_meno_cari(const QString& token, const QString& s,
+                                           const LessicoDocumento& lessico) {
+    const qsizetype n = s.size();
     struct Passo {
         bool raggiunto = false;
         int costo = 0; // twentieths
@@ -511,9 +515,14 @@ std::optional<QStringList> segmenta_incollata(const QString& token,
         pezzi.prepend(token.mid(j, i - j));
         i = j;
     }
-    if (pezzi.size() < 2)
-        return std::nullopt;
+    return pezzi;
+}
 
+// Whether the pieces of `token` make words glued together: each piece known or beside a function
+// word, a function word among them unless the token is all capitals, a document's word (or
+// "senza") among them, and the known pieces at least two fifths of the token.
+bool pezzi_plausibili(const QStringList& pezzi, const QString& token,
+                      const LessicoDocumento& lessico) {
     const auto funzione = [&](qsizetype k) {
         return k >= 0 && k < pezzi.size() && FUNZIONE().contains(pezzi[k].toLower());
     };
@@ -531,18 +540,72 @@ std::optional<QStringList> segmenta_incollata(const QString& token,
         if (f || l)
             elencati += w.size();
         else if (!funzione(k - 1) && !funzione(k + 1))
-            return std::nullopt;
+            return false;
     }
     const bool maiuscole =
         std::none_of(token.begin(), token.end(), [](QChar c) { return c.isLower(); });
     if (!maiuscole && !qualche_funzione)
-        return std::nullopt;
+        return false;
     if (!qualche_lessico && !senza)
+        return false;
+    return 5 * elencati >= 2 * token.size();
+}
+
+} // namespace
+
+std::optional<QStringList> segmenta_incollata(const QString& token,
+                                              const LessicoDocumento& lessico) {
+    const QString s = token.toLower();
+    if (s.isEmpty() || s.size() != token.size())
         return std::nullopt;
-    if (5 * elencati < 2 * n)
+    const std::optional<QStringList> pezzi = pezzi_meno_cari(token, s, lessico);
+    if (!pezzi || pezzi->size() < 2 || !pezzi_plausibili(*pezzi, token, lessico))
         return std::nullopt;
     return pezzi;
 }
+
+namespace {
+
+// The positions of a record's words `prima` once some were split into `dopo`: each split word's
+// place shared out among its pieces by their length, a character's width left between them.
+// Nothing when the positions are not one a word of `prima`, or the pieces do not make its words.
+std::optional<std::vector<PosizioneParolaOcr>>
+posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni,
+                 const QStringList& prima, const QStringList& dopo) {
+    if (!posizioni || qsizetype(posizioni->size()) != prima.size()) {
+        return std::nullopt;
+    }
+    std::vector<PosizioneParolaOcr> nuove;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < prima.size(); ++i) {
+        const PosizioneParolaOcr& p = (*posizioni)[size_t(i)];
+        // The pieces of word i: those of `dopo` that joined make it.
+        QString unite;
+        const qsizetype da = j;
+        while (j < dopo.size() && unite.size() < prima[i].size()) {
+            unite += dopo[j++];
+        }
+        if (unite != prima[i]) {
+            return std::nullopt;
+        }
+        const qsizetype pezzi = j - da;
+        const double caratteri = double(unite.size() + pezzi - 1);
+        const double unita = double(p.destra - p.sinistra) / std::max(1.0, caratteri);
+        double cursore = p.sinistra;
+        for (qsizetype k = da; k < j; ++k) {
+            const double fine = cursore + unita * double(dopo[k].size());
+            nuove.push_back({static_cast<int>(std::lround(cursore)),
+                             k + 1 == j ? p.destra : static_cast<int>(std::lround(fine)), dopo[k]});
+            cursore = fine + unita;
+        }
+    }
+    if (j != dopo.size()) {
+        return std::nullopt;
+    }
+    return nuove;
+}
+
+} // namespace
 
 int separa_parole_incollate(PagineOcr& pagine) {
     const LessicoDocumento lessico = lessico_documento(pagine);
@@ -570,8 +633,56 @@ int separa_parole_incollate(PagineOcr& pagine) {
             }
             if (nuove.size() != p.size()) {
                 riga.testo = nuove.join(u' ');
-                riga.posizioni.reset();
+                riga.posizioni = posizioni_divise(riga.posizioni, p, nuove);
             }
         }
     return divise;
+}
+
+QString senza_macchie(const QString& testo, std::vector<bool>& flag) {
+    static const QRegularExpression macchia(QStringLiteral("^[—_.?'\"`~·‘’“”„,]+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression sottolineati(QStringLiteral("_+"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression davanti(QStringLiteral("^[?—_·`]+(?=[\\p{L}\\p{N}])"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList parole = parole_pdf(testo);
+    const bool con_flag = qsizetype(flag.size()) == parole.size();
+    // A flagged word's place in the line is counted by the words before it: those stay.
+    qsizetype dopo_flag = 0;
+    for (qsizetype i = 0; con_flag && i < parole.size(); ++i) {
+        if (flag[size_t(i)]) {
+            dopo_flag = i + 1;
+        }
+    }
+    QStringList pulite;
+    std::vector<bool> nuovi;
+    bool cambiata = false;
+    for (qsizetype i = 0; i < parole.size(); ++i) {
+        const bool f = con_flag && flag[size_t(i)];
+        if (i > 0 && i + 1 < parole.size() && i >= dopo_flag &&
+            macchia.match(parole[i]).hasMatch()) {
+            cambiata = true;
+            continue;
+        }
+        QString parola = parole[i];
+        if (i >= dopo_flag) {
+            // A speck glued before a word's first letter or digit ("?MEDIAD1").
+            parola.remove(davanti);
+        }
+        const QStringList pezzi =
+            i >= dopo_flag && parola.contains(u'_') && !macchia.match(parola).hasMatch()
+                ? parola.split(sottolineati, Qt::SkipEmptyParts)
+                : QStringList{parola};
+        cambiata = cambiata || pezzi.size() != 1 || pezzi.front() != parole[i];
+        pulite << pezzi;
+        nuovi.insert(nuovi.end(), size_t(pezzi.size()), f);
+    }
+    if (!cambiata) {
+        return testo;
+    }
+    if (con_flag) {
+        flag = std::move(nuovi);
+    }
+    return pulite.join(u' ');
 }

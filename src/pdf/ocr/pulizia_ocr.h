@@ -71,9 +71,21 @@ void sistema_barcode_ocr(PagineOcr& pagine);
 void sistema_diametri_ocr(PagineOcr& pagine);
 
 // Splits the glued words of every record with the document's own lexicon; a record whose word
-// count changed gets the new text and loses its word positions. Returns how many words were
-// split.
+// count changed gets the new text, and its word positions each split word's place shared out
+// among its pieces by their length (without positions, or with positions that are not one a
+// word, it has none). Returns how many words were split. A record that lost its positions has
+// its words spread over its whole box, and the last words of a description would then stand
+// over the prices.
 int separa_parole_incollate(PagineOcr& pagine);
+
+// A line of the engine with its specks taken out: a word of specks alone ("—", "?", "_", ".",
+// a quote) between two words is dropped, and a run of underscores in a word, which the engine
+// reads in a wide blank ("S1__E27"), is a blank; underscores at a word's ends and a speck glued
+// before its first letter or digit ("?MEDIAD1") go. `flag` (one a word of `testo`, or empty)
+// follows its words: a word's pieces keep its flag, and nothing before a flagged word changes
+// (the words before it count its place). With a speck word the word positions found on the ink
+// would miss one word, and the line's words would be spread over its box.
+QString senza_macchie(const QString& testo, std::vector<bool>& flag);
 
 // The words of the records of at least two words, stripped of punctuation at their ends and in
 // lower case, that are 4 to 11 Latin letters long, with their counts.

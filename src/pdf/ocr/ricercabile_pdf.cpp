@@ -2,7 +2,6 @@
 
 #include "core/cartelle.h"
 #include "core/numeri.h"
-#include "pdf/documento/impronta_file.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/pagine_ocr.h"
@@ -12,7 +11,6 @@
 #include "piattaforma/scrittura_atomica.h"
 #include "piattaforma/temporanei.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +18,10 @@
 #include <QProcess>
 #include <QStringConverter>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <set>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -34,54 +30,6 @@
 namespace {
 
 using Orologio = std::chrono::steady_clock;
-
-// A sibling name no other run uses: two instances of the program may write one entry at once.
-QString fratello_unico(const QString& destinazione, const QString& estensione) {
-    return destinazione + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12) +
-           estensione;
-}
-
-// A whole number of a meta value: empty counts 0, anything else that is no number is nothing.
-std::optional<int64_t> intero_meta(const Json& v) {
-    if (v.is_null()) {
-        return 0;
-    }
-    if (v.is_number_integer()) {
-        return v.get<int64_t>();
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? std::optional<int64_t>(static_cast<int64_t>(d)) : std::nullopt;
-    }
-    if (v.is_string()) {
-        const QString t = da_json(v.get<std::string>()).trimmed();
-        if (t.isEmpty()) {
-            return 0;
-        }
-        bool ok = false;
-        const qlonglong n = t.toLongLong(&ok);
-        return ok ? std::optional<int64_t>(n) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// Lays every key of `sopra` over `info`.
-void sovrapponi(Json& info, const Json& sopra) {
-    if (!sopra.is_object()) {
-        return;
-    }
-    for (const auto& [chiave, valore] : sopra.items()) {
-        info[chiave] = valore;
-    }
-}
-
-Json lista_pagine(const std::vector<int>& indici) {
-    Json lista = Json::array();
-    for (int i : indici) {
-        lista.push_back(i + 1);
-    }
-    return lista;
-}
 
 // ---- The OCR child ----
 
@@ -291,14 +239,6 @@ PaginaRiconosciuta renderizza_pagina(DocumentoPDF& documento, int indice, const 
     return r;
 }
 
-// The first 24 hexadecimal digits of the SHA-1 of the path: the name of an entry for a file
-// without a fingerprint (never found again, since the lookup needs a fingerprint).
-QString impronta_percorso(const QString& percorso) {
-    return QString::fromLatin1(
-               QCryptographicHash::hash(percorso.toUtf8(), QCryptographicHash::Sha1).toHex())
-        .left(24);
-}
-
 // ---- The copy ----
 
 // A page sent to recognition, as the copy receives it.
@@ -310,19 +250,6 @@ struct PaginaCopia {
     bool raddrizzata = false;                    // so does a page whose image was put straight
     const std::vector<RigaOcr>* righe = nullptr; // none when the output has no list for it
 };
-
-// The repair, whose failure counts as no page repaired.
-std::vector<int> ripara_senza_errori(const RiparaPagineRotte& ripara, DocumentoPDF& sorgente,
-                                     DocumentoPDF& copia, const std::vector<int>& pagine) {
-    if (!ripara || pagine.empty()) {
-        return {};
-    }
-    try {
-        return ripara(sorgente, copia, pagine);
-    } catch (...) {
-        return {};
-    }
-}
 
 // Makes the searchable copy of the file at `percorso` and saves it at `destinazione` through
 // `fratello`; gives the pages the repair rewrote.
@@ -392,7 +319,7 @@ CopiaRicercabilePDF successo(const QString& percorso, const Json& info) {
 CopiaRicercabilePDF da_cache(const QString& sorgente, const QString& in_cache, const Json& meta,
                              const AmbienteRicercabile& ambiente) {
     Json info = {{"pagine_ocr", 0}, {"pagine_saltate", 0}, {"secondi", 0.0}, {"da_cache", true}};
-    sovrapponi(info, meta);
+    sovrapponi_meta(info, meta);
     const auto versione = info.find("versione_riparazione");
     if (versione == info.end() || *versione != Json(VERSIONE_RIPARAZIONE)) {
         try {
@@ -405,32 +332,43 @@ CopiaRicercabilePDF da_cache(const QString& sorgente, const QString& in_cache, c
     return successo(in_cache, info);
 }
 
-CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
-                              const FunzioneAvanzamento& su_avanzamento,
-                              std::chrono::milliseconds timeout, int max_pagine,
-                              bool anche_testo_rotto, const AmbienteRicercabile& ambiente) {
-    const SceltaPagineOcr scelta = pagine_da_ocr(doc, anche_testo_rotto);
-    if (scelta.pagine.empty()) {
-        return fallimento(MOTIVO_OCR_TESTO_PRESENTE);
-    }
+// The pages a run recognises: those chosen, up to the cap; the rest are counted as skipped.
+struct PagineDaRiconoscere {
+    std::vector<int> tenute;
+    int saltate = 0;
+};
+
+PagineDaRiconoscere entro_il_limite(const SceltaPagineOcr& scelta, int max_pagine) {
     // Every page within the cap is read: the time limit only waits for the next page.
     const int limite = std::max(0, max_pagine);
-    const int saltate = std::max(0, static_cast<int>(scelta.pagine.size()) - limite);
-    const std::vector<int> tenute(scelta.pagine.begin(),
-                                  scelta.pagine.begin() +
-                                      std::min<std::ptrdiff_t>(limite, scelta.pagine.size()));
+    PagineDaRiconoscere da_fare;
+    da_fare.saltate = std::max(0, static_cast<int>(scelta.pagine.size()) - limite);
+    da_fare.tenute.assign(scelta.pagine.begin(),
+                          scelta.pagine.begin() +
+                              std::min<std::ptrdiff_t>(limite, scelta.pagine.size()));
+    return da_fare;
+}
 
-    const auto inizio = Orologio::now();
-    QTemporaryDir lavoro(cartella_temporanea_privata() + QStringLiteral("/ocr_XXXXXX"));
-    if (!lavoro.isValid()) {
-        throw std::runtime_error("impossibile creare la cartella di lavoro");
-    }
+// What the OCR child gave: the pages as rendered for it, and one list of line records a page.
+struct Riconoscimento {
+    std::vector<PaginaRiconosciuta> pagine;
+    PagineOcr righe;
+};
+
+// Sends the pages `tenute` to the OCR child, each rendered into `cartella` while the child reads
+// the pages before it; nothing when the child failed or left no output. Raises on an output it
+// cannot read.
+std::optional<Riconoscimento>
+riconosci_nel_figlio(DocumentoPDF& doc, const std::vector<int>& tenute, const QString& cartella,
+                     const FunzioneAvanzamento& su_avanzamento, std::chrono::milliseconds timeout,
+                     const AmbienteRicercabile& ambiente) {
     // The images' names up front; each is rendered while the child works (esegui_figlio_ocr).
     std::vector<PaginaRiconosciuta> pagine;
     Json immagini = Json::array();
     for (int indice : tenute) {
-        immagini.push_back(a_json(percorso_immagine(lavoro.path(), indice)));
+        immagini.push_back(a_json(percorso_immagine(cartella, indice)));
     }
+    const QDir lavoro(cartella);
     const QString ingresso = lavoro.filePath(QStringLiteral("in.json"));
     const QString uscita = lavoro.filePath(QStringLiteral("out.json"));
     scrivi_json(ingresso, Json{{"immagini", immagini}, {"in_arrivo", true}});
@@ -439,17 +377,21 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
                                                  : comando_lavoratore(FLAG_OCR, {ingresso, uscita});
     LetturaAvanzamento avanzamento{su_avanzamento, static_cast<int>(tenute.size()), {}, 0, {}};
     const auto renderizza = [&](size_t k) {
-        pagine.push_back(renderizza_pagina(doc, tenute[k], lavoro.path()));
+        pagine.push_back(renderizza_pagina(doc, tenute[k], cartella));
     };
     if (!esegui_figlio_ocr(comando, timeout, avanzamento, tenute.size(), renderizza).riuscito ||
         pagine.size() != tenute.size() || !QFileInfo(uscita).isFile()) {
-        return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
+        return std::nullopt;
     }
     const std::optional<Json> letta = leggi_json(uscita);
     if (!letta) {
         throw std::runtime_error("risultato OCR non valido");
     }
-    PagineOcr righe = pagine_da_uscita_ocr(*letta);
+    return Riconoscimento{std::move(pagine), pagine_da_uscita_ocr(*letta)};
+}
+
+// The clean-up of the lines of the whole run: a step that fails leaves them as it found them.
+void pulisci_righe(PagineOcr& righe) {
     try {
         sistema_barcode_ocr(righe);
         sistema_diametri_ocr(righe);
@@ -459,54 +401,66 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
         separa_parole_incollate(righe);
     } catch (...) {
     }
-    if (ambiente.righe_lette) {
-        ambiente.righe_lette(righe);
-    }
+}
 
+// The recognised pages as the copy receives them: a page whose own text is unusable
+// (`scelta.scartate`) or whose image was put straight gives way to its image.
+std::vector<PaginaCopia> pagine_della_copia(const Riconoscimento& riconoscimento,
+                                            const SceltaPagineOcr& scelta) {
     std::vector<PaginaCopia> da_scrivere;
-    for (size_t k = 0; k < pagine.size(); ++k) {
+    for (size_t k = 0; k < riconoscimento.pagine.size(); ++k) {
+        const PaginaRiconosciuta& pagina = riconoscimento.pagine[k];
         PaginaCopia p;
-        p.indice = pagine[k].indice;
-        p.scala = pagine[k].scala;
-        p.immagine = pagine[k].immagine;
+        p.indice = pagina.indice;
+        p.scala = pagina.scala;
+        p.immagine = pagina.immagine;
         p.scartata = scelta.scartate.count(p.indice) > 0;
-        p.raddrizzata = pagine[k].raddrizzata;
-        if (k < righe.size()) {
-            p.righe = &righe[k];
+        p.raddrizzata = pagina.raddrizzata;
+        if (k < riconoscimento.righe.size()) {
+            p.righe = &riconoscimento.righe[k];
         }
         da_scrivere.push_back(p);
     }
+    return da_scrivere;
+}
 
-    const QString impronta = impronta_file(percorso);
-    const QString cartella = cartella_cache_ocr(ambiente);
-    crea_cartelle(cartella);
-    const QString finale = QDir(cartella).filePath(
-        nome_in_cache(impronta.isEmpty() ? impronta_percorso(percorso) : impronta));
-    const std::vector<int> riparate_lista =
-        scrivi_copia_ricercabile(percorso, doc, da_scrivere, ambiente.ripara, finale,
-                                 fratello_unico(finale, QStringLiteral(".tmp")));
-    const std::set<int> riparate_set(riparate_lista.begin(), riparate_lista.end());
-
-    std::vector<int> solo_ocr;
-    for (int indice : tenute) {
-        if (!riparate_set.count(indice)) {
-            solo_ocr.push_back(indice);
-        }
+CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
+                              const FunzioneAvanzamento& su_avanzamento,
+                              std::chrono::milliseconds timeout, int max_pagine,
+                              bool anche_testo_rotto, const AmbienteRicercabile& ambiente) {
+    const SceltaPagineOcr scelta = pagine_da_ocr(doc, anche_testo_rotto);
+    if (scelta.pagine.empty()) {
+        return fallimento(MOTIVO_OCR_TESTO_PRESENTE);
     }
-    const Json meta = {{"pagine_riparate",
-                        lista_pagine(std::vector<int>(riparate_set.begin(), riparate_set.end()))},
-                       {"pagine_solo_ocr", lista_pagine(solo_ocr)},
-                       {"versione_riparazione", VERSIONE_RIPARAZIONE},
-                       {"pagine_saltate", saltate},
-                       {"pagine_ocr", static_cast<int>(tenute.size())}};
-    salva_meta(finale, meta);
+    const PagineDaRiconoscere da_fare = entro_il_limite(scelta, max_pagine);
+
+    const auto inizio = Orologio::now();
+    QTemporaryDir lavoro(cartella_temporanea_privata() + QStringLiteral("/ocr_XXXXXX"));
+    if (!lavoro.isValid()) {
+        throw std::runtime_error("impossibile creare la cartella di lavoro");
+    }
+    std::optional<Riconoscimento> riconoscimento =
+        riconosci_nel_figlio(doc, da_fare.tenute, lavoro.path(), su_avanzamento, timeout, ambiente);
+    if (!riconoscimento) {
+        return fallimento(MOTIVO_RICONOSCIMENTO_FALLITO);
+    }
+    pulisci_righe(riconoscimento->righe);
+    if (ambiente.righe_lette) {
+        ambiente.righe_lette(riconoscimento->righe);
+    }
+
+    const PostoCacheOcr posto = prenota_in_cache(cartella_cache_ocr(ambiente), percorso);
+    const std::vector<int> riparate =
+        scrivi_copia_ricercabile(percorso, doc, pagine_della_copia(*riconoscimento, scelta),
+                                 ambiente.ripara, posto.pdf, posto.fratello);
+    const Json meta = completa_in_cache(posto, da_fare.tenute, riparate, da_fare.saltate);
     const double secondi = std::chrono::duration<double>(Orologio::now() - inizio).count();
-    Json info = {{"pagine_ocr", static_cast<int>(tenute.size())},
-                 {"pagine_saltate", saltate},
+    Json info = {{"pagine_ocr", static_cast<int>(da_fare.tenute.size())},
+                 {"pagine_saltate", da_fare.saltate},
                  {"secondi", arrotonda_pari(secondi, 1)},
                  {"da_cache", false}};
-    sovrapponi(info, meta);
-    return successo(finale, info);
+    sovrapponi_meta(info, meta);
+    return successo(posto.pdf, info);
 }
 
 } // namespace
@@ -551,109 +505,6 @@ QString cartella_cache_ocr(const AmbienteRicercabile& ambiente) {
     return QDir(cartella_temporanea_privata()).filePath(CARTELLA_CACHE_OCR);
 }
 
-QString nome_in_cache(const QString& impronta) {
-    return impronta + QStringLiteral("_v%1.pdf").arg(VERSIONE_OCR);
-}
-
-std::optional<QString> percorso_in_cache(const QString& percorso, const QString& cartella_cache) {
-    const QString impronta = impronta_file(percorso);
-    if (impronta.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString candidato = QDir(cartella_cache).filePath(nome_in_cache(impronta));
-    if (!QFileInfo(candidato).isFile()) {
-        return std::nullopt;
-    }
-    return candidato;
-}
-
-bool cache_incompleta(const Json& meta, int max_pagine) {
-    if (!meta.is_object() || !meta.contains("pagine_saltate")) {
-        return false;
-    }
-    const std::optional<int64_t> saltate = intero_meta(meta["pagine_saltate"]);
-    const std::optional<int64_t> fatte =
-        meta.contains("pagine_ocr") ? intero_meta(meta["pagine_ocr"]) : std::optional<int64_t>(0);
-    if (!saltate || !fatte) {
-        return false;
-    }
-    return *saltate > 0 && *fatte < max_pagine;
-}
-
-QString percorso_meta(const QString& pdf_in_cache) {
-    return pdf_in_cache + QStringLiteral(".json");
-}
-
-Json leggi_meta(const QString& pdf_in_cache) {
-    const std::optional<Json> meta = leggi_json(percorso_meta(pdf_in_cache));
-    return meta && meta->is_object() ? *meta : Json::object();
-}
-
-void salva_meta(const QString& pdf_in_cache, const Json& meta) {
-    try {
-        const QString destinazione = percorso_meta(pdf_in_cache);
-        OpzioniJson opzioni;
-        opzioni.fratello = fratello_unico(destinazione, QStringLiteral(".tmp"));
-        scrivi_json(destinazione, meta, opzioni);
-    } catch (...) {
-        // The entry then counts as lacking a repair version and is brought up to date later.
-    }
-}
-
-std::pair<QString, Json> aggiorna_riparazione_cache(const QString& sorgente,
-                                                    const QString& pdf_in_cache, Json info,
-                                                    const RiparaPagineRotte& ripara) {
-    if (!libreria_pdf()) {
-        return {pdf_in_cache, info};
-    }
-    const std::unique_ptr<DocumentoPDF> documento = DocumentoPDF::apri(sorgente);
-    const SceltaPagineOcr scelta = pagine_da_ocr(*documento, true);
-    const Json vecchio = leggi_meta(pdf_in_cache);
-    // Only the pages the entry recognised carry OCR text: an entry cut at the page cap lists
-    // no page beyond it.
-    std::vector<int> scelte = scelta.pagine;
-    if (vecchio.contains("pagine_ocr")) {
-        if (const auto fatte = intero_meta(vecchio["pagine_ocr"]);
-            fatte && *fatte >= 0 && static_cast<size_t>(*fatte) < scelte.size()) {
-            scelte.resize(static_cast<size_t>(*fatte));
-        }
-    }
-    std::vector<int> da_riparare;
-    for (int p : scelte) {
-        if (scelta.scartate.count(p)) {
-            da_riparare.push_back(p);
-        }
-    }
-    std::vector<int> riparate_lista;
-    if (ripara && !da_riparare.empty()) {
-        const std::unique_ptr<DocumentoPDF> copia = DocumentoPDF::apri(pdf_in_cache);
-        riparate_lista = ripara_senza_errori(ripara, *documento, *copia, da_riparare);
-        // An unchanged copy needs no rewriting.
-        if (!riparate_lista.empty()) {
-            salva_pdf(*copia, pdf_in_cache,
-                      fratello_unico(pdf_in_cache, QStringLiteral(".rip.tmp")));
-        }
-    }
-    const std::set<int> riparate(riparate_lista.begin(), riparate_lista.end());
-    std::vector<int> solo_ocr;
-    for (int p : scelte) {
-        if (!riparate.count(p)) {
-            solo_ocr.push_back(p);
-        }
-    }
-    Json meta = {{"pagine_riparate", lista_pagine({riparate.begin(), riparate.end()})},
-                 {"pagine_solo_ocr", lista_pagine(solo_ocr)},
-                 {"versione_riparazione", VERSIONE_RIPARAZIONE}};
-    for (const char* chiave : {"pagine_saltate", "pagine_ocr"}) {
-        if (vecchio.contains(chiave)) {
-            meta[chiave] = vecchio[chiave];
-        }
-    }
-    salva_meta(pdf_in_cache, meta);
-    sovrapponi(info, meta);
-    return {pdf_in_cache, info};
-}
-
 CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc,
                                       const FunzioneAvanzamento& su_avanzamento,
                                       std::chrono::milliseconds timeout, int max_pagine,
@@ -665,12 +516,8 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
         return fallimento(MOTIVO_OCR_NON_INSTALLATO);
     }
     try {
-        if (const auto in_cache = percorso_in_cache(percorso, cartella_cache_ocr(ambiente))) {
-            const Json meta = leggi_meta(*in_cache);
-            // An entry that recognised all a run may is complete, whatever it skipped.
-            if (!cache_incompleta(meta, max_pagine)) {
-                return da_cache(percorso, *in_cache, meta, ambiente);
-            }
+        if (const auto voce = trova_in_cache(cartella_cache_ocr(ambiente), percorso, max_pagine)) {
+            return da_cache(percorso, voce->pdf, voce->meta, ambiente);
         }
     } catch (...) {
         // An unreadable cache is no cache: recognise again.

@@ -8,16 +8,14 @@
 // written back as an invisible text layer; the pages whose own text is unusable are replaced by
 // their image unless the broken-font repair can rewrite them, and a page whose image was put
 // straight before recognition is replaced by that image, so that its picture and its text layer
-// agree. The copy is kept in the OCR cache
-// under the file's content fingerprint, so the same content is never recognised twice.
-//
-// An entry is the copy, "<fingerprint>_v16.pdf", and its meta file, the copy's path with ".json"
-// appended. Entries are never deleted; a new OCR version simply gives new names.
+// agree. The copy is kept in the OCR cache (cache_ocr.h) under the file's content fingerprint,
+// so the same content is never recognised twice.
 
 #include "core/lettura_sicura.h"
 #include "core/salvataggi.h"
 #include "pdf/documento/risultato_pdf.h"
 #include "pdf/documento/scrittura_pdf.h"
+#include "pdf/ocr/cache_ocr.h"
 #include "pdf/ocr/riga_ocr.h"
 #include "pdf/ocr/riparazione_font.h"
 
@@ -32,14 +30,8 @@
 
 class DocumentoPDF;
 
-// The cache's folder inside the private temporary folder.
-inline const QString CARTELLA_CACHE_OCR = QStringLiteral("Velmora_ocr");
 // Most pages recognised in one run.
 inline constexpr int MAX_PAGINE_OCR = 160;
-// Lowest confidence whose line enters the text layer.
-inline constexpr double PUNTEGGIO_MINIMO = 0.35;
-// In the cached copy's name: a new version leaves older entries unreachable.
-inline constexpr int VERSIONE_OCR = 16;
 // The OCR child's time limit. It guards against a stuck engine, not against a long document:
 // the child is killed once this long passes without a page done, counted from its start until
 // its first page, then from its last page done (the document passes and the output after the
@@ -60,12 +52,6 @@ inline const QString MOTIVO_OCR_NON_INSTALLATO = QStringLiteral("OCR non install
 inline const QString MOTIVO_RICONOSCIMENTO_FALLITO =
     QStringLiteral("il riconoscimento del testo non è riuscito");
 inline const QString PREFISSO_ERRORE_OCR = QStringLiteral("errore OCR: ");
-
-// The broken-font repair: given the source document, the copy being made (or the cached copy,
-// opened) and the pages (from 0) whose own content was replaced by their image, it rewrites
-// the pages it can and gives their numbers (from 0). Any failure counts as no page repaired.
-using RiparaPagineRotte = std::function<std::vector<int>(
-    DocumentoPDF& sorgente, DocumentoPDF& copia, const std::vector<int>& pagine)>;
 
 // What a run needs of the program around it; tests replace any part.
 struct AmbienteRicercabile {
@@ -117,33 +103,6 @@ struct PaginaResaOcr {
 // pixels), puts it straight when it is turned (raddrizza_pagina), and saves it as a PNG that
 // carries its resolution. Raises when the page cannot be rendered or saved.
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
-
-// The cached copy's path for this file's fingerprint when that copy exists; nothing otherwise
-// (nothing too for a file that cannot be fingerprinted).
-std::optional<QString> percorso_in_cache(const QString& percorso, const QString& cartella_cache);
-
-// The cached copy's file name for a fingerprint: "<fingerprint>_v<VERSIONE_OCR>.pdf".
-QString nome_in_cache(const QString& impronta);
-
-// True only for a meta map holding "pagine_saltate" whose skipped pages are > 0 while fewer than
-// `max_pagine` pages were recognised; empty values count 0, a value that is no number makes the
-// entry complete.
-bool cache_incompleta(const Json& meta, int max_pagine);
-
-// The meta file of a cached copy: its path with ".json" appended.
-QString percorso_meta(const QString& pdf_in_cache);
-// The meta map of a cached copy; an empty map on any error.
-Json leggi_meta(const QString& pdf_in_cache);
-// Writes the meta file (through a sibling of its own); errors are ignored.
-void salva_meta(const QString& pdf_in_cache, const Json& meta);
-
-// Brings the repair of a cached entry up to date without recognising again: the pages are
-// chosen again on the source (broken text counted, only as many as the entry recognised), the
-// repair rewrites what it can, and the meta file gets repair version 2. Gives the path and the
-// information with the new keys laid over; raises when the documents cannot be read or written.
-std::pair<QString, Json> aggiorna_riparazione_cache(const QString& sorgente,
-                                                    const QString& pdf_in_cache, Json info,
-                                                    const RiparaPagineRotte& ripara);
 
 // A word of a line placed on the page, in points.
 struct ParolaPosta {

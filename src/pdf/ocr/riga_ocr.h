@@ -16,6 +16,9 @@ struct PosizioneParolaOcr {
     bool operator==(const PosizioneParolaOcr&) const = default;
 };
 
+// Lowest confidence whose line enters the text layer.
+inline constexpr double PUNTEGGIO_MINIMO = 0.35;
+
 // One recognised line.
 struct RigaOcr {
     double x0 = 0; // the smallest and largest coordinates of the line's four box points

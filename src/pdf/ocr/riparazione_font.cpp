@@ -414,3 +414,15 @@ std::vector<int> ripara_pagine_rotte(DocumentoPDF& sorgente, DocumentoPDF& ricer
     }
     return riparate;
 }
+
+std::vector<int> ripara_senza_errori(const RiparaPagineRotte& ripara, DocumentoPDF& sorgente,
+                                     DocumentoPDF& copia, const std::vector<int>& pagine) {
+    if (!ripara || pagine.empty()) {
+        return {};
+    }
+    try {
+        return ripara(sorgente, copia, pagine);
+    } catch (...) {
+        return {};
+    }
+}

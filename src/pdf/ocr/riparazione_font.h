@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,3 +117,14 @@ std::optional<PaginaRiparata> ripara_pagina(DocumentoPDF& sorgente, int n, const
 // and no doubt replaces its page of `ricercabile`. The pages rewritten, ascending.
 std::vector<int> ripara_pagine_rotte(DocumentoPDF& sorgente, DocumentoPDF& ricercabile,
                                      const std::vector<int>& pagine);
+
+// The broken-font repair as a run calls it: given the source document, the searchable copy being
+// made (or the cached copy, opened) and the pages (from 0) whose own content was replaced by
+// their image, it rewrites the pages it can and gives their numbers (from 0).
+using RiparaPagineRotte = std::function<std::vector<int>(
+    DocumentoPDF& sorgente, DocumentoPDF& copia, const std::vector<int>& pagine)>;
+
+// `ripara` on the pages, whose failure counts as no page repaired; nothing without a function
+// or without pages.
+std::vector<int> ripara_senza_errori(const RiparaPagineRotte& ripara, DocumentoPDF& sorgente,
+                                     DocumentoPDF& copia, const std::vector<int>& pagine);

@@ -7,7 +7,7 @@
 // document passes run after the team, on every page in page order, exactly as after a run that
 // read the pages one after another.
 
-#include "pdf/ocr/codici_pagina_ocr.h"
+#include "pdf/ocr/codice_in_pagina_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 #include "pdf/ocr/riga_ocr.h"

@@ -420,3 +420,32 @@ TEST(LettoreGeometrico, ListinoConIntestazioneASinistraComeLaTabellaIntestata) {
     EXPECT_GT(due_cifre, 40);
     EXPECT_GT(numero_finale, 20);
 }
+
+// A name's last words set apart by a run of blanks, on a page whose columns only their headings
+// mark (a scan's text layer), stand nearer the price's heading than the name's: they are still
+// the name's, and the price is still read; a unit far from the name is not.
+TEST(LettoreGeometrico, UltimeParoleStaccateDelNome) {
+    // Headings only as wide as their titles.
+    ModelloSalvatoPDF m;
+    m.larghezza = 595;
+    m.colonne = {{10, 50, "cod", "Codice"},
+                 {160, 190, "desc", "Descrizione"},
+                 {290, 330, "prezzo", "Prezzo"}};
+    StatoLettoreGeometricoPDF stato{true, {}};
+    const std::vector<RigaVisivaPDF> righe = {
+        riga_lettore_geometrico(
+            100, {{10, "AB12"}, {160, "LAMPADA NERO"}, {236, "E27"}, {300, "12,50"}}),
+        riga_lettore_geometrico(
+            112, {{10, "AB13"}, {160, "LAMPADA ORO"}, {230, "S1 G9"}, {300, "9,00"}}),
+        riga_lettore_geometrico(124, {{10, "AB14"}, {160, "LAMPADA"}, {270, "PZ"}, {300, "5,00"}})};
+    const auto lettura =
+        prodotti_da_regione_pdf(righe, modello_per_pagina_pdf(m, 595), 1, -1e9, 4.5, 8, stato);
+    ASSERT_EQ(lettura.prodotti.size(), 3u);
+    EXPECT_EQ(lettura.prodotti[0].desc, "LAMPADA NERO E27");
+    EXPECT_EQ(lettura.prodotti[0].prezzo, 12.5);
+    EXPECT_EQ(lettura.prodotti[1].desc, "LAMPADA ORO S1 G9");
+    EXPECT_EQ(lettura.prodotti[1].prezzo, 9.0);
+    // A unit far to the right of the name is no part of it.
+    EXPECT_EQ(lettura.prodotti[2].desc, "LAMPADA");
+    EXPECT_EQ(lettura.prodotti[2].prezzo, 5.0);
+}

@@ -137,6 +137,24 @@ TEST(ColonnaCodiciOcr, LaClasseDiUnaPosizioneDalleAltreColonne) {
     EXPECT_EQ(casuali.prefisso_condiviso(QStringLiteral("UL37Z79"), 99), 0);
 }
 
+// Where a code's own family shows, too few to decide, the other class at a place, codes that
+// share less with it say nothing of that place: "LTBALANNET190CR" beside "LTBALANNET116BC" keeps
+// its "0" though the "LTBOLLE..." codes (alike in "LT8" once a "B" counts as an "8") hold letters
+// there.
+TEST(ColonnaCodiciOcr, LaFamigliaSmentisceLeAltre) {
+    const std::vector<QString> altre = {"LTBOLLE0135BC9A", "LTBOLLE0265AM3C", "LTBOLLE0304AM7E",
+                                        "LTBOLLE0411CR2A"};
+    std::vector<QString> codici = altre;
+    codici.insert(codici.end(), {"LTBALANNET116BC", "LTBALANNET13VFU", "LTBALANNET190CR"});
+    const FormaCodici forma(codici);
+    EXPECT_FALSE(forma.classe(QStringLiteral("LTBALANNET190CR"), 12, 6));
+    // A family that shows the same class there does not stand in the way.
+    codici = altre;
+    codici.insert(codici.end(), {"LTBALANNET1KVBC", "LTBALANNET13VFU", "LTBALANNET190CR"});
+    EXPECT_EQ(FormaCodici(codici).classe(QStringLiteral("LTBALANNET190CR"), 12, 6),
+              (ClasseAttesa{ClasseCarattere::lettera, true}));
+}
+
 TEST(ColonnaCodiciOcr, CodiciMessiAPostoDallaColonna) {
     struct Caso {
         const char* nome;

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -522,4 +523,235 @@ TEST(ModelliGlifiOcr, InizioDiUnPrezzo) {
     EXPECT_EQ(inizio_prezzo(riga, 8, 36, primo), primo);
     // A blank page: nothing to take in.
     EXPECT_EQ(inizio_prezzo(cv::Mat(44, 400, CV_8UC1, cv::Scalar(255)), 8, 36, 200), 200);
+}
+
+namespace {
+
+// A page of one word a line, each drawn as printed (`stampate`) and read as `lette`, its place
+// the ink of its glyphs.
+struct PaginaDiParole {
+    cv::Mat immagine;
+    std::vector<RigaOcr> righe;
+    std::vector<CellaDisegnata> celle;
+};
+
+PaginaDiParole pagina_di_parole(const QStringList& stampate, const QStringList& lette) {
+    PaginaDiParole pagina;
+    pagina.immagine = cv::Mat(44 * int(stampate.size()), 400, CV_8UC1, cv::Scalar(255));
+    for (qsizetype r = 0; r < stampate.size(); ++r) {
+        CellaDisegnata cella = disegna(stampate[r]);
+        const int alto = 44 * int(r);
+        cella.immagine.copyTo(pagina.immagine(cv::Rect(0, alto, cella.immagine.cols, 44)));
+        RigaOcr riga;
+        riga.y0 = alto + 8;
+        riga.y1 = alto + 36;
+        riga.testo = lette[r];
+        riga.posizioni = std::vector<PosizioneParolaOcr>{
+            {cella.glifi.front().first, cella.glifi.back().second, lette[r]}};
+        pagina.righe.push_back(riga);
+        pagina.celle.push_back(std::move(cella));
+    }
+    return pagina;
+}
+
+} // namespace
+
+// One printed word read two ways is one word: the confusable characters ("I", "1", "l"; "S",
+// "5"; "O", "0", "D"; "G", "6"...) alike, and one character more or less.
+TEST(ModelliGlifiOcr, ParoleLetteInPiuModi) {
+    const std::vector<std::tuple<QString, QString, bool>> casi = {
+        {"GRANDDI", "GRANDD1", true}, {"GRANDDI1", "GRANDDI", true},  {"GRANDD1", "GRANDDI1", true},
+        {"El4", "E14", true},         {"SOBIANCO", "50BIANCO", true}, {"69", "G9", true},
+        {"ROSSO", "ROSSO", false},    {"ROSSO", "VERDE", false},      {"CROMO", "CROMA", false},
+        {"NERO", "NERONE", false},
+    };
+    for (const auto& [a, b, atteso] : casi) {
+        EXPECT_EQ(stessa_parola_altrimenti(a, b), atteso)
+            << a.toStdString() << " " << b.toStdString();
+    }
+    // "GRANDDI" is read twice, but "GRANDD1" shows it is one word read two ways; a word read once
+    // or holding a digit teaches nothing either.
+    EXPECT_EQ(parole_coerenti({"GRANDDI", "ROSSO", "GRANDD1", "GRANDDI", "ROSSO", "NERO", "E27",
+                               "E27", "GRANDDI1"}),
+              std::set<QString>{"ROSSO"});
+}
+
+// "GRANDD1" read "GRANDDI" twice and "GRANDD1" once teaches no "I"; "OV1CRO" read "OVICRO" every
+// time teaches nothing either, since its "I" is the shape of the prices' "1", while "BIANCO"
+// teaches its "I".
+TEST(ModelliGlifiOcr, ParoleMisletteNonInsegnano) {
+    const QStringList prezzi = {"1.234,50", "867,91", "13,10"};
+    const PaginaDiParole pagina = pagina_di_parole(
+        QStringList{"GRANDD1", "GRANDD1", "GRANDD1", "OV1CRO", "BIANCO", "OV1CRO", "BIANCO"} +
+            prezzi,
+        QStringList{"GRANDDI", "GRANDD1", "GRANDDI", "OVICRO", "BIANCO", "OVICRO", "BIANCO"} +
+            prezzi);
+    // The page's prices, read again alone, teach their digits first.
+    ModelliGlifi fidati;
+    for (size_t r = 7; r < pagina.righe.size(); ++r) {
+        const RigaOcr& prezzo = pagina.righe[r];
+        impara_da_prezzo(pagina.immagine, prezzo.y0, prezzo.y1, (*prezzo.posizioni)[0].sinistra,
+                         (*prezzo.posizioni)[0].destra, prezzo.testo, fidati);
+    }
+    const int uno = fidati.campioni(u'1');
+    ASSERT_GE(uno, MIN_CAMPIONI_FIDATI);
+    const std::vector<RigaOcr> parole(pagina.righe.begin(), pagina.righe.begin() + 7);
+    const std::set<QString> sicure = impara_dalle_parole(pagina.immagine, parole, fidati);
+    EXPECT_EQ(sicure, std::set<QString>{"BIANCO"});
+    EXPECT_EQ(fidati.campioni(u'I'), 2);
+    EXPECT_EQ(fidati.campioni(u'V'), 0);
+    EXPECT_EQ(fidati.campioni(u'G'), 0);
+    EXPECT_EQ(fidati.campioni(u'1'), uno);
+}
+
+// A description's word shaped like a code, misread by the engine ("GRANDDI", "El4", "113"), is
+// read again by the models of the glyphs read surely; a word they read as another word stays.
+TEST(ModelliGlifiOcr, ParoleDelleDescrizioniLetteDaiModelli) {
+    const QStringList stampate = {"GRANDD1", "E14", "I13", "GRANDE"};
+    const QStringList lette = {"GRANDDI", "El4", "113", "GRANDE"};
+    const PaginaDiParole pagina = pagina_di_parole(stampate, lette);
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> parole;
+    for (qsizetype k = 0; k < stampate.size(); ++k) {
+        RigaOcr riga = pagina.righe[size_t(k)];
+        riga.testo = "PLAFO " + lette[k] + " 12,50";
+        pagine[0].push_back(riga);
+        CodiceInPagina parola;
+        parola.riga = size_t(k);
+        parola.parola = 1;
+        parola.descrizione = true;
+        ASSERT_TRUE(cv::imencode(".png", pagina.celle[size_t(k)].immagine, parola.ritaglio));
+        parola.glifi = pagina.celle[size_t(k)].glifi;
+        parole.push_back(std::move(parola));
+    }
+    // The "I" known from words, the "1" and "3" from prices; the model of "E" from "ERBE"
+    // is an "E" whatever the word "GRANDE" is said to be.
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,91", "13,00"}, {"BIANCO", "GRANDE", "ERBE", "LINEA"});
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, {}, fidati, parole);
+    EXPECT_EQ(pagine[0][0].testo, "PLAFO GRANDD1 12,50");
+    EXPECT_EQ(pagine[0][1].testo, "PLAFO E14 12,50");
+    EXPECT_EQ(pagine[0][2].testo, "PLAFO I13 12,50");
+    EXPECT_EQ(pagine[0][3].testo, "PLAFO GRANDE 12,50");
+}
+
+// The codes of one family share their first characters read alike ("1" as "I"): the longest
+// beginning at least MIN_LETTURE_GRUPPO codes share.
+TEST(ModelliGlifiOcr, FamiglieDeiCodici) {
+    const FamiglieCodici f = famiglie_codici(
+        {"PLBALANNET17GD", "PLBALANNETITR10", "PLBALANNET1VFU1", "SPXX12", "PLBAL9"});
+    EXPECT_EQ(f.chiavi[0], f.chiavi[1]);
+    EXPECT_EQ(f.chiavi[0], f.chiavi[2]);
+    EXPECT_EQ(f.comuni, (std::vector<qsizetype>{11, 11, 11, 0, 5}));
+    EXPECT_TRUE(f.chiavi[3].isEmpty());
+    EXPECT_EQ(f.chiavi[4].size(), 5);
+}
+
+// A text printed at many places is read at each position by the mean of its glyphs: the "1"
+// read "I" or "l" here and there becomes the "1" it is; a glyph clearly an "I" stays one.
+TEST(ModelliGlifiOcr, TestiLettiDallaMediaDelGruppo) {
+    const ModelliGlifi modelli = fidati_della_pagina({"1.234,50", "867,91"}, {"BIANCO", "GRIDE"});
+    const QString fidati = modelli.caratteri(MIN_CAMPIONI_FIDATI);
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    const std::vector<QString> testi = {"GRIDI", "GRIDl", "GRID1", "GRIDI", "GRIDI", "AB"};
+    const std::vector<std::vector<cv::Mat>> forme = {forme_di("GRID1"), forme_di("GRID1"),
+                                                     forme_di("GRID1"), forme_di("GRID1"),
+                                                     forme_di("GRIDI"), forme_di("AB")};
+    const std::vector<QString> chiavi = {"G", "G", "G", "G", "G", ""};
+    const std::vector<qsizetype> comuni = {5, 5, 5, 5, 5, 0};
+    EXPECT_EQ(testi_dai_gruppi(testi, forme, chiavi, comuni, modelli, fidati),
+              (std::vector<QString>{"GRID1", "GRID1", "GRID1", "GRID1", "GRIDI", "AB"}));
+    // Fewer than MIN_LETTURE_GRUPPO texts are no group.
+    EXPECT_EQ(testi_dai_gruppi({"GRIDI", "GRIDI"}, {forme[0], forme[1]}, {"G", "G"}, {5, 5},
+                               modelli, fidati),
+              (std::vector<QString>{"GRIDI", "GRIDI"}));
+}
+
+// A "1" (or "2") the engine read, made an "I" (or "Z") by the other codes' classes, is put back
+// unless its glyph is clearly the letter.
+TEST(ModelliGlifiOcr, UnoDelMotoreNonDiventaI) {
+    const ModelliGlifi modelli = fidati_della_pagina({"1.234,50", "867,91"}, {"BIANCO", "GRIDE"});
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", forme_di("AB1C"), modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", {}, modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABIC", forme_di("ABIC"), modelli), "ABIC");
+    EXPECT_EQ(codice_con_gli_uno("AB1C", "ABICD", forme_di("AB1C"), modelli), "ABICD");
+    EXPECT_EQ(codice_con_gli_uno("ABIC", "AB1C", forme_di("ABIC"), modelli), "AB1C");
+    EXPECT_EQ(codice_con_gli_uno("AB2C", "ABZC", forme_di("AB2C"), modelli), "AB2C");
+}
+
+// The words a page's models read again: those with digits (a small "l" among them), and words
+// of capitals that taught nothing; never a word that taught, a code, or "Il" (an Italian word).
+TEST(ModelliGlifiOcr, ParoleDaRileggere) {
+    const PaginaDiParole pagina = pagina_di_parole({"Il", "E14", "ROSSO", "E14", "GRANDI", "AB12"},
+                                                   {"Il", "E14", "ROSSO", "El4", "GRANDI", "AB12"});
+    CodiceInPagina codice;
+    codice.riga = 5;
+    const std::vector<CodiceInPagina> parole =
+        parole_da_rileggere(pagina.immagine, pagina.righe, 0, {codice}, {"ROSSO"});
+    std::vector<size_t> righe;
+    for (const CodiceInPagina& p : parole) {
+        EXPECT_TRUE(p.descrizione);
+        EXPECT_FALSE(p.glifi.empty());
+        righe.push_back(p.riga);
+    }
+    EXPECT_EQ(righe, (std::vector<size_t>{1, 3, 4}));
+}
+
+// A letter or digit a reader takes for its counterpart is what the glyphs read surely on the
+// pages say, where they say it clearly: an engine's "0" the other codes' classes made an "O"
+// goes back, an "O" the engine read as "0" is put right, and a glyph come apart in two at the
+// code's start leaves the characters after it their shapes.
+TEST(ModelliGlifiOcr, ContropartiDaiGlifiFidati) {
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,90"}, {"ROSSO", "BIANCO", "GRIDE"});
+    const auto forme_di = [](const QString& stampato) {
+        const CellaDisegnata cella = disegna(stampato);
+        return forme_glifi(cella.immagine, cella.glifi);
+    };
+    struct Caso {
+        const char* nome;
+        QString letto;
+        QString nuovo;
+        QString stampato; // whose glyphs the shapes are; none when empty
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"zero fatto O dalle classi", "AB90CR", "AB9OCR", "AB90CR", "AB90CR"},
+        {"O letta come zero", "AB90R", "AB90R", "AB9OR", "AB9OR"},
+        {"uno letto come I", "ABIC", "ABIC", "AB1C", "AB1C"},
+        {"la I stampata resta", "ABIC", "ABIC", "ABIC", "ABIC"},
+        {"senza forme resta", "AB90CR", "AB9OCR", "", "AB9OCR"},
+        {"lunghezze diverse", "AB90CR", "AB9CR", "AB90CR", "AB9CR"},
+        // No "Z" was read surely: the pair is not trusted.
+        {"coppia non fidata", "AB2C", "ABZC", "AB2C", "ABZC"},
+    };
+    for (const Caso& caso : casi) {
+        const std::vector<cv::Mat> forme =
+            caso.stampato.isEmpty() ? std::vector<cv::Mat>() : forme_di(caso.stampato);
+        EXPECT_EQ(codice_controparti_dai_fidati(caso.letto, caso.nuovo, forme, fidati), caso.atteso)
+            << caso.nome;
+    }
+
+    // The "A" in two runs of ink: five runs for four characters, the last three as printed.
+    CellaDisegnata cella = disegna(QStringLiteral("AB90"));
+    ASSERT_EQ(cella.glifi.size(), 4u);
+    const auto [da, a] = cella.glifi.front();
+    std::vector<std::pair<int, int>> spezzati = {{da, (da + a) / 2}, {(da + a) / 2 + 1, a}};
+    spezzati.insert(spezzati.end(), cella.glifi.begin() + 1, cella.glifi.end());
+    const std::vector<cv::Mat> per_carattere =
+        forme_caratteri(QStringLiteral("AB9O"), cella.immagine, spezzati);
+    EXPECT_TRUE(std::all_of(per_carattere.begin(), per_carattere.end(),
+                            [](const cv::Mat& f) { return f.empty(); }));
+    const std::vector<cv::Mat> da_destra =
+        forme_da_destra(QStringLiteral("AB9O"), cella.immagine, spezzati);
+    ASSERT_EQ(da_destra.size(), 4u);
+    EXPECT_EQ(codice_controparti_dai_fidati("AB9O", "AB9O", da_destra, fidati), "AB90");
 }

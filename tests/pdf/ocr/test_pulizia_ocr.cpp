@@ -281,3 +281,55 @@ TEST(PuliziaOcr, RiparazioniDelDocumentoTolgonoLePosizioni) {
     EXPECT_EQ(pagine[0][0].testo, "Crema viso");
     EXPECT_TRUE(pagine[0][0].posizioni);
 }
+
+// A glued word split by the document's lexicon shares its place among its pieces: the words
+// after it keep theirs, so the last words of a description do not drift over the prices.
+TEST(PuliziaOcr, ParolaDivisaTieneLePosizioni) {
+    RigaOcr descrizione;
+    descrizione.testo = "LUME MEDIACRISTALL AMBRA G9 45,00";
+    descrizione.posizioni = std::vector<PosizioneParolaOcr>{{0, 40, "LUME"},
+                                                            {50, 180, "MEDIACRISTALL"},
+                                                            {190, 240, "AMBRA"},
+                                                            {250, 270, "G9"},
+                                                            {400, 440, "45,00"}};
+    PagineOcr pagine = {{descrizione, riga("MEDIA vetro"), riga("CRISTALL oro")}};
+    EXPECT_EQ(separa_parole_incollate(pagine), 1);
+    const RigaOcr& divisa = pagine[0][0];
+    EXPECT_EQ(divisa.testo, "LUME MEDIA CRISTALL AMBRA G9 45,00");
+    ASSERT_TRUE(divisa.posizioni);
+    const std::vector<PosizioneParolaOcr> attese = {{0, 40, "LUME"},        {50, 96, "MEDIA"},
+                                                    {106, 180, "CRISTALL"}, {190, 240, "AMBRA"},
+                                                    {250, 270, "G9"},       {400, 440, "45,00"}};
+    ASSERT_EQ(divisa.posizioni->size(), attese.size());
+    for (size_t i = 0; i < attese.size(); ++i) {
+        EXPECT_EQ((*divisa.posizioni)[i].sinistra, attese[i].sinistra) << i;
+        EXPECT_EQ((*divisa.posizioni)[i].destra, attese[i].destra) << i;
+        EXPECT_EQ((*divisa.posizioni)[i].parola, attese[i].parola) << i;
+    }
+}
+
+// The specks of an engine's line: a word of specks alone between two words goes, underscores
+// read in a wide blank are a blank, a speck glued before a word goes; a hyphen, a point closing a
+// word, and anything before a code's word stay.
+TEST(PuliziaOcr, MacchieDellaRiga) {
+    const std::vector<std::pair<QString, QString>> casi = {
+        {"PLAFO BALANNET140MURANO — PICCOD1 NERO E14", "PLAFO BALANNET140MURANO PICCOD1 NERO E14"},
+        {"LAMPADARIO NERO S1__E27 45,00", "LAMPADARIO NERO S1 E27 45,00"},
+        {"PL/AP__ VETRO", "PL/AP VETRO"},
+        {"BIANCO ? NERO . ORO _ E27", "BIANCO NERO ORO E27"},
+        {"LUME \" OTTONE", "LUME OTTONE"},
+        {"CROMO ?MEDIAD1 —PICCOD1 E27", "CROMO MEDIAD1 PICCOD1 E27"},
+        {"LAMPADA - VETRO TRASP.", "LAMPADA - VETRO TRASP."},
+        {"? ROSSO .", "? ROSSO ."},
+    };
+    for (const auto& [letto, atteso] : casi) {
+        std::vector<bool> nessuno;
+        EXPECT_EQ(senza_macchie(letto, nessuno), atteso) << letto.toStdString();
+    }
+    std::vector<bool> flag = {true, false, false, false};
+    EXPECT_EQ(senza_macchie("AP12 — VETRO__ORO E27", flag), "AP12 VETRO ORO E27");
+    EXPECT_EQ(flag, (std::vector<bool>{true, false, false, false}));
+    flag = {false, false, true, false};
+    EXPECT_EQ(senza_macchie("LUME — AP12 ORO", flag), "LUME — AP12 ORO");
+    EXPECT_EQ(flag, (std::vector<bool>{false, false, true, false}));
+}

@@ -413,27 +413,6 @@ TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {
     EXPECT_FALSE(copia->pagina(2).disegni().empty());
 }
 
-TEST(RicercabilePdf, CacheIncompleta) {
-    struct Caso {
-        Json meta;
-        int max_pagine;
-        bool incompleta;
-    };
-    const std::vector<Caso> casi = {
-        {Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}}, 160, false},
-        {Json{{"pagine_saltate", 40}, {"pagine_ocr", 160}}, 200, true},
-        {Json{{"pagine_saltate", 0}, {"pagine_ocr", 10}}, 200, false},
-        {Json{{"pagine_saltate", "3"}, {"pagine_ocr", ""}}, 160, true},
-        {Json{{"pagine_saltate", 3}, {"pagine_ocr", nullptr}}, 160, true},
-        {Json{{"pagine_saltate", "molte"}, {"pagine_ocr", 1}}, 160, false},
-        {Json{{"pagine_ocr", 1}}, 160, false},
-        {Json::object(), 160, false},
-        {Json::array(), 160, false},
-    };
-    for (const Caso& c : casi)
-        EXPECT_EQ(cache_incompleta(c.meta, c.max_pagine), c.incompleta) << c.meta.dump();
-}
-
 TEST(RicercabilePdf, ParoleDistribuiteETestoSicuro) {
     // "ab cdef": 7 units over 70 pixels at 2 pixels a point.
     EXPECT_EQ(parole_da_voce(20, 0, 90, 10, QStringLiteral(" ab  cdef "), 2),
