@@ -10,7 +10,8 @@ sheet prints as text: "PLAFO SIBLU RESINA GRAFITE     120".
 
 DejaVu Serif at 5.7 points, every cell ruled, a row every 9.45 points; the header in bold
 6.9 points on a grey fill on page 1 only, the title above it, a sans footer on every page. The
-codes, descriptions and prices are listino_piccolo.py's own.
+codes, descriptions and prices are listino_piccolo.py's own, in that list's first shape: the
+codes without a diffuser's "D1" or a fitting's number, the descriptions without size tokens.
 
 Beside the PDF it writes the list it was made from, one "code;description;list price" line a
 product.
@@ -97,7 +98,7 @@ if __name__ == "__main__":
         sys.exit(__doc__)
     n_pagine = max(1, int(argomenti[2]) if len(argomenti) == 3 else 33)
     quante = [lp.righe_pagina(i == 0) for i in range(n_pagine)]
-    righe = lp.elenco(sum(quante), random.Random(105))
+    righe = lp.elenco(sum(quante), random.Random(105), semplice=True)
     caso = random.Random(110)
     righe = [(codice, con_numero_finale(caso, desc), listino, ivato)
              for codice, desc, listino, ivato in righe]

@@ -57,6 +57,12 @@ MODELLI = ["DAFNE", "GIOM", "ASSI", "BOLLE", "DIADE", "POC", "GIOGA", "DAMAS", "
            "LIBRA", "ORBIT", "CUPOLA", "SEMAI", "LUCCI", "BALAN", "NINFE", "ASTRO", "SIBO", "VELA",
            "ANELLO", "GOCCIA", "CIRCO", "FUTUR", "PUPRI", "ELIOS", "BRIO", "SOLE"]
 # What the model's name often gets: a part of a word (GIOM + RET, GIOM + QUA, ASSI + MC).
+# The list's first shape (the left-headed list keeps it) had neither the diffusers' "D1" nor
+# the fittings' numbers in its codes, nor the size tokens in its descriptions: the first
+# SEMPLICI names of AGGIUNTE, ATTACCHI and OGGETTI below.
+AGGIUNTE_SEMPLICI = 12
+ATTACCHI_SEMPLICI = ["E27", "E14", "GU10", "G9", "R7S", "LED"]
+OGGETTI_TOLTI_SEMPLICI = 2
 AGGIUNTE = ["RET", "QUA", "MC", "GR", "LU", "P", "SP", "T", "K", "E", "MINI", "PL", "D1", "D1",
             "GD1", "APD1", "DU1", "NET1"]
 FINITURE = ["CR", "NI", "BC", "NV", "AG", "OR", "BR", "RN", "BS", "OT", "GR", "AN", "CO", "TR",
@@ -108,12 +114,14 @@ def misura(caso):
                             60, 65, 70, 80, 90, 120]))
 
 
-def codici_modello(caso):
-    """A model's name and its codes, two to eight of them, in the order a list prints them."""
+def codici_modello(caso, semplice=False):
+    """A model's name and its codes, two to eight of them, in the order a list prints them;
+    `semplice`: the list's first shape, without "D1" and the fittings' numbers."""
     famiglia = caso.choice(FAMIGLIE)
     base = caso.choice(MODELLI)
     if caso.randrange(2) == 0:
-        base = base[:caso.randrange(3, len(base) + 1)] + caso.choice(AGGIUNTE)
+        aggiunte = AGGIUNTE[:AGGIUNTE_SEMPLICI] if semplice else AGGIUNTE
+        base = base[:caso.randrange(3, len(base) + 1)] + caso.choice(aggiunte)
     forma = caso.randrange(12)
     codici = []
     quanti = caso.randrange(2, 9)
@@ -134,7 +142,7 @@ def codici_modello(caso):
             # SPDIADE0258CA2E.
             codice = (famiglia + base + "%04d" % caso.randrange(1, 400) + caso.choice(FINITURE)[:2] +
                       str(caso.randrange(1, 10)) + caso.choice("EABC"))
-            if caso.randrange(4) == 0:
+            if not semplice and caso.randrange(4) == 0:
                 # A letter, a fitting's number: PLRINA0001I13E, PPSABA0028N13E.
                 codice = codice[:-3] + caso.choice("INJ") + caso.choice(["13", "23"]) + "E"
         elif forma < 9:
@@ -150,6 +158,22 @@ def codici_modello(caso):
         if len(codice) >= 8 and codice not in codici:
             codici.append(codice)
     return base, codici
+
+
+def descrizione_semplice(caso, modello):
+    """The list's first shape: the object, the model, a material, two colours and the lamp, cut
+    at 54 characters."""
+    parti = [caso.choice(OGGETTI[OGGETTI_TOLTI_SEMPLICI:]), modello]
+    if caso.randrange(2):
+        parti[-1] += str(caso.choice([30, 40, 50, 60, 80, 100, 120]))
+        parti[-1] += caso.choice(MATERIALI) if caso.randrange(2) else ""
+    else:
+        parti.append(caso.choice(MATERIALI))
+    parti.append(caso.choice(COLORI))
+    testo = parti[0] + " " + parti[1]
+    for p in parti[2:] + [caso.choice(COLORI), caso.choice(ATTACCHI_SEMPLICI)]:
+        testo += " " * caso.choice([1, 1, 2, 5]) + p
+    return testo[:54]
 
 
 def descrizione(caso, modello):
@@ -193,17 +217,18 @@ def descrizione(caso, modello):
     return testo
 
 
-def elenco(n, caso):
+def elenco(n, caso, semplice=False):
     visti = set()
     righe = []
     while len(righe) < n:
-        modello, codici = codici_modello(caso)
+        modello, codici = codici_modello(caso, semplice)
         for codice in codici:
             if codice in visti or len(righe) == n:
                 continue
             visti.add(codice)
             listino = prezzo_listino(caso)
-            righe.append((codice, descrizione(caso, modello), testo_prezzo(listino),
+            testo = descrizione_semplice(caso, modello) if semplice else descrizione(caso, modello)
+            righe.append((codice, testo, testo_prezzo(listino),
                           testo_prezzo(con_iva(listino))))
     return righe
 
