@@ -92,6 +92,22 @@ QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga, std::vector<boo
     return cambiate ? parole.join(u' ') : riga.testo;
 }
 
+// Where the words of `riga` stand in the ink, `letto` being its text before the blanks were put
+// back. A blank put back inside a word ("SIBE8ORESINA" read as "SIBE 8 ORESINA") can stand at a
+// gap too narrow to tell the pieces apart on the ink: the words as read are then placed and each
+// split word's place shared among its pieces. Without positions the line's words would be spread
+// evenly over its box, and a long code filling its cell would take the place, and the cell, of
+// the next column's first word.
+std::optional<std::vector<PosizioneParolaOcr>>
+posizioni_della_riga(const cv::Mat& grigio, const RigaOcr& riga, const QString& letto) {
+    auto posizioni = posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
+    if (posizioni || letto == riga.testo) {
+        return posizioni;
+    }
+    return posizioni_divise(posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, letto),
+                            parole_di(letto), parole_di(riga.testo));
+}
+
 Json posizioni_json(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni) {
     if (!posizioni) {
         return nullptr;
@@ -366,8 +382,9 @@ RigaOcr riga_da_motore(const cv::Mat* grigio, const RigaMotoreOcr& motore,
     }
     try {
         riga.testo = senza_macchie(riga.testo, codici);
+        const QString letto = riga.testo;
         riga.testo = ripara_spazi(*grigio, riga, codici);
-        riga.posizioni = posizioni_parole(*grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
+        riga.posizioni = posizioni_della_riga(*grigio, riga, letto);
     } catch (const std::exception&) {
         riga.posizioni.reset();
     }

@@ -564,11 +564,6 @@ std::optional<QStringList> segmenta_incollata(const QString& token,
     return pezzi;
 }
 
-namespace {
-
-// The positions of a record's words `prima` once some were split into `dopo`: each split word's
-// place shared out among its pieces by their length, a character's width left between them.
-// Nothing when the positions are not one a word of `prima`, or the pieces do not make its words.
 std::optional<std::vector<PosizioneParolaOcr>>
 posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni,
                  const QStringList& prima, const QStringList& dopo) {
@@ -604,8 +599,6 @@ posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni
     }
     return nuove;
 }
-
-} // namespace
 
 int separa_parole_incollate(PagineOcr& pagine) {
     const LessicoDocumento lessico = lessico_documento(pagine);

@@ -70,6 +70,13 @@ void sistema_barcode_ocr(PagineOcr& pagine);
 // no product (an e-mail address), so a misread one would lose the row.
 void sistema_diametri_ocr(PagineOcr& pagine);
 
+// The positions of a record's words `prima` once some were split into `dopo`: each split word's
+// place shared out among its pieces by their length, a character's width left between them.
+// Nothing when the positions are not one a word of `prima`, or the pieces do not make its words.
+std::optional<std::vector<PosizioneParolaOcr>>
+posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni,
+                 const QStringList& prima, const QStringList& dopo);
+
 // Splits the glued words of every record with the document's own lexicon; a record whose word
 // count changed gets the new text, and its word positions each split word's place shared out
 // among its pieces by their length (without positions, or with positions that are not one a

@@ -87,6 +87,34 @@ TEST(LavoratoreOcr, RigaDalMotore) {
                                  a_json(nove) + "\"]]]");
 }
 
+// A long code filling its cell up to the rule, then the description, one of whose words the
+// sheet prints glued ("SIBE80RESINA", read "SIBE8ORESINA"): the space repair splits that word
+// where its ink has no gap, so the line's words can no longer all be placed on the ink. The
+// words keep the places the ink gives them as read, the split word's place shared among its
+// pieces; spread evenly over the box instead, the description's first word would fall inside
+// the code's cell and be read as part of the code.
+TEST(LavoratoreOcr, UnaParolaDivisaSenzaBucoLasciaLeParoleAlloroPosto) {
+    const cv::Mat img = striscia({{20, 120}, {160, 60}, {232, 96}}, 400);
+    const RigaOcr riga =
+        riga_da_motore(&img, riga_motore(12, 0, 390, 29, "PTSIBE20/6CRNI MINIGIOG SIBE8ORESINA"));
+    ASSERT_EQ(riga.testo, "PTSIBE20/6CRNI MINIGIOG SIBE 8 ORESINA");
+    ASSERT_TRUE(riga.posizioni);
+    const std::vector<PosizioneParolaOcr>& p = *riga.posizioni;
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0], (PosizioneParolaOcr{20, 140, "PTSIBE20/6CRNI"}));
+    EXPECT_EQ(p[1], (PosizioneParolaOcr{160, 220, "MINIGIOG"}));
+    EXPECT_EQ(p[2].sinistra, 232);
+    EXPECT_EQ(p[4].destra, 328);
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_LT(p[i].sinistra, p[i].destra) << p[i].parola.toStdString();
+        if (i > 2) {
+            EXPECT_LE(p[i - 1].destra, p[i].sinistra) << p[i].parola.toStdString();
+        }
+    }
+    EXPECT_EQ((QStringList{p[2].parola, p[3].parola, p[4].parola}),
+              (QStringList{"SIBE", "8", "ORESINA"}));
+}
+
 TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
     QTemporaryDir cartella;
     const QString buona = cartella.filePath("p1.png");
