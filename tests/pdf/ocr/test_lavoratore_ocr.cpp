@@ -93,7 +93,7 @@ TEST(LavoratoreOcr, RigaDalMotore) {
 // words keep the places the ink gives them as read, the split word's place shared among its
 // pieces; spread evenly over the box instead, the description's first word would fall inside
 // the code's cell and be read as part of the code.
-TEST(LavoratoreOcr, UnaParolaDivisaSenzaBucoLasciaLeParoleAlloroPosto) {
+TEST(LavoratoreOcr, UnaParolaDivisaSenzaBucoLasciaLeParoleAlLoroPosto) {
     const cv::Mat img = striscia({{20, 120}, {160, 60}, {232, 96}}, 400);
     const RigaOcr riga =
         riga_da_motore(&img, riga_motore(12, 0, 390, 29, "PTSIBE20/6CRNI MINIGIOG SIBE8ORESINA"));
