@@ -797,12 +797,9 @@ struct CodiceRiletto {
 // Where the document's models read every glyph of the code (`nuovo`) surely, they know better
 // than the engine: they see the characters that touch in one glyph, which it reads as one
 // character too few or too many. Else the characters they read surely are put right; then the
-// "1"s are read by the codes' own, against the code as its line held it (`come_letto`), and a
-// character a reader takes for its counterpart by the glyphs read surely on the pages
-// (`fidati`).
+// "1"s are read by the codes' own, against the code as its line held it (`come_letto`).
 CodiceRiletto codice_dai_modelli(CellaDelCodice& cella, const QString& come_letto,
-                                 const QString& nuovo, const ModelliDeiCodici& m,
-                                 const ModelliGlifi& fidati) {
+                                 const QString& nuovo, const ModelliDeiCodici& m) {
     CodiceRiletto riletto{nuovo, false};
     try {
         const cv::Mat& ritaglio = cella.immagine();
@@ -819,11 +816,6 @@ CodiceRiletto codice_dai_modelli(CellaDelCodice& cella, const QString& come_lett
         riletto.testo =
             codice_con_gli_uno(come_letto, riletto.testo,
                                forme_caratteri(riletto.testo, ritaglio, glifi), m.per_gruppi);
-        // Last, a letter or digit a reader takes for its counterpart is what the glyphs read
-        // surely elsewhere on the pages (`fidati`) say, where they say it clearly: the other
-        // codes' classes guess at a place, the glyph shows it.
-        riletto.testo = codice_controparti_dai_fidati(
-            come_letto, riletto.testo, forme_da_destra(riletto.testo, ritaglio, glifi), fidati);
     } catch (const cv::Exception&) {
         // The engine's reading stands.
     }
@@ -987,7 +979,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         CellaDelCodice cella{codici[k], {}};
         const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
-        riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m, fidati);
+        riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m);
     });
     std::vector<QString> nuovi;
     for (const CodiceRiletto& r : riletti) {

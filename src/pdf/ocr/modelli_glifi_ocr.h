@@ -245,23 +245,3 @@ std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
 // differ.
 QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
                            const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);
-
-// The shapes of the characters of `testo` as forme_caratteri gives them; but where the ink shows
-// more runs than characters and forme_caratteri finds no shape, the runs counted from the code's
-// end, one a character: a faint stroke of a small serif font (the foot of an "L", the bowl of a
-// "U") parts a glyph in two, and the characters after it still stand each on its own. A shape
-// so placed on the wrong glyph is near no model of the characters it may be.
-std::vector<cv::Mat> forme_da_destra(const QString& testo, const cv::Mat& ritaglio,
-                                     const std::vector<std::pair<int, int>>& glifi);
-
-// `nuovo`, a code that other repairs made of `letto` (the engine's reading, as long), with each
-// character that is one of a pair of counterparts a reader takes for one another (O and 0, I and
-// 1, S and 5, Z and 2, B and 8, G and 6) in `letto` or in `nuovo` made the one whose model in
-// `fidati` (the glyphs read surely: the prices' digits, the descriptions' letters) its shape in
-// `forme` is surely nearest (within DISTANZA_GLIFO_SICURA, and clearly nearer than the other),
-// when both are trusted (MIN_CAMPIONI_FIDATI glyphs each). Otherwise the character stays: the
-// classes the other codes give a place ("LTBALANNET190CR" among codes of other lengths) guess,
-// the glyph shows. `nuovo` as it is when the lengths differ.
-QString codice_controparti_dai_fidati(const QString& letto, const QString& nuovo,
-                                      const std::vector<cv::Mat>& forme,
-                                      const ModelliGlifi& fidati);
