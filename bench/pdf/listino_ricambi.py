@@ -19,9 +19,13 @@ Usage: listino_ricambi.py OUT.pdf ELENCO.csv [PAGES] [senza_righe]   (10 pages u
 listino_ricambi.sh turns it into a scan (each page a grey picture at 200 dpi) with pdf_bench.
 """
 
+import os
 import random
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from listino_piccolo import testo_prezzo  # noqa: E402
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
@@ -50,16 +54,6 @@ DETTAGLI = ["12 cm", "8 cm", "M4X20", "M4X", "M6X30", "1÷10V", "0÷10V", "90º"
             "5W", "12W", "IP44", "230V", "24V", "2 pz.", "10 pz.", "bianco", "nero", "cromo",
             "ottone satinato", "vetro soffiato", "per esterni", "con interruttore", "attacco S"]
 FINITURE = ["VT", "NI", "BC", "CR", "OT", "NE", "S", "SA", "BR"]
-
-
-def testo_prezzo(centesimi):
-    euro, cent = divmod(centesimi, 100)
-    parti = []
-    while euro >= 1000:
-        euro, resto = divmod(euro, 1000)
-        parti.insert(0, "%03d" % resto)
-    parti.insert(0, "%d" % euro)
-    return "%s,%02d" % (".".join(parti), cent)
 
 
 def prezzo(caso):
