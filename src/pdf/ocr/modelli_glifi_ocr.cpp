@@ -524,8 +524,12 @@ std::optional<Taglio> taglio_del_glifo(int da, int a, double mediana, int minimo
 // Adds the characters of a glyph's cut to `testo`; those the models do not tell from another go
 // to `incerti` with their place.
 void aggiungi_parti(const Taglio& scelto, const QString& fidati, QString& testo,
-                    std::vector<std::pair<qsizetype, Scelta>>& incerti) {
+                    std::vector<std::pair<qsizetype, Scelta>>& incerti,
+                    std::vector<qsizetype>& tagliati) {
     for (Scelta s : scelto.parti) {
+        if (scelto.parti.size() > 1) {
+            tagliati.push_back(testo.size());
+        }
         // A character known only from the engine's readings of the codes, as near as a trusted
         // one, is the engine's mistake copied into a model.
         if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
@@ -588,6 +592,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
     const int minimo = std::max(2, static_cast<int>(mediana / 4));
     QString testo;
     std::vector<std::pair<qsizetype, Scelta>> incerti;
+    std::vector<qsizetype> tagliati; // the characters cut from a glyph they share
     for (size_t g = 0; g < glifi.size(); ++g) {
         const auto [da, a] = glifi[g];
         lette.clear();
@@ -595,7 +600,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
         if (!scelto) {
             return std::nullopt;
         }
-        aggiungi_parti(*scelto, fidati, testo, incerti);
+        aggiungi_parti(*scelto, fidati, testo, incerti, tagliati);
     }
     // Where the models do not tell, the character read at the same place stands, if it is one
     // of the two.
@@ -605,6 +610,16 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             return std::nullopt;
         }
         testo[i] = *c;
+    }
+    // An "I" cut from a glyph it shares with its neighbour keeps a sliver of it (the leg of the
+    // "R" of "RI" stands where a "1"'s flag would): where the engine, which saw the pair whole,
+    // read an "I" there, a part read as "1" is that "I". The other look-alikes cut so are read
+    // right by the models more often than by the engine.
+    for (const qsizetype i : tagliati) {
+        const auto c = allo_stesso_posto(letto, testo, i);
+        if (c && *c == u'I' && testo[i] == u'1') {
+            testo[i] = *c;
+        }
     }
     return testo;
 }

@@ -207,6 +207,39 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     }
 }
 
+// An "I" cut from a glyph it shares with the letter before it keeps a sliver of that letter and
+// can stand nearer the "1" (here the models know no "I" at all, and the "1" has its shape): where
+// the engine, which saw the pair whole, read an "I", the cut part stays an "I". A glyph of its own
+// is still the models' to read, and so is any other look-alike cut from a pair.
+TEST(ModelliGlifiOcr, IDiUnaCoppiaTagliataRestaComeLetta) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABR05S")));
+    const CellaDisegnata sola = disegna(QStringLiteral("I"));
+    const auto forma_i = forme_glifi(sola.immagine, sola.glifi);
+    ASSERT_EQ(forma_i.size(), 1u);
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'1', forma_i[0]);
+    }
+    const CellaDisegnata coppia = disegna(QStringLiteral("ABRI05"), {3}, 0);
+    ASSERT_EQ(coppia.glifi.size(), 5u);
+    const CellaDisegnata intera = disegna(QStringLiteral("ABI05"));
+    ASSERT_EQ(intera.glifi.size(), 5u);
+    const CellaDisegnata cinque = disegna(QStringLiteral("ABR5"), {3}, 0);
+    ASSERT_EQ(cinque.glifi.size(), 3u);
+    const std::tuple<const CellaDisegnata*, QString, QString> casi[] = {
+        {&coppia, "ABRI05", "ABRI05"},
+        {&coppia, "ABR105", "ABR105"},
+        {&intera, "ABI05", "AB105"},
+        {&cinque, "ABRS", "ABR5"},
+    };
+    for (const auto& [cella, letto, atteso] : casi) {
+        // The document's usual glyph is narrower than a pair: the pair is cut.
+        EXPECT_EQ(codice_letto_dalle_forme(cella->immagine, cella->glifi, modelli, letto, {}, 10),
+                  atteso)
+            << letto.toStdString();
+    }
+}
+
 // A letter the engine seldom reads right and that always touches the letter before it (a "J"
 // after an "F") learns its shape from the pairs the engine read: cut where the known letter's
 // part is surely its own, the rest is the other's. Then the models read it, even as the engine
