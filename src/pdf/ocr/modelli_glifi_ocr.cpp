@@ -209,6 +209,28 @@ std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritagl
     return forme;
 }
 
+std::vector<cv::Mat> forme_caratteri_dalla_fine(const QString& testo, const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi) {
+    if (qsizetype(glifi.size()) <= testo.size()) {
+        return forme_caratteri(testo, ritaglio, glifi);
+    }
+    std::vector<cv::Mat> forme(size_t(testo.size()));
+    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
+    if (per_glifo.size() != glifi.size()) {
+        return forme;
+    }
+    const double mediana = larghezza_mediana(glifi);
+    size_t g = glifi.size();
+    for (qsizetype i = testo.size(); i-- > 0 && g-- > 0;) {
+        const int largo = glifi[g].second - glifi[g].first;
+        if (largo < QUOTA_PEZZO_GLIFO * mediana || largo >= LARGO_COPPIA_GLIFI * mediana) {
+            break;
+        }
+        forme[size_t(i)] = std::move(per_glifo[g]);
+    }
+    return forme;
+}
+
 QStringView simili_carattere(QChar c) {
     static constexpr std::u16string_view gruppi[] = {u"O0DQ", u"I1JL", u"S58B3", u"A4",
                                                      u"G6",   u"Z27",  u"EF"};

@@ -55,6 +55,18 @@ inline constexpr double LARGO_COPPIA_GLIFI = 1.45;
 std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
                                      const std::vector<std::pair<int, int>>& glifi);
 
+// A run of inked columns narrower than this part of the code's median glyph is a piece of a
+// glyph a faint stroke parted (the foot of an "L"), not a character: a "1" stands about half.
+inline constexpr double QUOTA_PEZZO_GLIFO = 0.35;
+
+// With more glyphs than characters (a faint stroke parted some glyph), the shapes of the
+// characters of `testo` at its end: from the last glyph leftwards, glyph and character paired
+// while each glyph is at least QUOTA_PEZZO_GLIFO and under LARGO_COPPIA_GLIFI times the median
+// glyph; the characters before the first that is not get an empty shape. As forme_caratteri
+// otherwise.
+std::vector<cv::Mat> forme_caratteri_dalla_fine(const QString& testo, const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi);
+
 // The characters of a code that a reader takes for one another, `c` among them; `c` alone when
 // there are none.
 QStringView simili_carattere(QChar c);

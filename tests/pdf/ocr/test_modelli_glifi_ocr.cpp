@@ -207,6 +207,39 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     }
 }
 
+// A faint stroke parts the "L" of a small-print code into two runs of ink: the code shows a glyph
+// more than its characters and no shape can be laid on it whole. From its end the glyphs are still
+// its characters, up to the piece: there a "0" the other codes' classes took for an "O" is put
+// back by its shape, while the characters before the piece get none.
+TEST(ModelliGlifiOcr, FormeDallaFineDiUnCodiceConUnGlifoSpezzato) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("PL120ANO")));
+    CellaDisegnata cella = disegna(QStringLiteral("PL120AN"));
+    ASSERT_EQ(cella.glifi.size(), 7u);
+    const auto [da, a] = cella.glifi[1];
+    ASSERT_GT(a - da, 8);
+    cella.glifi[1] = {da, a - 3};
+    cella.glifi.insert(cella.glifi.begin() + 2, {a - 2, a});
+
+    const QString letto = QStringLiteral("PL120AN");
+    EXPECT_TRUE(std::all_of(forme_caratteri(letto, cella.immagine, cella.glifi).begin(),
+                            forme_caratteri(letto, cella.immagine, cella.glifi).end(),
+                            [](const cv::Mat& f) { return f.empty(); }));
+    const auto forme = forme_caratteri_dalla_fine(letto, cella.immagine, cella.glifi);
+    ASSERT_EQ(forme.size(), 7u);
+    for (size_t i = 0; i < forme.size(); ++i) {
+        EXPECT_EQ(forme[i].empty(), i < 2) << i;
+    }
+    EXPECT_EQ(codice_conferma_forme(letto, "PL12OAN", forme, modelli), letto);
+    EXPECT_EQ(codice_conferma_forme(letto, "PI12OAN", forme, modelli), "PI120AN");
+
+    // As many glyphs as characters: the shapes as forme_caratteri lays them.
+    const CellaDisegnata intera = disegna(letto);
+    const auto tutte = forme_caratteri_dalla_fine(letto, intera.immagine, intera.glifi);
+    EXPECT_TRUE(
+        std::none_of(tutte.begin(), tutte.end(), [](const cv::Mat& f) { return f.empty(); }));
+}
+
 // An "I" cut from a glyph it shares with the letter before it keeps a sliver of that letter and
 // can stand nearer the "1" (here the models know no "I" at all, and the "1" has its shape): where
 // the engine, which saw the pair whole, read an "I", the cut part stays an "I". A glyph of its own
