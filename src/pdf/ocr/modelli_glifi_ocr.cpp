@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -311,6 +312,13 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
         if (migliore && *propria > 0 && migliore->first < QUOTA_DISTANZA_GLIFO * *propria) {
             corretto[i] = migliore->second;
         }
+    }
+    // Glyphs laid one place off (a glyph parted where two others touch) make most of a code
+    // look misread: that is no reading of it.
+    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
+                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
+    if (cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4)) {
+        return testo;
     }
     return corretto;
 }

@@ -115,10 +115,14 @@ private:
     std::map<char16_t, Modello> modelli_;
 };
 
+// A code's glyphs read against the models change at most this many of its characters, or a
+// quarter of them when more: beyond, the glyphs were laid on the wrong characters.
+inline constexpr qsizetype MAX_CAMBI_FORME = 2;
+
 // `testo`, each character with its shape in `forme` (forme_caratteri), with each character that
 // may be another (candidati_carattere) replaced by that other where its shape is clearly nearer
 // the other's model (QUOTA_DISTANZA_GLIFO). Unchanged when the characters and the shapes are not as
-// many.
+// many, or when more would change than MAX_CAMBI_FORME allows.
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
                            const ModelliGlifi& modelli);
 

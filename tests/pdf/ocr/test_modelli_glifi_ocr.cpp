@@ -207,6 +207,28 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     }
 }
 
+// Glyphs laid one place off the characters make nearly every character look misread: a code
+// whose shapes would change more than a few of its characters stays as read, while two changes
+// are still the models' to make.
+TEST(ModelliGlifiOcr, FormeFuoriPostoNonRiscrivonoIlCodice) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("0O1I8S")));
+    const QString letto = QStringLiteral("0O1I8S");
+    const std::pair<QString, QString> casi[] = {
+        {"O0I1S8", "0O1I8S"},
+        {"OO1I88", "OO1I88"},
+        {"0O1I8S", "0O1I8S"},
+    };
+    for (const auto& [stampato, atteso] : casi) {
+        const CellaDisegnata cella = disegna(stampato);
+        ASSERT_EQ(qsizetype(cella.glifi.size()), stampato.size());
+        EXPECT_EQ(
+            codice_dalle_forme(letto, forme_caratteri(letto, cella.immagine, cella.glifi), modelli),
+            atteso)
+            << stampato.toStdString();
+    }
+}
+
 // A faint stroke parts the "L" of a small-print code into two runs of ink: the code shows a glyph
 // more than its characters and no shape can be laid on it whole. From its end the glyphs are still
 // its characters, up to the piece: there a "0" the other codes' classes took for an "O" is put
