@@ -785,6 +785,14 @@ QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
             nuovo = *senza;
         }
     }
+    // A code with a glyph parted by a faint stroke has no shapes laid on it whole, but its end
+    // still shows which of two look-alikes the column's guess replaced.
+    if (glifi > testo.size() &&
+        std::all_of(forme.begin(), forme.end(), [](const cv::Mat& f) { return f.empty(); })) {
+        return codice_conferma_forme(
+            testo, nuovo, forme_caratteri_dalla_fine(testo, cella.immagine(), codice.glifi),
+            m.dalle_forme.modelli);
+    }
     return codice_conferma_forme(testo, nuovo, forme, m.dalle_forme.modelli);
 }
 

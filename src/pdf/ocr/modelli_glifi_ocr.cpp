@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -209,6 +210,28 @@ std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritagl
     return forme;
 }
 
+std::vector<cv::Mat> forme_caratteri_dalla_fine(const QString& testo, const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi) {
+    if (qsizetype(glifi.size()) <= testo.size()) {
+        return forme_caratteri(testo, ritaglio, glifi);
+    }
+    std::vector<cv::Mat> forme(size_t(testo.size()));
+    std::vector<cv::Mat> per_glifo = forme_glifi(ritaglio, glifi);
+    if (per_glifo.size() != glifi.size()) {
+        return forme;
+    }
+    const double mediana = larghezza_mediana(glifi);
+    size_t g = glifi.size();
+    for (qsizetype i = testo.size(); i-- > 0 && g-- > 0;) {
+        const int largo = glifi[g].second - glifi[g].first;
+        if (largo < QUOTA_PEZZO_GLIFO * mediana || largo >= LARGO_COPPIA_GLIFI * mediana) {
+            break;
+        }
+        forme[size_t(i)] = std::move(per_glifo[g]);
+    }
+    return forme;
+}
+
 QStringView simili_carattere(QChar c) {
     static constexpr std::u16string_view gruppi[] = {u"O0DQ", u"I1JL", u"S58B3", u"A4",
                                                      u"G6",   u"Z27",  u"EF"};
@@ -289,6 +312,13 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
         if (migliore && *propria > 0 && migliore->first < QUOTA_DISTANZA_GLIFO * *propria) {
             corretto[i] = migliore->second;
         }
+    }
+    // Glyphs laid one place off (a glyph parted where two others touch) make most of a code
+    // look misread: that is no reading of it.
+    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
+                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
+    if (cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4)) {
+        return testo;
     }
     return corretto;
 }
@@ -524,8 +554,12 @@ std::optional<Taglio> taglio_del_glifo(int da, int a, double mediana, int minimo
 // Adds the characters of a glyph's cut to `testo`; those the models do not tell from another go
 // to `incerti` with their place.
 void aggiungi_parti(const Taglio& scelto, const QString& fidati, QString& testo,
-                    std::vector<std::pair<qsizetype, Scelta>>& incerti) {
+                    std::vector<std::pair<qsizetype, Scelta>>& incerti,
+                    std::vector<qsizetype>& tagliati) {
     for (Scelta s : scelto.parti) {
+        if (scelto.parti.size() > 1) {
+            tagliati.push_back(testo.size());
+        }
         // A character known only from the engine's readings of the codes, as near as a trusted
         // one, is the engine's mistake copied into a model.
         if (!distinta(s) && !fidati.isEmpty() && !fidati.contains(s.carattere) &&
@@ -588,6 +622,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
     const int minimo = std::max(2, static_cast<int>(mediana / 4));
     QString testo;
     std::vector<std::pair<qsizetype, Scelta>> incerti;
+    std::vector<qsizetype> tagliati; // the characters cut from a glyph they share
     for (size_t g = 0; g < glifi.size(); ++g) {
         const auto [da, a] = glifi[g];
         lette.clear();
@@ -595,7 +630,7 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
         if (!scelto) {
             return std::nullopt;
         }
-        aggiungi_parti(*scelto, fidati, testo, incerti);
+        aggiungi_parti(*scelto, fidati, testo, incerti, tagliati);
     }
     // Where the models do not tell, the character read at the same place stands, if it is one
     // of the two.
@@ -605,6 +640,16 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
             return std::nullopt;
         }
         testo[i] = *c;
+    }
+    // An "I" cut from a glyph it shares with its neighbour keeps a sliver of it (the leg of the
+    // "R" of "RI" stands where a "1"'s flag would): where the engine, which saw the pair whole,
+    // read an "I" there, a part read as "1" is that "I". The other look-alikes cut so are read
+    // right by the models more often than by the engine.
+    for (const qsizetype i : tagliati) {
+        const auto c = allo_stesso_posto(letto, testo, i);
+        if (c && *c == u'I' && testo[i] == u'1') {
+            testo[i] = *c;
+        }
     }
     return testo;
 }

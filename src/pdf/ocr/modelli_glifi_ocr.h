@@ -55,6 +55,18 @@ inline constexpr double LARGO_COPPIA_GLIFI = 1.45;
 std::vector<cv::Mat> forme_caratteri(const QString& testo, const cv::Mat& ritaglio,
                                      const std::vector<std::pair<int, int>>& glifi);
 
+// A run of inked columns narrower than this part of the code's median glyph is a piece of a
+// glyph a faint stroke parted (the foot of an "L"), not a character: a "1" stands about half.
+inline constexpr double QUOTA_PEZZO_GLIFO = 0.35;
+
+// With more glyphs than characters (a faint stroke parted some glyph), the shapes of the
+// characters of `testo` at its end: from the last glyph leftwards, glyph and character paired
+// while each glyph is at least QUOTA_PEZZO_GLIFO and under LARGO_COPPIA_GLIFI times the median
+// glyph; the characters before the first that is not get an empty shape. As forme_caratteri
+// otherwise.
+std::vector<cv::Mat> forme_caratteri_dalla_fine(const QString& testo, const cv::Mat& ritaglio,
+                                                const std::vector<std::pair<int, int>>& glifi);
+
 // The characters of a code that a reader takes for one another, `c` among them; `c` alone when
 // there are none.
 QStringView simili_carattere(QChar c);
@@ -103,10 +115,14 @@ private:
     std::map<char16_t, Modello> modelli_;
 };
 
+// A code's glyphs read against the models change at most this many of its characters, or a
+// quarter of them when more: beyond, the glyphs were laid on the wrong characters.
+inline constexpr qsizetype MAX_CAMBI_FORME = 2;
+
 // `testo`, each character with its shape in `forme` (forme_caratteri), with each character that
 // may be another (candidati_carattere) replaced by that other where its shape is clearly nearer
 // the other's model (QUOTA_DISTANZA_GLIFO). Unchanged when the characters and the shapes are not as
-// many.
+// many, or when more would change than MAX_CAMBI_FORME allows.
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
                            const ModelliGlifi& modelli);
 

@@ -207,6 +207,94 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     }
 }
 
+// Glyphs laid one place off the characters make nearly every character look misread: a code
+// whose shapes would change more than a few of its characters stays as read, while two changes
+// are still the models' to make.
+TEST(ModelliGlifiOcr, FormeFuoriPostoNonRiscrivonoIlCodice) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("0O1I8S")));
+    const QString letto = QStringLiteral("0O1I8S");
+    const std::pair<QString, QString> casi[] = {
+        {"O0I1S8", "0O1I8S"},
+        {"OO1I88", "OO1I88"},
+        {"0O1I8S", "0O1I8S"},
+    };
+    for (const auto& [stampato, atteso] : casi) {
+        const CellaDisegnata cella = disegna(stampato);
+        ASSERT_EQ(qsizetype(cella.glifi.size()), stampato.size());
+        EXPECT_EQ(
+            codice_dalle_forme(letto, forme_caratteri(letto, cella.immagine, cella.glifi), modelli),
+            atteso)
+            << stampato.toStdString();
+    }
+}
+
+// A faint stroke parts the "L" of a small-print code into two runs of ink: the code shows a glyph
+// more than its characters and no shape can be laid on it whole. From its end the glyphs are still
+// its characters, up to the piece: there a "0" the other codes' classes took for an "O" is put
+// back by its shape, while the characters before the piece get none.
+TEST(ModelliGlifiOcr, FormeDallaFineDiUnCodiceConUnGlifoSpezzato) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("PL120ANO")));
+    CellaDisegnata cella = disegna(QStringLiteral("PL120AN"));
+    ASSERT_EQ(cella.glifi.size(), 7u);
+    const auto [da, a] = cella.glifi[1];
+    ASSERT_GT(a - da, 8);
+    cella.glifi[1] = {da, a - 3};
+    cella.glifi.insert(cella.glifi.begin() + 2, {a - 2, a});
+
+    const QString letto = QStringLiteral("PL120AN");
+    EXPECT_TRUE(std::all_of(forme_caratteri(letto, cella.immagine, cella.glifi).begin(),
+                            forme_caratteri(letto, cella.immagine, cella.glifi).end(),
+                            [](const cv::Mat& f) { return f.empty(); }));
+    const auto forme = forme_caratteri_dalla_fine(letto, cella.immagine, cella.glifi);
+    ASSERT_EQ(forme.size(), 7u);
+    for (size_t i = 0; i < forme.size(); ++i) {
+        EXPECT_EQ(forme[i].empty(), i < 2) << i;
+    }
+    EXPECT_EQ(codice_conferma_forme(letto, "PL12OAN", forme, modelli), letto);
+    EXPECT_EQ(codice_conferma_forme(letto, "PI12OAN", forme, modelli), "PI120AN");
+
+    // As many glyphs as characters: the shapes as forme_caratteri lays them.
+    const CellaDisegnata intera = disegna(letto);
+    const auto tutte = forme_caratteri_dalla_fine(letto, intera.immagine, intera.glifi);
+    EXPECT_TRUE(
+        std::none_of(tutte.begin(), tutte.end(), [](const cv::Mat& f) { return f.empty(); }));
+}
+
+// An "I" cut from a glyph it shares with the letter before it keeps a sliver of that letter and
+// can stand nearer the "1" (here the models know no "I" at all, and the "1" has its shape): where
+// the engine, which saw the pair whole, read an "I", the cut part stays an "I". A glyph of its own
+// is still the models' to read, and so is any other look-alike cut from a pair.
+TEST(ModelliGlifiOcr, IDiUnaCoppiaTagliataRestaComeLetta) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("ABR05S")));
+    const CellaDisegnata sola = disegna(QStringLiteral("I"));
+    const auto forma_i = forme_glifi(sola.immagine, sola.glifi);
+    ASSERT_EQ(forma_i.size(), 1u);
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'1', forma_i[0]);
+    }
+    const CellaDisegnata coppia = disegna(QStringLiteral("ABRI05"), {3}, 0);
+    ASSERT_EQ(coppia.glifi.size(), 5u);
+    const CellaDisegnata intera = disegna(QStringLiteral("ABI05"));
+    ASSERT_EQ(intera.glifi.size(), 5u);
+    const CellaDisegnata cinque = disegna(QStringLiteral("ABR5"), {3}, 0);
+    ASSERT_EQ(cinque.glifi.size(), 3u);
+    const std::tuple<const CellaDisegnata*, QString, QString> casi[] = {
+        {&coppia, "ABRI05", "ABRI05"},
+        {&coppia, "ABR105", "ABR105"},
+        {&intera, "ABI05", "AB105"},
+        {&cinque, "ABRS", "ABR5"},
+    };
+    for (const auto& [cella, letto, atteso] : casi) {
+        // The document's usual glyph is narrower than a pair: the pair is cut.
+        EXPECT_EQ(codice_letto_dalle_forme(cella->immagine, cella->glifi, modelli, letto, {}, 10),
+                  atteso)
+            << letto.toStdString();
+    }
+}
+
 // A letter the engine seldom reads right and that always touches the letter before it (a "J"
 // after an "F") learns its shape from the pairs the engine read: cut where the known letter's
 // part is surely its own, the rest is the other's. Then the models read it, even as the engine
