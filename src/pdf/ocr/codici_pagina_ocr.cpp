@@ -500,6 +500,68 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
     return sicure;
 }
 
+namespace {
+
+// Whether two readings of one form differ only where one reads a digit and the other a letter:
+// "CUPOLA30" and "CUPOLA50" are two printed words, not one misread.
+bool solo_cifra_per_lettera(const QString& a, const QString& b) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && a[i].isDigit() == b[i].isDigit()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<QString> letture_dal_voto(const std::vector<QString>& letture) {
+    // How many places hold each reading, by form.
+    std::map<QString, std::map<QString, int>> per_forma;
+    for (const QString& l : letture) {
+        if (l.size() >= MIN_CARATTERI_VOTO) {
+            ++per_forma[forma_confusa(l)][l];
+        }
+    }
+    std::map<QString, QString> scelta_per_lettura;
+    for (const auto& [forma, conti] : per_forma) {
+        std::vector<std::pair<QString, int>> ordinate(conti.begin(), conti.end());
+        std::stable_sort(ordinate.begin(), ordinate.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        // The readings most often seen first, each with those that may be it misread.
+        std::set<QString> decise;
+        for (const auto& [candidata, volte] : ordinate) {
+            if (decise.count(candidata) > 0) {
+                continue;
+            }
+            std::vector<QString> simili;
+            int tutte = 0;
+            for (const auto& [altra, n] : ordinate) {
+                if (decise.count(altra) == 0 && solo_cifra_per_lettera(candidata, altra)) {
+                    simili.push_back(altra);
+                    tutte += n;
+                }
+            }
+            if (simili.size() < 2 || tutte < MIN_LETTURE_VOTO ||
+                double(volte) < PARTE_VOTO * double(tutte)) {
+                continue;
+            }
+            for (const QString& altra : simili) {
+                decise.insert(altra);
+                scelta_per_lettura[altra] = candidata;
+            }
+        }
+    }
+    std::vector<QString> scelte = letture;
+    for (QString& l : scelte) {
+        const auto s = scelta_per_lettura.find(l);
+        if (s != scelta_per_lettura.end()) {
+            l = s->second;
+        }
+    }
+    return scelte;
+}
+
 std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<RigaOcr>& righe, size_t pagina,
                                                 const std::vector<CodiceInPagina>& codici,
@@ -943,6 +1005,23 @@ void parole_dai_gruppi(const std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// The words read again so far (`rilette`, else as their lines hold them) set against one
+// another (letture_dal_voto): `rilette` gets those the vote reads otherwise.
+void parole_dal_voto(const std::vector<std::vector<RigaOcr>>& pagine,
+                     const std::vector<CodiceInPagina>& parole,
+                     std::vector<std::optional<QString>>& rilette) {
+    std::vector<QString> letture(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        letture[k] = rilette[k].value_or(parola_come_letta(pagine, parole[k]).value_or(QString()));
+    }
+    const std::vector<QString> scelte = letture_dal_voto(letture);
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!letture[k].isEmpty() && scelte[k] != letture[k]) {
+            rilette[k] = scelte[k];
+        }
+    }
+}
+
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
 // lines' texts and word positions.
 void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
@@ -992,5 +1071,6 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     // The descriptions' words shaped like codes, read by the same models.
     std::vector<std::optional<QString>> rilette = parole_dai_modelli(motori, pagine, parole, m);
     parole_dai_gruppi(pagine, parole, m, rilette);
+    parole_dal_voto(pagine, parole, rilette);
     scrivi_parole(pagine, parole, rilette);
 }

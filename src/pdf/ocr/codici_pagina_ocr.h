@@ -136,6 +136,19 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<CodiceInPagina>& codici,
                                                 const std::set<QString>& sicure);
 
+// A description's word printed at many places is read a little differently at each: the engine,
+// the models and the groups may each put a look-alike ("1" and "I", "0" and "O") wrong at a few
+// of them ("MEDIACR1STALL" where "MEDIACRISTALL" is printed). Of the readings (`letture`, one a
+// place) that are one word read several ways (equal but for look-alikes, as
+// stessa_parola_altrimenti has them, and only where one reads a letter and the other a digit:
+// "CUPOLA30" and "CUPOLA50" are two words), the one read at PARTE_VOTO of the places or more
+// stands for all, where they are at least MIN_LETTURE_VOTO and the word at least
+// MIN_CARATTERI_VOTO long: a short word ("DI" and "D1") may be two printed words. Returns each
+// place's reading.
+inline constexpr double PARTE_VOTO = 2.0 / 3.0;
+inline constexpr int MIN_LETTURE_VOTO = 3;
+inline constexpr qsizetype MIN_CARATTERI_VOTO = 3;
+std::vector<QString> letture_dal_voto(const std::vector<QString>& letture);
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 

@@ -636,6 +636,32 @@ TEST(ModelliGlifiOcr, ParoleDelleDescrizioniLetteDaiModelli) {
     EXPECT_EQ(pagine[0][3].testo, "PLAFO GRANDE 12,50");
 }
 
+// A description's word read at many places with a look-alike wrong at a few ("MEDIACR1STALL",
+// "GRANDDI") is read as most of its places read it; words differing in a digit ("CUPOLA30",
+// "CUPOLA50"), a word short enough to be two words ("DI", "D1"), and a word without a clear
+// majority stay as read.
+TEST(ModelliGlifiOcr, LettureDiUnaParolaMesseAlVoto) {
+    using Letture = std::vector<QString>;
+    const std::vector<std::pair<Letture, Letture>> casi = {
+        {{"MEDIACRISTALL", "MEDIACR1STALL", "MEDIACRISTALL", "MEDIACRISTALL", "ROSSO"},
+         {"MEDIACRISTALL", "MEDIACRISTALL", "MEDIACRISTALL", "MEDIACRISTALL", "ROSSO"}},
+        {{"GRANDD1", "GRANDDI", "GRANDD1", "GRANDD1", "El4", "E14", "E14"},
+         {"GRANDD1", "GRANDD1", "GRANDD1", "GRANDD1", "E14", "E14", "E14"}},
+        {{"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"},
+         {"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"}},
+        // "CUPOLA5O" is "CUPOLA50" misread, never the "CUPOLA30" printed beside them.
+        {{"CUPOLA30", "CUPOLA5O", "CUPOLA50", "CUPOLA50"},
+         {"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"}},
+        {{"DI", "D1", "D1", "D1"}, {"DI", "D1", "D1", "D1"}},
+        {{"OVICRISTALL", "OV1CRISTALL", "OVICRISTALL", "OV1CRISTALL"},
+         {"OVICRISTALL", "OV1CRISTALL", "OVICRISTALL", "OV1CRISTALL"}},
+        {{"GRANDDI", "GRANDD1"}, {"GRANDDI", "GRANDD1"}},
+    };
+    for (const auto& [letture, attese] : casi) {
+        EXPECT_EQ(letture_dal_voto(letture), attese) << letture.front().toStdString();
+    }
+}
+
 // The codes of one family share their first characters read alike ("1" as "I"): the longest
 // beginning at least MIN_LETTURE_GRUPPO codes share.
 TEST(ModelliGlifiOcr, FamiglieDeiCodici) {
