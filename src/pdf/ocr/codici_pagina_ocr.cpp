@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -582,9 +583,16 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
             continue;
         }
         const auto& posizioni = *righe[r].posizioni;
-        for (size_t w = 0; w < posizioni.size(); ++w) {
-            const QString& parola = posizioni[w].parola;
-            if (di_codice.count({r, w}) > 0 || !forma_codice.match(parola).hasMatch()) {
+        for (size_t w = 0, pezzi = 1; w < posizioni.size(); w += pezzi) {
+            // A word the space repair split is read whole: its pieces' places are shares of
+            // its place, and a piece's cut would fall inside a glyph.
+            QString parola = posizioni[w].parola;
+            bool di_un_codice = di_codice.count({r, w}) > 0;
+            for (pezzi = 1; w + pezzi < posizioni.size() && posizioni[w + pezzi].segue; ++pezzi) {
+                parola += posizioni[w + pezzi].parola;
+                di_un_codice = di_un_codice || di_codice.count({r, w + pezzi}) > 0;
+            }
+            if (di_un_codice || !forma_codice.match(parola).hasMatch()) {
                 continue;
             }
             const bool cifre =
@@ -594,15 +602,16 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
             if ((!cifre && sicure.count(parola) > 0) || (!cifre && parola.contains(u'l'))) {
                 continue;
             }
-            CodiceInPagina p = codice_in_pagina(grigio, righe[r].y0, righe[r].y1,
-                                                posizioni[w].sinistra, posizioni[w].destra);
+            CodiceInPagina p =
+                codice_in_pagina(grigio, righe[r].y0, righe[r].y1, posizioni[w].sinistra,
+                                 posizioni[w + pezzi - 1].destra);
             if (p.ritaglio.empty() || p.glifi.empty()) {
                 continue;
             }
             p.pagina = pagina;
             p.riga = r;
             p.parola = w;
-            p.parole = 1;
+            p.parole = pezzi;
             p.descrizione = true;
             parole.push_back(std::move(p));
         }
@@ -938,10 +947,10 @@ void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagi
 std::optional<QString> parola_come_letta(const std::vector<std::vector<RigaOcr>>& pagine,
                                          const CodiceInPagina& p) {
     const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
-    if (p.parola >= size_t(testo.size())) {
+    if (p.parola + p.parole > size_t(testo.size())) {
         return std::nullopt;
     }
-    return testo[qsizetype(p.parola)];
+    return testo.mid(qsizetype(p.parola), qsizetype(p.parole)).join(QString());
 }
 
 // The descriptions' words shaped like codes (`parole`) read by the models alone, side by side:
@@ -1023,20 +1032,37 @@ void parole_dal_voto(const std::vector<std::vector<RigaOcr>>& pagine,
 }
 
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
-// lines' texts and word positions.
+// lines' texts and word positions; the pieces of a split word read again become one word again,
+// with the place from the first's start to the last's end.
 void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
                    const std::vector<CodiceInPagina>& parole,
                    const std::vector<std::optional<QString>>& rilette) {
+    // Last words first, so joining a word's pieces leaves the places of those before it.
+    std::vector<size_t> ordine;
     for (size_t k = 0; k < parole.size(); ++k) {
-        if (!rilette[k]) {
-            continue;
+        if (rilette[k]) {
+            ordine.push_back(k);
         }
+    }
+    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
+        return std::tie(parole[a].pagina, parole[a].riga, parole[a].parola) >
+               std::tie(parole[b].pagina, parole[b].riga, parole[b].parola);
+    });
+    for (const size_t k : ordine) {
         RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
         QStringList testo = parole_del_testo(riga.testo);
         const auto w = qsizetype(parole[k].parola);
+        const auto pezzi = qsizetype(parole[k].parole);
+        if (w + pezzi > testo.size()) {
+            continue;
+        }
         testo[w] = *rilette[k];
-        if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
-            (*riga.posizioni)[size_t(w)].parola = testo[w];
+        testo.remove(w + 1, pezzi - 1);
+        if (riga.posizioni && w + pezzi <= qsizetype(riga.posizioni->size())) {
+            auto& posizioni = *riga.posizioni;
+            posizioni[size_t(w)].parola = testo[w];
+            posizioni[size_t(w)].destra = posizioni[size_t(w + pezzi - 1)].destra;
+            posizioni.erase(posizioni.begin() + w + 1, posizioni.begin() + w + pezzi);
         }
         riga.testo = testo.join(u' ');
     }

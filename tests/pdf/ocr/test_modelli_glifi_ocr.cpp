@@ -636,6 +636,48 @@ TEST(ModelliGlifiOcr, ParoleDelleDescrizioniLetteDaiModelli) {
     EXPECT_EQ(pagine[0][3].testo, "PLAFO GRANDE 12,50");
 }
 
+// A word the space repair split where its ink shows no gap ("GRANDD1" read "GRANDD I", the cut
+// inside the second "D") is read again whole, from its first piece's start to its last's end, and
+// written back as one word; read piece by piece, neither piece's glyphs would be its characters.
+TEST(ModelliGlifiOcr, ParolaDivisaRilettaIntera) {
+    PaginaDiParole pagina = pagina_di_parole({"GRANDD1", "GRANDE"}, {"GRANDDI", "GRANDE"});
+    RigaOcr& riga = pagina.righe[0];
+    const auto& glifi = pagina.celle[0].glifi;
+    ASSERT_EQ(glifi.size(), 7u);
+    const int taglio = (glifi[4].first + glifi[4].second) / 2;
+    riga.testo = "GRANDD I";
+    riga.posizioni = std::vector<PosizioneParolaOcr>{{glifi.front().first, taglio, "GRANDD"},
+                                                     {taglio + 1, glifi.back().second, "I", true}};
+    const std::vector<CodiceInPagina> parole =
+        parole_da_rileggere(pagina.immagine, pagina.righe, 0, {}, {"GRANDE"});
+    ASSERT_EQ(parole.size(), 1u);
+    EXPECT_EQ(parole[0].parole, 2u);
+    EXPECT_EQ(parole[0].glifi.size(), 7u);
+    EXPECT_EQ(parole[0].parola, 0u);
+    // Read by the models from the word's own cell, it is written back over its pieces.
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    RigaOcr letta;
+    letta.testo = "PLAFO GRANDD I 12,50";
+    letta.posizioni = std::vector<PosizioneParolaOcr>{
+        {0, 8, "PLAFO"}, {10, 20, "GRANDD"}, {21, 30, "I", true}, {40, 50, "12,50"}};
+    pagine[0].push_back(letta);
+    CodiceInPagina parola;
+    parola.parola = 1;
+    parola.parole = 2;
+    parola.descrizione = true;
+    ASSERT_TRUE(cv::imencode(".png", pagina.celle[0].immagine, parola.ritaglio));
+    parola.glifi = glifi;
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,91", "13,00"}, {"BIANCO", "GRANDE", "ERBE", "LINEA"});
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, {}, fidati, {parola});
+    EXPECT_EQ(pagine[0][0].testo, "PLAFO GRANDD1 12,50");
+    ASSERT_TRUE(pagine[0][0].posizioni);
+    EXPECT_EQ(
+        *pagine[0][0].posizioni,
+        (std::vector<PosizioneParolaOcr>{{0, 8, "PLAFO"}, {10, 30, "GRANDD1"}, {40, 50, "12,50"}}));
+}
+
 // A description's word read at many places with a look-alike wrong at a few ("MEDIACR1STALL",
 // "GRANDDI") is read as most of its places read it; words differing in a digit ("CUPOLA30",
 // "CUPOLA50"), a word short enough to be two words ("DI", "D1"), and a word without a clear
