@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -563,6 +565,86 @@ std::vector<QString> letture_dal_voto(const std::vector<QString>& letture) {
     return scelte;
 }
 
+namespace {
+
+// The digit a capital stands for where it is printed among digits; nothing for another letter.
+std::optional<QChar> cifra_per_lettera(QChar c) {
+    static constexpr std::u16string_view lettere = u"OISBGZl";
+    static constexpr std::u16string_view cifre = u"0158621";
+    const auto i = lettere.find(c.unicode());
+    if (i == std::u16string_view::npos) {
+        return std::nullopt;
+    }
+    return QChar(cifre[i]);
+}
+
+// `testo` read as a known word, then capitals that may be digits, then another known word: the
+// text with those capitals as digits; nothing otherwise.
+std::optional<QString> numero_tra_note(const QString& testo, const std::set<QString>& note) {
+    for (const QString& prima : note) {
+        if (!testo.startsWith(prima)) {
+            continue;
+        }
+        for (qsizetype fine = prima.size() + 1; fine < testo.size(); ++fine) {
+            const QChar c = testo[fine - 1];
+            if (!cifra_per_lettera(c)) {
+                break;
+            }
+            if (note.count(testo.mid(fine)) > 0) {
+                QString con_cifre = testo;
+                for (qsizetype i = prima.size(); i < fine; ++i) {
+                    con_cifre[i] = *cifra_per_lettera(testo[i]);
+                }
+                return con_cifre;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString parola_con_le_note(const QString& letta, const QString& riletta,
+                           const std::set<QString>& note) {
+    QString parola = riletta;
+    if (parola.size() == letta.size()) {
+        for (const QString& nota : note) {
+            for (qsizetype da = letta.indexOf(nota); da >= 0; da = letta.indexOf(nota, da + 1)) {
+                for (qsizetype i = da; i < da + nota.size(); ++i) {
+                    if (parola[i].isDigit()) {
+                        parola[i] = letta[i];
+                    }
+                }
+            }
+        }
+    }
+    return numero_tra_note(parola, note).value_or(parola);
+}
+
+QString senza_macchie_attaccate(const QString& parola, const std::map<QString, int>& volte) {
+    static const QRegularExpression davanti(QStringLiteral("^[\"'`.,]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dietro(QStringLiteral("[\"'`.,]$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const auto quante = [&](const QString& p) {
+        const auto v = volte.find(p);
+        return v == volte.end() ? 0 : v->second;
+    };
+    QString senza_davanti = parola;
+    senza_davanti.remove(davanti);
+    QString senza_dietro = parola;
+    senza_dietro.remove(dietro);
+    QString senza_entrambe = senza_davanti;
+    senza_entrambe.remove(dietro);
+    for (const QString& nuda : {senza_davanti, senza_dietro, senza_entrambe}) {
+        if (!nuda.isEmpty() && nuda != parola && quante(nuda) >= MIN_VOLTE_PAROLA_NOTA &&
+            5 * quante(parola) <= quante(nuda)) {
+            return nuda;
+        }
+    }
+    return parola;
+}
+
 std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<RigaOcr>& righe, size_t pagina,
                                                 const std::vector<CodiceInPagina>& codici,
@@ -1031,6 +1113,104 @@ void parole_dal_voto(const std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// The document's own words (MIN_VOLTE_PAROLA_NOTA places or more, capitals only), each of
+// `parole` counted as read again where it was; then each of `parole` set right by them
+// (parola_con_le_note): `rilette` gets those that change.
+void parole_dalle_note(const std::vector<std::vector<RigaOcr>>& pagine,
+                       const std::vector<CodiceInPagina>& parole,
+                       std::vector<std::optional<QString>>& rilette) {
+    // The pieces of a split word are no words of the document ("ORESINA" of "SIBE8ORESINA").
+    std::map<QString, int> volte;
+    for (const std::vector<RigaOcr>& pagina : pagine) {
+        for (const RigaOcr& riga : pagina) {
+            const QStringList testo = parole_del_testo(riga.testo);
+            const bool posti = riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size();
+            for (qsizetype w = 0; w < testo.size(); ++w) {
+                const auto pezzo = [&](qsizetype i) {
+                    return posti && i < testo.size() && (*riga.posizioni)[size_t(i)].segue;
+                };
+                if (!pezzo(w) && !pezzo(w + 1)) {
+                    ++volte[testo[w]];
+                }
+            }
+        }
+    }
+    std::vector<QString> lette(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        lette[k] = parola_come_letta(pagine, parole[k]).value_or(QString());
+        if (parole[k].parole == 1 && rilette[k]) {
+            --volte[lette[k]];
+        }
+        if (parole[k].parole > 1 || rilette[k]) {
+            ++volte[rilette[k].value_or(lette[k])];
+        }
+    }
+    std::set<QString> note;
+    for (const auto& [p, n] : volte) {
+        if (n >= MIN_VOLTE_PAROLA_NOTA && p.size() >= MIN_LETTERE_PAROLA_NOTA &&
+            std::all_of(p.begin(), p.end(), [](QChar c) { return LETTERE.contains(c); })) {
+            note.insert(p);
+        }
+    }
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (lette[k].isEmpty()) {
+            continue;
+        }
+        const QString riletta = rilette[k].value_or(lette[k]);
+        const QString giusta = parola_con_le_note(lette[k], riletta, note);
+        if (giusta != riletta) {
+            rilette[k] = giusta;
+        }
+        if (rilette[k] == lette[k] && parole[k].parole == 1) {
+            rilette[k].reset();
+        }
+    }
+}
+
+// Every word of the lines but the codes' (`codici`) without the specks glued to its ends
+// (senza_macchie_attaccate), the document's words counted as they stand.
+void parole_senza_macchie(std::vector<std::vector<RigaOcr>>& pagine,
+                          const std::vector<CodiceInPagina>& codici) {
+    std::set<std::tuple<size_t, size_t, qsizetype>> di_codice; // page, line, word
+    for (const CodiceInPagina& c : codici) {
+        for (size_t w = c.parola; w < c.parola + c.parole; ++w) {
+            di_codice.insert({c.pagina, c.riga, qsizetype(w)});
+        }
+    }
+    std::map<QString, int> volte;
+    for (const std::vector<RigaOcr>& pagina : pagine) {
+        for (const RigaOcr& riga : pagina) {
+            for (const QString& p : parole_del_testo(riga.testo)) {
+                ++volte[p];
+            }
+        }
+    }
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        for (size_t r = 0; r < pagine[n].size(); ++r) {
+            RigaOcr& riga = pagine[n][r];
+            QStringList testo = parole_del_testo(riga.testo);
+            bool cambiata = false;
+            for (qsizetype w = 0; w < testo.size(); ++w) {
+                if (di_codice.count({n, r, w}) > 0) {
+                    continue;
+                }
+                const QString nuda = senza_macchie_attaccate(testo[w], volte);
+                if (nuda == testo[w]) {
+                    continue;
+                }
+                testo[w] = nuda;
+                cambiata = true;
+                if (riga.posizioni && w < qsizetype(riga.posizioni->size())) {
+                    (*riga.posizioni)[size_t(w)].parola = nuda;
+                }
+            }
+            if (cambiata) {
+                riga.testo = testo.join(u' ');
+            }
+        }
+    }
+}
+
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
 // lines' texts and word positions; the pieces of a split word read again become one word again,
 // with the place from the first's start to the last's end.
@@ -1094,9 +1274,13 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }
+    // Specks glued to the other words; the words shaped like codes hold none, so each keeps its
+    // place in its line.
+    parole_senza_macchie(pagine, codici);
     // The descriptions' words shaped like codes, read by the same models.
     std::vector<std::optional<QString>> rilette = parole_dai_modelli(motori, pagine, parole, m);
     parole_dai_gruppi(pagine, parole, m, rilette);
     parole_dal_voto(pagine, parole, rilette);
+    parole_dalle_note(pagine, parole, rilette);
     scrivi_parole(pagine, parole, rilette);
 }

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -149,6 +150,22 @@ inline constexpr double PARTE_VOTO = 2.0 / 3.0;
 inline constexpr int MIN_LETTURE_VOTO = 3;
 inline constexpr qsizetype MIN_CARATTERI_VOTO = 3;
 std::vector<QString> letture_dal_voto(const std::vector<QString>& letture);
+// A word of capitals is the document's own from MIN_VOLTE_PAROLA_NOTA places on, at least
+// MIN_LETTERE_PAROLA_NOTA long.
+inline constexpr int MIN_VOLTE_PAROLA_NOTA = 5;
+inline constexpr qsizetype MIN_LETTERE_PAROLA_NOTA = 4;
+// A description's token read again (`riletta`, from the engine's `letta`) set right by the
+// document's own words (`note`) it holds, glued to sizes as such lists print them
+// ("SEMAIK50CRISTALL"): a letter the engine read inside such a word stays a letter
+// ("CR1STALL" is "CRISTALL"), and capitals that may be digits ("S", "O", "I") alone between two
+// such words are the size printed there ("CUPOLASOMETALLO" is "CUPOLA50METALLO").
+QString parola_con_le_note(const QString& letta, const QString& riletta,
+                           const std::set<QString>& note);
+// A word with specks glued to its ends (a point after "NINFGR", a quote before "TESSUTO") that
+// is, without them, a word the document prints (`volte`: each word's places) at
+// MIN_VOLTE_PAROLA_NOTA places or more, and so with them at a fifth of those or fewer, is that
+// word; any other word stays ("TRASP." is printed with its point).
+QString senza_macchie_attaccate(const QString& parola, const std::map<QString, int>& volte);
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -676,6 +677,45 @@ TEST(ModelliGlifiOcr, ParolaDivisaRilettaIntera) {
     EXPECT_EQ(
         *pagine[0][0].posizioni,
         (std::vector<PosizioneParolaOcr>{{0, 8, "PLAFO"}, {10, 30, "GRANDD1"}, {40, 50, "12,50"}}));
+}
+
+// A token gluing a size to the document's own words is set right by them: a letter the engine
+// read inside such a word stays one, capitals alone between two of them are the size; a token
+// holding no such word, or a digit outside it, is left as read again.
+TEST(ModelliGlifiOcr, ParoleSistemateDalleParoleDelDocumento) {
+    const std::set<QString> note = {"CRISTALL", "CUPOLA", "METALLO", "MURANO", "BALAN"};
+    const std::vector<std::tuple<QString, QString, QString>> casi = {
+        // The engine's reading, the models', the word set right.
+        {"SEMAIK50CRISTALL", "SEMAIK50CR1STALL", "SEMAIK50CRISTALL"},
+        {"ASTROESOCRISTALL", "ASTROE50CR1STALL", "ASTROE50CRISTALL"},
+        {"OVICRISTALL", "OV1CRISTALL", "OV1CRISTALL"},
+        {"CUPOLASOMETALLO", "CUPOLASOMETALLO", "CUPOLA50METALLO"},
+        {"BALANIOOMURANO", "BALANIOOMURANO", "BALAN100MURANO"},
+        {"CUPOLAROMETALLO", "CUPOLAROMETALLO", "CUPOLAROMETALLO"},
+        {"GRANDDI", "GRANDD1", "GRANDD1"},
+        {"CUPOLA", "CUPOLA", "CUPOLA"},
+    };
+    for (const auto& [letta, riletta, attesa] : casi) {
+        EXPECT_EQ(parola_con_le_note(letta, riletta, note), attesa) << letta.toStdString();
+    }
+}
+
+// Specks glued to a word's ends go where the document prints the word without them far more
+// often; a word the document prints with its point ("TRASP."), or without it too seldom, stays.
+TEST(ModelliGlifiOcr, MacchieAttaccateAllaParola) {
+    const std::map<QString, int> volte = {
+        {"NINFGR", 10}, {"NINFGR.", 1}, {"TESSUTO", 40},    {"\"TESSUTO", 1}, {"TRASP.", 90},
+        {"TRASP..", 1}, {"FUME'", 60},  {"FUME'.", 2},      {"POC", 4},       {"POC.", 1},
+        {"ROSSO", 6},   {"ROSSO.", 2},  {"\"CRISTALL.", 1}, {"CRISTALL", 50},
+    };
+    const std::vector<std::pair<QString, QString>> casi = {
+        {"NINFGR.", "NINFGR"}, {"\"TESSUTO", "TESSUTO"},    {"TRASP..", "TRASP."},
+        {"TRASP.", "TRASP."},  {"FUME'.", "FUME'"},         {"POC.", "POC."},
+        {"ROSSO.", "ROSSO."},  {"\"CRISTALL.", "CRISTALL"}, {"ALTRO.", "ALTRO."},
+    };
+    for (const auto& [parola, attesa] : casi) {
+        EXPECT_EQ(senza_macchie_attaccate(parola, volte), attesa) << parola.toStdString();
+    }
 }
 
 // A description's word read at many places with a look-alike wrong at a few ("MEDIACR1STALL",
