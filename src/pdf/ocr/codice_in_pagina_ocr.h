@@ -19,7 +19,8 @@ struct CodiceInPagina {
     std::vector<unsigned char> ritaglio;
     // The columns of its glyphs in `ritaglio`, left to right; empty when not found.
     std::vector<std::pair<int, int>> glifi;
-    // A word of a description shaped like a code ("GRANDD1", "E14"), one word: read again by the
-    // document's models alone, never set against the codes.
+    // A word of a description shaped like a code ("GRANDD1", "E14"): read again by the
+    // document's models alone, never set against the codes. Its `parole` are more than one
+    // where the space repair split it; read again, it is written back as one word.
     bool descrizione = false;
 };

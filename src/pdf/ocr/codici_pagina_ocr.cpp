@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -500,6 +503,148 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
     return sicure;
 }
 
+namespace {
+
+// Whether two readings of one form differ only where one reads a digit and the other a letter:
+// "CUPOLA30" and "CUPOLA50" are two printed words, not one misread.
+bool solo_cifra_per_lettera(const QString& a, const QString& b) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && a[i].isDigit() == b[i].isDigit()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<QString> letture_dal_voto(const std::vector<QString>& letture) {
+    // How many places hold each reading, by form.
+    std::map<QString, std::map<QString, int>> per_forma;
+    for (const QString& l : letture) {
+        if (l.size() >= MIN_CARATTERI_VOTO) {
+            ++per_forma[forma_confusa(l)][l];
+        }
+    }
+    std::map<QString, QString> scelta_per_lettura;
+    for (const auto& [forma, conti] : per_forma) {
+        std::vector<std::pair<QString, int>> ordinate(conti.begin(), conti.end());
+        std::stable_sort(ordinate.begin(), ordinate.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        // The readings most often seen first, each with those that may be it misread.
+        std::set<QString> decise;
+        for (const auto& [candidata, volte] : ordinate) {
+            if (decise.count(candidata) > 0) {
+                continue;
+            }
+            std::vector<QString> simili;
+            int tutte = 0;
+            for (const auto& [altra, n] : ordinate) {
+                if (decise.count(altra) == 0 && solo_cifra_per_lettera(candidata, altra)) {
+                    simili.push_back(altra);
+                    tutte += n;
+                }
+            }
+            if (simili.size() < 2 || tutte < MIN_LETTURE_VOTO ||
+                double(volte) < PARTE_VOTO * double(tutte)) {
+                continue;
+            }
+            for (const QString& altra : simili) {
+                decise.insert(altra);
+                scelta_per_lettura[altra] = candidata;
+            }
+        }
+    }
+    std::vector<QString> scelte = letture;
+    for (QString& l : scelte) {
+        const auto s = scelta_per_lettura.find(l);
+        if (s != scelta_per_lettura.end()) {
+            l = s->second;
+        }
+    }
+    return scelte;
+}
+
+namespace {
+
+// The digit a capital stands for where it is printed among digits; nothing for another letter.
+std::optional<QChar> cifra_per_lettera(QChar c) {
+    static constexpr std::u16string_view lettere = u"OISBGZl";
+    static constexpr std::u16string_view cifre = u"0158621";
+    const auto i = lettere.find(c.unicode());
+    if (i == std::u16string_view::npos) {
+        return std::nullopt;
+    }
+    return QChar(cifre[i]);
+}
+
+// `testo` read as a known word, then capitals that may be digits, then another known word: the
+// text with those capitals as digits; nothing otherwise.
+std::optional<QString> numero_tra_note(const QString& testo, const std::set<QString>& note) {
+    for (const QString& prima : note) {
+        if (!testo.startsWith(prima)) {
+            continue;
+        }
+        for (qsizetype fine = prima.size() + 1; fine < testo.size(); ++fine) {
+            const QChar c = testo[fine - 1];
+            if (!cifra_per_lettera(c)) {
+                break;
+            }
+            if (note.count(testo.mid(fine)) > 0) {
+                QString con_cifre = testo;
+                for (qsizetype i = prima.size(); i < fine; ++i) {
+                    con_cifre[i] = *cifra_per_lettera(testo[i]);
+                }
+                return con_cifre;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString parola_con_le_note(const QString& letta, const QString& riletta,
+                           const std::set<QString>& note) {
+    QString parola = riletta;
+    if (parola.size() == letta.size()) {
+        for (const QString& nota : note) {
+            for (qsizetype da = letta.indexOf(nota); da >= 0; da = letta.indexOf(nota, da + 1)) {
+                for (qsizetype i = da; i < da + nota.size(); ++i) {
+                    if (parola[i].isDigit()) {
+                        parola[i] = letta[i];
+                    }
+                }
+            }
+        }
+    }
+    return numero_tra_note(parola, note).value_or(parola);
+}
+
+QString senza_macchie_attaccate(const QString& parola, const std::map<QString, int>& volte) {
+    static const QRegularExpression davanti(QStringLiteral("^[\"'`.,]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dietro(QStringLiteral("[\"'`.,]$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const auto quante = [&](const QString& p) {
+        const auto v = volte.find(p);
+        return v == volte.end() ? 0 : v->second;
+    };
+    QString senza_davanti = parola;
+    senza_davanti.remove(davanti);
+    QString senza_dietro = parola;
+    senza_dietro.remove(dietro);
+    QString senza_entrambe = senza_davanti;
+    senza_entrambe.remove(dietro);
+    for (const QString& nuda : {senza_davanti, senza_dietro, senza_entrambe}) {
+        if (!nuda.isEmpty() && nuda != parola && quante(nuda) >= MIN_VOLTE_PAROLA_NOTA &&
+            5 * quante(parola) <= quante(nuda)) {
+            return nuda;
+        }
+    }
+    return parola;
+}
+
 std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<RigaOcr>& righe, size_t pagina,
                                                 const std::vector<CodiceInPagina>& codici,
@@ -520,9 +665,16 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
             continue;
         }
         const auto& posizioni = *righe[r].posizioni;
-        for (size_t w = 0; w < posizioni.size(); ++w) {
-            const QString& parola = posizioni[w].parola;
-            if (di_codice.count({r, w}) > 0 || !forma_codice.match(parola).hasMatch()) {
+        for (size_t w = 0, pezzi = 1; w < posizioni.size(); w += pezzi) {
+            // A word the space repair split is read whole: its pieces' places are shares of
+            // its place, and a piece's cut would fall inside a glyph.
+            QString parola = posizioni[w].parola;
+            bool di_un_codice = di_codice.count({r, w}) > 0;
+            for (pezzi = 1; w + pezzi < posizioni.size() && posizioni[w + pezzi].segue; ++pezzi) {
+                parola += posizioni[w + pezzi].parola;
+                di_un_codice = di_un_codice || di_codice.count({r, w + pezzi}) > 0;
+            }
+            if (di_un_codice || !forma_codice.match(parola).hasMatch()) {
                 continue;
             }
             const bool cifre =
@@ -532,15 +684,16 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
             if ((!cifre && sicure.count(parola) > 0) || (!cifre && parola.contains(u'l'))) {
                 continue;
             }
-            CodiceInPagina p = codice_in_pagina(grigio, righe[r].y0, righe[r].y1,
-                                                posizioni[w].sinistra, posizioni[w].destra);
+            CodiceInPagina p =
+                codice_in_pagina(grigio, righe[r].y0, righe[r].y1, posizioni[w].sinistra,
+                                 posizioni[w + pezzi - 1].destra);
             if (p.ritaglio.empty() || p.glifi.empty()) {
                 continue;
             }
             p.pagina = pagina;
             p.riga = r;
             p.parola = w;
-            p.parole = 1;
+            p.parole = pezzi;
             p.descrizione = true;
             parole.push_back(std::move(p));
         }
@@ -884,10 +1037,10 @@ void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagi
 std::optional<QString> parola_come_letta(const std::vector<std::vector<RigaOcr>>& pagine,
                                          const CodiceInPagina& p) {
     const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
-    if (p.parola >= size_t(testo.size())) {
+    if (p.parola + p.parole > size_t(testo.size())) {
         return std::nullopt;
     }
-    return testo[qsizetype(p.parola)];
+    return testo.mid(qsizetype(p.parola), qsizetype(p.parole)).join(QString());
 }
 
 // The descriptions' words shaped like codes (`parole`) read by the models alone, side by side:
@@ -951,21 +1104,153 @@ void parole_dai_gruppi(const std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// The words read again so far (`rilette`, else as their lines hold them) set against one
+// another (letture_dal_voto): `rilette` gets those the vote reads otherwise.
+void parole_dal_voto(const std::vector<std::vector<RigaOcr>>& pagine,
+                     const std::vector<CodiceInPagina>& parole,
+                     std::vector<std::optional<QString>>& rilette) {
+    std::vector<QString> letture(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        letture[k] = rilette[k].value_or(parola_come_letta(pagine, parole[k]).value_or(QString()));
+    }
+    const std::vector<QString> scelte = letture_dal_voto(letture);
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (!letture[k].isEmpty() && scelte[k] != letture[k]) {
+            rilette[k] = scelte[k];
+        }
+    }
+}
+
+// The document's own words (MIN_VOLTE_PAROLA_NOTA places or more, capitals only), each of
+// `parole` counted as read again where it was; then each of `parole` set right by them
+// (parola_con_le_note): `rilette` gets those that change.
+void parole_dalle_note(const std::vector<std::vector<RigaOcr>>& pagine,
+                       const std::vector<CodiceInPagina>& parole,
+                       std::vector<std::optional<QString>>& rilette) {
+    // The pieces of a split word are no words of the document ("ORESINA" of "SIBE8ORESINA").
+    std::map<QString, int> volte;
+    for (const std::vector<RigaOcr>& pagina : pagine) {
+        for (const RigaOcr& riga : pagina) {
+            const QStringList testo = parole_del_testo(riga.testo);
+            const bool posti = riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size();
+            for (qsizetype w = 0; w < testo.size(); ++w) {
+                const auto pezzo = [&](qsizetype i) {
+                    return posti && i < testo.size() && (*riga.posizioni)[size_t(i)].segue;
+                };
+                if (!pezzo(w) && !pezzo(w + 1)) {
+                    ++volte[testo[w]];
+                }
+            }
+        }
+    }
+    std::vector<QString> lette(parole.size());
+    for (size_t k = 0; k < parole.size(); ++k) {
+        lette[k] = parola_come_letta(pagine, parole[k]).value_or(QString());
+        if (parole[k].parole == 1 && rilette[k]) {
+            --volte[lette[k]];
+        }
+        if (parole[k].parole > 1 || rilette[k]) {
+            ++volte[rilette[k].value_or(lette[k])];
+        }
+    }
+    std::set<QString> note;
+    for (const auto& [p, n] : volte) {
+        if (n >= MIN_VOLTE_PAROLA_NOTA && p.size() >= MIN_LETTERE_PAROLA_NOTA &&
+            std::all_of(p.begin(), p.end(), [](QChar c) { return LETTERE.contains(c); })) {
+            note.insert(p);
+        }
+    }
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (lette[k].isEmpty()) {
+            continue;
+        }
+        const QString riletta = rilette[k].value_or(lette[k]);
+        const QString giusta = parola_con_le_note(lette[k], riletta, note);
+        if (giusta != riletta) {
+            rilette[k] = giusta;
+        }
+        if (rilette[k] == lette[k] && parole[k].parole == 1) {
+            rilette[k].reset();
+        }
+    }
+}
+
+// Every word of the lines but the codes' (`codici`) without the specks glued to its ends
+// (senza_macchie_attaccate), the document's words counted as they stand.
+void parole_senza_macchie(std::vector<std::vector<RigaOcr>>& pagine,
+                          const std::vector<CodiceInPagina>& codici) {
+    std::set<std::tuple<size_t, size_t, qsizetype>> di_codice; // page, line, word
+    for (const CodiceInPagina& c : codici) {
+        for (size_t w = c.parola; w < c.parola + c.parole; ++w) {
+            di_codice.insert({c.pagina, c.riga, qsizetype(w)});
+        }
+    }
+    std::map<QString, int> volte;
+    for (const std::vector<RigaOcr>& pagina : pagine) {
+        for (const RigaOcr& riga : pagina) {
+            for (const QString& p : parole_del_testo(riga.testo)) {
+                ++volte[p];
+            }
+        }
+    }
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        for (size_t r = 0; r < pagine[n].size(); ++r) {
+            RigaOcr& riga = pagine[n][r];
+            QStringList testo = parole_del_testo(riga.testo);
+            bool cambiata = false;
+            for (qsizetype w = 0; w < testo.size(); ++w) {
+                if (di_codice.count({n, r, w}) > 0) {
+                    continue;
+                }
+                const QString nuda = senza_macchie_attaccate(testo[w], volte);
+                if (nuda == testo[w]) {
+                    continue;
+                }
+                testo[w] = nuda;
+                cambiata = true;
+                if (riga.posizioni && w < qsizetype(riga.posizioni->size())) {
+                    (*riga.posizioni)[size_t(w)].parola = nuda;
+                }
+            }
+            if (cambiata) {
+                riga.testo = testo.join(u' ');
+            }
+        }
+    }
+}
+
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
-// lines' texts and word positions.
+// lines' texts and word positions; the pieces of a split word read again become one word again,
+// with the place from the first's start to the last's end.
 void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
                    const std::vector<CodiceInPagina>& parole,
                    const std::vector<std::optional<QString>>& rilette) {
+    // Last words first, so joining a word's pieces leaves the places of those before it.
+    std::vector<size_t> ordine;
     for (size_t k = 0; k < parole.size(); ++k) {
-        if (!rilette[k]) {
-            continue;
+        if (rilette[k]) {
+            ordine.push_back(k);
         }
+    }
+    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
+        return std::tie(parole[a].pagina, parole[a].riga, parole[a].parola) >
+               std::tie(parole[b].pagina, parole[b].riga, parole[b].parola);
+    });
+    for (const size_t k : ordine) {
         RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
         QStringList testo = parole_del_testo(riga.testo);
         const auto w = qsizetype(parole[k].parola);
+        const auto pezzi = qsizetype(parole[k].parole);
+        if (w + pezzi > testo.size()) {
+            continue;
+        }
         testo[w] = *rilette[k];
-        if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
-            (*riga.posizioni)[size_t(w)].parola = testo[w];
+        testo.remove(w + 1, pezzi - 1);
+        if (riga.posizioni && w + pezzi <= qsizetype(riga.posizioni->size())) {
+            auto& posizioni = *riga.posizioni;
+            posizioni[size_t(w)].parola = testo[w];
+            posizioni[size_t(w)].destra = posizioni[size_t(w + pezzi - 1)].destra;
+            posizioni.erase(posizioni.begin() + w + 1, posizioni.begin() + w + pezzi);
         }
         riga.testo = testo.join(u' ');
     }
@@ -997,8 +1282,13 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }
+    // Specks glued to the other words; the words shaped like codes hold none, so each keeps its
+    // place in its line.
+    parole_senza_macchie(pagine, codici);
     // The descriptions' words shaped like codes, read by the same models.
     std::vector<std::optional<QString>> rilette = parole_dai_modelli(motori, pagine, parole, m);
     parole_dai_gruppi(pagine, parole, m, rilette);
+    parole_dal_voto(pagine, parole, rilette);
+    parole_dalle_note(pagine, parole, rilette);
     scrivi_parole(pagine, parole, rilette);
 }

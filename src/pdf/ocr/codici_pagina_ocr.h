@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -136,6 +137,35 @@ std::vector<CodiceInPagina> parole_da_rileggere(const cv::Mat& grigio,
                                                 const std::vector<CodiceInPagina>& codici,
                                                 const std::set<QString>& sicure);
 
+// A description's word printed at many places is read a little differently at each: the engine,
+// the models and the groups may each put a look-alike ("1" and "I", "0" and "O") wrong at a few
+// of them ("MEDIACR1STALL" where "MEDIACRISTALL" is printed). Of the readings (`letture`, one a
+// place) that are one word read several ways (equal but for look-alikes, as
+// stessa_parola_altrimenti has them, and only where one reads a letter and the other a digit:
+// "CUPOLA30" and "CUPOLA50" are two words), the one read at PARTE_VOTO of the places or more
+// stands for all, where they are at least MIN_LETTURE_VOTO and the word at least
+// MIN_CARATTERI_VOTO long: a short word ("DI" and "D1") may be two printed words. Returns each
+// place's reading.
+inline constexpr double PARTE_VOTO = 2.0 / 3.0;
+inline constexpr int MIN_LETTURE_VOTO = 3;
+inline constexpr qsizetype MIN_CARATTERI_VOTO = 3;
+std::vector<QString> letture_dal_voto(const std::vector<QString>& letture);
+// A word of capitals is the document's own from MIN_VOLTE_PAROLA_NOTA places on, at least
+// MIN_LETTERE_PAROLA_NOTA long.
+inline constexpr int MIN_VOLTE_PAROLA_NOTA = 5;
+inline constexpr qsizetype MIN_LETTERE_PAROLA_NOTA = 4;
+// A description's token read again (`riletta`, from the engine's `letta`) set right by the
+// document's own words (`note`) it holds, glued to sizes as such lists print them
+// ("SEMAIK50CRISTALL"): a letter the engine read inside such a word stays a letter
+// ("CR1STALL" is "CRISTALL"), and capitals that may be digits ("S", "O", "I") alone between two
+// such words are the size printed there ("CUPOLASOMETALLO" is "CUPOLA50METALLO").
+QString parola_con_le_note(const QString& letta, const QString& riletta,
+                           const std::set<QString>& note);
+// A word with specks glued to its ends (a point after "NINFGR", a quote before "TESSUTO") that
+// is, without them, a word the document prints (`volte`: each word's places) at
+// MIN_VOLTE_PAROLA_NOTA places or more, and so with them at a fifth of those or fewer, is that
+// word; any other word stays ("TRASP." is printed with its point).
+QString senza_macchie_attaccate(const QString& parola, const std::map<QString, int>& volte);
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 

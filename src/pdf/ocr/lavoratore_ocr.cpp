@@ -97,11 +97,18 @@ QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga, std::vector<boo
 // gap too narrow to tell the pieces apart on the ink: the words as read are then placed and each
 // split word's place shared among its pieces. Without positions the line's words would be spread
 // evenly over its box, and a long code filling its cell would take the place, and the cell, of
-// the next column's first word.
+// the next column's first word. Either way the pieces after the first of a split word are
+// flagged `segue`.
 std::optional<std::vector<PosizioneParolaOcr>>
 posizioni_della_riga(const cv::Mat& grigio, const RigaOcr& riga, const QString& letto) {
     auto posizioni = posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, riga.testo);
-    if (posizioni || letto == riga.testo) {
+    if (letto == riga.testo) {
+        return posizioni;
+    }
+    if (posizioni) {
+        // The pieces of a split word are placed on the ink, but where the ink showed no gap
+        // their cut falls inside a glyph: flagged, they are read again as one word.
+        segna_pezzi(*posizioni, parole_di(letto));
         return posizioni;
     }
     return posizioni_divise(posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, letto),

@@ -590,7 +590,8 @@ posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni
         for (qsizetype k = da; k < j; ++k) {
             const double fine = cursore + unita * double(dopo[k].size());
             nuove.push_back({static_cast<int>(std::lround(cursore)),
-                             k + 1 == j ? p.destra : static_cast<int>(std::lround(fine)), dopo[k]});
+                             k + 1 == j ? p.destra : static_cast<int>(std::lround(fine)), dopo[k],
+                             k > da});
             cursore = fine + unita;
         }
     }
@@ -598,6 +599,28 @@ posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni
         return std::nullopt;
     }
     return nuove;
+}
+
+void segna_pezzi(std::vector<PosizioneParolaOcr>& posizioni, const QStringList& prima) {
+    std::vector<bool> segue(posizioni.size(), false);
+    size_t j = 0;
+    for (const QString& parola : prima) {
+        QString unite;
+        const size_t da = j;
+        while (j < posizioni.size() && unite.size() < parola.size()) {
+            segue[j] = j > da;
+            unite += posizioni[j++].parola;
+        }
+        if (unite != parola) {
+            return;
+        }
+    }
+    if (j != posizioni.size()) {
+        return;
+    }
+    for (size_t k = 0; k < posizioni.size(); ++k) {
+        posizioni[k].segue = segue[k];
+    }
 }
 
 int separa_parole_incollate(PagineOcr& pagine) {

@@ -70,8 +70,14 @@ void sistema_barcode_ocr(PagineOcr& pagine);
 // no product (an e-mail address), so a misread one would lose the row.
 void sistema_diametri_ocr(PagineOcr& pagine);
 
+// Flags `segue` each word of `posizioni` that, with those before it, makes one word of `prima`
+// (the words before a split): the pieces after the first of each word split. Nothing changes
+// when the words do not make those of `prima`.
+void segna_pezzi(std::vector<PosizioneParolaOcr>& posizioni, const QStringList& prima);
+
 // The positions of a record's words `prima` once some were split into `dopo`: each split word's
-// place shared out among its pieces by their length, a character's width left between them.
+// place shared out among its pieces by their length, a character's width left between them,
+// each piece after the first flagged `segue`.
 // Nothing when the positions are not one a word of `prima`, or the pieces do not make its words.
 std::optional<std::vector<PosizioneParolaOcr>>
 posizioni_divise(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni,

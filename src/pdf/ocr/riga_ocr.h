@@ -13,6 +13,9 @@ struct PosizioneParolaOcr {
     int sinistra = 0;
     int destra = 0;
     QString parola;
+    // A piece after the first of a word the space repair split where its ink shows no gap: its
+    // place is a share of the word's, not found on the ink.
+    bool segue = false;
     bool operator==(const PosizioneParolaOcr&) const = default;
 };
 

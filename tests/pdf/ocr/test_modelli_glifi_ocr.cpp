@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -722,6 +723,113 @@ TEST(ModelliGlifiOcr, ParoleDelleDescrizioniLetteDaiModelli) {
     EXPECT_EQ(pagine[0][1].testo, "PLAFO E14 12,50");
     EXPECT_EQ(pagine[0][2].testo, "PLAFO I13 12,50");
     EXPECT_EQ(pagine[0][3].testo, "PLAFO GRANDE 12,50");
+}
+
+// A word the space repair split where its ink shows no gap ("GRANDD1" read "GRANDD I", the cut
+// inside the second "D") is read again whole, from its first piece's start to its last's end, and
+// written back as one word; read piece by piece, neither piece's glyphs would be its characters.
+TEST(ModelliGlifiOcr, ParolaDivisaRilettaIntera) {
+    PaginaDiParole pagina = pagina_di_parole({"GRANDD1", "GRANDE"}, {"GRANDDI", "GRANDE"});
+    RigaOcr& riga = pagina.righe[0];
+    const auto& glifi = pagina.celle[0].glifi;
+    ASSERT_EQ(glifi.size(), 7u);
+    const int taglio = (glifi[4].first + glifi[4].second) / 2;
+    riga.testo = "GRANDD I";
+    riga.posizioni = std::vector<PosizioneParolaOcr>{{glifi.front().first, taglio, "GRANDD"},
+                                                     {taglio + 1, glifi.back().second, "I", true}};
+    const std::vector<CodiceInPagina> parole =
+        parole_da_rileggere(pagina.immagine, pagina.righe, 0, {}, {"GRANDE"});
+    ASSERT_EQ(parole.size(), 1u);
+    EXPECT_EQ(parole[0].parole, 2u);
+    EXPECT_EQ(parole[0].glifi.size(), 7u);
+    EXPECT_EQ(parole[0].parola, 0u);
+    // Read by the models from the word's own cell, it is written back over its pieces.
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    RigaOcr letta;
+    letta.testo = "PLAFO GRANDD I 12,50";
+    letta.posizioni = std::vector<PosizioneParolaOcr>{
+        {0, 8, "PLAFO"}, {10, 20, "GRANDD"}, {21, 30, "I", true}, {40, 50, "12,50"}};
+    pagine[0].push_back(letta);
+    CodiceInPagina parola;
+    parola.parola = 1;
+    parola.parole = 2;
+    parola.descrizione = true;
+    ASSERT_TRUE(cv::imencode(".png", pagina.celle[0].immagine, parola.ritaglio));
+    parola.glifi = glifi;
+    const ModelliGlifi fidati =
+        fidati_della_pagina({"1.234,50", "867,91", "13,00"}, {"BIANCO", "GRANDE", "ERBE", "LINEA"});
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, {}, fidati, {parola});
+    EXPECT_EQ(pagine[0][0].testo, "PLAFO GRANDD1 12,50");
+    ASSERT_TRUE(pagine[0][0].posizioni);
+    EXPECT_EQ(
+        *pagine[0][0].posizioni,
+        (std::vector<PosizioneParolaOcr>{{0, 8, "PLAFO"}, {10, 30, "GRANDD1"}, {40, 50, "12,50"}}));
+}
+
+// A token gluing a size to the document's own words is set right by them: a letter the engine
+// read inside such a word stays one, capitals alone between two of them are the size; a token
+// holding no such word, or a digit outside it, is left as read again.
+TEST(ModelliGlifiOcr, ParoleSistemateDalleParoleDelDocumento) {
+    const std::set<QString> note = {"CRISTALL", "CUPOLA", "METALLO", "MURANO", "BALAN"};
+    const std::vector<std::tuple<QString, QString, QString>> casi = {
+        // The engine's reading, the models', the word set right.
+        {"SEMAIK50CRISTALL", "SEMAIK50CR1STALL", "SEMAIK50CRISTALL"},
+        {"ASTROESOCRISTALL", "ASTROE50CR1STALL", "ASTROE50CRISTALL"},
+        {"OVICRISTALL", "OV1CRISTALL", "OV1CRISTALL"},
+        {"CUPOLASOMETALLO", "CUPOLASOMETALLO", "CUPOLA50METALLO"},
+        {"BALANIOOMURANO", "BALANIOOMURANO", "BALAN100MURANO"},
+        {"CUPOLAROMETALLO", "CUPOLAROMETALLO", "CUPOLAROMETALLO"},
+        {"GRANDDI", "GRANDD1", "GRANDD1"},
+        {"CUPOLA", "CUPOLA", "CUPOLA"},
+    };
+    for (const auto& [letta, riletta, attesa] : casi) {
+        EXPECT_EQ(parola_con_le_note(letta, riletta, note), attesa) << letta.toStdString();
+    }
+}
+
+// Specks glued to a word's ends go where the document prints the word without them far more
+// often; a word the document prints with its point ("TRASP."), or without it too seldom, stays.
+TEST(ModelliGlifiOcr, MacchieAttaccateAllaParola) {
+    const std::map<QString, int> volte = {
+        {"NINFGR", 10}, {"NINFGR.", 1}, {"TESSUTO", 40},    {"\"TESSUTO", 1}, {"TRASP.", 90},
+        {"TRASP..", 1}, {"FUME'", 60},  {"FUME'.", 2},      {"POC", 4},       {"POC.", 1},
+        {"ROSSO", 6},   {"ROSSO.", 2},  {"\"CRISTALL.", 1}, {"CRISTALL", 50},
+    };
+    const std::vector<std::pair<QString, QString>> casi = {
+        {"NINFGR.", "NINFGR"}, {"\"TESSUTO", "TESSUTO"},    {"TRASP..", "TRASP."},
+        {"TRASP.", "TRASP."},  {"FUME'.", "FUME'"},         {"POC.", "POC."},
+        {"ROSSO.", "ROSSO."},  {"\"CRISTALL.", "CRISTALL"}, {"ALTRO.", "ALTRO."},
+    };
+    for (const auto& [parola, attesa] : casi) {
+        EXPECT_EQ(senza_macchie_attaccate(parola, volte), attesa) << parola.toStdString();
+    }
+}
+
+// A description's word read at many places with a look-alike wrong at a few ("MEDIACR1STALL",
+// "GRANDDI") is read as most of its places read it; words differing in a digit ("CUPOLA30",
+// "CUPOLA50"), a word short enough to be two words ("DI", "D1"), and a word without a clear
+// majority stay as read.
+TEST(ModelliGlifiOcr, LettureDiUnaParolaMesseAlVoto) {
+    using Letture = std::vector<QString>;
+    const std::vector<std::pair<Letture, Letture>> casi = {
+        {{"MEDIACRISTALL", "MEDIACR1STALL", "MEDIACRISTALL", "MEDIACRISTALL", "ROSSO"},
+         {"MEDIACRISTALL", "MEDIACRISTALL", "MEDIACRISTALL", "MEDIACRISTALL", "ROSSO"}},
+        {{"GRANDD1", "GRANDDI", "GRANDD1", "GRANDD1", "El4", "E14", "E14"},
+         {"GRANDD1", "GRANDD1", "GRANDD1", "GRANDD1", "E14", "E14", "E14"}},
+        {{"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"},
+         {"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"}},
+        // "CUPOLA5O" is "CUPOLA50" misread, never the "CUPOLA30" printed beside them.
+        {{"CUPOLA30", "CUPOLA5O", "CUPOLA50", "CUPOLA50"},
+         {"CUPOLA30", "CUPOLA50", "CUPOLA50", "CUPOLA50"}},
+        {{"DI", "D1", "D1", "D1"}, {"DI", "D1", "D1", "D1"}},
+        {{"OVICRISTALL", "OV1CRISTALL", "OVICRISTALL", "OV1CRISTALL"},
+         {"OVICRISTALL", "OV1CRISTALL", "OVICRISTALL", "OV1CRISTALL"}},
+        {{"GRANDDI", "GRANDD1"}, {"GRANDDI", "GRANDD1"}},
+    };
+    for (const auto& [letture, attese] : casi) {
+        EXPECT_EQ(letture_dal_voto(letture), attese) << letture.front().toStdString();
+    }
 }
 
 // The codes of one family share their first characters read alike ("1" as "I"): the longest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -305,6 +306,42 @@ TEST(PuliziaOcr, ParolaDivisaTieneLePosizioni) {
         EXPECT_EQ((*divisa.posizioni)[i].sinistra, attese[i].sinistra) << i;
         EXPECT_EQ((*divisa.posizioni)[i].destra, attese[i].destra) << i;
         EXPECT_EQ((*divisa.posizioni)[i].parola, attese[i].parola) << i;
+    }
+}
+
+// The pieces after the first of each split word are flagged, whichever words were split; words
+// that do not make those read before leave every flag as it was.
+TEST(PuliziaOcr, PezziDiUnaParolaDivisa) {
+    const auto posizioni = [](const QStringList& parole) {
+        std::vector<PosizioneParolaOcr> p;
+        for (const QString& parola : parole) {
+            p.push_back({0, 10, parola});
+        }
+        return p;
+    };
+    const auto segue = [](const std::vector<PosizioneParolaOcr>& p) {
+        std::vector<bool> flag;
+        for (const PosizioneParolaOcr& w : p) {
+            flag.push_back(w.segue);
+        }
+        return flag;
+    };
+    using Caso = std::tuple<QStringList, QStringList, std::vector<bool>>;
+    const std::vector<Caso> casi = {
+        {{"APPLIQUE", "NINFGR6ORESINA", "E14"},
+         {"APPLIQUE", "NINFGR", "6", "ORESINA", "E14"},
+         {false, false, true, true, false}},
+        {{"S5CRISTALL", "OV1CRISTALL"},
+         {"S", "5", "CRISTALL", "OV", "1", "CRISTALL"},
+         {false, true, true, false, true, true}},
+        {{"LUME", "ROSSO"}, {"LUME", "ROSSO"}, {false, false}},
+        {{"LUME", "ROSSO"}, {"LU", "ME", "ROSSA"}, {false, false, false}},
+        {{"LUME"}, {"LU", "ME", "G9"}, {false, false, false}},
+    };
+    for (const auto& [prima, dopo, attesi] : casi) {
+        std::vector<PosizioneParolaOcr> p = posizioni(dopo);
+        segna_pezzi(p, prima);
+        EXPECT_EQ(segue(p), attesi) << dopo.join(u' ').toStdString();
     }
 }
 
