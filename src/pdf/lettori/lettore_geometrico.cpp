@@ -105,6 +105,27 @@ std::optional<TestataTrovataPDF> testata_a(std::span<const RigaVisivaPDF> righe,
     return trova_testata_pdf(righe, k, distanza, altezza_testo);
 }
 
+// Whether column `col` is a field of the map other than the name's.
+bool colonna_con_campo(const MappaIntestazionePDF& m, int col) {
+    if (col == m.desc || contiene(m.prezzi, col) || contiene(m.iva, col) || contiene(m.cod, col) ||
+        contiene(m.ean, col) || contiene(m.marchio, col) || contiene(m.formato, col))
+        return true;
+    return std::any_of(m.qta_min.begin(), m.qta_min.end(),
+                       [col](const auto& q) { return q.second == col; });
+}
+
+// A heading that gives its column no field of its own: one that names the description again or
+// holds no letter at all. A scan's text layer shows both in a single heading: the engine may read
+// a speck in a header's grey fill ("Descrizione articolo 5"), and the words of the line it
+// stretches are then placed apart ("Descrizione | articolo | 5"), so the name's own column ends
+// at its first word and the name's later words stand under the others.
+bool testata_del_nome(const MappaIntestazionePDF& m, const CellaParolePDF& intestazione, int col) {
+    if (colonna_con_campo(m, col))
+        return false;
+    return std::none_of(intestazione.testo.begin(), intestazione.testo.end(), lettera_pdf) ||
+           ruolo_cella_pdf(intestazione.testo) == QStringLiteral("desc");
+}
+
 VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello, int indice_mappa,
                     double distanza, double altezza_testo) {
     const MappaIntestazionePDF& m = modello.cols;
@@ -125,12 +146,19 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         // run of blanks ("NERO     E27") stands nearer a price's heading than the name's when
         // no rule marks the columns, even where no price stands beside it. A unit far to the
         // right of the name ("PZ") is no part of it.
+        const auto dopo_il_nome = [&] {
+            return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza;
+        };
         const auto coda_del_nome = [&] {
-            return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza &&
-                   c.x1 < modello.celle[size_t(col)].x0;
+            return dopo_il_nome() && c.x1 < modello.celle[size_t(col)].x0;
         };
         if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
             coda_del_nome() && !prezzo_cella_pdf(c.testo))
+            col = m.desc;
+        // Under a heading that gives no field of its own, the words a few blanks after the
+        // name's text go on with it.
+        if (col != m.desc && m.desc >= 0 && dopo_il_nome() && !prezzo_cella_pdf(c.testo) &&
+            testata_del_nome(m, modello.celle[size_t(col)], col))
             col = m.desc;
         if (col == m.desc)
             fine_nome = c.x1;

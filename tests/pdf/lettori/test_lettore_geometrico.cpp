@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -448,4 +449,79 @@ TEST(LettoreGeometrico, UltimeParoleStaccateDelNome) {
     // A unit far to the right of the name is no part of it.
     EXPECT_EQ(lettura.prodotti[2].desc, "LAMPADA");
     EXPECT_EQ(lettura.prodotti[2].prezzo, 5.0);
+}
+
+namespace {
+
+// A row of words given as (x0, x1, text), as a scan's text layer places them.
+RigaVisivaPDF riga_di_parole(double y, const std::vector<std::tuple<double, double, QString>>& p) {
+    RigaVisivaPDF r;
+    r.y = y;
+    QStringList testi;
+    for (const auto& [x0, x1, testo] : p) {
+        r.parole.push_back(parola_lettore_geometrico(x0, x1, y, testo));
+        testi << testo;
+    }
+    r.testo = testi.join(u' ');
+    return r;
+}
+
+} // namespace
+
+// The first page of a small-print unruled list scanned turned and put straight, words where its
+// text layer placed them: the engine read a speck in the header's grey fill ("Descrizione
+// articolo 5"), the heading's words were spread over the line it stretched, and the name's later
+// words stand under "articolo" and under the speck. They are still the name's; a column whose
+// heading names a field of its own keeps its words.
+TEST(LettoreGeometrico, NomeSottoUnaTestataSparsaDallaScansione) {
+    const auto leggi = [](const QString& terza, const QString& quarta) {
+        const std::vector<RigaVisivaPDF> righe = {
+            riga_di_parole(64.5, {{56.88, 73.44, "Cod."},
+                                  {76.32, 90.36, "Art."},
+                                  {139.68, 211.88, "Descrizione"},
+                                  {243.56, 288.11, terza},
+                                  {321.46, 329.15, quarta},
+                                  {427.68, 453.96, "Listino"},
+                                  {456.84, 461.16, "EUR"},
+                                  {469.44, 494.64, "?Prezzo"},
+                                  {497.52, 515.88, "ivato"},
+                                  {518.76, 523.08, "EUR"}}),
+            riga_di_parole(74.5, {{56.88, 106.92, "PTSIBE20/6CRNI"},
+                                  {140.04, 170.64, "MINIGIOG"},
+                                  {173.16, 192.96, "PLAFO"},
+                                  {195.48, 212.76, "SIBE"},
+                                  {213.48, 240.48, "8RESINA"},
+                                  {242.64, 262.80, "3X40W"},
+                                  {272.52, 299.88, "PICCOLO"},
+                                  {309.60, 327.24, "RAME"},
+                                  {331.56, 349.20, "NERO"},
+                                  {351.36, 362.16, "E14"},
+                                  {445.32, 461.16, "33,30"},
+                                  {507.24, 523.08, "40,63"}}),
+            riga_di_parole(84.0, {{56.88, 100.44, "PTSIBE10/6GR"},
+                                  {140.04, 156.96, "PL/AP"},
+                                  {159.12, 173.16, "SIBE"},
+                                  {177.48, 205.56, "MURANO"},
+                                  {209.52, 223.92, "35D1"},
+                                  {228.60, 258.84, "ARGENTO"},
+                                  {261.00, 271.80, "E27"},
+                                  {442.08, 461.16, "308,00"},
+                                  {503.64, 523.08, "375,76"}})};
+        StatoLettoreGeometricoPDF stato;
+        return prodotti_da_regione_pdf(righe, std::nullopt, 1, -1e9, 4.5, 8, stato).prodotti;
+    };
+    const std::vector<ProdottoPDF> scansione = leggi("articolo", "5");
+    ASSERT_EQ(scansione.size(), 2u);
+    EXPECT_EQ(scansione[0].codforn, "PTSIBE20/6CRNI");
+    EXPECT_EQ(scansione[0].desc, "MINIGIOG PLAFO SIBE 8RESINA 3X40W PICCOLO RAME NERO E14");
+    EXPECT_EQ(scansione[0].prezzo, 33.3);
+    EXPECT_EQ(scansione[1].desc, "PL/AP SIBE MURANO 35D1 ARGENTO E27");
+    EXPECT_EQ(scansione[1].prezzo, 308.0);
+    // Headings of their own: a finish and a pack size stay out of the name.
+    const std::vector<ProdottoPDF> colonne = leggi("Finitura", "Conf.");
+    ASSERT_EQ(colonne.size(), 2u);
+    EXPECT_EQ(colonne[0].desc, "MINIGIOG PLAFO SIBE 8RESINA 3X40W");
+    EXPECT_EQ(colonne[0].formato, "RAME NERO E14");
+    EXPECT_EQ(colonne[1].desc, "PL/AP SIBE MURANO 35D1");
+    EXPECT_EQ(colonne[1].prezzo, 308.0);
 }
