@@ -436,8 +436,10 @@ void ModelliGlifi::togli_gemelli(const QString& fidati) {
         }
         for (const QChar altro : candidati_carattere(QChar(c))) {
             const auto it = modelli_.find(altro.unicode());
-            if (altro == QChar(c) || it == modelli_.end() || it->second.campioni <= m.campioni ||
-                it->second.campioni < MIN_CAMPIONI_GLIFO) {
+            // Only a letter and a digit: two letters alike ("E" and "F" of a soft scan) or two
+            // digits are both printed, and the few glyphs of one are its own.
+            if (altro.isDigit() == QChar(c).isDigit() || it == modelli_.end() ||
+                it->second.campioni <= m.campioni || it->second.campioni < MIN_CAMPIONI_GLIFO) {
                 continue;
             }
             const double d = cv::norm(m.media_pronta(), it->second.media_pronta(), cv::NORM_L2SQR) /

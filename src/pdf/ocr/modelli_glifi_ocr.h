@@ -94,14 +94,14 @@ public:
     void unisci(const ModelliGlifi& altri);
     // The model of `c` becomes that of `altri`, when `altri` read `c` on some glyph.
     void sostituisci(QChar c, const ModelliGlifi& altri);
-    // Drops each model, of a character not in `fidati` (those the page's words and prices show
-    // read surely: "I" and "1" of a serif font stand as near, and both are printed), that is
-    // the shape of a look-alike's (candidati_carattere) learnt from
-    // more glyphs: their means stand within DISTANZA_FANTASMA, as the means of many glyphs of one
-    // shape do (the nearest look-alikes a scan keeps apart, "2" and "7", "E" and "F", stand over
-    // twice as far). Such a model was taught by glyphs of the other character that the engine
-    // misread (a turned scan's "2"s read "Z" in a few codes), and every glyph of that character
-    // falling nearer its smaller mean would follow them.
+    // Drops the model of each character not in `fidati` (those the page's words and prices
+    // show read surely: a serif font's "I" and "1" stand about as near, and both are printed)
+    // that has the shape of a look-alike of the other kind (candidati_carattere: a digit for a
+    // letter, a letter for a digit) learnt from more glyphs: their means stand within
+    // DISTANZA_FANTASMA, as the means of many glyphs of one shape do. Such a model was taught
+    // by glyphs of the other character that the engine misread (a turned scan's "2"s read "Z"
+    // in a few codes), and every glyph of that character falling nearer its smaller mean would
+    // follow them. Two letters alike ("E" and "F" of a soft scan) are both printed.
     void togli_gemelli(const QString& fidati = {});
     // Drops the models `altri` dropped as twins (togli_gemelli): models learnt from more glyphs
     // than the codes' own keep a twin's few glyphs that the others did not tell apart.

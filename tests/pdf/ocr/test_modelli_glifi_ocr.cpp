@@ -284,6 +284,29 @@ TEST(ModelliGlifiOcr, UnaLetteraCheHaLaFormaDiUnaCifraNonSiDiffonde) {
     const CodiciDalleForme entrambi = codici_dalle_forme(stampati, forme_stampate);
     EXPECT_EQ(entrambi.codici, stampati);
     EXPECT_FALSE(entrambi.modelli.gemello_di(u'Z'));
+
+    // A few glyphs read as a character in the shape of one read many times: dropped only for a
+    // letter and a digit, and only when the pages do not show that character read surely.
+    const std::tuple<QChar, QChar, QString, bool> casi[] = {
+        {u'2', u'Z', "", true},
+        {u'2', u'Z', "Z", false},
+        {u'E', u'F', "", false},
+        {u'1', u'7', "", false},
+    };
+    for (const auto& [molti, pochi, fidati, tolto] : casi) {
+        const CellaDisegnata cella = disegna(QString(molti));
+        const auto forma = forme_glifi(cella.immagine, cella.glifi).at(0);
+        ModelliGlifi modelli;
+        for (int k = 0; k < 4 * MIN_CAMPIONI_GLIFO; ++k) {
+            modelli.aggiungi(molti, forma);
+        }
+        for (int k = 0; k < MIN_CAMPIONI_GLIFO; ++k) {
+            modelli.aggiungi(pochi, forma);
+        }
+        modelli.togli_gemelli(fidati);
+        EXPECT_EQ(modelli.gemello_di(pochi).has_value(), tolto) << QString(pochi).toStdString();
+        EXPECT_EQ(modelli.campioni(pochi) == 0, tolto) << QString(pochi).toStdString();
+    }
 }
 
 // A faint stroke parts the "L" of a small-print code into two runs of ink: the code shows a glyph
