@@ -828,10 +828,12 @@ ModelliDeiCodici modelli_dei_codici(const std::vector<QString>& testi,
                                     const std::vector<CodiceInPagina>& codici,
                                     const ModelliGlifi& fidati) {
     ModelliDeiCodici m;
-    m.dalle_forme = codici_dalle_forme(testi, forme);
-    const std::vector<QString>& corretti = m.dalle_forme.codici;
     m.noti_fidati = fidati.caratteri(MIN_CAMPIONI_FIDATI);
+    m.dalle_forme = codici_dalle_forme(testi, forme, m.noti_fidati);
+    const std::vector<QString>& corretti = m.dalle_forme.codici;
     m.per_lettura = modelli_per_lettura(fidati, m.noti_fidati, m.dalle_forme, forme, codici);
+    m.per_lettura.togli_gemelli(m.noti_fidati);
+    m.per_lettura.togli_gemelli_di(m.dalle_forme.modelli);
     for (size_t k = 0; k < codici.size(); ++k) {
         m.larghezze.aggiungi(corretti[k], codici[k].glifi);
     }

@@ -335,7 +335,9 @@ QString codice_conferma_forme(const QString& testo, const QString& nuovo,
         }
         const auto prima = modelli.distanza(testo[i], forme[size_t(i)]);
         const auto dopo = modelli.distanza(nuovo[i], forme[size_t(i)]);
-        if (prima && dopo && *prima <= *dopo) {
+        // The new character's glyphs in this document were all the old one's, misread.
+        const bool gemello = modelli.gemello_di(nuovo[i]) == testo[i];
+        if ((prima && dopo && *prima <= *dopo) || (prima && gemello)) {
             confermato[i] = testo[i];
         }
     }
@@ -361,7 +363,8 @@ bool codice_spiegato_dalle_forme(const QString& testo, const std::vector<cv::Mat
 }
 
 CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
-                                    const std::vector<std::vector<cv::Mat>>& forme) {
+                                    const std::vector<std::vector<cv::Mat>>& forme,
+                                    const QString& fidati) {
     const auto impara = [&](const std::vector<QString>& letti) {
         ModelliGlifi modelli;
         for (size_t k = 0; k < letti.size() && k < forme.size(); ++k) {
@@ -372,6 +375,7 @@ CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
                 modelli.aggiungi(letti[k][i], forme[k][size_t(i)]);
             }
         }
+        modelli.togli_gemelli(fidati);
         return modelli;
     };
     const auto rileggi = [&](const ModelliGlifi& modelli) {
@@ -422,6 +426,46 @@ std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
         return std::nullopt;
     }
     return it->second.media_pronta();
+}
+
+void ModelliGlifi::togli_gemelli(const QString& fidati) {
+    std::vector<std::pair<char16_t, char16_t>> gemelli;
+    for (const auto& [c, m] : modelli_) {
+        if (m.campioni == 0 || fidati.contains(QChar(c))) {
+            continue;
+        }
+        for (const QChar altro : candidati_carattere(QChar(c))) {
+            const auto it = modelli_.find(altro.unicode());
+            // Only a letter and a digit: two letters alike ("E" and "F" of a soft scan) or two
+            // digits are both printed, and the few glyphs of one are its own.
+            if (altro.isDigit() == QChar(c).isDigit() || it == modelli_.end() ||
+                it->second.campioni <= m.campioni || it->second.campioni < MIN_CAMPIONI_GLIFO) {
+                continue;
+            }
+            const double d = cv::norm(m.media_pronta(), it->second.media_pronta(), cv::NORM_L2SQR) /
+                             double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
+            if (d <= DISTANZA_FANTASMA) {
+                gemelli.emplace_back(c, altro.unicode());
+                break;
+            }
+        }
+    }
+    for (const auto& [c, di] : gemelli) {
+        modelli_.erase(c);
+        gemelli_[c] = di;
+    }
+}
+
+void ModelliGlifi::togli_gemelli_di(const ModelliGlifi& altri) {
+    for (const auto& [c, di] : altri.gemelli_) {
+        modelli_.erase(c);
+        gemelli_[c] = di;
+    }
+}
+
+std::optional<QChar> ModelliGlifi::gemello_di(QChar c) const {
+    const auto it = gemelli_.find(c.unicode());
+    return it == gemelli_.end() ? std::nullopt : std::optional<QChar>(QChar(it->second));
 }
 
 void ModelliGlifi::prepara() const {

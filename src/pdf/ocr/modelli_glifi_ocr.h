@@ -94,6 +94,20 @@ public:
     void unisci(const ModelliGlifi& altri);
     // The model of `c` becomes that of `altri`, when `altri` read `c` on some glyph.
     void sostituisci(QChar c, const ModelliGlifi& altri);
+    // Drops the model of each character not in `fidati` (those the page's words and prices
+    // show read surely: a serif font's "I" and "1" stand about as near, and both are printed)
+    // that has the shape of a look-alike of the other kind (candidati_carattere: a digit for a
+    // letter, a letter for a digit) learnt from more glyphs: their means stand within
+    // DISTANZA_FANTASMA, as the means of many glyphs of one shape do. Such a model was taught
+    // by glyphs of the other character that the engine misread (a turned scan's "2"s read "Z"
+    // in a few codes), and every glyph of that character falling nearer its smaller mean would
+    // follow them. Two letters alike ("E" and "F" of a soft scan) are both printed.
+    void togli_gemelli(const QString& fidati = {});
+    // Drops the models `altri` dropped as twins (togli_gemelli): models learnt from more glyphs
+    // than the codes' own keep a twin's few glyphs that the others did not tell apart.
+    void togli_gemelli_di(const ModelliGlifi& altri);
+    // The character whose look-alike model togli_gemelli dropped the model of `c` as, if any.
+    std::optional<QChar> gemello_di(QChar c) const;
     // Works out now what the first question would: the models are then only read, and threads
     // may ask them side by side.
     void prepara() const;
@@ -113,6 +127,7 @@ private:
         }
     };
     std::map<char16_t, Modello> modelli_;
+    std::map<char16_t, char16_t> gemelli_; // a dropped model's character, and whose twin it was
 };
 
 // A code's glyphs read against the models change at most this many of its characters, or a
@@ -150,9 +165,10 @@ struct CodiciDalleForme {
 // The codes of a document (`testi`, as read, and the shapes of their characters) put right by
 // the document's own glyphs: models learnt from the codes as read, every code read again by
 // them, the models learnt again from the codes so read, and every code as read put right by
-// those.
+// those. The models drop their twins (togli_gemelli) but for the characters `fidati`.
 CodiciDalleForme codici_dalle_forme(const std::vector<QString>& testi,
-                                    const std::vector<std::vector<cv::Mat>>& forme);
+                                    const std::vector<std::vector<cv::Mat>>& forme,
+                                    const QString& fidati = {});
 
 // A glyph is surely a character's when its shape's distance from that character's model is at
 // most this (the glyphs of a clean scan stand well under it, those of two touching characters

@@ -230,6 +230,86 @@ TEST(ModelliGlifiOcr, FormeFuoriPostoNonRiscrivonoIlCodice) {
     }
 }
 
+// A turned scan leaves some of a document's "2"s a little softer than the rest, and the engine
+// reads a few of those "Z" in codes that print no Z. The "Z" those few teach is the softer "2":
+// every other soft "2" falls nearer that mean than the mean of all the "2"s, and before, each
+// came back "Z" ("SNLED25NI2" as "SNLEDZ5NIZ"). Such a model is dropped: the "2"s read "2" stay,
+// the "Z"s read by the models alone are "2"s, and a letter the column's classes guessed there is
+// put back. A document that prints both keeps its "Z".
+TEST(ModelliGlifiOcr, UnaLetteraCheHaLaFormaDiUnaCifraNonSiDiffonde) {
+    const QStringList nitidi = {"SN25NI2", "CA2NI8", "PO25VT", "MO2SA3", "AL2BC7",
+                                "RO25SA",  "TR2VT4", "KI25BR", "GH2SA6", "DI2SA3"};
+    const QStringList morbidi = {"LA2NE4", "MO25NI6", "VE2CR8", "CA25BR", "PA25NI8", "AL2NE5"};
+    const QStringList morbidi_letti = {"LAZNE4", "MOZ5NI6", "VEZCR8",
+                                       "CA25BR", "PA25NI8", "AL2NE5"};
+    std::vector<QString> letti;
+    std::vector<std::vector<cv::Mat>> forme;
+    std::vector<CellaDisegnata> celle;
+    for (const QString& codice : nitidi) {
+        celle.push_back(disegna(codice));
+        letti.push_back(codice);
+    }
+    for (qsizetype k = 0; k < morbidi.size(); ++k) {
+        CellaDisegnata cella = disegna(morbidi[k]);
+        cv::GaussianBlur(cella.immagine, cella.immagine, cv::Size(0, 0), 0.7);
+        celle.push_back(cella);
+        letti.push_back(morbidi_letti[k]);
+    }
+    for (size_t k = 0; k < celle.size(); ++k) {
+        ASSERT_EQ(qsizetype(celle[k].glifi.size()), letti[k].size()) << letti[k].toStdString();
+        forme.push_back(forme_caratteri(letti[k], celle[k].immagine, celle[k].glifi));
+    }
+    const CodiciDalleForme esito = codici_dalle_forme(letti, forme);
+    EXPECT_EQ(esito.modelli.gemello_di(u'Z'), QChar(u'2'));
+    for (size_t k = 0; k < letti.size(); ++k) {
+        EXPECT_EQ(esito.codici[k].count(u'Z'), letti[k].count(u'Z')) << letti[k].toStdString();
+    }
+    const size_t primo_letto_z = size_t(nitidi.size());
+    EXPECT_EQ(codice_letto_dalle_forme(celle[primo_letto_z].immagine, celle[primo_letto_z].glifi,
+                                       esito.modelli, letti[primo_letto_z]),
+              morbidi[0]);
+    const size_t morbido_letto_2 = size_t(nitidi.size() + 3);
+    EXPECT_EQ(codice_conferma_forme(letti[morbido_letto_2], "CAZ5BR", forme[morbido_letto_2],
+                                    esito.modelli),
+              "CA25BR");
+
+    // Printed both ways, a "Z" and a "2" have models well apart.
+    std::vector<QString> stampati;
+    std::vector<std::vector<cv::Mat>> forme_stampate;
+    for (const QString& codice :
+         QStringList{"ZA2NI8", "ZO25VT", "ZE2SA3", "AZ2BC7", "RZ25SA", "TR2VZ4"}) {
+        const CellaDisegnata cella = disegna(codice);
+        stampati.push_back(codice);
+        forme_stampate.push_back(forme_caratteri(codice, cella.immagine, cella.glifi));
+    }
+    const CodiciDalleForme entrambi = codici_dalle_forme(stampati, forme_stampate);
+    EXPECT_EQ(entrambi.codici, stampati);
+    EXPECT_FALSE(entrambi.modelli.gemello_di(u'Z'));
+
+    // A few glyphs read as a character in the shape of one read many times: dropped only for a
+    // letter and a digit, and only when the pages do not show that character read surely.
+    const std::tuple<QChar, QChar, QString, bool> casi[] = {
+        {u'2', u'Z', "", true},
+        {u'2', u'Z', "Z", false},
+        {u'E', u'F', "", false},
+        {u'1', u'7', "", false},
+    };
+    for (const auto& [molti, pochi, fidati, tolto] : casi) {
+        const CellaDisegnata cella = disegna(QString(molti));
+        const auto forma = forme_glifi(cella.immagine, cella.glifi).at(0);
+        ModelliGlifi modelli;
+        for (int k = 0; k < 4 * MIN_CAMPIONI_GLIFO; ++k) {
+            modelli.aggiungi(molti, forma);
+        }
+        for (int k = 0; k < MIN_CAMPIONI_GLIFO; ++k) {
+            modelli.aggiungi(pochi, forma);
+        }
+        modelli.togli_gemelli(fidati);
+        EXPECT_EQ(modelli.gemello_di(pochi).has_value(), tolto) << QString(pochi).toStdString();
+        EXPECT_EQ(modelli.campioni(pochi) == 0, tolto) << QString(pochi).toStdString();
+    }
+}
+
 // A faint stroke parts the "L" of a small-print code into two runs of ink: the code shows a glyph
 // more than its characters and no shape can be laid on it whole. From its end the glyphs are still
 // its characters, up to the piece: there a "0" the other codes' classes took for an "O" is put
@@ -245,9 +325,9 @@ TEST(ModelliGlifiOcr, FormeDallaFineDiUnCodiceConUnGlifoSpezzato) {
     cella.glifi.insert(cella.glifi.begin() + 2, {a - 2, a});
 
     const QString letto = QStringLiteral("PL120AN");
-    EXPECT_TRUE(std::all_of(forme_caratteri(letto, cella.immagine, cella.glifi).begin(),
-                            forme_caratteri(letto, cella.immagine, cella.glifi).end(),
-                            [](const cv::Mat& f) { return f.empty(); }));
+    const auto intere = forme_caratteri(letto, cella.immagine, cella.glifi);
+    EXPECT_TRUE(
+        std::all_of(intere.begin(), intere.end(), [](const cv::Mat& f) { return f.empty(); }));
     const auto forme = forme_caratteri_dalla_fine(letto, cella.immagine, cella.glifi);
     ASSERT_EQ(forme.size(), 7u);
     for (size_t i = 0; i < forme.size(); ++i) {
