@@ -428,6 +428,16 @@ std::optional<cv::Mat> ModelliGlifi::media(QChar c) const {
     return it->second.media_pronta();
 }
 
+namespace {
+
+// Whether one of two characters is a letter and the other a digit: what the engine reads one
+// for the other in a code ("Z" for "2"), where no word around tells which.
+bool lettera_e_cifra(QChar a, QChar b) {
+    return a.isDigit() != b.isDigit();
+}
+
+} // namespace
+
 void ModelliGlifi::togli_gemelli(const QString& fidati) {
     std::vector<std::pair<char16_t, char16_t>> gemelli;
     for (const auto& [c, m] : modelli_) {
@@ -435,16 +445,13 @@ void ModelliGlifi::togli_gemelli(const QString& fidati) {
             continue;
         }
         for (const QChar altro : candidati_carattere(QChar(c))) {
-            const auto it = modelli_.find(altro.unicode());
             // Only a letter and a digit: two letters alike ("E" and "F" of a soft scan) or two
             // digits are both printed, and the few glyphs of one are its own.
-            if (altro.isDigit() == QChar(c).isDigit() || it == modelli_.end() ||
-                it->second.campioni <= m.campioni || it->second.campioni < MIN_CAMPIONI_GLIFO) {
+            if (!lettera_e_cifra(QChar(c), altro) || campioni(altro) <= m.campioni) {
                 continue;
             }
-            const double d = cv::norm(m.media_pronta(), it->second.media_pronta(), cv::NORM_L2SQR) /
-                             double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
-            if (d <= DISTANZA_FANTASMA) {
+            const auto d = distanza(altro, m.media_pronta());
+            if (d && *d <= DISTANZA_FANTASMA) {
                 gemelli.emplace_back(c, altro.unicode());
                 break;
             }
@@ -495,12 +502,6 @@ struct Scelta {
     double seconda = 1;
     QChar altro; // the nearest other character, whose distance is `seconda`
 };
-
-// Whether one of two characters is a letter and the other a digit: what the engine reads one
-// for the other in a code ("Z" for "2"), where no word around tells which.
-bool lettera_e_cifra(QChar a, QChar b) {
-    return a.isDigit() != b.isDigit();
-}
 
 // Whether a choice stands clearly apart from the next character: models alike tell nothing,
 // even of a glyph that is exactly one of them.

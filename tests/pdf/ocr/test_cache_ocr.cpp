@@ -1,8 +1,8 @@
+#include "listino_rotto_di_prova.h"
 #include "pdf/documento/impronta_file.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/cache_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
-#include "supporto/pdf_di_prova.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +21,6 @@ std::vector<std::string> chiavi_di(const Json& mappa) {
     for (const auto& [k, v] : mappa.items())
         chiavi.push_back(k);
     return chiavi;
-}
-
-// Two pages whose prices print with symbol digits (broken text) and a page without text.
-QString listino_rotto(const QString& percorso) {
-    PdfDiProva pdf;
-    for (int n = 0; n < 2; ++n)
-        pdf.pagina()
-            .testo(50, 100, QStringLiteral("Crema viso idratante ORIGINALE #$,&' pz"))
-            .testo(50, 120,
-                   QStringLiteral("Shampoo delicato per capelli normali e secchi, "
-                                  "confezione grande da banco"));
-    pdf.pagina().rettangolo(10, 10, 5, 5);
-    return pdf.salva(percorso);
 }
 
 } // namespace

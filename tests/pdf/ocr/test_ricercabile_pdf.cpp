@@ -1,3 +1,4 @@
+#include "listino_rotto_di_prova.h"
 #include "pdf/documento/impronta_file.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/raddrizza_pagina_ocr.h"
@@ -381,16 +382,7 @@ TEST(RicercabilePdf, ScansioneGirataRaddrizzataNellaCopia) {
 TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {
     CacheDiProva prova;
     prova.righe(Json::array({record(20, 40, 220, 60, QStringLiteral("LETTO"), 0.9)}));
-    // Two pages whose prices print with symbol digits, and one without text.
-    PdfDiProva pdf;
-    for (int n = 0; n < 2; ++n)
-        pdf.pagina()
-            .testo(50, 100, QStringLiteral("Crema viso idratante ORIGINALE #$,&' pz"))
-            .testo(50, 120,
-                   QStringLiteral("Shampoo delicato per capelli normali e secchi, "
-                                  "confezione grande da banco"));
-    pdf.pagina().rettangolo(10, 10, 5, 5);
-    const QString percorso = pdf.salva(prova.file(QStringLiteral("rotto.pdf")));
+    const QString percorso = listino_rotto(prova.file(QStringLiteral("rotto.pdf")));
     std::vector<int> chieste;
     prova.ambiente.ripara = [&](DocumentoPDF&, DocumentoPDF&, const std::vector<int>& pagine) {
         chieste = pagine;
