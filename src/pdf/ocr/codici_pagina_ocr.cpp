@@ -439,6 +439,7 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
     struct Posta {
         QString parola;
         std::vector<cv::Mat> forme;
+        bool aste_altrimenti = false; // its stems' tops show a "1" where it reads an "I"
     };
     std::vector<Posta> poste;
     ModelliGlifi dalle_parole;
@@ -455,6 +456,10 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
                 continue;
             }
             Posta posta{p.parola, forme_glifi(cella.ritaglio, cella.glifi)};
+            if (p.parola.contains(u'I')) {
+                const auto aste = aste_della_cella(cella.ritaglio);
+                posta.aste_altrimenti = aste && codice_dalle_aste(p.parola, *aste) != p.parola;
+            }
             if (qsizetype(posta.forme.size()) != p.parola.size()) {
                 continue;
             }
@@ -465,12 +470,17 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
         }
     }
     // A word one of whose letters, at half its places or more, looks more like the digit it may
-    // be read for than like that letter as all the words show it, is a word misread the same
-    // way each time; a glyph blurred here and there does not make it one.
+    // be read for than like that letter as all the words show it, or whose stems there show a
+    // "1" it reads "I" ("OVICRISTALL" where "OV1CRISTALL" is printed), is a word misread the
+    // same way each time; a glyph blurred here and there does not make it one.
     std::map<QString, std::pair<int, int>> dubbi; // places with such a letter, and all places
     for (const Posta& posta : poste) {
         auto& [simili_cifra, tutte_poste] = dubbi[posta.parola];
         ++tutte_poste;
+        if (posta.aste_altrimenti) {
+            ++simili_cifra;
+            continue;
+        }
         for (qsizetype i = 0; i < posta.parola.size(); ++i) {
             const QChar lettera = posta.parola[i];
             const auto propria = dalle_parole.distanza(lettera, posta.forme[size_t(i)], 1);
@@ -1221,6 +1231,42 @@ void parole_senza_macchie(std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// `testo`, read on the cell of `codice`, with its "1"s and "I"s as the tops of its stems say
+// (codice_dalle_aste): after the models and the families, which a serif "1" as near the "I"
+// as its own model leaves read either way.
+QString codice_dai_tratti(const QString& testo, const CodiceInPagina& codice) {
+    if (!testo.contains(u'1') && !testo.contains(u'I') && !testo.contains(u'l')) {
+        return testo;
+    }
+    try {
+        if (const auto aste = aste_della_cella(ritaglio_codice(codice))) {
+            return codice_dalle_aste(testo, *aste);
+        }
+    } catch (const cv::Exception&) {
+        // The reading stands.
+    }
+    return testo;
+}
+
+// The descriptions' words shaped like codes, as read again so far (`rilette`, else as their
+// lines hold them), with their "1"s and "I"s as the tops of their stems say: `rilette` gets
+// those that change.
+void parole_dai_tratti(const std::vector<std::vector<RigaOcr>>& pagine,
+                       const std::vector<CodiceInPagina>& parole,
+                       std::vector<std::optional<QString>>& rilette) {
+    for (size_t k = 0; k < parole.size(); ++k) {
+        const std::optional<QString> letta = parola_come_letta(pagine, parole[k]);
+        if (!letta) {
+            continue;
+        }
+        const QString base = rilette[k].value_or(*letta);
+        const QString nuova = codice_dai_tratti(base, parole[k]);
+        if (nuova != base) {
+            rilette[k] = nuova;
+        }
+    }
+}
+
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
 // lines' texts and word positions; the pieces of a split word read again become one word again,
 // with the place from the first's start to the last's end.
@@ -1281,6 +1327,8 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         nuovi.push_back(r.testo);
     }
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
+    in_squadra(motori, codici.size(),
+               [&](MotoreOcr&, size_t k) { nuovi[k] = codice_dai_tratti(nuovi[k], codici[k]); });
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }
@@ -1292,5 +1340,6 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     parole_dai_gruppi(pagine, parole, m, rilette);
     parole_dal_voto(pagine, parole, rilette);
     parole_dalle_note(pagine, parole, rilette);
+    parole_dai_tratti(pagine, parole, rilette);
     scrivi_parole(pagine, parole, rilette);
 }

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -957,4 +958,269 @@ QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
         }
     }
     return corretto;
+}
+
+namespace {
+
+// A glyph body has at least this many rows: a speck, or a piece of the next line at the cell's
+// edge, fewer.
+constexpr int MIN_RIGHE_ASTA = 5;
+
+// Ink this faint (a part of the paper's grey) is grain, not a serif.
+constexpr double GRANA_CARTA_ASTA = 0.12;
+
+// A stem's serif or flag has this much ink beyond the stem on its side, at least; a flag's
+// stem has less on its other side.
+constexpr double MIN_LATO_ASTA = 0.13;
+
+// A body of `alto` rows, whose stem is measured on this scale of the 12 rows a capital of a
+// 5.7 pt print stands at 200 dpi.
+double scala_asta(int alto) {
+    return std::max(1.0, alto / 12.0);
+}
+
+// The grey of the paper in `grigio`: three quarters of its pixels are as dark or darker.
+int grigio_carta(const cv::Mat& grigio) {
+    std::array<int, 256> conta{};
+    for (int r = 0; r < grigio.rows; ++r) {
+        const auto* riga = grigio.ptr<unsigned char>(r);
+        for (int c = 0; c < grigio.cols; ++c) {
+            ++conta[riga[c]];
+        }
+    }
+    const long soglia = long(grigio.total()) * 3 / 4;
+    long visti = 0;
+    for (int g = 0; g < 256; ++g) {
+        visti += conta[size_t(g)];
+        if (visti > soglia) {
+            return g;
+        }
+    }
+    return 255;
+}
+
+// The ink of pixel (r, c) of `grigio` on paper `carta`, from 0 to 1.
+double inchiostro_su_carta(const cv::Mat& grigio, int r, int c, int carta) {
+    if (c < 0 || c >= grigio.cols || carta <= 0) {
+        return 0;
+    }
+    return std::max(0, carta - int(grigio.at<unsigned char>(r, c))) / double(carta);
+}
+
+// What the top of the stem of component `etichetta` (its box `scatola`) of `grigio` says: its
+// stem's centre is found on its middle rows, which must each hold one narrow run of its ink at
+// about one place; then the ink of its top rows left and right of the stem tells a "1" from an
+// "I". Nothing when the glyph is no stem (an "L", a "T", a "/", a round letter).
+std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& etichette,
+                                        int etichetta, const cv::Rect& scatola, int carta) {
+    const int alto = scatola.height;
+    const double scala = scala_asta(alto);
+    if (scatola.width > 0.65 * alto) {
+        return std::nullopt;
+    }
+    const int sopra = std::max(3, static_cast<int>(std::lround(0.25 * alto)));
+    const int sotto = std::max(2, static_cast<int>(std::lround(0.17 * alto)));
+    const int largo_asta = std::max(3, static_cast<int>(std::lround(0.25 * alto)));
+    std::vector<double> centri;
+    for (int r = scatola.y + sopra; r < scatola.y + alto - sotto; ++r) {
+        const auto* riga = etichette.ptr<int>(r);
+        int primo = -1;
+        int ultimo = -1;
+        int quanti = 0;
+        for (int c = scatola.x; c < scatola.x + scatola.width; ++c) {
+            if (riga[c] == etichetta) {
+                primo = primo < 0 ? c : primo;
+                ultimo = c;
+                ++quanti;
+            }
+        }
+        if (quanti == 0 || quanti != ultimo - primo + 1 || quanti > largo_asta) {
+            return std::nullopt;
+        }
+        double somma = 0;
+        double pesi = 0;
+        for (int c = scatola.x - 1; c <= scatola.x + scatola.width; ++c) {
+            const double v = inchiostro_su_carta(grigio, r, c, carta);
+            somma += v * c;
+            pesi += v;
+        }
+        if (pesi <= 0) {
+            return std::nullopt;
+        }
+        centri.push_back(somma / pesi);
+    }
+    if (centri.empty()) {
+        return std::nullopt;
+    }
+    std::vector<double> ordinati = centri;
+    std::nth_element(ordinati.begin(), ordinati.begin() + long(ordinati.size() / 2),
+                     ordinati.end());
+    const double centro = ordinati[ordinati.size() / 2];
+    const bool dritta = std::all_of(centri.begin(), centri.end(),
+                                    [&](double x) { return std::abs(x - centro) <= scala; }) &&
+                        std::abs(centri.back() - centri.front()) <= 1.2 * scala;
+    if (!dritta) {
+        return std::nullopt;
+    }
+    // The foot reaches out on both sides of the stem (an "L" has its on the right alone).
+    const int fondo = scatola.y + alto - 1;
+    int piede_primo = -1;
+    int piede_ultimo = -1;
+    for (int c = scatola.x; c < scatola.x + scatola.width; ++c) {
+        if (etichette.at<int>(fondo, c) == etichetta) {
+            piede_primo = piede_primo < 0 ? c : piede_primo;
+            piede_ultimo = c;
+        }
+    }
+    const double piede_sinistro = centro - piede_primo;
+    const double piede_destro = piede_ultimo - centro;
+    if (piede_primo < 0 || std::min(piede_sinistro, piede_destro) < 1.0 ||
+        std::min(piede_sinistro, piede_destro) < 0.33 * std::max(piede_sinistro, piede_destro)) {
+        return std::nullopt;
+    }
+    // The ink of the top rows beyond the stem's own, on each side, weighed by how far it
+    // reaches; a neighbour's serif is not its, nor the paper's grain.
+    const int righe_cima = std::max(2, static_cast<int>(std::lround(alto / 6.0)));
+    double sinistra = 0;
+    double destra = 0;
+    for (int r = scatola.y; r < scatola.y + righe_cima; ++r) {
+        for (int c = std::max(0, scatola.x - 1); c <= scatola.x + scatola.width && c < grigio.cols;
+             ++c) {
+            const int di = etichette.at<int>(r, c);
+            if (di != etichetta && di != 0) {
+                continue;
+            }
+            const double v =
+                std::max(0.0, inchiostro_su_carta(grigio, r, c, carta) - GRANA_CARTA_ASTA);
+            sinistra += v * std::max(0.0, centro - 0.75 - c);
+            destra += v * std::max(0.0, c - centro - 0.75);
+        }
+    }
+    const double misura = (righe_cima / 2.0) * scala * scala;
+    sinistra /= misura;
+    destra /= misura;
+    // A top bar as wide as a "T"'s, or none on the left (a "/" leaning, a sans-serif stem).
+    if (sinistra > 3 || destra > 3 || sinistra < MIN_LATO_ASTA) {
+        return std::nullopt;
+    }
+    // Between the two the blur of a soft scan leaves the top unsure: the reading stands.
+    AstaGlifo asta{scatola.x, scatola.x + scatola.width, std::nullopt};
+    if (destra < 0.3 * sinistra && destra < MIN_LATO_ASTA) {
+        asta.carattere = u'1';
+    } else if (destra > 0.4 * sinistra && destra >= MIN_LATO_ASTA) {
+        asta.carattere = u'I';
+    }
+    return asta;
+}
+
+} // namespace
+
+std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
+    if (ritaglio.empty() || ritaglio.type() != CV_8UC1) {
+        return std::nullopt;
+    }
+    cv::Mat inchiostro;
+    cv::threshold(ritaglio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::Mat etichette;
+    cv::Mat statistiche;
+    cv::Mat centroidi;
+    const int n =
+        cv::connectedComponentsWithStats(inchiostro, etichette, statistiche, centroidi, 8, CV_32S);
+    std::vector<std::pair<int, cv::Rect>> corpi;
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect scatola(
+            statistiche.at<int>(i, cv::CC_STAT_LEFT), statistiche.at<int>(i, cv::CC_STAT_TOP),
+            statistiche.at<int>(i, cv::CC_STAT_WIDTH), statistiche.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (scatola.height >= MIN_RIGHE_ASTA) {
+            corpi.emplace_back(i, scatola);
+        }
+    }
+    if (corpi.empty()) {
+        return std::nullopt;
+    }
+    const auto mediana = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<int> altezze;
+    for (const auto& [i, s] : corpi) {
+        altezze.push_back(s.height);
+    }
+    const int alto = mediana(altezze);
+    const int tolleranza = std::max(1, alto / 10);
+    std::vector<int> cime;
+    for (const auto& [i, s] : corpi) {
+        if (std::abs(s.height - alto) <= tolleranza) {
+            cime.push_back(s.y);
+        }
+    }
+    const int cima = mediana(cime);
+    std::sort(corpi.begin(), corpi.end(),
+              [](const auto& p, const auto& q) { return p.second.x < q.second.x; });
+    // The glyphs on the code's line (a "/" or a "Q" reaches below it), and their widths.
+    std::vector<int> larghezze;
+    for (const auto& [i, s] : corpi) {
+        if (s.height >= 0.6 * alto && s.y <= cima + 0.4 * alto &&
+            s.y + s.height >= cima + 0.6 * alto) {
+            larghezze.push_back(s.width);
+        }
+    }
+    AsteCella cella;
+    const int larga = larghezze.empty() ? 1 : std::max(1, mediana(larghezze));
+    for (const int l : larghezze) {
+        cella.caratteri += std::max(1, static_cast<int>(std::lround(double(l) / larga)));
+    }
+    const int carta = grigio_carta(ritaglio);
+    for (const auto& [i, s] : corpi) {
+        if (std::abs(s.y - cima) > tolleranza || std::abs(s.height - alto) > tolleranza) {
+            continue;
+        }
+        if (auto asta = asta_del_glifo(ritaglio, etichette, i, s, carta)) {
+            cella.aste.push_back(*asta);
+        }
+    }
+    return cella;
+}
+
+QString codice_dalle_aste(const QString& testo, const AsteCella& aste) {
+    // A small "l" among capitals and digits ("El4") is a "1" or an "I" misread too.
+    const bool elle_tra_maiuscole = std::count_if(testo.begin(), testo.end(), [](QChar c) {
+                                        return c.isLower();
+                                    }) == testo.count(u'l');
+    std::vector<qsizetype> posti;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (testo[i] == u'1' || testo[i] == u'I' || (elle_tra_maiuscole && testo[i] == u'l')) {
+            posti.push_back(i);
+        }
+    }
+    // A glyph read twice: one pair of them side by side, read as the two.
+    std::optional<size_t> doppio;
+    if (aste.aste.size() + 1 == posti.size() && aste.caratteri + 1 == testo.size()) {
+        for (size_t k = 0; k + 1 < posti.size(); ++k) {
+            if (posti[k + 1] == posti[k] + 1 && testo[posti[k]] != testo[posti[k + 1]]) {
+                if (doppio) {
+                    return testo;
+                }
+                doppio = k;
+            }
+        }
+        if (!doppio || !aste.aste[*doppio].carattere) {
+            return testo;
+        }
+    } else if (aste.aste.size() != posti.size()) {
+        return testo;
+    }
+    QString nuovo = testo;
+    for (size_t k = 0, p = 0; k < aste.aste.size(); ++k, ++p) {
+        if (aste.aste[k].carattere) {
+            nuovo[posti[p]] = *aste.aste[k].carattere;
+        }
+        if (doppio && k == *doppio) {
+            ++p; // the pair's second character, dropped below
+        }
+    }
+    if (doppio) {
+        nuovo.remove(posti[*doppio + 1], 1);
+    }
+    return nuovo;
 }

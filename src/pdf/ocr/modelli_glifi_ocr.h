@@ -277,3 +277,33 @@ std::vector<QString> testi_dai_gruppi(const std::vector<QString>& testi,
 // differ.
 QString codice_con_gli_uno(const QString& letto, const QString& nuovo,
                            const std::vector<cv::Mat>& forme, const ModelliGlifi& modelli);
+
+// A small serif print's "1" and "I" stand about as near each other's models as their own: the
+// whole glyph is a stem with a little ink at its ends. Their tops differ: the "1" carries its
+// flag left of the stem only, the "I" its serifs on both sides. A stem of a code cell's ink (a
+// glyph that is one narrow upright stroke between its top and bottom rows, its ends about the
+// stem alike at the foot): its columns, and what its top says.
+struct AstaGlifo {
+    int da = 0; // first column
+    int a = 0;  // past the last
+    // '1' or 'I'; nothing when its top is neither clearly one-sided nor clearly two-sided.
+    std::optional<QChar> carattere;
+};
+
+// A code cell's stems, left to right, and how many characters its ink holds (a glyph as wide
+// as two that touch counts two).
+struct AsteCella {
+    std::vector<AstaGlifo> aste;
+    int caratteri = 0;
+};
+
+// The stems of `ritaglio`, a code cell's grey image; nothing when it shows no glyph body.
+std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio);
+
+// `testo`, a code or a word read on a cell with the stems `aste`, with its "1"s and "I"s (and
+// a small "l" among capitals and digits) as the stems' tops say: when the stems are as many as
+// those characters, each is paired with one in order; when one fewer, and the engine read one glyph
+// twice as two of them side by side ("I1", the cell's characters one fewer than the text's), that
+// pair is one character. A stem whose top does not tell leaves its character as read; otherwise
+// `testo` as it is.
+QString codice_dalle_aste(const QString& testo, const AsteCella& aste);

@@ -980,3 +980,120 @@ TEST(ModelliGlifiOcr, ParoleDaRileggere) {
     }
     EXPECT_EQ(righe, (std::vector<size_t>{1, 3, 4}));
 }
+
+namespace {
+
+// Glyphs of a small serif print as a 200 dpi scan shows them, capitals 12 rows high, one
+// character a pixel from ' ' (paper) to '@' (full ink): a "1" with its flag on the left, an "I"
+// with serifs on both sides, and letters that hold a stem too.
+const std::map<QChar, QStringList> GLIFI_PICCOLI = {
+    {u'1',
+     {"  .*=  ", " =%@+  ", ":+ @+  ", "   @+  ", "   @+  ", "   @+  ", "   @+  ", "   @+  ",
+      "   @+  ", "   @+  ", "   @+  ", " %%@@%="}},
+    {u'I',
+     {"=+++-", ":+@-.", " =@. ", " =@. ", " =@. ", " =@. ", " =@. ", " =@. ", " =@. ", " =@. ",
+      " =@. ", "#%@%+"}},
+    {u'L',
+     {"++++.    ", ":#@:.    ", " *@      ", " *@      ", " *@      ", " *@      ", " *@      ",
+      " *@      ", " *@      ", " *@     #", " *@     %", "%@@@@@@@@"}},
+    {u'T',
+     {"-+++++++++-", "+*--+@+--+*", "+-  :@-  :*", ".   :@-   .", "    :@-    ", "    :@-    ",
+      "    :@-    ", "    :@-    ", "    :@-    ", "    :@-    ", "    :@-    ", "  *%@@%*   "}},
+    {u'/',
+     {"     .#", "     *%", "    .@.", "    +# ", "    %+ ", "   :@. ", "   *% ", "  .@- ",
+      "  +#  ", "  %+  ", " :@.  ", " *%   ", " @-   ", "=#    "}},
+    {u'0',
+     {" .=*#*=. ", " %*: :*%.", "=@     *@", "%%     =@", "@*     .@", "@*     .@", "@*     .@",
+      "@*     .@", "%%     =@", "=@     *@", " %*: :*%.", " .=*#*=. "}},
+    {u'D',
+     {"=++++=:  ", ":+@-:=%#.", " =@   .%%", " =@    +@", " =@    =@", " =@    =@", " =@    =@",
+      " =@    +@", " =@    *%", " =@   .@+", ":+@-:=%* ", "#%@%%*-  "}},
+    {u'P',
+     {"=+++++=. ", ":+@-:-*@=", " =@.   #@", " =@.   =@", " =@.   +@", " =@.  :@#", " =@%%%%+ ",
+      " =@.     ", " =@.     ", " =@.     ", " =@.     ", "#%@%#    "}},
+};
+
+// `testo` drawn with GLIFI_PICCOLI, a column of paper between glyphs; blurred, on grey paper
+// and grainy, as an office scan gives it, with `carta`.
+cv::Mat cella_piccola(const QString& testo, bool carta = false) {
+    const QString scala = QStringLiteral(" .:-=+*#%@");
+    cv::Mat cella(26, 6 + 11 * int(testo.size()), CV_8UC1, cv::Scalar(255));
+    int x = 3;
+    for (const QChar c : testo) {
+        const QStringList& righe = GLIFI_PICCOLI.at(c);
+        int largo = 0;
+        for (qsizetype r = 0; r < righe.size(); ++r) {
+            for (qsizetype i = 0; i < righe[r].size(); ++i) {
+                cella.at<unsigned char>(7 + int(r), x + int(i)) =
+                    static_cast<unsigned char>(255 - scala.indexOf(righe[r][i]) * 26);
+            }
+            largo = std::max(largo, int(righe[r].size()));
+        }
+        x += largo + 1;
+    }
+    if (carta) {
+        cv::GaussianBlur(cella, cella, {0, 0}, 0.6);
+        cella.convertTo(cella, CV_8UC1, 0.8, 30);
+        cv::Mat grana(cella.size(), CV_16SC1);
+        cv::RNG caso(7);
+        caso.fill(grana, cv::RNG::NORMAL, 0, 8);
+        cv::Mat somma;
+        cella.convertTo(somma, CV_16SC1);
+        somma += grana;
+        somma.convertTo(cella, CV_8UC1);
+    }
+    return cella(cv::Range::all(), cv::Range(0, x + 3)).clone();
+}
+
+} // namespace
+
+// A small serif "1" stands as near the "I"'s model as its own, but its top is one-sided: the
+// stems of a cell are told apart by their tops, clean or blurred on grey paper, while an "L", a
+// "T", a "/" and the round letters hold no stem.
+TEST(ModelliGlifiOcr, AsteDiUnoEDiI) {
+    for (const bool carta : {false, true}) {
+        const auto aste = aste_della_cella(cella_piccola(QStringLiteral("PL1IT/0D1"), carta));
+        ASSERT_TRUE(aste) << carta;
+        QString lette;
+        for (const AstaGlifo& a : aste->aste) {
+            lette += a.carattere.value_or(u'?');
+        }
+        EXPECT_EQ(lette, QStringLiteral("1I1")) << carta;
+        EXPECT_EQ(aste->caratteri, 9) << carta;
+    }
+    EXPECT_FALSE(aste_della_cella(cv::Mat(20, 30, CV_8UC1, cv::Scalar(255))));
+}
+
+// The "1"s and "I"s of a code are those its stems' tops show, in both directions; one glyph the
+// engine read twice ("I1") is one character; where the stems and those characters do not pair
+// (a stem hidden in two glyphs that touch), the code stays as read.
+TEST(ModelliGlifiOcr, CodiceDalleAste) {
+    const struct {
+        QString stampato;
+        QString letto;
+        QString atteso;
+    } casi[] = {
+        {"PL1IT0", "PLIIT0", "PL1IT0"},
+        {"PL1IT0", "PL11T0", "PL1IT0"},
+        {"PL1IT0", "PLI1T0", "PL1IT0"},
+        {"PL1IT0", "PL1IT0", "PL1IT0"},
+        {"PTD1OP", "PTDI1OP", "PTD1OP"},
+        {"PTD1OP", "PTD1IOP", "PTD1OP"},
+        {"PD1ID", "PD1IID", "PD1ID"},
+        {"PL1IT0", "PLIT0", "PLIT0"},
+        {"PL1IT0", "PL1I1T0", "PL1I1T0"},
+        {"DI1D", "D1D", "D1D"},
+        {"D1D", "DlD", "D1D"},
+        {"D1D", "D1lD", "D1D"},
+    };
+    for (const auto& c : casi) {
+        QString stampato = c.stampato;
+        stampato.replace(u'O', u'0');
+        for (const bool carta : {false, true}) {
+            const auto aste = aste_della_cella(cella_piccola(stampato, carta));
+            ASSERT_TRUE(aste);
+            EXPECT_EQ(codice_dalle_aste(c.letto, *aste), c.atteso)
+                << c.letto.toStdString() << " " << carta;
+        }
+    }
+}
