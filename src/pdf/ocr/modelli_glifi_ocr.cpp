@@ -1131,7 +1131,9 @@ std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
         const cv::Rect scatola(
             statistiche.at<int>(i, cv::CC_STAT_LEFT), statistiche.at<int>(i, cv::CC_STAT_TOP),
             statistiche.at<int>(i, cv::CC_STAT_WIDTH), statistiche.at<int>(i, cv::CC_STAT_HEIGHT));
-        if (scatola.height >= MIN_RIGHE_ASTA) {
+        // A glyph the cell's edge cuts is a neighbour's: a slice of an "E" is a stem too.
+        const bool tagliato = scatola.x == 0 || scatola.x + scatola.width == ritaglio.cols;
+        if (scatola.height >= MIN_RIGHE_ASTA && !tagliato) {
             corpi.emplace_back(i, scatola);
         }
     }
@@ -1158,26 +1160,30 @@ std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
     std::sort(corpi.begin(), corpi.end(),
               [](const auto& p, const auto& q) { return p.second.x < q.second.x; });
     // The glyphs on the code's line (a "/" or a "Q" reaches below it), and their widths.
+    const auto sulla_riga = [&](const cv::Rect& s) {
+        return s.height >= 0.6 * alto && s.y <= cima + 0.4 * alto &&
+               s.y + s.height >= cima + 0.6 * alto;
+    };
     std::vector<int> larghezze;
     for (const auto& [i, s] : corpi) {
-        if (s.height >= 0.6 * alto && s.y <= cima + 0.4 * alto &&
-            s.y + s.height >= cima + 0.6 * alto) {
+        if (sulla_riga(s)) {
             larghezze.push_back(s.width);
         }
     }
     AsteCella cella;
     const int larga = larghezze.empty() ? 1 : std::max(1, mediana(larghezze));
-    for (const int l : larghezze) {
-        cella.caratteri += std::max(1, static_cast<int>(std::lround(double(l) / larga)));
-    }
     const int carta = grigio_carta(ritaglio);
     for (const auto& [i, s] : corpi) {
-        if (std::abs(s.y - cima) > tolleranza || std::abs(s.height - alto) > tolleranza) {
+        if (!sulla_riga(s)) {
             continue;
         }
-        if (auto asta = asta_del_glifo(ritaglio, etichette, i, s, carta)) {
-            cella.aste.push_back(*asta);
+        if (std::abs(s.y - cima) <= tolleranza && std::abs(s.height - alto) <= tolleranza) {
+            if (auto asta = asta_del_glifo(ritaglio, etichette, i, s, carta)) {
+                asta->posto = cella.caratteri;
+                cella.aste.push_back(*asta);
+            }
         }
+        cella.caratteri += std::max(1, static_cast<int>(std::lround(double(s.width) / larga)));
     }
     return cella;
 }
@@ -1194,6 +1200,21 @@ QString codice_dalle_aste(const QString& testo, const AsteCella& aste) {
         }
     }
     // A glyph read twice: one pair of them side by side, read as the two.
+    // Fewer stems than such characters (an "I" touching the letters beside it, "RIS"), the
+    // glyphs counting as many characters as the text: each stem is the character at its place.
+    if (aste.aste.size() < posti.size() && aste.caratteri == testo.size()) {
+        QString nuovo = testo;
+        for (const AstaGlifo& a : aste.aste) {
+            if (a.posto < 0 || a.posto >= testo.size() ||
+                std::find(posti.begin(), posti.end(), qsizetype(a.posto)) == posti.end()) {
+                return testo; // the glyphs' count does not place the stems
+            }
+            if (a.carattere) {
+                nuovo[a.posto] = *a.carattere;
+            }
+        }
+        return nuovo;
+    }
     std::optional<size_t> doppio;
     if (aste.aste.size() + 1 == posti.size() && aste.caratteri + 1 == testo.size()) {
         for (size_t k = 0; k + 1 < posti.size(); ++k) {

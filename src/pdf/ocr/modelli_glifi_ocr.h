@@ -288,6 +288,8 @@ struct AstaGlifo {
     int a = 0;  // past the last
     // '1' or 'I'; nothing when its top is neither clearly one-sided nor clearly two-sided.
     std::optional<QChar> carattere;
+    // The character it is of those the cell's glyphs hold (AsteCella::caratteri), from 0.
+    int posto = 0;
 };
 
 // A code cell's stems, left to right, and how many characters its ink holds (a glyph as wide
@@ -302,8 +304,9 @@ std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio);
 
 // `testo`, a code or a word read on a cell with the stems `aste`, with its "1"s and "I"s (and
 // a small "l" among capitals and digits) as the stems' tops say: when the stems are as many as
-// those characters, each is paired with one in order; when one fewer, and the engine read one glyph
-// twice as two of them side by side ("I1", the cell's characters one fewer than the text's), that
-// pair is one character. A stem whose top does not tell leaves its character as read; otherwise
-// `testo` as it is.
+// those characters, each is paired with one in order; when fewer, and the glyphs hold as many
+// characters as the text, each stem is the character at its place (one of them); when one fewer,
+// and the engine read one glyph twice as two of them side by side ("I1", the cell's characters one
+// fewer than the text's), that pair is one character. A stem whose top does not tell leaves its
+// character as read; otherwise `testo` as it is.
 QString codice_dalle_aste(const QString& testo, const AsteCella& aste);

@@ -1014,18 +1014,24 @@ const std::map<QChar, QStringList> GLIFI_PICCOLI = {
 };
 
 // `testo` drawn with GLIFI_PICCOLI, a column of paper between glyphs; blurred, on grey paper
-// and grainy, as an office scan gives it, with `carta`.
-cv::Mat cella_piccola(const QString& testo, bool carta = false) {
+// and grainy, as an office scan gives it, with `carta`. A character whose index is in
+// `attaccati` touches the one before it at the foot, as serifs meet at this size.
+cv::Mat cella_piccola(const QString& testo, bool carta = false,
+                      const std::set<qsizetype>& attaccati = {}) {
     const QString scala = QStringLiteral(" .:-=+*#%@");
     cv::Mat cella(26, 6 + 11 * int(testo.size()), CV_8UC1, cv::Scalar(255));
     int x = 3;
-    for (const QChar c : testo) {
-        const QStringList& righe = GLIFI_PICCOLI.at(c);
+    for (qsizetype k = 0; k < testo.size(); ++k) {
+        const QStringList& righe = GLIFI_PICCOLI.at(testo[k]);
+        if (attaccati.count(k) > 0) {
+            cella.at<unsigned char>(7 + 11, x - 1) = 60; // the feet's serifs meet
+        }
         int largo = 0;
         for (qsizetype r = 0; r < righe.size(); ++r) {
             for (qsizetype i = 0; i < righe[r].size(); ++i) {
-                cella.at<unsigned char>(7 + int(r), x + int(i)) =
-                    static_cast<unsigned char>(255 - scala.indexOf(righe[r][i]) * 26);
+                auto& pixel = cella.at<unsigned char>(7 + int(r), x + int(i));
+                pixel = std::min(pixel,
+                                 static_cast<unsigned char>(255 - scala.indexOf(righe[r][i]) * 26));
             }
             largo = std::max(largo, int(righe[r].size()));
         }
@@ -1065,14 +1071,19 @@ TEST(ModelliGlifiOcr, AsteDiUnoEDiI) {
 }
 
 // The "1"s and "I"s of a code are those its stems' tops show, in both directions; one glyph the
-// engine read twice ("I1") is one character; where the stems and those characters do not pair
-// (a stem hidden in two glyphs that touch), the code stays as read.
+// engine read twice ("I1") is one character; an "I" whose serifs touch the letters beside it
+// is no stem, and the others are placed by the glyphs' count; where the stems and those
+// characters do not pair, the code stays as read.
 TEST(ModelliGlifiOcr, CodiceDalleAste) {
     const struct {
         QString stampato;
         QString letto;
         QString atteso;
+        std::set<qsizetype> attaccati = {};
     } casi[] = {
+        {"P1DID", "PIDID", "P1DID", {3, 4}},
+        {"P1DID", "PIDI", "PIDI", {3, 4}},
+        {"PI1DID", "P11DID", "PI1DID", {4, 5}},
         {"PL1IT0", "PLIIT0", "PL1IT0"},
         {"PL1IT0", "PL11T0", "PL1IT0"},
         {"PL1IT0", "PLI1T0", "PL1IT0"},
@@ -1090,7 +1101,7 @@ TEST(ModelliGlifiOcr, CodiceDalleAste) {
         QString stampato = c.stampato;
         stampato.replace(u'O', u'0');
         for (const bool carta : {false, true}) {
-            const auto aste = aste_della_cella(cella_piccola(stampato, carta));
+            const auto aste = aste_della_cella(cella_piccola(stampato, carta, c.attaccati));
             ASSERT_TRUE(aste);
             EXPECT_EQ(codice_dalle_aste(c.letto, *aste), c.atteso)
                 << c.letto.toStdString() << " " << carta;
