@@ -1250,19 +1250,32 @@ QString codice_dai_tratti(const QString& testo, const CodiceInPagina& codice) {
 
 // The descriptions' words shaped like codes, as read again so far (`rilette`, else as their
 // lines hold them), with their "1"s and "I"s as the tops of their stems say: `rilette` gets
-// those that change.
+// those that change. A word read alike at MIN_LETTURE_GRUPPO places or more changes only where
+// the stems of half its places or more say so: one blurred "I" of "NICHEL" is no "1".
 void parole_dai_tratti(const std::vector<std::vector<RigaOcr>>& pagine,
                        const std::vector<CodiceInPagina>& parole,
                        std::vector<std::optional<QString>>& rilette) {
+    std::vector<QString> basi(parole.size());
+    std::vector<QString> nuove(parole.size());
+    std::map<QString, std::pair<int, int>> conti; // places that change, and all places
     for (size_t k = 0; k < parole.size(); ++k) {
         const std::optional<QString> letta = parola_come_letta(pagine, parole[k]);
         if (!letta) {
             continue;
         }
-        const QString base = rilette[k].value_or(*letta);
-        const QString nuova = codice_dai_tratti(base, parole[k]);
-        if (nuova != base) {
-            rilette[k] = nuova;
+        basi[k] = rilette[k].value_or(*letta);
+        nuove[k] = codice_dai_tratti(basi[k], parole[k]);
+        auto& [cambiate, tutte] = conti[basi[k]];
+        cambiate += nuove[k] != basi[k] ? 1 : 0;
+        ++tutte;
+    }
+    for (size_t k = 0; k < parole.size(); ++k) {
+        if (basi[k].isEmpty() || nuove[k] == basi[k]) {
+            continue;
+        }
+        const auto [cambiate, tutte] = conti[basi[k]];
+        if (tutte < MIN_LETTURE_GRUPPO || 2 * cambiate >= tutte) {
+            rilette[k] = nuove[k];
         }
     }
 }
