@@ -456,12 +456,12 @@ std::set<QString> impara_dalle_parole(const cv::Mat& grigio, const std::vector<R
                 continue;
             }
             Posta posta{p.parola, forme_glifi(cella.ritaglio, cella.glifi)};
+            if (qsizetype(posta.forme.size()) != p.parola.size()) {
+                continue;
+            }
             if (p.parola.contains(u'I')) {
                 const auto aste = aste_della_cella(cella.ritaglio);
                 posta.aste_altrimenti = aste && codice_dalle_aste(p.parola, *aste) != p.parola;
-            }
-            if (qsizetype(posta.forme.size()) != p.parola.size()) {
-                continue;
             }
             for (qsizetype i = 0; i < p.parola.size(); ++i) {
                 dalle_parole.aggiungi(p.parola[i], posta.forme[size_t(i)]);
