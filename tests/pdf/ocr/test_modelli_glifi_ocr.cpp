@@ -980,3 +980,33 @@ TEST(ModelliGlifiOcr, ParoleDaRileggere) {
     }
     EXPECT_EQ(righe, (std::vector<size_t>{1, 3, 4}));
 }
+
+// On a blurred scan two letters that touch ("LA") can stand as near the model of one wide letter
+// as a glyph of it does (here the "M" learnt from such pairs): where the code as read has the
+// two letters there and the glyph, cut once more, reads them surely, it is the pair. Without
+// such a reading, or where it has the wide letter, the models' reading stands.
+TEST(ModelliGlifiOcr, DueLettereAttaccateComeLette) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("BALN5")));
+    const CellaDisegnata la = disegna(QStringLiteral("LA"), {1}, 0);
+    ASSERT_EQ(la.glifi.size(), 1u);
+    const auto forma_la = forme_glifi(la.immagine, la.glifi);
+    ASSERT_EQ(forma_la.size(), 1u);
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'M', forma_la[0]);
+    }
+    const CellaDisegnata cella = disegna(QStringLiteral("BALAN5"), {3}, 0);
+    ASSERT_EQ(cella.glifi.size(), 5u);
+    const std::pair<QString, QString> casi[] = {
+        {"BALAN5", "BALAN5"},
+        {"BAMN5", "BAMN5"},
+        {"", "BAMN5"},
+        // Read otherwise before the pair: the reading gives no place to set it against.
+        {"BBLAN5", "BAMN5"},
+    };
+    for (const auto& [letto, atteso] : casi) {
+        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto, {}, 10),
+                  atteso)
+            << letto.toStdString();
+    }
+}
