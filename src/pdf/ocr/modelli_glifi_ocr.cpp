@@ -285,6 +285,17 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     return cv::norm(virgola, media, cv::NORM_L2SQR) / double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
 }
 
+namespace {
+
+// Whether `corretto` changes more characters of `testo` (as long) than MAX_CAMBI_FORME allows.
+bool troppi_cambi(const QString& testo, const QString& corretto) {
+    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
+                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
+    return cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4);
+}
+
+} // namespace
+
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
                            const ModelliGlifi& modelli) {
     if (qsizetype(forme.size()) != testo.size()) {
@@ -315,12 +326,7 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
     }
     // Glyphs laid one place off (a glyph parted where two others touch) make most of a code
     // look misread: that is no reading of it.
-    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
-                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
-    if (cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4)) {
-        return testo;
-    }
-    return corretto;
+    return troppi_cambi(testo, corretto) ? testo : corretto;
 }
 
 QString codice_conferma_forme(const QString& testo, const QString& nuovo,
@@ -835,7 +841,8 @@ QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio
             corretto[i] = s->carattere;
         }
     }
-    return corretto;
+    // As for the models' own reading: glyphs laid one place off are no reading.
+    return troppi_cambi(testo, corretto) ? testo : corretto;
 }
 
 ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,

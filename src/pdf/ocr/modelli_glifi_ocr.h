@@ -240,7 +240,8 @@ ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QS
 // `testo`, a code read on the glyphs `glifi` of `ritaglio`, with each character whose glyph is
 // surely the model of a trusted character it may be taken for (candidati_carattere) put right:
 // for a code the models cannot read whole (a glyph of two letters that touch in a way they
-// cannot cut), the glyphs they can read still correct their characters.
+// cannot cut), the glyphs they can read still correct their characters. Unchanged when more would
+// change than MAX_CAMBI_FORME allows: its glyphs were laid one place off.
 QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio,
                                    const std::vector<std::pair<int, int>>& glifi,
                                    const ModelliGlifi& modelli, const QString& fidati);

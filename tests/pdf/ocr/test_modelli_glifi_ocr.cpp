@@ -591,6 +591,10 @@ TEST(ModelliGlifiOcr, IGlifiFidatiCorreggonoGliErroriCopiatiNeiModelli) {
               "AB2CY1");
     EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, {}),
               "ABZCY1");
+    // Glyphs laid one place off would have most of the code misread: it stays as read.
+    const CellaDisegnata sfasata = disegna(QStringLiteral("AB0132"));
+    EXPECT_EQ(codice_corretto_dai_fidati("AB1320", sfasata.immagine, sfasata.glifi, modelli, noti),
+              "AB1320");
 }
 
 // A code whose letters all touch two by two has pairs for its median glyph: cut by that width,
@@ -651,6 +655,60 @@ TEST(ModelliGlifiOcr, CodiciDelDocumentoLettiConIGlifiFidati) {
     }
     EXPECT_EQ(pagine[0][0].punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
     EXPECT_EQ(pagine[0][1].punteggio, 0.9);
+}
+
+// A blank the ink put in a code (a narrow "1" before a letter stands as far as a small font's
+// blank) goes where the document's codes of one word show what comes before it printed on:
+// the code becomes one word in its line, its place the two words'. A code printed with
+// blanks, or one whose beginning too few codes share, keeps them.
+TEST(ModelliGlifiOcr, SpazioDelInchiostroNonStampatoNelCodice) {
+    const std::vector<QString> interi = {"PTCUPOAPD1CA", "PTCUPOAPD1GR", "PTCUPOAPD1NE", "SPXX12A",
+                                         "SPXX12B"};
+    const std::pair<QStringList, QStringList> casi[] = {
+        {{"PTCUPOAPD1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
+        {{"PTCUPOAP", "D1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
+        {{"CANDELA", "SP", "D1"}, {"CANDELA", "SP", "D1"}},
+        {{"SPXX12", "C"}, {"SPXX12", "C"}},
+        // Too short a beginning is no family's.
+        {{"PTC", "UPOAPD1"}, {"PTC", "UPOAPD1"}},
+    };
+    for (const auto& [parole, attese] : casi) {
+        EXPECT_EQ(parole_codice_unite(parole, interi), attese) << parole.join(u' ').toStdString();
+    }
+
+    // The pass over the document writes it back into its line, the words after it in place.
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> codici;
+    const QStringList righe = {"PTCUPOAPD1CA 66,55", "PTCUPOAPD1NE 5,36", "PTCUPOAPD1GR 11,00",
+                               "LUME PTCUPOAPD1 RNBS 940,00", "CANDELA SP D1 3,00"};
+    const std::vector<std::pair<size_t, size_t>> celle = {{0, 1}, {0, 1}, {0, 1}, {1, 2}, {0, 3}};
+    for (qsizetype r = 0; r < righe.size(); ++r) {
+        RigaOcr riga;
+        riga.testo = righe[r];
+        riga.punteggio = 0.9;
+        std::vector<PosizioneParolaOcr> posizioni;
+        int x = 0;
+        for (const QString& parola : righe[r].split(u' ')) {
+            posizioni.push_back({x, x + 10 * int(parola.size()), parola});
+            x += 10 * int(parola.size()) + 8;
+        }
+        riga.posizioni = posizioni;
+        pagine[0].push_back(riga);
+        CodiceInPagina codice;
+        codice.riga = size_t(r);
+        codice.parola = celle[size_t(r)].first;
+        codice.parole = celle[size_t(r)].second;
+        codici.push_back(codice);
+    }
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, codici);
+    EXPECT_EQ(pagine[0][3].testo, "LUME PTCUPOAPD1RNBS 940,00");
+    ASSERT_TRUE(pagine[0][3].posizioni);
+    EXPECT_EQ(*pagine[0][3].posizioni,
+              (std::vector<PosizioneParolaOcr>{
+                  {0, 40, "LUME"}, {48, 196, "PTCUPOAPD1RNBS"}, {204, 264, "940,00"}}));
+    EXPECT_EQ(pagine[0][4].testo, "CANDELA SP D1 3,00");
+    EXPECT_EQ(pagine[0][0].testo, "PTCUPOAPD1CA 66,55");
 }
 
 // On a page, the words of capitals read the same at least twice teach their letters: a word
