@@ -1317,7 +1317,88 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// The codes printed with blanks that the document's other codes show printed without
+// (parole_codice_unite) become one word in their lines, last ones first so the words before
+// keep their places.
+void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
+                        const std::vector<CodiceInPagina>& codici) {
+    const std::vector<QString> testi = codici_come_letti(pagine, codici);
+    std::vector<QString> interi;
+    std::vector<size_t> ordine;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        if (codici[k].parole == 1) {
+            interi.push_back(testi[k]);
+        } else {
+            ordine.push_back(k);
+        }
+    }
+    std::sort(interi.begin(), interi.end());
+    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
+        return std::tie(codici[a].pagina, codici[a].riga, codici[a].parola) >
+               std::tie(codici[b].pagina, codici[b].riga, codici[b].parola);
+    });
+    for (const size_t k : ordine) {
+        RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
+        QStringList testo = parole_del_testo(riga.testo);
+        const auto w = qsizetype(codici[k].parola);
+        const auto n = qsizetype(codici[k].parole);
+        if (w + n > testo.size()) {
+            continue;
+        }
+        const QStringList unite = parole_codice_unite(testo.mid(w, n), interi);
+        if (unite.size() == n) {
+            continue;
+        }
+        if (riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size()) {
+            std::vector<PosizioneParolaOcr>& posizioni = *riga.posizioni;
+            std::vector<PosizioneParolaOcr> nuove;
+            qsizetype j = w;
+            for (const QString& parola : unite) {
+                PosizioneParolaOcr p = posizioni[size_t(j)];
+                for (qsizetype lunga = 0; lunga < parola.size(); ++j) {
+                    lunga += testo[j].size();
+                    p.destra = posizioni[size_t(j)].destra;
+                }
+                p.parola = parola;
+                nuove.push_back(p);
+            }
+            posizioni.erase(posizioni.begin() + w, posizioni.begin() + w + n);
+            posizioni.insert(posizioni.begin() + w, nuove.begin(), nuove.end());
+        }
+        testo.remove(w, n);
+        for (qsizetype i = 0; i < unite.size(); ++i) {
+            testo.insert(w + i, unite[i]);
+        }
+        riga.testo = testo.join(u' ');
+    }
+}
+
 } // namespace
+
+QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi) {
+    QStringList unite;
+    for (const QString& parola : parole) {
+        if (unite.isEmpty()) {
+            unite.push_back(parola);
+            continue;
+        }
+        const QString prima = unite.join(QString());
+        int seguono = 0;
+        if (prima.size() >= MIN_CARATTERI_FAMIGLIA) {
+            for (auto it = std::upper_bound(interi.begin(), interi.end(), prima);
+                 it != interi.end() && it->startsWith(prima) && seguono < MIN_LETTURE_GRUPPO;
+                 ++it) {
+                ++seguono;
+            }
+        }
+        if (seguono >= MIN_LETTURE_GRUPPO) {
+            unite.back() += parola;
+        } else {
+            unite.push_back(parola);
+        }
+    }
+    return unite;
+}
 
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
@@ -1355,4 +1436,6 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     parole_dalle_note(pagine, parole, rilette);
     parole_dai_tratti(pagine, parole, rilette);
     scrivi_parole(pagine, parole, rilette);
+    // Last: the blanks the ink put in codes the others show printed whole.
+    codici_senza_spazi(pagine, codici);
 }

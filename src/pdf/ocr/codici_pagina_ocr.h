@@ -111,6 +111,14 @@ struct FamiglieCodici {
 };
 FamiglieCodici famiglie_codici(const std::vector<QString>& codici);
 
+// A code's words (`parole`) as printed, by the document's codes of one word (`interi`, sorted):
+// a small font's narrow "1" stands as far from the next letter as a blank, and the ink shows
+// one the supplier did not print ("PTCUPOAPD1 RNBS"). A blank is no blank where at least
+// MIN_LETTURE_GRUPPO of `interi` begin with all that comes before it (at least
+// MIN_CARATTERI_FAMIGLIA characters) and go on; a code printed with blanks ("CANDELA SP D1")
+// finds none. Returns the words so joined.
+QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi);
+
 // Of a page's words as read (`parole`, every word of every line), those read surely enough to
 // teach their letters: capitals only, at least MIN_LETTERE_PAROLA_FIDATA long, read so at least
 // twice (a description's words, never a code, a title or a heading), and no other word of the

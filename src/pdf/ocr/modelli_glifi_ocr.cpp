@@ -286,6 +286,17 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
     return cv::norm(virgola, media, cv::NORM_L2SQR) / double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
 }
 
+namespace {
+
+// Whether `corretto` changes more characters of `testo` (as long) than MAX_CAMBI_FORME allows.
+bool troppi_cambi(const QString& testo, const QString& corretto) {
+    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
+                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
+    return cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4);
+}
+
+} // namespace
+
 QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& forme,
                            const ModelliGlifi& modelli) {
     if (qsizetype(forme.size()) != testo.size()) {
@@ -316,12 +327,7 @@ QString codice_dalle_forme(const QString& testo, const std::vector<cv::Mat>& for
     }
     // Glyphs laid one place off (a glyph parted where two others touch) make most of a code
     // look misread: that is no reading of it.
-    const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
-                                             qsizetype(0), std::plus<>(), std::not_equal_to<>());
-    if (cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4)) {
-        return testo;
-    }
-    return corretto;
+    return troppi_cambi(testo, corretto) ? testo : corretto;
 }
 
 QString codice_conferma_forme(const QString& testo, const QString& nuovo,
@@ -640,6 +646,40 @@ std::optional<QChar> allo_stesso_posto(const QString& letto, const QString& test
     return std::nullopt;
 }
 
+// A glyph the models read surely as some characters of which the last is a wide one (an "M")
+// where the code as read (`letto`, agreeing with `testo` so far) has one character more there:
+// two letters that touch on a blurred scan ("LA") are read as they were read, when the glyph cut
+// in one part more gives them, each part surely nearest its model. Nothing otherwise.
+template <typename Leggi>
+std::optional<Taglio> taglio_come_letto(const Taglio& scelto, const QString& letto,
+                                        const QString& testo, int da, int a, double mediana,
+                                        int minimo, Leggi&& scelta) {
+    const qsizetype i = testo.size();
+    const int parti = static_cast<int>(scelto.parti.size()) + 1;
+    if (parti > MAX_CARATTERI_GLIFO || a - da < (parti - 2 + LARGO_PARTI_GLIFO) * mediana ||
+        letto.size() < i + parti || QStringView(letto).left(i) != testo) {
+        return std::nullopt;
+    }
+    QString come_scelto;
+    for (const Scelta& s : scelto.parti) {
+        come_scelto += s.carattere;
+    }
+    const QStringView come_letto = QStringView(letto).mid(i, parti);
+    if (come_letto.startsWith(come_scelto)) {
+        return std::nullopt;
+    }
+    auto taglio = taglio_migliore(da, a, parti, minimo, scelta);
+    if (!taglio || taglio->peggiore > DISTANZA_GLIFO_SICURA) {
+        return std::nullopt;
+    }
+    for (int p = 0; p < parti; ++p) {
+        if (taglio->parti[size_t(p)].carattere != come_letto[p]) {
+            return std::nullopt;
+        }
+    }
+    return taglio;
+}
+
 } // namespace
 
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
@@ -672,9 +712,13 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
     for (size_t g = 0; g < glifi.size(); ++g) {
         const auto [da, a] = glifi[g];
         lette.clear();
-        const std::optional<Taglio> scelto = taglio_del_glifo(da, a, mediana, minimo, scelta);
+        std::optional<Taglio> scelto = taglio_del_glifo(da, a, mediana, minimo, scelta);
         if (!scelto) {
             return std::nullopt;
+        }
+        if (auto coppia =
+                taglio_come_letto(*scelto, letto, testo, da, a, mediana, minimo, scelta)) {
+            scelto = std::move(coppia);
         }
         aggiungi_parti(*scelto, fidati, testo, incerti, tagliati);
     }
@@ -798,7 +842,8 @@ QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio
             corretto[i] = s->carattere;
         }
     }
-    return corretto;
+    // As for the models' own reading: glyphs laid one place off are no reading.
+    return troppi_cambi(testo, corretto) ? testo : corretto;
 }
 
 ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QString>& testi,

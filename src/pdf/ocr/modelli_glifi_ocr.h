@@ -197,8 +197,11 @@ inline constexpr int MIN_CAMPIONI_LETTURA = 1;
 // model as another (a "1" and an "I" on a blurred scan) keeps the character of `letto` (the code as
 // read otherwise) at its place, when that is one of the two and `letto` is as long as the models'
 // reading or agrees with it on all that comes before that place, or all that comes after;
-// otherwise nothing. `larghezza`, when given, is the document's usual width of one character's
-// glyph: a code whose letters touch two by two has pairs for its median glyph.
+// otherwise nothing. A glyph read surely as a wide letter (an "M") where `letto`, agreeing with
+// the models' reading before it, has two letters there that the glyph cut once more reads surely
+// ("LA" touching on a blurred scan) is those two. `larghezza`, when given, is the document's
+// usual width of one character's glyph: a code whose letters touch two by two has pairs for its
+// median glyph.
 //
 // `fidati` are the characters whose models come from glyphs read surely (a price's digits read
 // again alone, the words of the descriptions): a letter known only from the codes as the engine
@@ -237,7 +240,8 @@ ModelliGlifi modelli_con_fidati(const ModelliGlifi& fidati, const std::vector<QS
 // `testo`, a code read on the glyphs `glifi` of `ritaglio`, with each character whose glyph is
 // surely the model of a trusted character it may be taken for (candidati_carattere) put right:
 // for a code the models cannot read whole (a glyph of two letters that touch in a way they
-// cannot cut), the glyphs they can read still correct their characters.
+// cannot cut), the glyphs they can read still correct their characters. Unchanged when more would
+// change than MAX_CAMBI_FORME allows: its glyphs were laid one place off.
 QString codice_corretto_dai_fidati(const QString& testo, const cv::Mat& ritaglio,
                                    const std::vector<std::pair<int, int>>& glifi,
                                    const ModelliGlifi& modelli, const QString& fidati);

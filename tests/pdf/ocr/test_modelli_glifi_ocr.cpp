@@ -591,6 +591,10 @@ TEST(ModelliGlifiOcr, IGlifiFidatiCorreggonoGliErroriCopiatiNeiModelli) {
               "AB2CY1");
     EXPECT_EQ(codice_corretto_dai_fidati("ABZCY1", ignota.immagine, ignota.glifi, modelli, {}),
               "ABZCY1");
+    // Glyphs laid one place off would have most of the code misread: it stays as read.
+    const CellaDisegnata sfasata = disegna(QStringLiteral("AB0132"));
+    EXPECT_EQ(codice_corretto_dai_fidati("AB1320", sfasata.immagine, sfasata.glifi, modelli, noti),
+              "AB1320");
 }
 
 // A code whose letters all touch two by two has pairs for its median glyph: cut by that width,
@@ -651,6 +655,60 @@ TEST(ModelliGlifiOcr, CodiciDelDocumentoLettiConIGlifiFidati) {
     }
     EXPECT_EQ(pagine[0][0].punteggio, CONFIDENZA_CODICE_DAI_MODELLI);
     EXPECT_EQ(pagine[0][1].punteggio, 0.9);
+}
+
+// A blank the ink put in a code (a narrow "1" before a letter stands as far as a small font's
+// blank) goes where the document's codes of one word show what comes before it printed on:
+// the code becomes one word in its line, its place the two words'. A code printed with
+// blanks, or one whose beginning too few codes share, keeps them.
+TEST(ModelliGlifiOcr, SpazioDelInchiostroNonStampatoNelCodice) {
+    const std::vector<QString> interi = {"PTCUPOAPD1CA", "PTCUPOAPD1GR", "PTCUPOAPD1NE", "SPXX12A",
+                                         "SPXX12B"};
+    const std::pair<QStringList, QStringList> casi[] = {
+        {{"PTCUPOAPD1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
+        {{"PTCUPOAP", "D1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
+        {{"CANDELA", "SP", "D1"}, {"CANDELA", "SP", "D1"}},
+        {{"SPXX12", "C"}, {"SPXX12", "C"}},
+        // Too short a beginning is no family's.
+        {{"PTC", "UPOAPD1"}, {"PTC", "UPOAPD1"}},
+    };
+    for (const auto& [parole, attese] : casi) {
+        EXPECT_EQ(parole_codice_unite(parole, interi), attese) << parole.join(u' ').toStdString();
+    }
+
+    // The pass over the document writes it back into its line, the words after it in place.
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> codici;
+    const QStringList righe = {"PTCUPOAPD1CA 66,55", "PTCUPOAPD1NE 5,36", "PTCUPOAPD1GR 11,00",
+                               "LUME PTCUPOAPD1 RNBS 940,00", "CANDELA SP D1 3,00"};
+    const std::vector<std::pair<size_t, size_t>> celle = {{0, 1}, {0, 1}, {0, 1}, {1, 2}, {0, 3}};
+    for (qsizetype r = 0; r < righe.size(); ++r) {
+        RigaOcr riga;
+        riga.testo = righe[r];
+        riga.punteggio = 0.9;
+        std::vector<PosizioneParolaOcr> posizioni;
+        int x = 0;
+        for (const QString& parola : righe[r].split(u' ')) {
+            posizioni.push_back({x, x + 10 * int(parola.size()), parola});
+            x += 10 * int(parola.size()) + 8;
+        }
+        riga.posizioni = posizioni;
+        pagine[0].push_back(riga);
+        CodiceInPagina codice;
+        codice.riga = size_t(r);
+        codice.parola = celle[size_t(r)].first;
+        codice.parole = celle[size_t(r)].second;
+        codici.push_back(codice);
+    }
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, codici);
+    EXPECT_EQ(pagine[0][3].testo, "LUME PTCUPOAPD1RNBS 940,00");
+    ASSERT_TRUE(pagine[0][3].posizioni);
+    EXPECT_EQ(*pagine[0][3].posizioni,
+              (std::vector<PosizioneParolaOcr>{
+                  {0, 40, "LUME"}, {48, 196, "PTCUPOAPD1RNBS"}, {204, 264, "940,00"}}));
+    EXPECT_EQ(pagine[0][4].testo, "CANDELA SP D1 3,00");
+    EXPECT_EQ(pagine[0][0].testo, "PTCUPOAPD1CA 66,55");
 }
 
 // On a page, the words of capitals read the same at least twice teach their letters: a word
@@ -1106,5 +1164,35 @@ TEST(ModelliGlifiOcr, CodiceDalleAste) {
             EXPECT_EQ(codice_dalle_aste(c.letto, *aste), c.atteso)
                 << c.letto.toStdString() << " " << carta;
         }
+    }
+}
+
+// On a blurred scan two letters that touch ("LA") can stand as near the model of one wide letter
+// as a glyph of it does (here the "M" learnt from such pairs): where the code as read has the
+// two letters there and the glyph, cut once more, reads them surely, it is the pair. Without
+// such a reading, or where it has the wide letter, the models' reading stands.
+TEST(ModelliGlifiOcr, DueLettereAttaccateComeLette) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("BALN5")));
+    const CellaDisegnata la = disegna(QStringLiteral("LA"), {1}, 0);
+    ASSERT_EQ(la.glifi.size(), 1u);
+    const auto forma_la = forme_glifi(la.immagine, la.glifi);
+    ASSERT_EQ(forma_la.size(), 1u);
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'M', forma_la[0]);
+    }
+    const CellaDisegnata cella = disegna(QStringLiteral("BALAN5"), {3}, 0);
+    ASSERT_EQ(cella.glifi.size(), 5u);
+    const std::pair<QString, QString> casi[] = {
+        {"BALAN5", "BALAN5"},
+        {"BAMN5", "BAMN5"},
+        {"", "BAMN5"},
+        // Read otherwise before the pair: the reading gives no place to set it against.
+        {"BBLAN5", "BAMN5"},
+    };
+    for (const auto& [letto, atteso] : casi) {
+        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto, {}, 10),
+                  atteso)
+            << letto.toStdString();
     }
 }
