@@ -154,5 +154,5 @@ TEST(LettereFidateOcr, UnaQDiPocheCelleNonSiSpargeSulleO) {
     for (const RigaOcr& riga : pagine[0]) {
         letti.push_back(riga.testo);
     }
-    EXPECT_EQ(letti, sottili + grossi);
+    EXPECT_EQ(letti.join(u' ').toStdString(), (sottili + grossi).join(u' ').toStdString());
 }
