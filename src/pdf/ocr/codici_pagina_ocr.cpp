@@ -3,6 +3,7 @@
 #include "pdf/ocr/squadra_ocr.h"
 
 #include "pdf/ocr/inchiostro_ocr.h"
+#include "pdf/ocr/lettere_fidate_ocr.h"
 #include "pdf/ocr/modelli_glifi_ocr.h"
 
 #include <QRegularExpression>
@@ -840,6 +841,12 @@ ModelliDeiCodici modelli_dei_codici(const std::vector<QString>& testi,
     ModelliDeiCodici m;
     m.noti_fidati = fidati.caratteri(MIN_CAMPIONI_FIDATI);
     m.dalle_forme = codici_dalle_forme(testi, forme, m.noti_fidati);
+    // A letter the codes' models read for its look-alike teaches the models that read every
+    // code next: where the trusted ones see the look-alike, the codes keep it.
+    for (size_t k = 0; k < testi.size(); ++k) {
+        m.dalle_forme.codici[k] =
+            lettere_dai_fidati(testi[k], m.dalle_forme.codici[k], forme[k], fidati);
+    }
     const std::vector<QString>& corretti = m.dalle_forme.codici;
     m.per_lettura = modelli_per_lettura(fidati, m.noti_fidati, m.dalle_forme, forme, codici);
     m.per_lettura.togli_gemelli(m.noti_fidati);
@@ -1005,6 +1012,35 @@ std::vector<QString> codici_dalle_famiglie(const std::vector<QString>& nuovi,
     const FamiglieCodici famiglie = famiglie_codici(nuovi);
     return testi_dai_gruppi(nuovi, forme_nuove, famiglie.chiavi, famiglie.comuni, m.per_gruppi,
                             m.noti_fidati);
+}
+
+// Whether the glyph models put in `nuovo` a letter where `letto` (as long) reads another
+// character.
+bool lettera_cambiata(const QString& letto, const QString& nuovo) {
+    if (letto.size() != nuovo.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < nuovo.size(); ++i) {
+        if (nuovo[i] != letto[i] && nuovo[i].isLetter()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `nuovo`, what the glyph models made of the cell `cella` read `letto`, with the letters they
+// put in checked against the trusted models (lettere_dai_fidati).
+QString con_lettere_fidate(const CodiceInPagina& cella, const QString& letto, const QString& nuovo,
+                           const ModelliGlifi& fidati) {
+    if (!lettera_cambiata(letto, nuovo)) {
+        return nuovo;
+    }
+    try {
+        return lettere_dai_fidati(
+            letto, nuovo, forme_caratteri(nuovo, ritaglio_codice(cella), cella.glifi), fidati);
+    } catch (const cv::Exception&) {
+        return nuovo;
+    }
 }
 
 // Writes code `codice` back into its line's text and word positions as `nuovo` (read
@@ -1423,6 +1459,9 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
     in_squadra(motori, codici.size(),
                [&](MotoreOcr&, size_t k) { nuovi[k] = codice_dai_tratti(nuovi[k], codici[k]); });
+    for (size_t k = 0; k < codici.size(); ++k) {
+        nuovi[k] = con_lettere_fidate(codici[k], come_letti[k], nuovi[k], fidati);
+    }
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }
