@@ -7,7 +7,9 @@
 # scans them at 200 dpi, and reads each with both builds' pdf_bench VOLTE times (3 unless told),
 # alternating, each read with a fresh OCR cache. Prints, per scan and build, the rows read
 # exactly (code and price, confronta_elenco.py), of those the descriptions read as printed
-# (blanks ignored), the products read and the median seconds per page.
+# (blanks ignored), the products read, the median seconds per page of the whole read and of its
+# searchable copy (the OCR: "secondi_ocr" on pdf_bench's standard error). Set
+# VELMORA_OCR_LAVORATORI to fix the OCR child's workers for both builds.
 # Usage: misura_listino_serif.sh BUILD_PRIMA BUILD_DOPO [VOLTE] [PAGINE] [PICCOLO]
 #   (Release build folders: each pdf_bench starts the OCR child of its own build)
 set -euo pipefail
@@ -44,7 +46,7 @@ for giro in $(seq "$volte"); do
   for scansione in "${scansioni[@]}"; do
     for quale in prima dopo; do
       cache=$(mktemp -d)
-      TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>/dev/null || true
+      TMPDIR=$cache "$lavoro/$quale/pdf_bench" leggi "$lavoro/$scansione.pdf" >"$lavoro/letti" 2>"$lavoro/errori" || true
       rm -rf "$cache"
       confronto=$(/usr/bin/python3 "$qui/confronta_elenco.py" "$lavoro/$scansione.csv" <"$lavoro/letti" |
         sed -n 1p)
@@ -52,7 +54,8 @@ for giro in $(seq "$volte"); do
       descrizioni=$(sed -n 's/.* descrizioni=\([0-9]*\).*/\1/p' <<<"$confronto")
       secondi=$(tail -n 1 "$lavoro/letti" | sed -n 's/.*secondi=//p')
       prodotti=$(tail -n 1 "$lavoro/letti" | sed -n 's/^prodotti=\([0-9]*\).*/\1/p')
-      echo "$scansione $quale $esatte $secondi ${prodotti:-0} ${descrizioni:-0}" >>"$lavoro/misure"
+      ocr=$(sed -n 's/.*secondi_ocr=\([0-9.]*\).*/\1/p' "$lavoro/errori" | tail -n 1)
+      echo "$scansione $quale $esatte $secondi ${prodotti:-0} ${descrizioni:-0} ${ocr:-0}" >>"$lavoro/misure"
       echo "giro $giro: $scansione $quale esatte=$esatte descrizioni=$descrizioni prodotti=$prodotti secondi=$secondi" >&2
     done
   done
@@ -65,8 +68,9 @@ for scansione in "${scansioni[@]}"; do
     secondi=$(scelte 4 | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
     prodotti=$(scelte 5 | head -n 1)
     descrizioni=$(scelte 6 | head -n 1)
+    ocr=$(scelte 7 | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
     awk -v s="$scansione" -v q="$quale" -v r="$righe" -v e="$esatte" -v t="$secondi" \
-        -v p="${n_pagine[$scansione]}" -v n="$prodotti" -v d="$descrizioni" \
-        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) descrizioni=%d (%.1f%%) prodotti=%d secondi_pagina=%.2f\n", s, q, r, e, 100 * e / r, d, e ? 100 * d / e : 0, n, t / p }'
+        -v p="${n_pagine[$scansione]}" -v n="$prodotti" -v d="$descrizioni" -v o="$ocr" \
+        'BEGIN { printf "%s %s: righe=%d esatte=%d (%.1f%%) descrizioni=%d (%.1f%%) prodotti=%d secondi_pagina=%.2f secondi_ocr_pagina=%.2f\n", s, q, r, e, 100 * e / r, d, e ? 100 * d / e : 0, n, t / p, o / p }'
   done
 done

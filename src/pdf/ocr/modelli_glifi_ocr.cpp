@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -516,9 +517,52 @@ bool distinta(const Scelta& s) {
     return s.distanza < QUOTA_DISTANZA_GLIFO * s.seconda;
 }
 
+// The distance ModelliGlifi::distanza gives between `virgola` (floats from 0 to 1) and the model
+// `media`, or nothing once it is sure to be at least `sopra`. The squares are summed as
+// cv::norm sums them for NORM_L2SQR (four at a time, each four's sum added to the total), so the
+// distance is the very same; the sum only grows, and a model already as far as `sopra` is left
+// there. A shape asked of every model of a code's characters, and of every cut of a wide glyph,
+// is mostly far from all but two of them.
+std::optional<double> distanza_sotto(const cv::Mat& virgola, const cv::Mat& media, double sopra) {
+    constexpr double PIXEL = double(ALTO_FORMA_GLIFO * LARGO_FORMA_GLIFO);
+    if (!virgola.isContinuous() || !media.isContinuous() || virgola.type() != CV_32F ||
+        media.type() != CV_32F || virgola.size() != media.size()) {
+        return cv::norm(virgola, media, cv::NORM_L2SQR) / PIXEL;
+    }
+    const float* a = virgola.ptr<float>();
+    const float* b = media.ptr<float>();
+    const size_t n = virgola.total();
+    // The sum is looked at every this many values: the loop stays as tight as cv::norm's.
+    constexpr size_t TRATTO = 64;
+    const size_t quattro = n / 4 * 4;
+    double somma = 0;
+    size_t i = 0;
+    while (i < quattro) {
+        const size_t fine = std::min(quattro, i + TRATTO);
+        for (; i < fine; i += 4) {
+            const double v0 = double(a[i] - b[i]);
+            const double v1 = double(a[i + 1] - b[i + 1]);
+            const double v2 = double(a[i + 2] - b[i + 2]);
+            const double v3 = double(a[i + 3] - b[i + 3]);
+            somma += v0 * v0 + v1 * v1 + v2 * v2 + v3 * v3;
+        }
+        if (somma / PIXEL >= sopra) {
+            return std::nullopt;
+        }
+    }
+    for (; i < n; ++i) {
+        const double v = double(a[i] - b[i]);
+        somma += v * v;
+    }
+    return somma / PIXEL;
+}
+
 // `noti`: the characters whose models are asked, each with at least `minimo` glyphs.
 std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& noti, int minimo,
                                    const cv::Mat& forma) {
+    if (forma.empty()) {
+        return std::nullopt;
+    }
     // Scaled once for all the models asked.
     cv::Mat virgola = forma;
     if (forma.type() != CV_32F) {
@@ -526,7 +570,17 @@ std::optional<Scelta> scelta_forma(const ModelliGlifi& modelli, const QString& n
     }
     std::optional<Scelta> migliore;
     for (const QChar c : noti) {
-        const auto d = modelli.distanza(c, virgola, minimo);
+        if (modelli.campioni(c) < minimo) {
+            continue;
+        }
+        const std::optional<cv::Mat> media = modelli.media(c);
+        if (!media) {
+            continue;
+        }
+        // A model as far as both the nearest and the next changes neither.
+        const double sopra = migliore ? std::max(migliore->distanza, migliore->seconda)
+                                      : std::numeric_limits<double>::infinity();
+        const auto d = distanza_sotto(virgola, *media, sopra);
         if (!d) {
             continue;
         }
@@ -548,35 +602,47 @@ struct Taglio {
     double peggiore = 0;
 };
 
-// The glyph from `da` to `a` read as `parti` characters side by side: of the ways to cut it, the
-// one whose worst part is nearest its model. Each part is at least a quarter of a character
-// wide (`minimo` columns). `scelta(x0, x1)` reads the columns from x0 to x1.
+// The glyph from `da` to `a` read as `parti` characters side by side: of the ways to cut it whose
+// worst part is nearer its model than `sopra`, the first whose worst part is nearest; nothing
+// when none is. Each part is at least a quarter of a character wide (`minimo` columns).
+// `scelta(x0, x1)` reads the columns from x0 to x1. A first part as far as `sopra`, or as the
+// best cut found so far, cannot make a better cut: the rest of the glyph is not read for it.
 template <typename Leggi>
-std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Leggi&& scelta) {
+std::optional<Taglio> taglio_migliore_sotto(int da, int a, int parti, int minimo, double sopra,
+                                            Leggi&& scelta) {
     if (parti == 1) {
         const auto s = scelta(da, a);
-        if (!s) {
+        if (!s || !(s->distanza < sopra)) {
             return std::nullopt;
         }
         return Taglio{{*s}, s->distanza};
     }
     std::optional<Taglio> migliore;
     for (int x = da + minimo; x <= a - minimo * (parti - 1); ++x) {
+        const double limite = migliore ? migliore->peggiore : sopra;
         const auto prima = scelta(da, x);
-        if (!prima) {
+        if (!prima || !(prima->distanza < limite)) {
             continue;
         }
-        auto resto = taglio_migliore(x, a, parti - 1, minimo, scelta);
+        auto resto = taglio_migliore_sotto(x, a, parti - 1, minimo, limite, scelta);
         if (!resto) {
             continue;
         }
         const double peggiore = std::max(prima->distanza, resto->peggiore);
-        if (!migliore || peggiore < migliore->peggiore) {
-            resto->parti.insert(resto->parti.begin(), *prima);
-            migliore = Taglio{std::move(resto->parti), peggiore};
-        }
+        resto->parti.insert(resto->parti.begin(), *prima);
+        migliore = Taglio{std::move(resto->parti), peggiore};
     }
     return migliore;
+}
+
+// The glyph from `da` to `a` read as `parti` characters side by side: of the ways to cut it whose
+// every part reads surely (DISTANZA_GLIFO_SICURA), the one whose worst part is nearest its
+// model; nothing when no way does.
+template <typename Leggi>
+std::optional<Taglio> taglio_migliore(int da, int a, int parti, int minimo, Leggi&& scelta) {
+    return taglio_migliore_sotto(
+        da, a, parti, minimo,
+        std::nextafter(DISTANZA_GLIFO_SICURA, std::numeric_limits<double>::infinity()), scelta);
 }
 
 // The cut of the glyph from `da` to `a` into as few characters as read surely: a wide letter is
