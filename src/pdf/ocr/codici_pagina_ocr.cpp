@@ -1284,6 +1284,21 @@ QString codice_dai_tratti(const QString& testo, const CodiceInPagina& codice) {
     return testo;
 }
 
+// `testo`, read on the cell of `codice`, with its "O"s and "0"s as the widths of its round glyphs
+// say (codice_dai_tondi): where a run of digits meets a run of letters the engine's guess of
+// which the code holds there decides otherwise.
+QString codice_dai_tondi_del_codice(const QString& testo, const CodiceInPagina& codice) {
+    if (!testo.contains(u'O') && !testo.contains(u'0')) {
+        return testo;
+    }
+    try {
+        return codice_dai_tondi(testo, tondi_della_cella(ritaglio_codice(codice)));
+    } catch (const cv::Exception&) {
+        // The reading stands.
+    }
+    return testo;
+}
+
 // The descriptions' words shaped like codes, as read again so far (`rilette`, else as their
 // lines hold them), with their "1"s and "I"s as the tops of their stems say: `rilette` gets
 // those that change. A word read alike at MIN_LETTURE_GRUPPO places or more changes only where
@@ -1457,8 +1472,9 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         nuovi.push_back(r.testo);
     }
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
-    in_squadra(motori, codici.size(),
-               [&](MotoreOcr&, size_t k) { nuovi[k] = codice_dai_tratti(nuovi[k], codici[k]); });
+    in_squadra(motori, codici.size(), [&](MotoreOcr&, size_t k) {
+        nuovi[k] = codice_dai_tondi_del_codice(codice_dai_tratti(nuovi[k], codici[k]), codici[k]);
+    });
     for (size_t k = 0; k < codici.size(); ++k) {
         nuovi[k] = con_lettere_fidate(codici[k], come_letti[k], nuovi[k], fidati);
     }

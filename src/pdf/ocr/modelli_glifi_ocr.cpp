@@ -1084,10 +1084,22 @@ constexpr double GRANA_CARTA_ASTA = 0.12;
 // stem has less on its other side.
 constexpr double MIN_LATO_ASTA = 0.13;
 
+// A small serif print's "O" is about 0.78 em wide, its "0" 0.64 em, both the capitals' full
+// height (at 5.7 pt and 200 dpi, 8 or 9 columns against 11 or 12 for 12 rows): a round body
+// at least this wide for its height is an "O", one at most this wide a "0"; between the two a
+// blurred or faint scan leaves it unsure.
+constexpr double MIN_LARGO_O = 0.86;
+constexpr double MAX_LARGO_ZERO = 0.76;
+
 // A body of `alto` rows, whose stem is measured on this scale of the 12 rows a capital of a
 // 5.7 pt print stands at 200 dpi.
 double scala_asta(int alto) {
     return std::max(1.0, alto / 12.0);
+}
+
+int mediana_interi(std::vector<int> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // The grey of the paper in `grigio`: three quarters of its pixels are as dark or darker.
@@ -1224,20 +1236,27 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     return asta;
 }
 
-} // namespace
+// A code cell's glyph bodies (ink of MIN_RIGHE_ASTA rows or more that the cell's edge does not
+// cut), left to right, and the height and top row most of them share: the capitals' and digits'.
+struct CorpiCella {
+    cv::Mat etichette;
+    std::vector<std::pair<int, cv::Rect>> corpi;
+    int alto = 0;
+    int cima = 0;
+    int tolleranza = 1;
+};
 
-std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
+std::optional<CorpiCella> corpi_della_cella(const cv::Mat& ritaglio) {
     if (ritaglio.empty() || ritaglio.type() != CV_8UC1) {
         return std::nullopt;
     }
     cv::Mat inchiostro;
     cv::threshold(ritaglio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    cv::Mat etichette;
+    CorpiCella cella;
     cv::Mat statistiche;
     cv::Mat centroidi;
-    const int n =
-        cv::connectedComponentsWithStats(inchiostro, etichette, statistiche, centroidi, 8, CV_32S);
-    std::vector<std::pair<int, cv::Rect>> corpi;
+    const int n = cv::connectedComponentsWithStats(inchiostro, cella.etichette, statistiche,
+                                                   centroidi, 8, CV_32S);
     for (int i = 1; i < n; ++i) {
         const cv::Rect scatola(
             statistiche.at<int>(i, cv::CC_STAT_LEFT), statistiche.at<int>(i, cv::CC_STAT_TOP),
@@ -1245,56 +1264,80 @@ std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
         // A glyph the cell's edge cuts is a neighbour's: a slice of an "E" is a stem too.
         const bool tagliato = scatola.x == 0 || scatola.x + scatola.width == ritaglio.cols;
         if (scatola.height >= MIN_RIGHE_ASTA && !tagliato) {
-            corpi.emplace_back(i, scatola);
+            cella.corpi.emplace_back(i, scatola);
         }
     }
-    if (corpi.empty()) {
+    if (cella.corpi.empty()) {
         return std::nullopt;
     }
-    const auto mediana = [](std::vector<int> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     std::vector<int> altezze;
-    for (const auto& [i, s] : corpi) {
+    for (const auto& [i, s] : cella.corpi) {
         altezze.push_back(s.height);
     }
-    const int alto = mediana(altezze);
-    const int tolleranza = std::max(1, alto / 10);
+    cella.alto = mediana_interi(altezze);
+    cella.tolleranza = std::max(1, cella.alto / 10);
     std::vector<int> cime;
-    for (const auto& [i, s] : corpi) {
-        if (std::abs(s.height - alto) <= tolleranza) {
+    for (const auto& [i, s] : cella.corpi) {
+        if (std::abs(s.height - cella.alto) <= cella.tolleranza) {
             cime.push_back(s.y);
         }
     }
-    const int cima = mediana(cime);
-    std::sort(corpi.begin(), corpi.end(),
+    cella.cima = mediana_interi(cime);
+    std::sort(cella.corpi.begin(), cella.corpi.end(),
               [](const auto& p, const auto& q) { return p.second.x < q.second.x; });
-    // The glyphs on the code's line (a "/" or a "Q" reaches below it), and their widths.
+    return cella;
+}
+
+// The character each of the bodies is of those the cell's glyphs hold, from 0 (-1 for one off
+// the code's line: a "/" or a "Q" reaches below it), and last how many they hold: a body as
+// wide as two of the others that touch counts two.
+std::vector<int> posti_dei_corpi(const CorpiCella& cella) {
     const auto sulla_riga = [&](const cv::Rect& s) {
-        return s.height >= 0.6 * alto && s.y <= cima + 0.4 * alto &&
-               s.y + s.height >= cima + 0.6 * alto;
+        return s.height >= 0.6 * cella.alto && s.y <= cella.cima + 0.4 * cella.alto &&
+               s.y + s.height >= cella.cima + 0.6 * cella.alto;
     };
     std::vector<int> larghezze;
-    for (const auto& [i, s] : corpi) {
+    for (const auto& [i, s] : cella.corpi) {
         if (sulla_riga(s)) {
             larghezze.push_back(s.width);
         }
     }
-    AsteCella cella;
-    const int larga = larghezze.empty() ? 1 : std::max(1, mediana(larghezze));
-    const int carta = grigio_carta(ritaglio);
-    for (const auto& [i, s] : corpi) {
+    const int larga = larghezze.empty() ? 1 : std::max(1, mediana_interi(larghezze));
+    std::vector<int> posti;
+    int caratteri = 0;
+    for (const auto& [i, s] : cella.corpi) {
         if (!sulla_riga(s)) {
+            posti.push_back(-1);
             continue;
         }
-        if (std::abs(s.y - cima) <= tolleranza && std::abs(s.height - alto) <= tolleranza) {
+        posti.push_back(caratteri);
+        caratteri += std::max(1, static_cast<int>(std::lround(double(s.width) / larga)));
+    }
+    posti.push_back(caratteri);
+    return posti;
+}
+
+} // namespace
+
+std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio) {
+    const auto trovati = corpi_della_cella(ritaglio);
+    if (!trovati) {
+        return std::nullopt;
+    }
+    const auto& [etichette, corpi, alto, cima, tolleranza] = *trovati;
+    const std::vector<int> posti = posti_dei_corpi(*trovati);
+    AsteCella cella;
+    cella.caratteri = posti.back();
+    const int carta = grigio_carta(ritaglio);
+    for (size_t k = 0; k < corpi.size(); ++k) {
+        const auto& [i, s] = corpi[k];
+        if (posti[k] >= 0 && std::abs(s.y - cima) <= tolleranza &&
+            std::abs(s.height - alto) <= tolleranza) {
             if (auto asta = asta_del_glifo(ritaglio, etichette, i, s, carta)) {
-                asta->posto = cella.caratteri;
+                asta->posto = posti[k];
                 cella.aste.push_back(*asta);
             }
         }
-        cella.caratteri += std::max(1, static_cast<int>(std::lround(double(s.width) / larga)));
     }
     return cella;
 }
@@ -1353,6 +1396,118 @@ QString codice_dalle_aste(const QString& testo, const AsteCella& aste) {
     }
     if (doppio) {
         nuovo.remove(posti[*doppio + 1], 1);
+    }
+    return nuovo;
+}
+
+namespace {
+
+// The hole of a glyph body: the paper inside its box its ink closes all round; nothing when it
+// has none or more than one (an "8", a "B").
+std::optional<cv::Rect> buco_del_glifo(const cv::Mat& etichette, int etichetta,
+                                       const cv::Rect& scatola) {
+    cv::Mat carta(scatola.height + 2, scatola.width + 2, CV_8UC1, cv::Scalar(255));
+    for (int r = 0; r < scatola.height; ++r) {
+        for (int c = 0; c < scatola.width; ++c) {
+            if (etichette.at<int>(scatola.y + r, scatola.x + c) == etichetta) {
+                carta.at<unsigned char>(r + 1, c + 1) = 0;
+            }
+        }
+    }
+    cv::floodFill(carta, cv::Point(0, 0), cv::Scalar(0));
+    cv::Mat etichette_buchi;
+    cv::Mat statistiche;
+    cv::Mat centroidi;
+    const int n =
+        cv::connectedComponentsWithStats(carta, etichette_buchi, statistiche, centroidi, 4, CV_32S);
+    std::optional<cv::Rect> buco;
+    for (int i = 1; i < n; ++i) {
+        if (statistiche.at<int>(i, cv::CC_STAT_AREA) < 2) {
+            continue; // a pinhole of the grain
+        }
+        if (buco) {
+            return std::nullopt;
+        }
+        buco = cv::Rect(statistiche.at<int>(i, cv::CC_STAT_LEFT) - 1,
+                        statistiche.at<int>(i, cv::CC_STAT_TOP) - 1,
+                        statistiche.at<int>(i, cv::CC_STAT_WIDTH),
+                        statistiche.at<int>(i, cv::CC_STAT_HEIGHT));
+    }
+    return buco;
+}
+
+} // namespace
+
+TondiCella tondi_della_cella(const cv::Mat& ritaglio) {
+    TondiCella tondi;
+    const auto trovati = corpi_della_cella(ritaglio);
+    if (!trovati) {
+        return tondi;
+    }
+    const auto& [etichette, corpi, alto, cima, tolleranza] = *trovati;
+    const std::vector<int> posti = posti_dei_corpi(*trovati);
+    tondi.caratteri = posti.back();
+    for (size_t k = 0; k < corpi.size(); ++k) {
+        const auto& [i, s] = corpi[k];
+        if (posti[k] < 0 || std::abs(s.y - cima) > tolleranza ||
+            std::abs(s.height - alto) > tolleranza) {
+            continue;
+        }
+        const auto buco = buco_del_glifo(etichette, i, s);
+        if (!buco) {
+            continue;
+        }
+        // One hole down the middle of the body, as tall as half of it: an "A", an "R", a "6"
+        // hold theirs above or below.
+        const double mezzo_r = buco->y + buco->height / 2.0;
+        const double mezzo_c = buco->x + buco->width / 2.0;
+        if (buco->height < 0.5 * s.height || std::abs(mezzo_r - s.height / 2.0) > 0.2 * s.height ||
+            std::abs(mezzo_c - s.width / 2.0) > 0.2 * s.width) {
+            continue;
+        }
+        // Round: its box's four corners are paper, where a "D"'s serifs reach.
+        const int ultima = s.x + s.width - 1;
+        const int fondo = s.y + s.height - 1;
+        const bool spigoli =
+            etichette.at<int>(s.y, s.x) == i || etichette.at<int>(s.y, ultima) == i ||
+            etichette.at<int>(fondo, s.x) == i || etichette.at<int>(fondo, ultima) == i;
+        if (spigoli) {
+            continue;
+        }
+        TondoGlifo tondo{s.x, s.x + s.width, std::nullopt, posti[k]};
+        const double rapporto = double(s.width) / s.height;
+        if (rapporto >= MIN_LARGO_O) {
+            tondo.carattere = u'O';
+        } else if (rapporto <= MAX_LARGO_ZERO) {
+            tondo.carattere = u'0';
+        }
+        tondi.tondi.push_back(tondo);
+    }
+    return tondi;
+}
+
+QString codice_dai_tondi(const QString& testo, const TondiCella& tondi) {
+    std::vector<qsizetype> posti;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (testo[i] == u'O' || testo[i] == u'0') {
+            posti.push_back(i);
+        }
+    }
+    // A round glyph missed would pair the others with the wrong characters: they are as many as
+    // the text's, each at the place the glyphs' count gives it, from the cell's start or, where a
+    // faint glyph split in two counts one more before it, from its end.
+    if (posti.size() != tondi.tondi.size()) {
+        return testo;
+    }
+    QString nuovo = testo;
+    for (size_t k = 0; k < posti.size(); ++k) {
+        const TondoGlifo& tondo = tondi.tondi[k];
+        if (tondo.posto != posti[k] && tondi.caratteri - tondo.posto != testo.size() - posti[k]) {
+            return testo;
+        }
+        if (tondi.tondi[k].carattere) {
+            nuovo[posti[k]] = *tondi.tondi[k].carattere;
+        }
     }
     return nuovo;
 }

@@ -314,3 +314,30 @@ std::optional<AsteCella> aste_della_cella(const cv::Mat& ritaglio);
 // fewer than the text's), that pair is one character. A stem whose top does not tell leaves its
 // character as read; otherwise `testo` as it is.
 QString codice_dalle_aste(const QString& testo, const AsteCella& aste);
+
+// A code cell's round glyph (a body of the capitals' height with one hole down its middle and
+// paper at its box's corners: an "O" or a "0"): its columns, and what its width for its height
+// says.
+struct TondoGlifo {
+    int da = 0; // first column
+    int a = 0;  // past the last
+    // 'O' or '0'; nothing when its width stands between the two.
+    std::optional<QChar> carattere;
+    // The character it is of those the cell's glyphs hold (TondiCella::caratteri), from 0.
+    int posto = 0;
+};
+
+// A code cell's round glyphs, left to right, and how many characters its ink holds (as
+// AsteCella's).
+struct TondiCella {
+    std::vector<TondoGlifo> tondi;
+    int caratteri = 0;
+};
+
+// The round glyphs of `ritaglio`, a code cell's grey image.
+TondiCella tondi_della_cella(const cv::Mat& ritaglio);
+
+// `testo`, a code read on a cell with the round glyphs `tondi`, with its "O"s and "0"s as their
+// widths say: only when the round glyphs are as many as those characters and each stands at the
+// place of its own, counted from the cell's start or from its end; otherwise `testo` as it is.
+QString codice_dai_tondi(const QString& testo, const TondiCella& tondi);

@@ -1063,6 +1063,9 @@ const std::map<QChar, QStringList> GLIFI_PICCOLI = {
     {u'0',
      {" .=*#*=. ", " %*: :*%.", "=@     *@", "%%     =@", "@*     .@", "@*     .@", "@*     .@",
       "@*     .@", "%%     =@", "=@     *@", " %*: :*%.", " .=*#*=. "}},
+    {u'O',
+     {"   .=*=.   ", "  +%+:+%+  ", " =@.   .@= ", ".@=     =@.", "=@.     .@=", "*@       @*",
+      "*@       @*", "=@.     .@=", ".@=     =@.", " =@.   .@= ", "  +%+:+%+  ", "   .=*=.   "}},
     {u'D',
      {"=++++=:  ", ":+@-:=%#.", " =@   .%%", " =@    +@", " =@    =@", " =@    =@", " =@    =@",
       " =@    +@", " =@    *%", " =@   .@+", ":+@-:=%* ", "#%@%%*-  "}},
@@ -1077,7 +1080,7 @@ const std::map<QChar, QStringList> GLIFI_PICCOLI = {
 cv::Mat cella_piccola(const QString& testo, bool carta = false,
                       const std::set<qsizetype>& attaccati = {}) {
     const QString scala = QStringLiteral(" .:-=+*#%@");
-    cv::Mat cella(26, 6 + 11 * int(testo.size()), CV_8UC1, cv::Scalar(255));
+    cv::Mat cella(26, 6 + 13 * int(testo.size()), CV_8UC1, cv::Scalar(255));
     int x = 3;
     for (qsizetype k = 0; k < testo.size(); ++k) {
         const QStringList& righe = GLIFI_PICCOLI.at(testo[k]);
@@ -1165,6 +1168,31 @@ TEST(ModelliGlifiOcr, CodiceDalleAste) {
                 << c.letto.toStdString() << " " << carta;
         }
     }
+}
+
+// A small serif "O" is markedly wider than its "0" at the same height: where the engine read
+// one for the other at the border of a digit run and a letter run, the round glyphs' widths put
+// them right, clean or blurred on grey paper; a "D" (a straight side) is no round glyph, and
+// where the round glyphs and the text's "O"s and "0"s are not as many, or stand at other places
+// (a character dropped or one read in their place), the code stays as read.
+TEST(ModelliGlifiOcr, CodiceDaiTondi) {
+    const struct {
+        QString stampato;
+        QString letto;
+        QString atteso;
+    } casi[] = {
+        {"T0TOP", "T0TOP", "T0TOP"}, {"T0TOP", "TOT0P", "T0TOP"}, {"T0TOP", "TOTOP", "T0TOP"},
+        {"PL0D1", "PLOD1", "PL0D1"}, {"D1OT1", "D10T1", "D1OT1"}, {"DT0TD", "DTOTD", "DT0TD"},
+        {"T0TOP", "TOTP", "TOTP"},   {"T0TOP", "T0OTP", "T0OTP"}, {"T0TOP", "T0TO0P", "T0TO0P"},
+    };
+    for (const auto& c : casi) {
+        for (const bool carta : {false, true}) {
+            const auto tondi = tondi_della_cella(cella_piccola(c.stampato, carta));
+            EXPECT_EQ(codice_dai_tondi(c.letto, tondi), c.atteso)
+                << c.letto.toStdString() << " " << carta;
+        }
+    }
+    EXPECT_TRUE(tondi_della_cella(cv::Mat(20, 30, CV_8UC1, cv::Scalar(255))).tondi.empty());
 }
 
 // On a blurred scan two letters that touch ("LA") can stand as near the model of one wide letter
