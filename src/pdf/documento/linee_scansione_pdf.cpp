@@ -12,14 +12,26 @@ constexpr size_t SEGMENTI_MASSIMI = 200'000;
 
 // The image's median grey.
 int mediana_grigio(const QImage& img) {
-    std::array<int64_t, 256> conta{};
+    // Four counts filled in turn and added up: a page is mostly one grey, and a single count
+    // would wait on its own last increment at every pixel.
+    std::array<std::array<int64_t, 256>, 4> conte{};
     const int w = img.width();
     const int h = img.height();
     for (int y = 0; y < h; ++y) {
         const uchar* riga = img.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            ++conta[riga[x]];
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++conte[0][riga[x]];
+            ++conte[1][riga[x + 1]];
+            ++conte[2][riga[x + 2]];
+            ++conte[3][riga[x + 3]];
+        }
+        for (; x < w; ++x)
+            ++conte[0][riga[x]];
     }
+    std::array<int64_t, 256> conta{};
+    for (size_t g = 0; g < conta.size(); ++g)
+        conta[g] = conte[0][g] + conte[1][g] + conte[2][g] + conte[3][g];
     const int64_t meta = (static_cast<int64_t>(w) * h + 1) / 2;
     int64_t visti = 0;
     for (int g = 0; g < 256; ++g) {
@@ -116,17 +128,44 @@ std::vector<SegmentoTabelle> linee_immagine_pdf(const QImage& grigio, double pun
                 segmenti.push_back({x0 * punti_per_pixel, yy, (x1 + 1) * punti_per_pixel, yy});
             });
     }
-    for (int x = 0; x < w && segmenti.size() < SEGMENTI_MASSIMI; ++x) {
-        run_scuri(
-            h, [&](int y) { return scuro(x, y); }, minima,
-            [&](int y0, int y1) {
-                if (!sottile(spessore_orizzontale, y0, y1, [x](int i) { return std::pair{x, i}; }))
-                    return;
-                const double xx = (x + 0.5) * punti_per_pixel;
-                segmenti.push_back({xx, y0 * punti_per_pixel, xx, (y1 + 1) * punti_per_pixel});
-            });
+    // The columns' runs, found as the rows' are (a gap of one light pixel bridged) but in one
+    // sweep down the image, every column carrying its open run: walked one at a time, a
+    // column's pixels lie a row of memory apart. They are given column after column.
+    std::vector<int> inizio(static_cast<size_t>(w), -1);
+    std::vector<int> ultimo(static_cast<size_t>(w), -1);
+    std::vector<std::vector<SegmentoTabelle>> colonne(static_cast<size_t>(w));
+    size_t trovati = segmenti.size();
+    const auto chiudi = [&](int x, int y0, int y1) {
+        if (y1 - y0 + 1 < minima || !sottile(spessore_orizzontale, y0, y1, [x](int i) {
+                return std::pair{x, i};
+            }))
+            return;
+        const double xx = (x + 0.5) * punti_per_pixel;
+        colonne[static_cast<size_t>(x)].push_back(
+            {xx, y0 * punti_per_pixel, xx, (y1 + 1) * punti_per_pixel});
+        ++trovati;
+    };
+    for (int y = 0; y <= h && trovati < SEGMENTI_MASSIMI; ++y) {
+        const uchar* riga = y < h ? bit + y * per_riga : nullptr;
+        for (int x = 0; x < w; ++x) {
+            int& i0 = inizio[static_cast<size_t>(x)];
+            int& i1 = ultimo[static_cast<size_t>(x)];
+            if (riga && riga[x] < soglia) {
+                if (i0 < 0)
+                    i0 = y;
+                i1 = y;
+            } else if (i0 >= 0 && (y - i1 > 1 || y == h)) {
+                chiudi(x, i0, i1);
+                i0 = -1;
+            }
+        }
     }
-    if (segmenti.size() >= SEGMENTI_MASSIMI)
+    for (const std::vector<SegmentoTabelle>& c : colonne) {
+        if (segmenti.size() >= SEGMENTI_MASSIMI)
+            break;
+        segmenti.insert(segmenti.end(), c.begin(), c.end());
+    }
+    if (trovati >= SEGMENTI_MASSIMI || segmenti.size() >= SEGMENTI_MASSIMI)
         segmenti.clear();
     return segmenti;
 }
@@ -154,16 +193,20 @@ std::vector<TabellaPdf> tabelle_scansione_pdf(PaginaPDF& pagina) {
         if (!pagina_scansionata_pdf(pagina))
             return {};
         // The picture's own resolution: its rules are a pixel or two wide, and a coarser
-        // rendering would grey them into the ground.
+        // rendering would grey them into the ground. Along the axis it has fewer pixels on, and
+        // a hundredth of a pixel under: the library blends neighbouring samples whenever it
+        // enlarges a picture, even by a rounding of the page's measures along one axis, and
+        // that blending cost more than all the rest of the search.
         double dpi = 200;
         for (const ImmaginePDF& i : pagina.immagini())
             if (!i.maschera && i.bbox.larghezza() > 0 && i.larghezza_px > 0) {
-                dpi = i.larghezza_px / (i.bbox.larghezza() / 72.0);
+                dpi = (i.larghezza_px - 0.01) / (i.bbox.larghezza() / 72.0);
+                if (i.bbox.altezza() > 0 && i.altezza_px > 0)
+                    dpi = std::min(dpi, (i.altezza_px - 0.01) / (i.bbox.altezza() / 72.0));
                 break;
             }
         dpi = std::clamp(dpi, 100.0, 300.0);
-        const QImage grigio =
-            pagina.renderizza(RettangoloPDF{}, dpi).convertToFormat(QImage::Format_Grayscale8);
+        const QImage grigio = pagina.renderizza_grigia(RettangoloPDF{}, dpi);
         ContenutoTabelle contenuto;
         contenuto.parole = pagina.parole();
         contenuto.segmenti = linee_immagine_pdf(grigio, 72.0 / dpi);

@@ -605,23 +605,31 @@ fz_display_list* lista_pagina(fz_context* ctx, fz_page* page) {
 void copia_campioni(fz_context* ctx, fz_pixmap* pix, QImage& immagine) {
     const unsigned char* campioni = fz_pixmap_samples(ctx, pix);
     const ptrdiff_t passo = fz_pixmap_stride(ctx, pix);
-    const int larghezza = immagine.width();
+    const int larghezza = immagine.width() * fz_pixmap_components(ctx, pix);
     for (int y = 0; y < immagine.height(); ++y)
-        std::copy_n(campioni + y * passo, larghezza * 3, immagine.scanLine(y));
+        std::copy_n(campioni + y * passo, larghezza, immagine.scanLine(y));
+}
+
+fz_colorspace* spazio_colore(fz_context* ctx, bool grigia) {
+    return grigia ? fz_device_gray(ctx) : fz_device_rgb(ctx);
+}
+
+QImage::Format formato_immagine(bool grigia) {
+    return grigia ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
 }
 
 // The page drawn straight onto an image of the device box `ib`, for when its content could not
 // be recorded.
 QImage disegna_pagina(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect ib, long long w,
-                      long long h) {
-    QImage immagine(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+                      long long h, bool grigia) {
+    QImage immagine(static_cast<int>(w), static_cast<int>(h), formato_immagine(grigia));
     if (immagine.isNull())
         return {};
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
     try {
         chiama_mupdf(ctx, [&] {
-            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
+            pix = fz_new_pixmap_with_bbox(ctx, spazio_colore(ctx, grigia), ib, nullptr, 0);
             fz_clear_pixmap_with_value(ctx, pix, 255);
             dev = fz_new_draw_device(ctx, fz_identity, pix);
         });
@@ -967,6 +975,14 @@ const std::vector<RigaTestoPDF>& PaginaPDF::spans() {
 }
 
 QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
+    return disegna(clip, dpi, false);
+}
+
+QImage PaginaPDF::renderizza_grigia(const RettangoloPDF& clip, double dpi) const {
+    return disegna(clip, dpi, true);
+}
+
+QImage PaginaPDF::disegna(const RettangoloPDF& clip, double dpi, bool grigia) const {
     if (!page_ || !(dpi > 0) || rifiutata())
         return {};
     fz_context* ctx = documento_.contesto();
@@ -997,12 +1013,12 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     if (!lista) {
         // Without a record the page is drawn straight onto the image, watched as every run is.
         try {
-            return disegna_pagina(ctx, page, ctm, ib, w, h);
+            return disegna_pagina(ctx, page, ctm, ib, w, h, grigia);
         } catch (const ErroreLibreriaPDF&) {
             return {};
         }
     }
-    QImage immagine(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    QImage immagine(static_cast<int>(w), static_cast<int>(h), formato_immagine(grigia));
     if (immagine.isNull())
         return {};
     fz_pixmap* pix = nullptr;
@@ -1012,7 +1028,7 @@ QImage PaginaPDF::renderizza(const RettangoloPDF& clip, double dpi) const {
     fz_var(dev);
     const fz_rect forbice = fz_rect_from_irect(ib);
     fz_try(ctx) {
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), ib, nullptr, 0);
+        pix = fz_new_pixmap_with_bbox(ctx, spazio_colore(ctx, grigia), ib, nullptr, 0);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, lista, dev, ctm, forbice, nullptr);

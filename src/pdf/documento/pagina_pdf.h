@@ -190,6 +190,9 @@ public:
     // fails. An empty clip rectangle renders the whole page. The page's content is recorded
     // once, on the first rendering, and every clip is drawn from that record.
     QImage renderizza(const RettangoloPDF& clip, double dpi) const;
+    // The same clip drawn in grey (Grayscale8), a third of the work for a reader that looks at
+    // light and dark only.
+    QImage renderizza_grigia(const RettangoloPDF& clip, double dpi) const;
 
     // What the table detection keeps of this page (tabelle_pdf.h), made on first use.
     CacheTabelle& cache_tabelle();
@@ -208,6 +211,7 @@ public:
     void simula_guasto(EstrazionePDF e) { guasti_[static_cast<int>(e)] = true; }
 
 private:
+    QImage disegna(const RettangoloPDF& clip, double dpi, bool grigia) const;
     friend class DocumentoPDF;
     PaginaPDF(DocumentoPDF& documento, int numero);
 

@@ -91,7 +91,16 @@ cv::Scalar carta(const cv::Mat& immagine) {
     std::array<std::array<size_t, 256>, 3> conti{};
     for (int r = 0; r < immagine.rows; ++r) {
         const uchar* riga = immagine.ptr<uchar>(r);
-        for (int c = 0; c < immagine.cols * canali; ++c) {
+        const int n = immagine.cols * canali;
+        if (canali == 1) {
+            // A scan's page: one count, without the division that picks a channel's.
+            std::array<size_t, 256>& conto = conti[0];
+            for (int c = 0; c < n; ++c) {
+                ++conto[riga[c]];
+            }
+            continue;
+        }
+        for (int c = 0; c < n; ++c) {
             ++conti[static_cast<size_t>(c % canali)][riga[c]];
         }
     }

@@ -219,6 +219,11 @@ struct PaginaRiconosciuta {
     bool raddrizzata = false; // the image was put straight
 };
 
+// The PNG a page is handed to the child in lives for one run: Qt's quality 80 asks zlib for its
+// fastest level, which packs a noisy scan about as tightly as the default level in a quarter of
+// the time; the pages are rendered one after the other, and the child waits for each.
+constexpr int QUALITA_PNG_OCR = 80;
+
 // The page's rendering scale: 200 dpi, lowered so the longer side stays within 2,600 pixels.
 double scala_pagina(const PaginaPDF& pagina) {
     const double lato = std::max(pagina.larghezza(), pagina.altezza());
@@ -480,12 +485,17 @@ PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const Q
     if (immagine.isNull()) {
         throw std::runtime_error("impossibile disegnare la pagina " + std::to_string(indice + 1));
     }
+    // A scan is grey however it is drawn: kept as one sample a pixel, it is put straight, saved
+    // and read back by the child in a third of the work, with the very same pixels.
+    if (immagine.allGray()) {
+        immagine = immagine.convertToFormat(QImage::Format_Grayscale8);
+    }
     resa.raddrizzata = raddrizza_pagina(immagine);
     // The resolution goes with the image, so the engine sizes the text as it was rendered.
     const int punti_per_metro = static_cast<int>(std::lround(resa.scala * 72.0 / 0.0254));
     immagine.setDotsPerMeterX(punti_per_metro);
     immagine.setDotsPerMeterY(punti_per_metro);
-    if (!immagine.save(png, "PNG")) {
+    if (!immagine.save(png, "PNG", QUALITA_PNG_OCR)) {
         throw std::runtime_error("impossibile salvare l'immagine della pagina " +
                                  std::to_string(indice + 1));
     }

@@ -101,7 +101,8 @@ struct PaginaResaOcr {
 
 // Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
 // pixels), puts it straight when it is turned (raddrizza_pagina), and saves it as a PNG that
-// carries its resolution. Raises when the page cannot be rendered or saved.
+// carries its resolution, one grey sample a pixel when every pixel is grey. Raises when the page
+// cannot be rendered or saved.
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
 
 // A word of a line placed on the page, in points.

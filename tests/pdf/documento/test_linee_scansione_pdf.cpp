@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <array>
+
 namespace {
 
 void riempi(QImage& img, int x0, int y0, int x1, int y1, int grigio) {
@@ -64,6 +66,26 @@ TEST(LineeScansione, RegoleSottiliMaNonBarreFasceOTrattini) {
     scura.fill(40);
     EXPECT_TRUE(linee_immagine_pdf(scura, 0.5).empty());
     EXPECT_TRUE(linee_immagine_pdf(img.convertToFormat(QImage::Format_RGB32), 0.5).empty());
+}
+
+// Rules down are given column after column, top to bottom: one from the top edge, one to the
+// bottom edge, one across a gap of a light pixel (bridged) and, below a wider gap, another.
+TEST(LineeScansione, RegoleInVerticaleColonnaPerColonna) {
+    QImage img(300, 400, QImage::Format_Grayscale8);
+    img.fill(240);
+    riempi(img, 100, 20, 101, 110, 30);
+    riempi(img, 100, 111, 101, 201, 30);
+    riempi(img, 100, 250, 101, 301, 30);
+    riempi(img, 50, 10, 51, 400, 30);
+    riempi(img, 20, 0, 21, 151, 30);
+    const std::vector<SegmentoTabelle> s = linee_immagine_pdf(img, 1.0);
+    std::vector<std::array<double, 4>> visti;
+    for (const SegmentoTabelle& g : s)
+        visti.push_back({g.x0, g.y0, g.x1, g.y1});
+    EXPECT_EQ(visti, (std::vector<std::array<double, 4>>{{20.5, 0, 20.5, 151},
+                                                         {50.5, 10, 50.5, 400},
+                                                         {100.5, 20, 100.5, 201},
+                                                         {100.5, 250, 100.5, 301}}));
 }
 
 namespace {

@@ -376,6 +376,32 @@ TEST(PaginaPdf, RenderizzaUnRitaglioSenzaTrasparenza) {
     EXPECT_TRUE(pagina.renderizza({0, 0, 595, 842}, 3000).isNull()); // over the pixel cap
 }
 
+// Drawn in grey, a page of grey content gives the very pixels of its colour drawing: a scan
+// drawn a hair under its own size, text and drawings, whole or clipped.
+TEST(PaginaPdf, RenderizzaGrigiaComeLaColorata) {
+    QImage scansione(331, 468, QImage::Format_Grayscale8);
+    for (int y = 0; y < scansione.height(); ++y)
+        for (int x = 0; x < scansione.width(); ++x)
+            scansione.scanLine(y)[x] = static_cast<uchar>(255 - (x * 5 + y * 11) % 97);
+    PdfDiProva pdf;
+    pdf.pagina(300, 420)
+        .immagine_pixel(0, 0, 300, 420, scansione)
+        .rettangolo(40, 60, 120, 1)
+        .testo(45, 80, "Codice 12,50", 7);
+    auto doc = apri_pagina_pdf(pdf);
+    PaginaPDF& pagina = doc->pagina(0);
+    for (const double dpi : {72.0, 79.3, 200.0}) {
+        for (const RettangoloPDF& clip : {RettangoloPDF{}, RettangoloPDF{30, 50, 170, 95}}) {
+            const QImage grigia = pagina.renderizza_grigia(clip, dpi);
+            ASSERT_EQ(grigia.format(), QImage::Format_Grayscale8);
+            EXPECT_EQ(grigia,
+                      pagina.renderizza(clip, dpi).convertToFormat(QImage::Format_Grayscale8))
+                << dpi;
+        }
+    }
+    EXPECT_TRUE(pagina.renderizza_grigia({0, 0, 300, 420}, 3000).isNull());
+}
+
 TEST(PaginaPdf, RitagliUgualiAllaPaginaIntera) {
     // The clips are drawn from the page's recorded content: items that cross a clip's edge are
     // drawn in it, and every clip shows what the whole page shows at the same place (up to the

@@ -463,3 +463,33 @@ TEST(RicercabilePdf, UscitaDelFiglioMalformata) {
     EXPECT_EQ(buone[1][0].testo, QStringLiteral("ab"));
     EXPECT_EQ(buone[1][0].posizioni->at(0), (PosizioneParolaOcr{1, 3, QStringLiteral("ab")}));
 }
+
+// The page handed to the child: a grey scan as one grey sample a pixel, a page in colour in
+// colour, each with the very pixels the page renders to and its resolution.
+TEST(RicercabilePdf, PaginaPerIlFiglioConISuoiPixel) {
+    QImage grigia(400, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < grigia.height(); ++y)
+        for (int x = 0; x < grigia.width(); ++x)
+            grigia.scanLine(y)[x] = static_cast<uchar>((x * 7 + y * 3) % 256);
+    PdfDiProva pdf;
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200, grigia).testo(20, 40, "Listino", 9);
+    pdf.pagina(300, 200).grezzo("0.8 0.1 0.1 rg 50 50 150 30 re f");
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    QTemporaryDir cartella;
+    for (int n = 0; n < 2; ++n) {
+        const QString png = cartella.filePath(QStringLiteral("p%1.png").arg(n));
+        const PaginaResaOcr resa = renderizza_pagina_ocr(*doc, n, png);
+        EXPECT_EQ(resa.raddrizzata, 0);
+        const QImage attesa = doc->pagina(n).renderizza({}, 200);
+        const QImage letta(png);
+        ASSERT_FALSE(letta.isNull());
+        EXPECT_EQ(letta.dotsPerMeterX(), 7874);
+        if (n == 0) {
+            EXPECT_EQ(letta.format(), QImage::Format_Grayscale8);
+            EXPECT_EQ(letta, attesa.convertToFormat(QImage::Format_Grayscale8));
+        } else {
+            EXPECT_FALSE(letta.allGray());
+            EXPECT_EQ(letta.convertToFormat(QImage::Format_RGB888), attesa);
+        }
+    }
+}
