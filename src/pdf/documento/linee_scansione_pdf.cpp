@@ -160,13 +160,10 @@ std::vector<SegmentoTabelle> linee_immagine_pdf(const QImage& grigio, double pun
             }
         }
     }
-    for (const std::vector<SegmentoTabelle>& c : colonne) {
-        if (segmenti.size() >= SEGMENTI_MASSIMI)
-            break;
+    if (trovati >= SEGMENTI_MASSIMI)
+        return {};
+    for (const std::vector<SegmentoTabelle>& c : colonne)
         segmenti.insert(segmenti.end(), c.begin(), c.end());
-    }
-    if (trovati >= SEGMENTI_MASSIMI || segmenti.size() >= SEGMENTI_MASSIMI)
-        segmenti.clear();
     return segmenti;
 }
 
