@@ -1331,6 +1331,15 @@ void parole_dai_tratti(const std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+// `ordine`, indices of `parole`, sorted by their words' places, the last word first: a line
+// rewritten from its end keeps the places of the words before.
+void dall_ultima(std::vector<size_t>& ordine, const std::vector<CodiceInPagina>& parole) {
+    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
+        return std::tie(parole[a].pagina, parole[a].riga, parole[a].parola) >
+               std::tie(parole[b].pagina, parole[b].riga, parole[b].parola);
+    });
+}
+
 // Writes the words read again (`rilette`, nothing for a word that stays) back into their
 // lines' texts and word positions; the pieces of a split word read again become one word again,
 // with the place from the first's start to the last's end.
@@ -1344,10 +1353,7 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
             ordine.push_back(k);
         }
     }
-    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
-        return std::tie(parole[a].pagina, parole[a].riga, parole[a].parola) >
-               std::tie(parole[b].pagina, parole[b].riga, parole[b].parola);
-    });
+    dall_ultima(ordine, parole);
     for (const size_t k : ordine) {
         RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
         QStringList testo = parole_del_testo(riga.testo);
@@ -1384,10 +1390,7 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
         }
     }
     std::sort(interi.begin(), interi.end());
-    std::sort(ordine.begin(), ordine.end(), [&](size_t a, size_t b) {
-        return std::tie(codici[a].pagina, codici[a].riga, codici[a].parola) >
-               std::tie(codici[b].pagina, codici[b].riga, codici[b].parola);
-    });
+    dall_ultima(ordine, codici);
     for (const size_t k : ordine) {
         RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
         QStringList testo = parole_del_testo(riga.testo);
