@@ -16,6 +16,8 @@ PACCHETTI=(
   # immagini e OCR
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ita
+  # i dati del motore per l'orientamento delle pagine scansionate (girate di 90°, 180°, 270°)
+  tesseract-ocr-osd
   # il programma tesseract, solo per il confronto dei tempi in pdf_bench ocr
   tesseract-ocr
   # formati, testo e crittografia
@@ -24,8 +26,9 @@ PACCHETTI=(
   libssl-dev
   # prove e misure
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl xvfb xauth dbus-daemon
-  # il listino in carattere piccolo delle misure (bench/pdf/listino_piccolo.py)
-  python3-reportlab fonts-dejavu-core
+  # i listini delle misure (bench/pdf/listino_*.py): DejaVu e Liberation, i caratteri di chi
+  # stampa un foglio di calcolo
+  python3-reportlab fonts-dejavu-core fonts-liberation2
 )
 
 mancanti=()

@@ -92,7 +92,8 @@
 //                         seconds after its last page (the document passes and the output), M
 //                         its peak resident memory, A its peak address space, H a checksum of its
 //                         line records (the same records give the same H).
-// pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] [girata=A[:B]]
+// pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] [girata=A[:B]] [dpi=D] [jpeg=Q] [bn]
+//                   [orientamenti=G,G,...]
 //                         writes OUT: the first PAGINE pages (20 unless told) rendered at 200 dpi,
 //                         each as a picture filling a page of the same size, as a scanner would;
 //                         listino_scansionato.sh uses it on listino_lungo.sh's list. With "mossa"
@@ -104,7 +105,14 @@
 //                         page; each page's angle goes to standard error as "pagina=N gradi=G"
 //                         (counter-clockwise positive). With "carta" the pages (turned or not)
 //                         come softened by a blur of 0.6 pixels, on grey paper, with sensor noise
-//                         of 8 grey levels, the same on every run.
+//                         of 8 grey levels, the same on every run. With "dpi=D" the pages are
+//                         scanned at D dpi instead of 200; with "jpeg=Q" each picture is stored
+//                         through JPEG at quality Q (an office scanner's grey mode); with "bn"
+//                         at one bit a pixel, thresholded half way (its text mode); with
+//                         "orientamenti=G,G,..." page n is fed turned by the n-th angle of the
+//                         list, repeated (0, 90, 180 or 270 degrees counter-clockwise; a page
+//                         turned by 90 or 270 is as wide as the original is tall), each such
+//                         page going to standard error as "pagina=N orientamento=G".
 // pdf_bench inclinazione FILE
 //                         renders every page as the searchable copy does and measures how far it
 //                         is turned, before it is put straight; prints per page "pagina=N
@@ -150,6 +158,7 @@
 #include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/errori.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -160,6 +169,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -901,15 +911,18 @@ QImage mossa(const QImage& pagina, double gradi, unsigned seme) {
 }
 
 // The page as a sheet feeder and an ordinary scanner give it, `pagina` being its rendering at
-// 200 dpi: turned by `gradi` about its centre (counter-clockwise positive), then with `sporca`
-// softened by a blur of 0.6 pixels, its white the grey of office paper and its black a dark
-// grey, with sensor noise of 8 grey levels that is the same on every run. A turned page is
-// rendered at three times the resolution, turned there and brought down to 200 dpi by
-// averaging, as a scanner's sensor samples a turned sheet: turning the 200 dpi picture itself
-// would soften it as no scanner does.
+// the scanner's resolution: turned by `gradi` about its centre (counter-clockwise positive), then
+// with `sporca` softened by a blur of 0.6 pixels, its white the grey of office paper and its black
+// a dark grey, with sensor noise of 8 grey levels that is the same on every run. A turned page is
+// rendered at three times the resolution (twice above 250 dpi), turned there and brought down to
+// the scan's by averaging, as a scanner's sensor samples a turned sheet: turning the 200 dpi
+// picture itself would soften it as no scanner does.
 QImage scansione_carta(PaginaPDF& originale, const QImage& pagina, double gradi, bool sporca,
                        unsigned seme) {
-    const QImage grigia = (gradi != 0 ? originale.renderizza(RettangoloPDF{}, 600) : pagina)
+    // Three times a 300 dpi page is more pixels than a page may be drawn with: twice, then.
+    const double dpi = pagina.width() * 72.0 / originale.larghezza();
+    const double fine = dpi > 250 ? 2 * dpi : 3 * dpi;
+    const QImage grigia = (gradi != 0 ? originale.renderizza(RettangoloPDF{}, fine) : pagina)
                               .convertToFormat(QImage::Format_Grayscale8);
     cv::Mat immagine =
         cv::Mat(grigia.height(), grigia.width(), CV_8UC1, const_cast<uchar*>(grigia.constBits()),
@@ -938,6 +951,10 @@ struct ModoScansione {
     bool carta = false;
     double da_gradi = 0;
     double a_gradi = 0;
+    double dpi = 200;         // the scanner's resolution
+    int qualita_jpeg = 0;     // 0: stored without loss; else the JPEG quality it is stored at
+    bool bianco_nero = false; // one bit a pixel, as a scanner's "text" mode leaves it
+    std::vector<int> quarti;  // page n is fed turned by quarti[n % size] degrees (0, 90, 180, 270)
 };
 
 // The turn of page `n` (from 0): counter-clockwise on the odd pages, clockwise on the even ones,
@@ -948,13 +965,50 @@ double gradi_pagina(const ModoScansione& modo, int n) {
     return n % 2 ? -gradi : gradi;
 }
 
+// The page as a scanner stores it: through JPEG at `qualita` (the pixels a reader decodes),
+// or at one bit a pixel, the grey thresholded half way as a scanner's text mode does (the
+// reader decodes a CCITT or a Flate one-bit picture to the same pixels).
+QImage come_salvata(const QImage& immagine, const ModoScansione& modo) {
+    QImage grigia = immagine.convertToFormat(QImage::Format_Grayscale8);
+    if (modo.bianco_nero) {
+        for (int y = 0; y < grigia.height(); ++y) {
+            uchar* riga = grigia.scanLine(y);
+            for (int x = 0; x < grigia.width(); ++x) {
+                riga[x] = riga[x] < 128 ? 0 : 255;
+            }
+        }
+        return grigia;
+    }
+    if (modo.qualita_jpeg > 0) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        grigia.save(&buffer, "JPEG", modo.qualita_jpeg);
+        QImage letta;
+        letta.loadFromData(jpeg, "JPEG");
+        return letta.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return immagine;
+}
+
+// The picture turned by a quarter turn `gradi` (90, 180, 270) counter-clockwise, as a sheet fed
+// the wrong way round comes out.
+QImage girata_di_quarti(const QImage& immagine, int gradi) {
+    if (gradi % 360 == 0) {
+        return immagine;
+    }
+    QTransform giro;
+    giro.rotate(-gradi);
+    return immagine.transformed(giro);
+}
+
 int scansiona(const QString& percorso, const QString& uscita, int quante,
               const ModoScansione& modo) {
     auto doc = DocumentoPDF::apri(percorso);
     auto scan = DocumentoPDF::nuovo();
     for (int n = 0; n < std::min(quante, doc->pagine()); ++n) {
         PaginaPDF& p = doc->pagina(n);
-        QImage immagine = p.renderizza(RettangoloPDF{}, 200);
+        QImage immagine = p.renderizza(RettangoloPDF{}, modo.dpi);
         if (modo.mossa) {
             immagine = mossa(immagine, n % 2 ? -0.2 : 0.2, 1000u + unsigned(n));
         }
@@ -965,8 +1019,18 @@ int scansiona(const QString& percorso, const QString& uscita, int quante,
         if (gradi != 0) {
             std::fprintf(stderr, "pagina=%d gradi=%.3f\n", n + 1, gradi);
         }
-        const double larghezza = p.larghezza();
-        const double altezza = p.altezza();
+        immagine = come_salvata(immagine, modo);
+        const int quarto =
+            modo.quarti.empty() ? 0 : modo.quarti[static_cast<size_t>(n) % modo.quarti.size()];
+        double larghezza = p.larghezza();
+        double altezza = p.altezza();
+        if (quarto != 0) {
+            immagine = girata_di_quarti(immagine, quarto);
+            if (quarto % 180 != 0) {
+                std::swap(larghezza, altezza);
+            }
+            std::fprintf(stderr, "pagina=%d orientamento=%d\n", n + 1, quarto);
+        }
         inserisci_pagina_immagine(*scan, scan->pagine(), larghezza, altezza, immagine);
     }
     salva_pdf(*scan, uscita);
@@ -1090,6 +1154,21 @@ int main(int argc, char** argv) {
                 modo.mossa = true;
             } else if (scelta == QLatin1String("carta")) {
                 modo.carta = true;
+            } else if (scelta.startsWith(QLatin1String("dpi="))) {
+                modo.dpi = scelta.mid(4).toDouble(&valido);
+                valido = valido && modo.dpi >= 50 && modo.dpi <= 600;
+            } else if (scelta.startsWith(QLatin1String("jpeg="))) {
+                modo.qualita_jpeg = scelta.mid(5).toInt(&valido);
+                valido = valido && modo.qualita_jpeg >= 1 && modo.qualita_jpeg <= 100;
+            } else if (scelta == QLatin1String("bn")) {
+                modo.bianco_nero = true;
+            } else if (scelta.startsWith(QLatin1String("orientamenti="))) {
+                for (const QString& g : scelta.mid(13).split(QLatin1Char(','))) {
+                    bool ok = false;
+                    const int quarto = g.toInt(&ok);
+                    valido = valido && ok && quarto >= 0 && quarto < 360 && quarto % 90 == 0;
+                    modo.quarti.push_back(quarto);
+                }
             } else if (scelta.startsWith(QLatin1String("girata="))) {
                 const QStringList estremi = scelta.mid(7).split(QLatin1Char(':'));
                 bool ok_da = false;
@@ -1155,6 +1234,7 @@ int main(int argc, char** argv) {
                              "     pdf_bench figlio_ocr FILE [LAVORATORI]\n"
                              "     pdf_bench scansiona FILE OUT [PAGINE] [mossa] [carta] "
                              "[girata=A[:B]]\n"
+                             "         [dpi=D] [jpeg=Q] [bn] [orientamenti=G,G,...]\n"
                              "     pdf_bench inclinazione FILE\n"
                              "     pdf_bench immagine_ocr FILE PAGINA OUT.png\n");
         return 2;
