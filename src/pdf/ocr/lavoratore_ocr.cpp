@@ -2,6 +2,7 @@
 
 #include "pdf/ocr/codici_pagina_ocr.h"
 #include "pdf/ocr/conta_lavoratori_ocr.h"
+#include "pdf/ocr/descrizioni_ocr.h"
 #include "pdf/ocr/inchiostro_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
 #include "pdf/ocr/parole_tralasciate_ocr.h"
@@ -355,6 +356,12 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     }
     std::vector<RigaOcr> righe = righe_con_celle(motore, grigio, trovate, celle, pagina, codici);
     try {
+        // Before the words teach the models: a sign read as another is not a word of them.
+        segni_dall_inchiostro(grigio, righe, pagina, codici);
+    } catch (const std::exception&) {
+        // The signs as read.
+    }
+    try {
         const std::set<QString> sicure = impara_dalle_parole(grigio, righe, fidati);
         // The descriptions' words shaped like codes go with the codes, to be read by the
         // document's models with them.
@@ -492,6 +499,11 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
             correggi_codici(lettura.motori(), righe, codici, fidati, parole);
         } catch (const std::exception&) {
             // The codes stay as read.
+        }
+        try {
+            correggi_descrizioni(righe, codici);
+        } catch (const std::exception&) {
+            // The descriptions' letters stay as read.
         }
         Json pagine = Json::array();
         for (const std::vector<RigaOcr>& pagina : righe) {
