@@ -26,13 +26,15 @@ constexpr double BARRA_ALTA = 0.25;
 constexpr double PUNTO_GRANDE = 0.4;
 constexpr double PUNTO_LONTANO = 0.5;
 
-// A raised blot's bottom stands above the digits' baseline by this part of their height; a ring
-// is no wider and no higher than ANELLO_GRANDE of it, at least half as wide as it is high (an
-// apostrophe is narrower) and less than twice (the bar under it is flatter). A glyph beside it
-// of full height reaches ALTEZZA_PIENA of the height and comes within BASE_VICINA of the
-// baseline; wider than GLIFO_LARGO it is two glyphs touching.
-constexpr double ALZATA = 1.0 / 3.0;
-constexpr double ANELLO_GRANDE = 0.6;
+// A raised blot's bottom stands above the digits' baseline by this part of their height (a
+// blurred scan joins the ring of "º" to the bar under it, and the blot ends just above the
+// baseline); a ring is no wider than ANELLO_LARGO of it and no higher than ANELLO_ALTO, at least
+// half as wide as it is high (an apostrophe is narrower) and less than twice (the bar under it
+// is flatter). A glyph beside it of full height reaches ALTEZZA_PIENA of the height and comes
+// within BASE_VICINA of the baseline; wider than GLIFO_LARGO it is two glyphs touching.
+constexpr double ALZATA = 0.25;
+constexpr double ANELLO_LARGO = 0.6;
+constexpr double ANELLO_ALTO = 0.8;
 constexpr double ALTEZZA_PIENA = 0.7;
 constexpr double BASE_VICINA = 0.15;
 constexpr double GLIFO_LARGO = 0.85;
@@ -202,7 +204,7 @@ QString parola_con_anello(const QString& parola, const std::vector<cv::Rect>& ma
     for (size_t i = 0; i < macchie.size(); ++i) {
         const cv::Rect& m = macchie[i];
         const bool alzata = fondo(m) <= base - ALZATA * alta;
-        if (alzata && m.width <= ANELLO_GRANDE * alta && m.height <= ANELLO_GRANDE * alta &&
+        if (alzata && m.width <= ANELLO_LARGO * alta && m.height <= ANELLO_ALTO * alta &&
             2 * m.width >= m.height && m.width < 2 * m.height) {
             if (anello) {
                 return parola;
@@ -237,11 +239,11 @@ QString parola_con_anello(const QString& parola, const std::vector<cv::Rect>& ma
     if (prima == 0 || mezzo < 1 || mezzo > 2) {
         return parola;
     }
-    static const QString letture_anello = QStringLiteral(u"°º023589oO*'\"");
+    static const QString letture_anello = QStringLiteral(u"°ºoO'\"");
     for (qsizetype i = 0; i < parola.size(); ++i) {
         const QChar c = parola[i];
         const bool ok = i < prima           ? c.isDigit()
-                        : i < prima + mezzo ? letture_anello.contains(c)
+                        : i < prima + mezzo ? c.isDigit() || letture_anello.contains(c)
                                             : c.isLetter();
         if (!ok) {
             return parola;
@@ -255,7 +257,7 @@ QString parola_con_anello(const QString& parola, const std::vector<cv::Rect>& ma
 void segni_dall_inchiostro(const cv::Mat& grigio, std::vector<RigaOcr>& righe, size_t pagina,
                            const std::vector<CodiceInPagina>& codici) {
     static const QRegularExpression forse_segno(
-        QStringLiteral("^\\d+[°º023589oO*'\"]{1,2}[A-Za-z]*$|\\d[-–]?\\+[-–]?\\d"));
+        QStringLiteral("^\\d+[°ºoO'\"\\d]{1,2}[A-Za-z]*$|\\d[-–]?\\+[-–]?\\d"));
     const auto di_codice = parole_dei_codici(codici);
     for (size_t r = 0; r < righe.size(); ++r) {
         RigaOcr& riga = righe[r];

@@ -31,13 +31,13 @@ bool mostra_diviso(const std::vector<cv::Rect>& macchie);
 // "÷" (mostra_diviso): the sign written "÷". Any other word comes back as it is.
 QString parola_con_diviso(const QString& parola, const std::vector<cv::Rect>& macchie);
 
-// A number read with a raised ring after its digits ("90°", "902", "909", "2900°K"): the ring
-// stands above the digits' baseline by a third of their height or more, no wider than 0.6 of
+// A number read with a raised ring after its digits ("90°", "902", "907", "2900°K"): the ring
+// stands above the digits' baseline by a quarter of their height or more, no wider than 0.6 of
 // it; it is "º" where a bar is drawn under it, or where its ring is at least QUOTA_ANELLO_ORDINALE
 // of the digits' height (the letter "o" raised), and "°" otherwise. The word's text is taken
 // apart on the blots: as many digits as blots before the ring, as many letters as blots after
-// it, and the one or two characters between them are the ring. Any other word comes back as it
-// is.
+// it, and the one or two characters between them (digits, rings, "o" or quotes) are the ring. Any
+// other word comes back as it is.
 inline constexpr double QUOTA_ANELLO_ORDINALE = 0.36;
 QString parola_con_anello(const QString& parola, const std::vector<cv::Rect>& macchie);
 

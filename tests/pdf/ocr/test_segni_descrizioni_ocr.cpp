@@ -11,9 +11,9 @@ namespace {
 
 // The glyphs of a word drawn as a sans font shows them at 200 dpi, digits 15 pixels high on the
 // baseline at row 30: "d" a digit or capital, "+" a plus, "/" a division sign (a bar with a dot
-// above and below), "o" the raised ordinal ring with its bar under it, "r" that ring without the
-// bar, "g" the smaller degree ring, "'" an apostrophe. Returns the first column after the word,
-// which starts at column 20.
+// above and below), "o" the raised ordinal ring with its bar under it, "m" the two joined as a
+// blurred scan shows them, "r" that ring without the bar, "g" the smaller degree ring, "'" an
+// apostrophe. Returns the first column after the word, which starts at column 20.
 int disegna_glifi(cv::Mat& pagina, const std::string& glifi, int x = 20) {
     const cv::Scalar nero(0);
     for (const char g : glifi) {
@@ -39,6 +39,12 @@ int disegna_glifi(cv::Mat& pagina, const std::string& glifi, int x = 20) {
             if (g == 'o') {
                 cv::rectangle(pagina, cv::Rect(x, 24, 7, 1), nero, cv::FILLED);
             }
+            x += 10;
+            break;
+        case 'm':
+            cv::circle(pagina, cv::Point(x + 3, 18), 3, nero, 1);
+            cv::rectangle(pagina, cv::Rect(x + 3, 21, 1, 3), nero, cv::FILLED);
+            cv::rectangle(pagina, cv::Rect(x, 24, 7, 2), nero, cv::FILLED);
             x += 10;
             break;
         case 'g':
@@ -78,6 +84,8 @@ TEST(DescrizioniOcr, SegniDecisiDallInchiostro) {
         {"d+ddd", "0+10V", "0+10V"}, // a plus printed
         {"ddo", "902", QStringLiteral("90º")},
         {"ddo", "909", QStringLiteral("90º")},
+        {"ddm", "907", QStringLiteral("90º")},
+        {"ddm", QStringLiteral("90°"), QStringLiteral("90º")},
         {"ddo", QStringLiteral("90°"), QStringLiteral("90º")},
         {"ddo", QStringLiteral("902°"), QStringLiteral("90º")},
         {"ddddod", "29002K", QStringLiteral("2900ºK")},
