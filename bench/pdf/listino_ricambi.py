@@ -12,9 +12,12 @@ carry: models in capitals over a slash ("Vetro di ricambio EMMA 150/YAMA 150"), 
 often a number; prices such as "4,80", "128,00", "1.240,00".
 
 Beside the PDF it writes the list it was made from, one "code;description;price" line a
-product. "senza_righe" is taken and changes nothing: the list has no rules.
+product. "senza_righe" is taken and changes nothing: the list has no rules. With "lunghe" every
+description runs on with more details up to the price column (to 6 pt before its own row's
+price), and one row in four is one of a wholesaler's longer lines ("Interruttore S1-S2
+220÷240V CL.III", "Proiettore LED CL.II 465lm 2900ºK per ANNA/GIULIA 300") with details after it.
 
-Usage: listino_ricambi.py OUT.pdf ELENCO.csv [PAGES] [senza_righe]   (10 pages unless told)
+Usage: listino_ricambi.py OUT.pdf ELENCO.csv [PAGES] [senza_righe] [lunghe]   (10 pages unless told)
 
 listino_ricambi.sh turns it into a scan (each page a grey picture at 200 dpi) with pdf_bench.
 """
@@ -93,6 +96,40 @@ def riga(caso):
     return codice[:14], testo, testo_prezzo(prezzo(caso))
 
 
+LUNGHE = ["Reattore Vossloh NaHJ 35.209 Nr.543737 230V 35W",
+          "Lamina armonica Naboo medio-grande su lastra acc.",
+          "Proiettore LED CL.II 465lm 2900ºK per ANNA/GIULIA 300",
+          "Interruttore S1-S2 220÷240V CL.III",
+          "Plafoniera Illuminazione esterna CL.II IP65 2900ºK 35W",
+          "Reattore elettronico 220÷240V 1x36W ANNA/GIULIA 300",
+          "Lampada alogena 35W 2900ºK lunga durata Nr.12 per SOFIA/GEA 150",
+          "Commutatore S1-S2-S3 con spia CL.II"]
+
+
+def riga_lunga(caso):
+    """A row whose description runs on up to 6 pt before its own price."""
+    valore = testo_prezzo(prezzo(caso))
+    largo = FINE_PREZZO - DESCRIZIONE - 6 - pdfmetrics.stringWidth(valore, "DejaVuSans", CORPO)
+    if caso.randrange(4) == 0:
+        testo = caso.choice(LUNGHE)
+        oggetto = testo.split()[0]
+        codice = oggetto[:3].upper() + str(caso.randrange(100, 999)) + caso.choice(FINITURE)
+        testo += " " + " ".join(caso.sample(DETTAGLI, 4))
+    else:
+        oggetto = caso.choice(OGGETTI)
+        nomi, primo, misura = modelli(caso)
+        dettagli = caso.sample(DETTAGLI, caso.randrange(3, 9))
+        if caso.randrange(2):
+            testo = " ".join([oggetto] + dettagli + ["per", nomi])
+        else:
+            testo = " ".join([oggetto, nomi] + dettagli)
+        codice = oggetto[:2].upper() + primo[:caso.randrange(3, len(primo) + 1)] + misura
+        codice += caso.choice(FINITURE) + (str(caso.randrange(1, 10)) if caso.randrange(3) == 0 else "")
+    while pdfmetrics.stringWidth(testo, "DejaVuSans", CORPO) > largo:
+        testo = testo.rsplit(" ", 1)[0]
+    return codice[:14], testo, valore
+
+
 def pagina(c, righe, numero, totale):
     alto = CIMA
     if numero == 1:
@@ -114,7 +151,8 @@ def pagina(c, righe, numero, totale):
 
 
 if __name__ == "__main__":
-    argomenti = [a for a in sys.argv[1:] if a != "senza_righe"]
+    argomenti = [a for a in sys.argv[1:] if a not in ("senza_righe", "lunghe")]
+    fai_riga = riga_lunga if "lunghe" in sys.argv[1:] else riga
     if len(argomenti) not in (2, 3) or (len(argomenti) == 3 and not argomenti[2].isdigit()):
         sys.exit(__doc__)
     n_pagine = max(1, int(argomenti[2]) if len(argomenti) == 3 else 10)
@@ -123,7 +161,7 @@ if __name__ == "__main__":
     visti = set()
     righe = []
     while len(righe) < n_pagine * per_pagina:
-        r = riga(caso)
+        r = fai_riga(caso)
         if r[0] not in visti:
             visti.add(r[0])
             righe.append(r)
