@@ -44,6 +44,9 @@ struct ModelloColonnePDF {
 struct StatoLettoreGeometricoPDF {
     bool colonne_fisse = false; // a saved model is in use: headers met change no columns
     QString sezione;            // the current section title
+    // The page being read is a scan with its recognised text: a product row whose price the
+    // engine lost is set aside rather than given another number of the row.
+    bool pagina_scansionata = false;
 };
 
 // The reading of one region.
