@@ -347,7 +347,7 @@ void verifica_prezzi(std::vector<VoceRiga>& voci, const std::vector<MappaIntesta
                 due_lettere_di_fila(v.desc) &&
                 (v.tipo == TipoVoce::Prod || (v.tipo == TipoVoce::Altro && con_codice))) {
                 v.tipo = TipoVoce::Scartata;
-                v.motivo_scarto = QStringLiteral("prezzo illeggibile nella scansione");
+                v.motivo_scarto = MOTIVO_PREZZO_ILLEGGIBILE_PDF;
             } else if (cambiata && !v.prezzo) {
                 // Without the number the row has no price: it stays out of the names around it
                 // and of the section titles, as the row it was read as did.

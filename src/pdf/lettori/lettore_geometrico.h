@@ -19,6 +19,11 @@
 #include <utility>
 #include <vector>
 
+// The reason a row of a scanned page is set aside with when the engine lost its price: it is
+// kept out of the products rather than given another number of the row.
+inline const QString MOTIVO_PREZZO_ILLEGGIBILE_PDF =
+    QStringLiteral("prezzo illeggibile nella scansione");
+
 // One column of a learned layout: its extent on the page it was made on, its role ("desc",
 // "prezzo", "cod", "ean", "iva", "marchio", "formato"; anything else is no role) and its title.
 struct ColonnaSalvataPDF {

@@ -638,8 +638,9 @@ TEST(LettoreGeometrico, NumeroDelNomeNonDiventaIlPrezzo) {
         EXPECT_EQ(letti, attesi);
         EXPECT_EQ(l.scarti, scarti);
         for (const ProdottoPDF& p : l.prodotti) {
-            if (p.codforn == "2010032.1")
+            if (p.codforn == "2010032.1") {
                 EXPECT_EQ(p.desc, "ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230");
+            }
         }
     }
 }
