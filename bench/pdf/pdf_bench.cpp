@@ -130,7 +130,10 @@
 // catalogo_schede.py writes product cards, 24 a page with drawn barcodes, for the card reader.
 // listino_iva.py writes a ruled public-price and VAT table a page, for the "listino_iva" reader.
 // catalogo_ancore.py writes cards three a row with their EAN-13 printed in digits (1 + 6 + 6), for
-// the anchor reader ("ancore").
+// the anchor reader ("ancore"). listino_ricambi_serif.py writes an unruled serif spare-parts list
+// whose names end in numbers and in the article's code (with "prezzi_persi" some rows without
+// their list price); conta_prezzi.py sets "esito" against its list: rows exact, with a wrong
+// price, set aside.
 
 #include "core/cartelle.h"
 #include "pdf/documento/barcode_disegnati.h"

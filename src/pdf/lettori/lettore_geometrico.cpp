@@ -3,6 +3,7 @@
 #include "catalogo/anagrafiche.h"
 #include "core/numeri.h"
 #include "core/prezzi_codici.h"
+#include "pdf/documento/linee_scansione_pdf.h"
 #include "pdf/documento/pdf_base.h"
 #include "pdf/lettori/pdf_schede.h"
 
@@ -19,12 +20,22 @@ namespace {
 // A cell at most this many cell gaps after the name's text may be its last words.
 constexpr double CELLE_CODA_NOME = 2.5;
 
-enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione };
+enum class TipoVoce { Testata, Prod, Testo, Altro, Vuota, Attaccata, Sezione, Scartata };
+
+// One cell of a row and the column it went to (-1: none).
+struct CellaVoce {
+    double x0 = 0;
+    double x1 = 0;
+    QString testo;
+    int col = -1;
+};
 
 // One row as the region reads it.
 struct VoceRiga {
     TipoVoce tipo = TipoVoce::Vuota;
     double y = 0;
+    std::vector<CellaVoce> celle; // in x order
+    QString motivo_scarto;        // why a row set aside was, for TipoVoce::Scartata
     // Text per column index, by column: a row fills a few columns, kept in one small list.
     std::vector<std::pair<int, QString>> testi;
     QString desc;
@@ -126,50 +137,21 @@ bool testata_del_nome(const MappaIntestazionePDF& m, const CellaParolePDF& intes
            ruolo_cella_pdf(intestazione.testo) == QStringLiteral("desc");
 }
 
-VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello, int indice_mappa,
-                    double distanza, double altezza_testo) {
-    const MappaIntestazionePDF& m = modello.cols;
-    VoceRiga v;
-    v.y = riga.y;
-    v.mappa = indice_mappa;
-    const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
-    const std::vector<int> colonne = colonne_celle_riga_pdf(celle, modello.celle, m);
-    v.testi.reserve(celle.size());
-    std::optional<double> fine_nome; // where the name's text so far ends
-    for (size_t i = 0; i < celle.size(); ++i) {
-        const CellaParolePDF& c = celle[i];
-        int col = colonne[i];
-        if (col < 0)
+// The row's texts, prices and kind from its cells' columns.
+void componi(VoceRiga& v, const MappaIntestazionePDF& m) {
+    v.testi.clear();
+    for (const CellaVoce& c : v.celle) {
+        if (c.col < 0)
             continue;
-        // A word that is no number, ends before a price or VAT heading starts and stands a few
-        // blanks after the name's text belongs to the name: a name's last word set apart by a
-        // run of blanks ("NERO     E27") stands nearer a price's heading than the name's when
-        // no rule marks the columns, even where no price stands beside it. A unit far to the
-        // right of the name ("PZ") is no part of it.
-        const auto dopo_il_nome = [&] {
-            return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza;
-        };
-        const auto coda_del_nome = [&] {
-            return dopo_il_nome() && c.x1 < modello.celle[size_t(col)].x0;
-        };
-        if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
-            coda_del_nome() && !prezzo_cella_pdf(c.testo))
-            col = m.desc;
-        // Under a heading that gives no field of its own, the words a few blanks after the
-        // name's text go on with it.
-        if (col != m.desc && m.desc >= 0 && dopo_il_nome() && !prezzo_cella_pdf(c.testo) &&
-            testata_del_nome(m, modello.celle[size_t(col)], col))
-            col = m.desc;
-        if (col == m.desc)
-            fine_nome = c.x1;
-        auto it = std::lower_bound(v.testi.begin(), v.testi.end(), col,
-                                   [](const auto& t, int c) { return t.first < c; });
-        if (it == v.testi.end() || it->first != col)
-            it = v.testi.emplace(it, col, QString());
+        auto it = std::lower_bound(v.testi.begin(), v.testi.end(), c.col,
+                                   [](const auto& t, int col) { return t.first < col; });
+        if (it == v.testi.end() || it->first != c.col)
+            it = v.testi.emplace(it, c.col, QString());
         QString& t = it->second;
         t = t.isEmpty() ? c.testo : t + u' ' + c.testo;
     }
     v.desc = testo_colonna(v, m.desc);
+    v.prezzo.reset();
     for (int col : m.prezzi) {
         const auto p = prezzo_cella_pdf(testo_colonna(v, col));
         if (p && *p > 0) {
@@ -177,6 +159,7 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
             break;
         }
     }
+    v.altre.clear();
     v.altre.reserve(v.testi.size());
     for (const auto& [col, t] : v.testi)
         if (col != m.desc && !t.trimmed().isEmpty())
@@ -190,7 +173,191 @@ VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello,
         v.tipo = TipoVoce::Altro;
     else
         v.tipo = TipoVoce::Vuota;
+}
+
+VoceRiga leggi_riga(const RigaVisivaPDF& riga, const ModelloColonnePDF& modello, int indice_mappa,
+                    double distanza, double altezza_testo) {
+    const MappaIntestazionePDF& m = modello.cols;
+    VoceRiga v;
+    v.y = riga.y;
+    v.mappa = indice_mappa;
+    const std::vector<CellaParolePDF> celle = celle_riga_pdf(riga.parole, distanza, altezza_testo);
+    const std::vector<int> colonne = colonne_celle_riga_pdf(celle, modello.celle, m);
+    v.celle.reserve(celle.size());
+    std::optional<double> fine_nome; // where the name's text so far ends
+    for (size_t i = 0; i < celle.size(); ++i) {
+        const CellaParolePDF& c = celle[i];
+        int col = colonne[i];
+        if (col >= 0) {
+            // A word that is no number, ends before a price or VAT heading starts and stands a
+            // few blanks after the name's text belongs to the name: a name's last word set
+            // apart by a run of blanks ("NERO     E27") stands nearer a price's heading than
+            // the name's when no rule marks the columns, even where no price stands beside it.
+            // A unit far to the right of the name ("PZ") is no part of it.
+            const auto dopo_il_nome = [&] {
+                return fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza;
+            };
+            const auto coda_del_nome = [&] {
+                return dopo_il_nome() && c.x1 < modello.celle[size_t(col)].x0;
+            };
+            if ((contiene(m.prezzi, col) || contiene(m.iva, col)) && col != m.desc && m.desc >= 0 &&
+                coda_del_nome() && !prezzo_cella_pdf(c.testo))
+                col = m.desc;
+            // Under a heading that gives no field of its own, the words a few blanks after the
+            // name's text go on with it.
+            if (col != m.desc && m.desc >= 0 && dopo_il_nome() && !prezzo_cella_pdf(c.testo) &&
+                testata_del_nome(m, modello.celle[size_t(col)], col))
+                col = m.desc;
+            if (col == m.desc)
+                fine_nome = c.x1;
+        }
+        v.celle.push_back({c.x0, c.x1, c.testo, col});
+    }
+    componi(v, m);
     return v;
+}
+
+// Where the prices of one column stand, drawn by the rows that read a price there: their
+// common edge (right, left or centre, whichever most of them share) and the extent of those
+// that share it.
+struct ColonnaPrezziDisegnata {
+    int allineamento = 0; // 0 right, 1 left, 2 centre
+    double bordo = 0;     // the shared edge's median
+    double x0 = 0;        // the extent of the aligned prices
+    double x1 = 0;
+};
+
+// A column is drawn by this many rows' prices at least, most of them sharing one edge.
+constexpr size_t MIN_PREZZI_COLONNA = 5;
+constexpr double QUOTA_ALLINEATI = 0.75;
+
+double bordo_cella(const CellaVoce& c, int allineamento) {
+    return allineamento == 0 ? c.x1 : allineamento == 1 ? c.x0 : (c.x0 + c.x1) / 2;
+}
+
+bool cella_con_prezzo(const CellaVoce& c) {
+    const auto p = prezzo_cella_pdf(c.testo);
+    return p && *p > 0;
+}
+
+double mediana(std::vector<double> valori) {
+    const auto mezzo = valori.begin() + static_cast<std::ptrdiff_t>(valori.size() / 2);
+    std::nth_element(valori.begin(), mezzo, valori.end());
+    return *mezzo;
+}
+
+// The column `col` as the products of map `mappa` draw it, or nothing when too few prices stand
+// there or they share no edge.
+std::optional<ColonnaPrezziDisegnata> colonna_disegnata(const std::vector<VoceRiga>& voci,
+                                                        int mappa, int col, double tolleranza) {
+    std::vector<const CellaVoce*> prezzi;
+    for (const VoceRiga& v : voci) {
+        if (v.mappa != mappa || v.tipo != TipoVoce::Prod)
+            continue;
+        for (const CellaVoce& c : v.celle)
+            if (c.col == col && cella_con_prezzo(c))
+                prezzi.push_back(&c);
+    }
+    if (prezzi.size() < MIN_PREZZI_COLONNA)
+        return std::nullopt;
+    std::optional<ColonnaPrezziDisegnata> migliore;
+    size_t piu_allineati = 0;
+    for (int allineamento = 0; allineamento < 3; ++allineamento) {
+        std::vector<double> bordi;
+        for (const CellaVoce* c : prezzi)
+            bordi.push_back(bordo_cella(*c, allineamento));
+        const double bordo = mediana(bordi);
+        ColonnaPrezziDisegnata d{allineamento, bordo, 1e9, -1e9};
+        size_t allineati = 0;
+        for (const CellaVoce* c : prezzi)
+            if (std::abs(bordo_cella(*c, allineamento) - bordo) <= tolleranza) {
+                ++allineati;
+                d.x0 = std::min(d.x0, c->x0);
+                d.x1 = std::max(d.x1, c->x1);
+            }
+        if (allineati > piu_allineati) {
+            piu_allineati = allineati;
+            migliore = d;
+        }
+    }
+    if (static_cast<double>(piu_allineati) < QUOTA_ALLINEATI * static_cast<double>(prezzi.size()))
+        return std::nullopt;
+    return migliore;
+}
+
+// A number is a row's price only where the other rows draw the price column: a number that
+// stands apart to the left of the column's prices, inside the span the names fill or a few
+// blanks after the row's own name, is the name's last word ("... CAMILLA 230", a name ending
+// in the article's own code), cut off by a wide blank where the row's own price went missing.
+// Such numbers go back to the name. On a scanned page a product row whose price column is
+// then empty is set aside: its price was printed there and the engine lost it, and any other
+// number on the row is not it.
+void verifica_prezzi(std::vector<VoceRiga>& voci, const std::vector<MappaIntestazionePDF>& mappe,
+                     double distanza, double altezza_testo, bool scansione) {
+    const double tolleranza = std::max(altezza_testo, 4.0);
+    for (size_t k = 0; k < mappe.size(); ++k) {
+        const MappaIntestazionePDF& m = mappe[k];
+        const int mappa = static_cast<int>(k);
+        if (m.desc < 0 || m.prezzi.empty())
+            continue;
+        // Where the names of the products end, the farthest of them.
+        double fine_nomi = -1e9;
+        for (const VoceRiga& v : voci)
+            if (v.mappa == mappa && v.tipo == TipoVoce::Prod)
+                for (const CellaVoce& c : v.celle)
+                    if (c.col == m.desc)
+                        fine_nomi = std::max(fine_nomi, c.x1);
+        std::vector<std::optional<ColonnaPrezziDisegnata>> disegnate;
+        for (int col : m.prezzi)
+            disegnate.push_back(colonna_disegnata(voci, mappa, col, tolleranza));
+        for (VoceRiga& v : voci) {
+            if (v.mappa != mappa || (v.tipo != TipoVoce::Prod && v.tipo != TipoVoce::Altro))
+                continue;
+            bool cambiata = false;
+            for (size_t j = 0; j < m.prezzi.size(); ++j) {
+                if (!disegnate[j])
+                    continue;
+                const ColonnaPrezziDisegnata& d = *disegnate[j];
+                for (CellaVoce& c : v.celle) {
+                    if (c.col != m.prezzi[j] || !cella_con_prezzo(c))
+                        continue;
+                    if (std::abs(bordo_cella(c, d.allineamento) - d.bordo) <= tolleranza ||
+                        c.x1 >= d.x0)
+                        continue;
+                    std::optional<double> fine_nome;
+                    for (const CellaVoce& n : v.celle)
+                        if (n.col == m.desc && n.x1 <= c.x0)
+                            fine_nome = std::max(fine_nome.value_or(n.x1), n.x1);
+                    const bool nel_nome =
+                        c.x1 <= fine_nomi + tolleranza ||
+                        (fine_nome && c.x0 - *fine_nome <= CELLE_CODA_NOME * distanza);
+                    if (!nel_nome)
+                        continue;
+                    c.col = m.desc;
+                    cambiata = true;
+                }
+            }
+            if (cambiata)
+                componi(v, m);
+            const auto prezzo = prezzo_cella_pdf(testo_colonna(v, m.prezzi.front()));
+            const bool con_codice = std::any_of(m.cod.begin(), m.cod.end(), [&](int col) {
+                return !testo_colonna(v, col).trimmed().isEmpty();
+            });
+            if (scansione && disegnate.front() && !(prezzo && *prezzo > 0) &&
+                due_lettere_di_fila(v.desc) &&
+                (v.tipo == TipoVoce::Prod || (v.tipo == TipoVoce::Altro && con_codice))) {
+                v.tipo = TipoVoce::Scartata;
+                v.motivo_scarto = MOTIVO_PREZZO_ILLEGGIBILE_PDF;
+            } else if (cambiata && !v.prezzo) {
+                // Without the number the row has no price: it stays out of the names around it
+                // and of the section titles, as the row it was read as did.
+                v.tipo = TipoVoce::Scartata;
+                v.motivo_scarto = RE_JUNK_DESC_PDF().match(v.desc).hasMatch()
+                                      ? QStringLiteral("non è un prodotto")
+                                      : QStringLiteral("riga incompleta");
+            }
+        }
+    }
 }
 
 // About the 20th percentile of the distances between neighbouring rows.
@@ -414,6 +581,7 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
         ++k;
     }
 
+    verifica_prezzi(voci, mappe, distanza, altezza_testo, stato.pagina_scansionata);
     attacca_testi(voci, passo_righe(voci));
 
     LetturaRegionePDF lettura;
@@ -421,6 +589,14 @@ LetturaRegionePDF leggi_regione(std::span<const RigaVisivaPDF> righe,
     for (VoceRiga& v : voci) {
         if (v.tipo == TipoVoce::Sezione) {
             stato.sezione = v.desc.trimmed();
+        } else if (v.tipo == TipoVoce::Scartata) {
+            QStringList parti;
+            for (int col : mappe[static_cast<size_t>(v.mappa)].cod)
+                parti << testo_colonna(v, col);
+            parti << nome_intero(v);
+            parti.removeAll(QString());
+            lettura.scarti.emplace_back(taglia(parti.join(u' '), MAX_TESTO_SCARTO_PDF),
+                                        v.motivo_scarto);
         } else if (v.tipo == TipoVoce::Altro) {
             if (!v.desc.trimmed().isEmpty() || v.prezzo) {
                 QString testo = v.desc;
@@ -544,6 +720,12 @@ prodotti_da_geometria_pdf(DocumentoPDF& documento,
             continue;
         const MisureCellePDF misure = misure_celle_pdf(righe);
         const int numero = static_cast<int>(n) + 1;
+        try {
+            stato.pagina_scansionata =
+                pagina_scansionata_pdf(documento.pagina(static_cast<int>(n)));
+        } catch (const std::exception&) {
+            stato.pagina_scansionata = false;
+        }
 
         if (salvato) {
             double larghezza = 0;

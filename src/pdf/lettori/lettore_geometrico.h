@@ -19,6 +19,11 @@
 #include <utility>
 #include <vector>
 
+// The reason a row of a scanned page is set aside with when the engine lost its price: it is
+// kept out of the products rather than given another number of the row.
+inline const QString MOTIVO_PREZZO_ILLEGGIBILE_PDF =
+    QStringLiteral("prezzo illeggibile nella scansione");
+
 // One column of a learned layout: its extent on the page it was made on, its role ("desc",
 // "prezzo", "cod", "ean", "iva", "marchio", "formato"; anything else is no role) and its title.
 struct ColonnaSalvataPDF {
@@ -44,6 +49,9 @@ struct ModelloColonnePDF {
 struct StatoLettoreGeometricoPDF {
     bool colonne_fisse = false; // a saved model is in use: headers met change no columns
     QString sezione;            // the current section title
+    // The page being read is a scan with its recognised text: a product row whose price the
+    // engine lost is set aside rather than given another number of the row.
+    bool pagina_scansionata = false;
 };
 
 // The reading of one region.

@@ -1,6 +1,7 @@
 #include "pdf/lettura/motore_pdf.h"
 
 #include "core/numeri.h"
+#include "pdf/lettori/lettore_geometrico.h"
 #include "pdf/lettura/esito_pdf.h"
 #include "pdf/lettura/misure_pdf.h"
 #include "piattaforma/errori.h"
@@ -225,7 +226,7 @@ ChiusuraPDF candidati_e_gara(LetturaInCorso& l) {
     if (con_prodotti > 1) {
         std::vector<PunteggioPDF> punteggi;
         for (const CandidatoPDF& c : candidati)
-            punteggi.push_back(punteggio_candidato_pdf(doc, c.prodotti));
+            punteggi.push_back(punteggio_candidato_pdf(doc, c.prodotti, c.scarti));
         vincitore = indice_vincitore_pdf(punteggi);
     } else if (con_prodotti == 1) {
         vincitore = static_cast<size_t>(
@@ -367,13 +368,25 @@ PunteggioPDF punteggio_pdf(double coerenza, double quota_credibili, double compl
             prodotti};
 }
 
-PunteggioPDF punteggio_candidato_pdf(DocumentoPDF& documento,
-                                     std::span<const ProdottoPDF> prodotti) {
+PunteggioPDF punteggio_candidato_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti,
+                                     std::span<const CoppiaTesti> scarti) {
     if (prodotti.empty())
         return {};
     const CoerenzaPDF coerenza = punteggio_coerenza_pdf(documento, prodotti);
+    // A row set aside because the engine lost its price was read all the same: its words count
+    // as explained, or a reading that declines to guess would lose to one that guesses.
+    std::vector<ProdottoPDF> con_messe_da_parte;
+    for (const auto& [testo, motivo] : scarti) {
+        if (motivo != MOTIVO_PREZZO_ILLEGGIBILE_PDF)
+            continue;
+        if (con_messe_da_parte.empty())
+            con_messe_da_parte.assign(prodotti.begin(), prodotti.end());
+        con_messe_da_parte.emplace_back().desc = testo;
+    }
+    const std::span<const ProdottoPDF> lette =
+        con_messe_da_parte.empty() ? prodotti : std::span<const ProdottoPDF>(con_messe_da_parte);
     const double completezza =
-        completezza_lettura_pdf(documento, prodotti, coerenza.misura ? &*coerenza.misura : nullptr);
+        completezza_lettura_pdf(documento, lette, coerenza.misura ? &*coerenza.misura : nullptr);
     int64_t barcode = 0;
     for (const ProdottoPDF& p : prodotti)
         barcode += p.barcode.isEmpty() ? 0 : 1;

@@ -51,9 +51,10 @@ PunteggioPDF punteggio_pdf(double coerenza, double quota_credibili, double compl
                            int64_t barcode, int64_t prodotti);
 
 // The score of a reading of the document; five zeros without products. The coherence's
-// coverage measure is reused for the completeness.
-PunteggioPDF punteggio_candidato_pdf(DocumentoPDF& documento,
-                                     std::span<const ProdottoPDF> prodotti);
+// coverage measure is reused for the completeness, where the rows the reading set aside for a
+// price the scan's engine lost (MOTIVO_PREZZO_ILLEGGIBILE_PDF among `scarti`) count as read.
+PunteggioPDF punteggio_candidato_pdf(DocumentoPDF& documento, std::span<const ProdottoPDF> prodotti,
+                                     std::span<const CoppiaTesti> scarti = {});
 
 // The position of the highest score, the earliest among equals; 0 for an empty list.
 size_t indice_vincitore_pdf(std::span<const PunteggioPDF> punteggi);

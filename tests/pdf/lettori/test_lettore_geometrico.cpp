@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -524,4 +525,207 @@ TEST(LettoreGeometrico, NomeSottoUnaTestataSparsaDallaScansione) {
     EXPECT_EQ(colonne[0].formato, "RAME NERO E14");
     EXPECT_EQ(colonne[1].desc, "PL/AP SIBE MURANO 35D1");
     EXPECT_EQ(colonne[1].prezzo, 308.0);
+}
+
+namespace {
+
+// A row of an unruled spare-parts list in an 8-point serif, its words where a scan's text layer
+// places them (5.3 points a capital, 2-point blanks): the code at 40, the name from 100, the
+// list price flush right at 430 and the price with VAT at 510. `staccata`, when given, is the
+// name's last word set apart by a wide blank, as the ink of a scan often leaves it; an empty
+// price is one the engine lost.
+RigaVisivaPDF riga_ricambi(double y, const QString& codice, const QString& nome,
+                           const QString& staccata, const QString& listino, const QString& ivato) {
+    std::vector<std::tuple<double, double, QString>> parole;
+    const auto scrivi = [&](double x0, const QString& w) {
+        parole.emplace_back(x0, x0 + 5.3 * w.size(), w);
+        return x0 + 5.3 * w.size();
+    };
+    const auto a_destra = [&](double x1, const QString& w) {
+        if (!w.isEmpty())
+            parole.emplace_back(x1 - 4.4 * w.size(), x1, w);
+    };
+    scrivi(40, codice);
+    double x = 98;
+    for (const QString& w : nome.split(u' '))
+        x = scrivi(x + 2, w);
+    if (!staccata.isEmpty())
+        scrivi(x + 7, staccata);
+    a_destra(430, listino);
+    a_destra(510, ivato);
+    return riga_di_parole(y, parole);
+}
+
+struct LetturaRicambi {
+    std::vector<ProdottoPDF> prodotti;
+    std::vector<CoppiaTesti> scarti;
+};
+
+// The list's header and six rows read right, then `righe`, read as a text page or as a scan.
+LetturaRicambi leggi_ricambi(const std::vector<RigaVisivaPDF>& righe, bool scansione) {
+    std::vector<RigaVisivaPDF> tutte = {riga_di_parole(60, {{40, 66, "Codice"},
+                                                            {100, 144, "Descrizione"},
+                                                            {395, 420, "Listino"},
+                                                            {424, 430, "€"},
+                                                            {455, 478, "Prezzo"},
+                                                            {481, 502, "ivato"},
+                                                            {505, 510, "€"}})};
+    double y = 72.76;
+    for (const auto& [codice, nome, listino, ivato] :
+         std::vector<std::tuple<QString, QString, QString, QString>>{
+             {"2010031", "ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230", "42,74", "52,14"},
+             {"1251198", "GUARNIZIONE GHIERE EMMA 150/YAMA 150", "5,18", "6,32"},
+             {"2011049", "CARTER SATINATO TRIXIE ROUND CON BIADESIVO 3M 4914", "7,00", "8,54"},
+             {"2010392.S", "ROSONE VERN.NERO CIELO 1200", "215,90", "263,40"},
+             {"2011050", "SNODO OTTONE LUNA", "1.454,10", "1.774,00"},
+             {"2011051", "MOLLA FISSAGGIO ELSA 2011051", "4,17", "5,09"}}) {
+        tutte.push_back(riga_ricambi(y, codice, nome, {}, listino, ivato));
+        y += 12.76;
+    }
+    for (RigaVisivaPDF r : righe) {
+        r.y += y;
+        for (ParolaPDF& p : r.parole) {
+            p.y0 += y;
+            p.y1 += y;
+        }
+        tutte.push_back(std::move(r));
+    }
+    StatoLettoreGeometricoPDF stato;
+    stato.pagina_scansionata = scansione;
+    LetturaRegionePDF l = prodotti_da_regione_pdf(tutte, std::nullopt, 1, -1e9, 4.5, 8, stato);
+    return {std::move(l.prodotti), std::move(l.scarti)};
+}
+
+} // namespace
+
+// A row whose list price went missing: the name's last word, a number set apart by a wide
+// blank far to the left of "Listino €", is never its price; the rows that read right keep
+// theirs.
+TEST(LettoreGeometrico, NumeroDelNomeNonDiventaIlPrezzo) {
+    for (const bool scansione : {false, true}) {
+        SCOPED_TRACE(scansione ? "scansione" : "testo");
+        const LetturaRicambi l = leggi_ricambi(
+            {// The model's size ends the name; only the price with VAT is there.
+             riga_ricambi(0, "2010032.1", "ASS.CORPO VERN.BIANCO+VETRO CAMILLA", "230", "",
+                          "52,14"),
+             // The name ends in the article's own code; no price at all.
+             riga_ricambi(12.76, "80.1636", "MOLLA FISSAGGIO DIFFUSORE SUPERIORE", "80.1636", "",
+                          ""),
+             // The same shape with its list price read: the price stays the list price.
+             riga_ricambi(25.52, "80.1637", "MOLLA FISSAGGIO DIFFUSORE SUPERIORE", "80.1637",
+                          "4,17", "5,09")},
+            scansione);
+        std::vector<std::pair<QString, double>> letti;
+        for (const ProdottoPDF& p : l.prodotti)
+            letti.emplace_back(p.codforn, p.prezzo.value_or(-1));
+        std::vector<std::pair<QString, double>> attesi = {
+            {"2010031", 42.74},    {"1251198", 5.18},    {"2011049", 7.00},
+            {"2010392.S", 215.90}, {"2011050", 1454.10}, {"2011051", 4.17}};
+        std::vector<CoppiaTesti> scarti;
+        if (scansione) {
+            // A scanned row without its list price is set aside with its code and name.
+            scarti = {{"2010032.1 ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230",
+                       "prezzo illeggibile nella scansione"},
+                      {"80.1636 MOLLA FISSAGGIO DIFFUSORE SUPERIORE 80.1636",
+                       "prezzo illeggibile nella scansione"}};
+        } else {
+            // On a text page the row reads as one whose list price is not printed: its other
+            // price, or set aside as incomplete.
+            attesi.emplace_back("2010032.1", 52.14);
+            scarti = {{"80.1636 MOLLA FISSAGGIO DIFFUSORE SUPERIORE 80.1636", "riga incompleta"}};
+        }
+        attesi.emplace_back("80.1637", 4.17);
+        EXPECT_EQ(letti, attesi);
+        EXPECT_EQ(l.scarti, scarti);
+        for (const ProdottoPDF& p : l.prodotti) {
+            if (p.codforn == "2010032.1") {
+                EXPECT_EQ(p.desc, "ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230");
+            }
+        }
+    }
+}
+
+namespace {
+
+// A number in Times-Roman at 8 points written flush right at x1: digits 4 points wide, a comma
+// or a point 2.
+void prezzo_a_destra(PaginaDiProva& p, double x1, double y, const QString& prezzo) {
+    double largo = 0;
+    for (const QChar c : prezzo)
+        largo += c.isDigit() ? 4 : 2;
+    p.testo(x1 - largo, y, prezzo, 8, QStringLiteral("Times-Roman"));
+}
+
+// An unruled spare-parts list of one page; the last row lost its list price, and its name's
+// last number stands apart. As a scan: the page is a picture and the words its invisible text.
+std::unique_ptr<DocumentoPDF> pagina_ricambi(bool scansione) {
+    PdfDiProva pdf;
+    PaginaDiProva& p = pdf.pagina();
+    if (scansione)
+        p.immagine(0, 0, 595, 842);
+    const auto scrivi = [&](double x, double y, const QString& t) {
+        if (scansione)
+            p.testo_invisibile(x, y, t, 8, QStringLiteral("Times-Roman"));
+        else
+            p.testo(x, y, t, 8, QStringLiteral("Times-Roman"));
+    };
+    scrivi(40, 60, "Codice");
+    scrivi(100, 60, "Descrizione");
+    scrivi(398, 60, "Listino");
+    scrivi(455, 60, "Prezzo ivato");
+    const std::vector<std::tuple<QString, QString, QString, QString>> righe = {
+        {"2010031", "ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230", "42,74", "52,14"},
+        {"1251198", "GUARNIZIONE GHIERE EMMA 150/YAMA 150", "5,18", "6,32"},
+        {"2011049", "CARTER SATINATO TRIXIE ROUND CON BIADESIVO 3M 4914", "7,00", "8,54"},
+        {"2010392.S", "ROSONE VERN.NERO CIELO 1200", "215,90", "263,40"},
+        {"2011050", "SNODO OTTONE LUNA", "1.454,10", "1.774,00"},
+        {"2011051", "MOLLA FISSAGGIO ELSA 2011051", "4,17", "5,09"}};
+    double y = 72.76;
+    for (const auto& [codice, nome, listino, ivato] : righe) {
+        scrivi(40, y, codice);
+        scrivi(100, y, nome);
+        if (scansione) {
+            p.testo_invisibile(430 - 4 * listino.size(), y, listino, 8);
+            p.testo_invisibile(510 - 4 * ivato.size(), y, ivato, 8);
+        } else {
+            prezzo_a_destra(p, 430, y, listino);
+            prezzo_a_destra(p, 510, y, ivato);
+        }
+        y += 12.76;
+    }
+    scrivi(40, y, "80.1636");
+    scrivi(100, y, "MOLLA FISSAGGIO DIFFUSORE SUPERIORE EMMA");
+    scrivi(297, y, "80.1636");
+    if (scansione)
+        p.testo_invisibile(510 - 4 * 4, y, "5,09", 8);
+    else
+        prezzo_a_destra(p, 510, y, "5,09");
+    return DocumentoPDF::da_byte(pdf.byte());
+}
+
+} // namespace
+
+// Read through the document: a scanned page sets aside the row whose list price the engine
+// lost; the same page as text reads the row as one printed without it. Neither takes the
+// number that ends its name.
+TEST(LettoreGeometrico, RigaSenzaPrezzoDiListinoInScansioneMessaDaParte) {
+    for (const bool scansione : {false, true}) {
+        SCOPED_TRACE(scansione ? "scansione" : "testo");
+        auto doc = pagina_ricambi(scansione);
+        const auto [prodotti, scarti] = prodotti_da_geometria_pdf(*doc);
+        std::map<QString, double> prezzi;
+        for (const ProdottoPDF& p : prodotti)
+            prezzi[p.codforn] = p.prezzo.value_or(-1);
+        EXPECT_EQ(prezzi.size(), scansione ? 6u : 7u);
+        EXPECT_EQ(prezzi["2010031"], 42.74);
+        EXPECT_EQ(prezzi["2011050"], 1454.10);
+        if (scansione) {
+            EXPECT_EQ(scarti, (std::vector<CoppiaTesti>{
+                                  {"80.1636 MOLLA FISSAGGIO DIFFUSORE SUPERIORE EMMA 80.1636",
+                                   "prezzo illeggibile nella scansione"}}));
+        } else {
+            EXPECT_EQ(prezzi["80.1636"], 5.09);
+            EXPECT_TRUE(scarti.empty());
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "pdf/lettori/lettore_geometrico.h"
 #include "pdf/lettura/motore_pdf.h"
 #include "supporto/ean_di_prova.h"
 #include "supporto/pdf_di_prova.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -635,4 +637,25 @@ TEST_F(MotorePdf, ILettoriDelProgrammaLeggonoUnListinoDiTesto) {
     EXPECT_EQ(r.metodo, "tabella");
     EXPECT_EQ(r.prodotti.size(), 12u);
     EXPECT_EQ(r.origine, file);
+}
+
+// Rows a reading set aside because the scan's engine lost their price were read all the same:
+// their words count for its completeness, other discarded rows do not, and the products'
+// own measures stay as they were.
+TEST_F(MotorePdf, RigheMesseDaParteSenzaPrezzoContanoComeLette) {
+    const std::unique_ptr<DocumentoPDF> doc = DocumentoPDF::apri(pdf(12));
+    std::vector<ProdottoPDF> tutti = prodotti(12);
+    const std::vector<ProdottoPDF> nove(tutti.begin(), tutti.begin() + 9);
+    std::vector<CoppiaTesti> da_parte;
+    std::vector<CoppiaTesti> altri;
+    for (size_t i = 9; i < 12; ++i) {
+        da_parte.emplace_back(tutti[i].desc, MOTIVO_PREZZO_ILLEGGIBILE_PDF);
+        altri.emplace_back(tutti[i].desc, QStringLiteral("riga incompleta"));
+    }
+    const PunteggioPDF solo = punteggio_candidato_pdf(*doc, nove);
+    const PunteggioPDF con = punteggio_candidato_pdf(*doc, nove, da_parte);
+    EXPECT_GT(con.completezza, solo.completezza);
+    EXPECT_EQ(con.coerenza, solo.coerenza);
+    EXPECT_EQ(con.prodotti, 9);
+    EXPECT_EQ(punteggio_candidato_pdf(*doc, nove, altri), solo);
 }
