@@ -4,6 +4,7 @@
 #include "core/avvisi_cartella.h"
 #include "core/prezzi_codici.h"
 #include "importazione/smart_logica.h"
+#include "pdf/lettori/lettore_geometrico.h"
 #include "piattaforma/errori.h"
 #include "piattaforma/orologio.h"
 #include "supporto/ean_di_prova.h"
@@ -246,6 +247,58 @@ private slots:
             QCOMPARE(pagina_->logica.passo, QStringLiteral("nuovi"));
             QCOMPARE(pagina_->nuovi->tabella->modello->rowCount(), n);
         }
+    }
+
+    // A scan's rows whose price the engine lost are set aside by the reader: the user is told
+    // which, by code and description, and the others go on to the new products.
+    void righe_senza_prezzo_nominate_data() {
+        QTest::addColumn<int>("illeggibili");
+        QTest::addColumn<QString>("inizio");
+        QTest::newRow("una") << 1
+                             << QStringLiteral("Una riga della scansione è stata messa da parte");
+        QTest::newRow("tre") << 3
+                             << QStringLiteral("3 righe della scansione sono state messe da parte");
+        QTest::newRow("venti") << 20
+                               << QStringLiteral(
+                                      "20 righe della scansione sono state messe da parte");
+    }
+    void righe_senza_prezzo_nominate() {
+        QFETCH(int, illeggibili);
+        QFETCH(QString, inizio);
+        const QString pdf = scrivi_file("scansione.pdf");
+        pagina_->operazioni.leggi_pdf = [=](const QString& p) {
+            RisultatoLetturaPDF r;
+            r.origine = p;
+            r.metodo = QStringLiteral("geometrico");
+            for (int i = 0; i < 4; ++i) {
+                r.prodotti.push_back(
+                    prodotto_pdf(QStringLiteral("Articolo %1").arg(i),
+                                 con_cifra_controllo(
+                                     QStringLiteral("8001000%1").arg(i, 5, 10, QLatin1Char('0'))),
+                                 2.0 + i));
+            }
+            aggiungi_scarto(r.scarti, QStringLiteral("Totale pagina"),
+                            QStringLiteral("non è un prodotto"));
+            for (int i = 0; i < illeggibili; ++i) {
+                aggiungi_scarto(r.scarti, QStringLiteral("20100%1 CAMILLA 230").arg(i),
+                                MOTIVO_PREZZO_ILLEGGIBILE_PDF);
+            }
+            return r;
+        };
+
+        apri(pdf);
+
+        const auto avvisi = amb_->messaggi(QStringLiteral("showinfo"));
+        QCOMPARE(avvisi.size(), size_t(1));
+        QCOMPARE(avvisi[0].titolo, QStringLiteral("Righe messe da parte"));
+        const QString& testo = avvisi[0].messaggio;
+        QVERIFY2(testo.startsWith(inizio + QStringLiteral(": prezzo illeggibile nella scansione.")),
+                 qPrintable(testo));
+        QVERIFY(testo.contains(QStringLiteral("201000 CAMILLA 230")));
+        QVERIFY(!testo.contains(QStringLiteral("Totale pagina")));
+        QCOMPARE(testo.contains(QStringLiteral("… e altre 5.")), illeggibili == 20);
+        QCOMPARE(pagina_->logica.passo, QStringLiteral("nuovi"));
+        QCOMPARE(pagina_->nuovi->tabella->modello->rowCount(), 4);
     }
 
     void barcode_ripetuti_annullati() {
