@@ -553,13 +553,14 @@ TEST(LavoratoreOcrProgramma, LeggeInPiediLePagineGirate) {
     const Json& pagine = esito->at("pagine");
     ASSERT_EQ(pagine.size(), 2u);
     for (size_t n = 0; n < 2; ++n) {
-        int lette = 0;
-        for (const Json& riga : pagine[n]) {
-            const QString testo = da_json(riga[4].get<std::string>());
-            lette += testo.contains(QStringLiteral("Sospensione")) &&
-                     testo.contains(QRegularExpression(QStringLiteral("LTPOC\\d\\dBCNI")));
-        }
-        EXPECT_GE(lette, 12) << pagine[n].dump();
+        // The columns' words read as printed (the engine may take each column as a block).
+        QString testo;
+        for (const Json& riga : pagine[n])
+            testo += da_json(riga[4].get<std::string>()) + u'\n';
+        EXPECT_GE(testo.count(QRegularExpression(QStringLiteral("LTPOC\\w\\wBCNI"))), 12)
+            << testo.toStdString();
+        EXPECT_GE(testo.count(QStringLiteral("Sospensione Poc bianco opaco")), 12);
+        EXPECT_GE(testo.count(QRegularExpression(QStringLiteral("\\d\\d,50"))), 12);
         // The file holds the page upright, at its size.
         const QImage letta(immagini[static_cast<qsizetype>(n)]);
         EXPECT_EQ(letta.size(), dritta.size());
