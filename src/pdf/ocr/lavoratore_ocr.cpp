@@ -284,9 +284,10 @@ QByteArray png_in_piedi(const QString& percorso, int quarto) {
 }
 
 // The page of the image at `percorso` read upright. A page read unsurely has its orientation
-// checked; a page fed turned is set upright and read again, and the surer reading is kept: the
-// upright one replaces the image in its file, so the copy shows the picture its text was read
-// on. Raises when the engine fails on the image as given.
+// checked; a page found turned is set upright and read again, each quarter turn worth trying
+// until one reads surely, and the surest reading is kept: an upright one replaces the image in
+// its file, so the copy shows the picture its text was read on. Raises when the engine fails on
+// the image as given.
 PaginaInPiedi riconosci_in_piedi(MotoreOcr& motore, const QString& percorso) {
     PaginaInPiedi letta;
     letta.immagine = decodifica_pagina(percorso);
@@ -297,29 +298,42 @@ PaginaInPiedi riconosci_in_piedi(MotoreOcr& motore, const QString& percorso) {
     if (immagine.grigio.empty() || pagina_sicura(prima)) {
         return letta;
     }
+    std::optional<PaginaInPiedi> migliore;
+    QByteArray png_migliore;
+    int sicure_migliore = prima.sicure;
     try {
-        const std::optional<int> quarto = motore.orientamento(immagine.grigio);
-        if (!quarto || *quarto == 0) {
-            return letta;
+        for (int quarto : quarti_da_provare(motore.orientamento(immagine.grigio), prima)) {
+            const QByteArray png = png_in_piedi(percorso, quarto);
+            PaginaInPiedi girata;
+            girata.immagine = decodifica_pagina(png);
+            if (girata.immagine.colore.empty()) {
+                break;
+            }
+            // The engine takes the resolution from the file: the turn kept it.
+            girata.trovate = motore.riconosci(&girata.immagine.colore, percorso);
+            girata.quarto = quarto;
+            const SicurezzaPagina sicurezza = sicurezza_pagina(girata.trovate);
+            if (sicurezza.sicure > sicure_migliore) {
+                sicure_migliore = sicurezza.sicure;
+                migliore = std::move(girata);
+                png_migliore = png;
+            }
+            if (pagina_sicura(sicurezza)) {
+                break;
+            }
         }
-        const QByteArray png = png_in_piedi(percorso, *quarto);
-        PaginaInPiedi girata;
-        girata.immagine = decodifica_pagina(png);
-        if (girata.immagine.colore.empty()) {
-            return letta;
-        }
-        // The engine takes the resolution from the file: the turn kept it.
-        girata.trovate = motore.riconosci(&girata.immagine.colore, percorso);
-        girata.quarto = *quarto;
-        if (sicurezza_pagina(girata.trovate).sicure <= prima.sicure) {
-            return letta;
-        }
-        scrivi_byte_atomico(percorso, png, percorso + QStringLiteral(".in_piedi"));
-        return girata;
     } catch (const std::exception&) {
-        // The page as it came.
+        // The readings so far.
     }
-    return letta;
+    if (!migliore) {
+        return letta;
+    }
+    try {
+        scrivi_byte_atomico(percorso, png_migliore, percorso + QStringLiteral(".in_piedi"));
+    } catch (const std::exception&) {
+        return letta; // the copy would show a picture its text was not read on
+    }
+    return std::move(*migliore);
 }
 
 // The prices of a price column, read again enlarged: a word for a word, so the code cells keep

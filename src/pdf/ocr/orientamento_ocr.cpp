@@ -16,8 +16,8 @@ void conta(SicurezzaPagina& s, double larghezza, double altezza, const QString& 
            double confidenza) {
     const int n = parole_nel_testo(testo);
     s.parole += n;
-    if (confidenza >= CONFIDENZA_SICURA && larghezza > altezza) {
-        s.sicure += n;
+    if (confidenza >= CONFIDENZA_SICURA) {
+        (larghezza > altezza ? s.sicure : s.di_traverso) += n;
     }
 }
 
@@ -46,6 +46,22 @@ bool pagina_sicura(const SicurezzaPagina& sicurezza) {
 
 bool pagina_illeggibile(const std::vector<RigaOcr>& righe) {
     return sicurezza_pagina(righe).sicure == 0;
+}
+
+std::vector<int> quarti_da_provare(std::optional<int> trovato, const SicurezzaPagina& sicurezza) {
+    if (!trovato) {
+        return {};
+    }
+    if (*trovato % 180 != 0) {
+        return {*trovato, (*trovato + 180) % 360};
+    }
+    if (*trovato % 360 != 0) {
+        return {*trovato}; // its opposite is the page as it was read
+    }
+    if (2 * sicurezza.di_traverso > sicurezza.parole) {
+        return {90, 270};
+    }
+    return {};
 }
 
 std::optional<int> quarto_da_rotazione(int gradi_orari) {

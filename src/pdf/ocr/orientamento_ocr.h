@@ -15,16 +15,18 @@
 
 #include <QImage>
 
+#include <optional>
 #include <vector>
 
 // A line read with at least this confidence is read surely.
 inline constexpr double CONFIDENZA_SICURA = 0.7;
 
-// How surely a page was read: its words, and those on lines read surely that lie along the page
-// (wider than tall).
+// How surely a page was read: its words, those on lines read surely that lie along the page
+// (wider than tall), and those on lines read surely that stand across it.
 struct SicurezzaPagina {
     int parole = 0;
     int sicure = 0;
+    int di_traverso = 0;
 };
 SicurezzaPagina sicurezza_pagina(const std::vector<RigaMotoreOcr>& righe);
 SicurezzaPagina sicurezza_pagina(const std::vector<RigaOcr>& righe);
@@ -34,6 +36,13 @@ bool pagina_sicura(const SicurezzaPagina& sicurezza);
 
 // True when nothing on the page was read surely (a blank page, a photograph): it gives no text.
 bool pagina_illeggibile(const std::vector<RigaOcr>& righe);
+
+// The quarter turns to try, in order, on a page read unsurely, from the quarter turn the engine's
+// orientation check found (nothing when it could not tell). The check mistakes a turn for its
+// opposite now and then, so the opposite follows it; a page it finds upright but whose sure lines
+// stand across it is sideways one way or the other. A page it cannot tell about, or finds
+// upright with nothing standing across it, is tried no further.
+std::vector<int> quarti_da_provare(std::optional<int> trovato, const SicurezzaPagina& sicurezza);
 
 // The quarter turn a page was fed by (0, 90, 180 or 270, counter-clockwise as the picture is
 // seen) from the clockwise rotation the engine's orientation check reports; nothing for an angle

@@ -199,14 +199,16 @@ TEST(LavoratoreOcr, UnaPaginaIncertaVieneRilettaInPiedi) {
         m->con_immagine = &con_immagine;
         m->controlli = &controlli;
         // Page 1 upside down, read again upright; page 2 read surely; page 3 unsure and found
-        // turned, but no surer upright; page 4 standing lines, found fed sideways.
-        m->risposte = {incerta, sicura, sicura, incerta, incerta, in_piedi, sicura};
-        m->quarti = {180, 90, 270};
+        // turned, but no surer either way; page 4 standing lines, found fed sideways the wrong
+        // way and read surely the other way.
+        m->risposte = {incerta, sicura,   sicura,  incerta, incerta,
+                       incerta, in_piedi, incerta, sicura};
+        m->quarti = {180, 90, 90};
         return m;
     };
     ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
     EXPECT_EQ(controlli, 3);
-    EXPECT_EQ(con_immagine.size(), 7u);
+    EXPECT_EQ(con_immagine.size(), 9u);
 
     const auto esito = leggi_json(uscita);
     ASSERT_TRUE(esito);
@@ -220,10 +222,13 @@ TEST(LavoratoreOcr, UnaPaginaIncertaVieneRilettaInPiedi) {
     ASSERT_EQ(girata.size(), pagina.size());
     EXPECT_EQ(girata.at<uchar>(girata.rows - 2, girata.cols - 2), 0);
     EXPECT_EQ(girata.at<uchar>(1, 1), 255);
-    // A sideways page stands the other way round: as tall as it was wide.
+    // A sideways page stands the other way round, as tall as it was wide, turned the way that
+    // read surely: the mark at its bottom left.
     const cv::Mat di_lato = cv::imread(immagini[3].toStdString(), cv::IMREAD_GRAYSCALE);
-    EXPECT_EQ(di_lato.rows, pagina.cols);
+    ASSERT_EQ(di_lato.rows, pagina.cols);
     EXPECT_EQ(di_lato.cols, pagina.rows);
+    EXPECT_EQ(di_lato.at<uchar>(di_lato.rows - 2, 1), 0);
+    EXPECT_EQ(di_lato.at<uchar>(1, 1), 255);
     // A page whose upright reading was no surer keeps its file as it was.
     ASSERT_TRUE(terza.open(QIODevice::ReadOnly));
     EXPECT_EQ(terza.readAll(), terza_prima);

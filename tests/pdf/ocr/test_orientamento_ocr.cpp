@@ -66,3 +66,20 @@ TEST(OrientamentoOcr, UnaPaginaESicuraQuandoLaMaggiorParteDelleParoleLoE) {
         EXPECT_EQ(pagina_sicura(s), c.sicura) << c.nome;
     }
 }
+
+TEST(OrientamentoOcr, IQuartiDaProvareDopoIlControllo) {
+    const SicurezzaPagina incerta{100, 10, 5};
+    const SicurezzaPagina di_traverso{100, 0, 80};
+    struct Caso {
+        std::optional<int> trovato;
+        SicurezzaPagina sicurezza;
+        std::vector<int> quarti;
+    };
+    const Caso casi[] = {
+        {180, incerta, {180}}, {90, incerta, {90, 270}},    {270, di_traverso, {270, 90}},
+        {0, incerta, {}},      {0, di_traverso, {90, 270}}, {std::nullopt, di_traverso, {}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(quarti_da_provare(c.trovato, c.sicurezza), c.quarti)
+            << c.trovato.value_or(-1) << " " << c.sicurezza.di_traverso;
+}
