@@ -36,8 +36,11 @@
 //                         standard error "memoria_mb=P memoria_figli_mb=C pagine_ocr=N
 //                         secondi_ocr=O": the peak resident memory of this process and of its
 //                         largest child (the OCR child), the pages recognised and the seconds of
-//                         the searchable copy (rendering, OCR child, copy). A failed read prints
-//                         its error on standard error and exits with 1.
+//                         the searchable copy (rendering, OCR child, copy); then a line
+//                         "pagina=N orientamento=G" for each page the OCR found fed turned by G
+//                         degrees and set upright (as "scansiona" names them), and the notices
+//                         "pagina N: non leggibile". A failed read prints its error on standard
+//                         error and exits with 1.
 //                         confronta_pdftotext.sh beside this file sets it against pdftotext.
 // pdf_bench leggi_confronto FILE [VOLTE]
 //                         runs the reading cascade VOLTE times (5 unless told) without the
@@ -463,6 +466,14 @@ int leggi(const QString& percorso) {
                  static_cast<double>(figli.ru_maxrss) / 1024,
                  static_cast<long long>(esito.ocr ? esito.ocr->pagine_ocr : 0),
                  esito.ocr ? esito.ocr->secondi : 0.0);
+    if (esito.ocr) {
+        for (const auto& [pagina, quarto] : esito.ocr->pagine_girate)
+            std::fprintf(stderr, "pagina=%lld orientamento=%lld\n", static_cast<long long>(pagina),
+                         static_cast<long long>(quarto));
+    }
+    for (const QString& avviso : esito.avvisi)
+        if (avviso.endsWith(QLatin1String(": non leggibile")))
+            std::fprintf(stderr, "%s\n", avviso.toUtf8().constData());
     return 0;
 }
 

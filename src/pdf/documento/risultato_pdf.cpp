@@ -261,6 +261,14 @@ Json risultato_a_json(const RisultatoLetturaPDF& r) {
                         {"pagine_riparate", o.pagine_riparate},
                         {"pagine_solo_ocr", o.pagine_solo_ocr},
                         {"versione_riparazione", o.versione_riparazione}};
+        if (!o.pagine_illeggibili.empty())
+            j["ocr"]["pagine_illeggibili"] = o.pagine_illeggibili;
+        if (!o.pagine_girate.empty()) {
+            Json girate = Json::array();
+            for (const auto& [pagina, quarto] : o.pagine_girate)
+                girate.push_back(Json::array({pagina, quarto}));
+            j["ocr"]["pagine_girate"] = std::move(girate);
+        }
     }
     if (r.serve_ocr)
         j["serve_ocr"] = true;
@@ -314,6 +322,12 @@ RisultatoLetturaPDF risultato_da_json(const Json& j) {
         o.pagine_riparate = lista_interi(*v, "pagine_riparate");
         o.pagine_solo_ocr = lista_interi(*v, "pagine_solo_ocr");
         o.versione_riparazione = intero(*v, "versione_riparazione");
+        o.pagine_illeggibili = lista_interi(*v, "pagine_illeggibili");
+        if (const Json* g = voce(*v, "pagine_girate"); g && g->is_array())
+            for (const Json& e : *g)
+                if (e.is_array() && e.size() >= 2)
+                    if (auto pagina = intero(&e[0]), quarto = intero(&e[1]); pagina && quarto)
+                        o.pagine_girate.emplace_back(*pagina, *quarto);
         r.ocr = o;
     }
     r.serve_ocr = vero(j, "serve_ocr");

@@ -67,6 +67,11 @@ struct InfoOCR {
     std::vector<int64_t> pagine_riparate;
     std::vector<int64_t> pagine_solo_ocr;
     int64_t versione_riparazione = 0;
+    // The pages (from 1) on which nothing was read surely: blank, a photograph.
+    std::vector<int64_t> pagine_illeggibili;
+    // The pages (from 1) fed turned and set upright, each with its quarter turn (90, 180, 270,
+    // counter-clockwise as the scan showed it).
+    std::vector<std::pair<int64_t, int64_t>> pagine_girate;
     bool operator==(const InfoOCR&) const = default;
 };
 

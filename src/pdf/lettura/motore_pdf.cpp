@@ -284,6 +284,7 @@ RisultatoLetturaPDF chiudi(LetturaInCorso& l, ChiusuraPDF c) {
         const QString avviso = avviso_ocr_pdf(*l.info_ocr, r.pagine, r.prodotti);
         if (!avviso.isEmpty())
             r.avvisi.prepend(avviso);
+        r.avvisi << avvisi_pagine_illeggibili(*l.info_ocr);
     }
     if (l.serve_ocr) {
         r.serve_ocr = true;
@@ -400,6 +401,13 @@ size_t indice_vincitore_pdf(std::span<const PunteggioPDF> punteggi) {
         if (punteggi[i] > punteggi[migliore])
             migliore = i;
     return migliore;
+}
+
+QStringList avvisi_pagine_illeggibili(const InfoOCR& info) {
+    QStringList avvisi;
+    for (int64_t pagina : info.pagine_illeggibili)
+        avvisi << QStringLiteral("pagina %1: non leggibile").arg(pagina);
+    return avvisi;
 }
 
 QString avviso_ocr_pdf(const InfoOCR& info, int64_t pagine, std::span<const ProdottoPDF> prodotti) {

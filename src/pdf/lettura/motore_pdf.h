@@ -62,3 +62,7 @@ size_t indice_vincitore_pdf(std::span<const PunteggioPDF> punteggi);
 // The OCR notice that opens the notices of a reading made through OCR (`pagine`: the pages of
 // the document read, `prodotti`: the reading's products); "" when there is none to give.
 QString avviso_ocr_pdf(const InfoOCR& info, int64_t pagine, std::span<const ProdottoPDF> prodotti);
+
+// One notice a page on which OCR read nothing surely, "pagina N: non leggibile" (N from 1), so
+// the user knows which pages gave nothing.
+QStringList avvisi_pagine_illeggibili(const InfoOCR& info);

@@ -133,10 +133,22 @@ PostoCacheOcr prenota_in_cache(const QString& cartella, const QString& percorso)
 }
 
 Json completa_in_cache(const PostoCacheOcr& posto, const std::vector<int>& riconosciute,
-                       const std::vector<int>& riparate, int saltate) {
+                       const std::vector<int>& riparate, int saltate,
+                       const std::vector<int>& illeggibili,
+                       const std::vector<std::pair<int, int>>& girate) {
     Json meta = meta_riparazione(riconosciute, riparate);
     meta["pagine_saltate"] = saltate;
     meta["pagine_ocr"] = static_cast<int>(riconosciute.size());
+    if (!illeggibili.empty()) {
+        meta["pagine_illeggibili"] = lista_pagine(illeggibili);
+    }
+    if (!girate.empty()) {
+        Json lista = Json::array();
+        for (const auto& [indice, quarto] : girate) {
+            lista.push_back(Json::array({indice + 1, quarto}));
+        }
+        meta["pagine_girate"] = std::move(lista);
+    }
     salva_meta(posto.pdf, meta);
     return meta;
 }
@@ -154,7 +166,8 @@ std::pair<QString, Json> aggiorna_riparazione_cache(const QString& sorgente,
     const std::vector<int> riparate =
         ripara_in_cache(*documento, scelta, scelte, pdf_in_cache, ripara);
     Json meta = meta_riparazione(scelte, riparate);
-    for (const char* chiave : {"pagine_saltate", "pagine_ocr"}) {
+    for (const char* chiave :
+         {"pagine_saltate", "pagine_ocr", "pagine_illeggibili", "pagine_girate"}) {
         if (vecchio.contains(chiave)) {
             meta[chiave] = vecchio[chiave];
         }

@@ -54,11 +54,15 @@ PostoCacheOcr prenota_in_cache(const QString& cartella, const QString& percorso)
 
 // Completes the entry whose copy was written at `posto`: its meta file lists the pages with a
 // repaired text and those with OCR text only (numbered from 1, of `riconosciute`, from 0), the
-// repair's version, the pages skipped past the cap and those recognised, in that order. Gives
+// repair's version, the pages skipped past the cap and those recognised, in that order; then,
+// when there are any, the pages nothing was read surely on ("pagine_illeggibili", from 1) and
+// those set upright with their quarter turn ("pagine_girate", [page from 1, degrees]). Gives
 // the meta map; a meta file that cannot be written is left out (the entry then counts as
 // lacking a repair version and is brought up to date when found).
 Json completa_in_cache(const PostoCacheOcr& posto, const std::vector<int>& riconosciute,
-                       const std::vector<int>& riparate, int saltate);
+                       const std::vector<int>& riparate, int saltate,
+                       const std::vector<int>& illeggibili = {},
+                       const std::vector<std::pair<int, int>>& girate = {});
 
 // Brings the repair of a cached entry up to date without recognising again: the pages are
 // chosen again on the source (broken text counted, only as many as the entry recognised), the

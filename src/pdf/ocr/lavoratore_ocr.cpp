@@ -5,6 +5,7 @@
 #include "pdf/ocr/descrizioni_ocr.h"
 #include "pdf/ocr/inchiostro_ocr.h"
 #include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/orientamento_ocr.h"
 #include "pdf/ocr/parole_tralasciate_ocr.h"
 #include "pdf/ocr/prezzi_pagina_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
@@ -12,8 +13,10 @@
 #include "pdf/ocr/squadra_ocr.h"
 #include "piattaforma/scrittura_atomica.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <opencv2/core.hpp>
@@ -33,6 +36,9 @@
 #endif
 
 namespace {
+
+// As the parent saves a page for recognition: zlib's fastest level.
+constexpr int QUALITA_PNG_IN_PIEDI = 80;
 
 bool ha_lettera(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
@@ -221,12 +227,11 @@ struct ImmaginePagina {
     cv::Mat grigio;
 };
 
-ImmaginePagina decodifica_pagina(const QString& percorso) {
+ImmaginePagina decodifica_pagina(const QByteArray& byte) {
     ImmaginePagina immagine;
     cv::Mat& colore = immagine.colore;
     cv::Mat& grigio = immagine.grigio;
     try {
-        const QByteArray byte = leggi_byte(percorso);
         if (byte.isEmpty()) {
             throw std::runtime_error("immagine vuota");
         }
@@ -247,6 +252,89 @@ ImmaginePagina decodifica_pagina(const QString& percorso) {
         colore.release();
     }
     return immagine;
+}
+
+ImmaginePagina decodifica_pagina(const QString& percorso) {
+    try {
+        return decodifica_pagina(leggi_byte(percorso));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A page image and the engine's lines on it; `quarto` the quarter turn it was set upright by.
+struct PaginaInPiedi {
+    ImmaginePagina immagine;
+    std::vector<RigaMotoreOcr> trovate;
+    int quarto = 0;
+};
+
+// The PNG of a page set upright, with the resolution the rendering gave it.
+QByteArray png_in_piedi(const QString& percorso, int quarto) {
+    const QImage originale(percorso);
+    if (originale.isNull()) {
+        return {};
+    }
+    const QImage dritta = pagina_in_piedi(originale, quarto);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !dritta.save(&buffer, "PNG", QUALITA_PNG_IN_PIEDI)) {
+        return {};
+    }
+    return png;
+}
+
+// The page of the image at `percorso` read upright. A page read unsurely has its orientation
+// checked; a page found turned is set upright and read again, each quarter turn worth trying
+// until one reads surely, and the surest reading is kept: an upright one replaces the image in
+// its file, so the copy shows the picture its text was read on. Raises when the engine fails on
+// the image as given.
+PaginaInPiedi riconosci_in_piedi(MotoreOcr& motore, const QString& percorso) {
+    PaginaInPiedi letta;
+    letta.immagine = decodifica_pagina(percorso);
+    const ImmaginePagina& immagine = letta.immagine;
+    letta.trovate =
+        motore.riconosci(immagine.colore.empty() ? nullptr : &immagine.colore, percorso);
+    const SicurezzaPagina prima = sicurezza_pagina(letta.trovate);
+    if (immagine.grigio.empty() || pagina_sicura(prima)) {
+        return letta;
+    }
+    std::optional<PaginaInPiedi> migliore;
+    QByteArray png_migliore;
+    int sicure_migliore = prima.sicure;
+    try {
+        for (int quarto : quarti_da_provare(motore.orientamento(immagine.grigio), prima)) {
+            const QByteArray png = png_in_piedi(percorso, quarto);
+            PaginaInPiedi girata;
+            girata.immagine = decodifica_pagina(png);
+            if (girata.immagine.colore.empty()) {
+                break;
+            }
+            // The engine takes the resolution from the file: the turn kept it.
+            girata.trovate = motore.riconosci(&girata.immagine.colore, percorso);
+            girata.quarto = quarto;
+            const SicurezzaPagina sicurezza = sicurezza_pagina(girata.trovate);
+            if (sicurezza.sicure > sicure_migliore) {
+                sicure_migliore = sicurezza.sicure;
+                migliore = std::move(girata);
+                png_migliore = png;
+            }
+            if (pagina_sicura(sicurezza)) {
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        // The readings so far.
+    }
+    if (!migliore) {
+        return letta;
+    }
+    try {
+        scrivi_byte_atomico(percorso, png_migliore, percorso + QStringLiteral(".in_piedi"));
+    } catch (const std::exception&) {
+        return letta; // the copy would show a picture its text was not read on
+    }
+    return std::move(*migliore);
 }
 
 // The prices of a price column, read again enlarged: a word for a word, so the code cells keep
@@ -314,20 +402,23 @@ std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
     return righe;
 }
 
-// The records of one image; an engine failure leaves none. The codes of its code columns are
-// added to `codici`, page `pagina`, and the shapes of the glyphs it shows read surely (prices read
-// again, descriptions' words) to `fidati`, for the pass over the whole document.
+// The records of one image, read upright (`quarto` the quarter turn it was set upright by); an
+// engine failure leaves none. The codes of its code columns are added to `codici`, page `pagina`,
+// and the shapes of the glyphs it shows read surely (prices read again, descriptions' words) to
+// `fidati`, for the pass over the whole document.
 std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
-                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati) {
-    const ImmaginePagina immagine = decodifica_pagina(percorso);
-    const cv::Mat& grigio = immagine.grigio;
-    std::vector<RigaMotoreOcr> trovate;
+                                  std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati,
+                                  int& quarto) {
+    PaginaInPiedi letta;
     try {
-        trovate = motore.riconosci(immagine.colore.empty() ? nullptr : &immagine.colore, percorso);
+        letta = riconosci_in_piedi(motore, percorso);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return {};
     }
+    quarto = letta.quarto;
+    const cv::Mat& grigio = letta.immagine.grigio;
+    std::vector<RigaMotoreOcr>& trovate = letta.trovate;
     if (grigio.empty()) {
         std::vector<RigaOcr> righe;
         for (const RigaMotoreOcr& riga : trovate) {
@@ -477,7 +568,8 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
                     arrivi->attendi(pagina);
                 }
                 PaginaOcrLetta letta;
-                letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici, letta.fidati);
+                letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici, letta.fidati,
+                                           letta.quarto);
                 return letta;
             },
             [](size_t fatte) { pagina_fatta(static_cast<int>(fatte)); });
@@ -487,7 +579,9 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         std::vector<CodiceInPagina> codici;
         std::vector<CodiceInPagina> parole; // the descriptions' words shaped like codes
         ModelliGlifi fidati;
+        Json orientamenti = Json::array();
         for (PaginaOcrLetta& pagina : lettura.pagine) {
+            orientamenti.push_back(pagina.quarto);
             righe.push_back(std::move(pagina.righe));
             for (CodiceInPagina& c : pagina.codici) {
                 (c.descrizione ? parole : codici).push_back(std::move(c));
@@ -516,7 +610,9 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         OpzioniJson opzioni;
         opzioni.rientro = -1;
         opzioni.fratello = uscita + QStringLiteral(".tmp");
-        scrivi_json(uscita, Json{{"pagine", std::move(pagine)}}, opzioni);
+        scrivi_json(uscita,
+                    Json{{"pagine", std::move(pagine)}, {"orientamenti", std::move(orientamenti)}},
+                    opzioni);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

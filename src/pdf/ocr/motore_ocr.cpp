@@ -1,6 +1,10 @@
 #include "pdf/ocr/motore_ocr.h"
 
+#include "pdf/ocr/orientamento_ocr.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <leptonica/allheaders.h>
 #include <opencv2/core.hpp>
@@ -34,6 +38,7 @@ struct PixLiberato {
 class MotoreTesseract final : public MotoreOcr {
 public:
     bool inizia(const QString& cartella_dati) {
+        cartella_dati_ = cartella_dati;
         const QByteArray dati = QFile::encodeName(cartella_dati);
         if (api_.Init(dati.constData(), "ita") != 0) {
             return false;
@@ -43,7 +48,12 @@ public:
         return true;
     }
 
-    ~MotoreTesseract() override { api_.End(); }
+    ~MotoreTesseract() override {
+        if (osd_) {
+            osd_->End();
+        }
+        api_.End();
+    }
 
     std::vector<RigaMotoreOcr> riconosci(const cv::Mat* colore, const QString& percorso) override {
         std::unique_ptr<Pix, PixLiberato> pix;
@@ -128,9 +138,53 @@ public:
         return lettura;
     }
 
+    std::optional<int> orientamento(const cv::Mat& grigio) override {
+        if (grigio.empty() || grigio.type() != CV_8UC1 || !osd_pronto()) {
+            return std::nullopt;
+        }
+        osd_->SetImage(grigio.data, grigio.cols, grigio.rows, 1, static_cast<int>(grigio.step));
+        if (risoluzione_ > 0) {
+            osd_->SetSourceResolution(risoluzione_);
+        }
+        int gradi = 0;
+        float confidenza = 0;
+        const char* scrittura = nullptr;
+        float confidenza_scrittura = 0;
+        const bool trovato =
+            osd_->DetectOrientationScript(&gradi, &confidenza, &scrittura, &confidenza_scrittura);
+        osd_->Clear();
+        if (!trovato) {
+            return std::nullopt;
+        }
+        return quarto_da_rotazione(gradi);
+    }
+
 private:
+    // The orientation engine, made on the first page that needs it: most scans never do, and
+    // each worker would carry it. Missing data is tried once.
+    bool osd_pronto() {
+        if (osd_ || osd_mancante_) {
+            return static_cast<bool>(osd_);
+        }
+        osd_mancante_ = true;
+        if (!QFileInfo(QDir(cartella_dati_).filePath(QStringLiteral("osd.traineddata"))).isFile()) {
+            return false;
+        }
+        auto osd = std::make_unique<tesseract::TessBaseAPI>();
+        if (osd->Init(QFile::encodeName(cartella_dati_).constData(), "osd") != 0) {
+            return false;
+        }
+        osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        osd_ = std::move(osd);
+        osd_mancante_ = false;
+        return true;
+    }
+
     tesseract::TessBaseAPI api_;
     int risoluzione_ = 0; // of the page last recognised; 0 when unknown
+    QString cartella_dati_;
+    std::unique_ptr<tesseract::TessBaseAPI> osd_;
+    bool osd_mancante_ = false;
 };
 
 } // namespace

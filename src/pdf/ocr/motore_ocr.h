@@ -5,7 +5,8 @@
 // corners of its box in image pixels, its text without the line end and a confidence from 0
 // to 1. Nothing else of the engine is used: word positions come from the ink, never from the
 // engine's own boxes. For the codes of a code column, it also reads a small image cut from the
-// page alone, taking only a given set of characters.
+// page alone, taking only a given set of characters; for a page read unsurely, it tells how the
+// page was fed (orientamento_ocr.h).
 
 #include <QString>
 
@@ -67,8 +68,17 @@ public:
         (void)ammessi;
         return std::nullopt;
     }
+    // The quarter turn (0, 90, 180, 270, counter-clockwise as seen) by which the page on the
+    // grey image was fed, as the engine's orientation check finds it; nothing when the engine
+    // cannot tell (too little text, no orientation data).
+    virtual std::optional<int> orientamento(const cv::Mat& grigio) {
+        (void)grigio;
+        return std::nullopt;
+    }
 };
 
 // Tesseract on the Italian data of `cartella_dati` (the folder holding "ita.traineddata"),
-// with automatic page segmentation; nothing when the engine cannot be loaded.
+// with automatic page segmentation; nothing when the engine cannot be loaded. Its orientation
+// check uses "osd.traineddata" of the same folder, loaded when first needed; without it the
+// engine reads every page as it comes.
 std::unique_ptr<MotoreOcr> crea_motore_tesseract(const QString& cartella_dati);

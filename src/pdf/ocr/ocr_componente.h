@@ -6,7 +6,9 @@
 // It is looked for in the OCR component folders first ("dipendenze_ocr" beside the program,
 // and in a packaged build in the data folder too, each holding "tessdata/ita.traineddata"),
 // then in Tesseract's own data folder. Nothing is ever downloaded or installed by the program:
-// the data comes with the Debian package tesseract-ocr-ita.
+// the data comes with the Debian package tesseract-ocr-ita. The orientation data
+// ("osd.traineddata", package tesseract-ocr-osd) is taken from the same folder; without it the
+// pages are read as they come.
 
 #include "core/cartelle.h"
 

@@ -4,6 +4,7 @@
 #include "core/numeri.h"
 #include "pdf/documento/pagina_pdf.h"
 #include "pdf/ocr/ocr_componente.h"
+#include "pdf/ocr/orientamento_ocr.h"
 #include "pdf/ocr/pagine_ocr.h"
 #include "pdf/ocr/pulizia_ocr.h"
 #include "pdf/ocr/raddrizza_pagina_ocr.h"
@@ -251,8 +252,9 @@ struct PaginaCopia {
     int indice = 0;
     double scala = 1;
     QString immagine;
-    bool scartata = false;                       // its own content gives way to its image
-    bool raddrizzata = false;                    // so does a page whose image was put straight
+    bool scartata = false;    // its own content gives way to its image
+    bool raddrizzata = false; // so does a page whose image was put straight
+    int quarto = 0;           // or set upright by this quarter turn (the image shows it upright)
     const std::vector<RigaOcr>* righe = nullptr; // none when the output has no list for it
 };
 
@@ -272,19 +274,25 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
     std::vector<int> scartate;
     bool con_raddrizzate = false;
     for (const PaginaCopia& p : pagine) {
-        if (!p.scartata && !p.raddrizzata) {
+        const bool girata = p.quarto % 360 != 0;
+        if (!p.scartata && !p.raddrizzata && !girata) {
             continue;
         }
-        con_raddrizzate = con_raddrizzate || p.raddrizzata;
+        con_raddrizzate = con_raddrizzate || p.raddrizzata || girata;
         PaginaPDF& originale = sorgente.pagina(p.indice);
         const QImage immagine(p.immagine);
         if (immagine.isNull()) {
             throw std::runtime_error("impossibile rileggere l'immagine della pagina " +
                                      std::to_string(p.indice + 1));
         }
+        // A page set upright takes the shape of its upright picture: a sideways one stands.
+        double larghezza = originale.larghezza();
+        double altezza = originale.altezza();
+        if (p.quarto % 180 != 0) {
+            std::swap(larghezza, altezza);
+        }
         elimina_pagina_pdf(*copia, p.indice);
-        inserisci_pagina_immagine(*copia, p.indice, originale.larghezza(), originale.altezza(),
-                                  immagine);
+        inserisci_pagina_immagine(*copia, p.indice, larghezza, altezza, immagine);
         // A page put straight is a scan: there is no text of its own to repair.
         if (p.scartata) {
             scartate.push_back(p.indice);
@@ -296,8 +304,8 @@ std::vector<int> scrivi_copia_ricercabile(const QString& percorso, DocumentoPDF&
         }
     }
     const std::vector<int> riparate = ripara_senza_errori(ripara, sorgente, *copia, scartate);
-    // A page put straight leaves the turned scan it replaced in the file, as large as the page it
-    // replaced: left out. A copy without one is written as it always was.
+    // A page put straight or upright leaves the turned scan it replaced in the file, as large as
+    // the page it replaced: left out. A copy without one is written as it always was.
     if (con_raddrizzate) {
         salva_pdf_senza_orfani(*copia, destinazione, fratello);
     } else {
@@ -354,10 +362,12 @@ PagineDaRiconoscere entro_il_limite(const SceltaPagineOcr& scelta, int max_pagin
     return da_fare;
 }
 
-// What the OCR child gave: the pages as rendered for it, and one list of line records a page.
+// What the OCR child gave: the pages as rendered for it, one list of line records a page, and
+// the quarter turn each page's image was set upright by (0 for a page as it came).
 struct Riconoscimento {
     std::vector<PaginaRiconosciuta> pagine;
     PagineOcr righe;
+    std::vector<int> quarti;
 };
 
 // Sends the pages `tenute` to the OCR child, each rendered into `cartella` while the child reads
@@ -392,7 +402,8 @@ riconosci_nel_figlio(DocumentoPDF& doc, const std::vector<int>& tenute, const QS
     if (!letta) {
         throw std::runtime_error("risultato OCR non valido");
     }
-    return Riconoscimento{std::move(pagine), pagine_da_uscita_ocr(*letta)};
+    return Riconoscimento{std::move(pagine), pagine_da_uscita_ocr(*letta),
+                          orientamenti_da_uscita_ocr(*letta)};
 }
 
 // The clean-up of the lines of the whole run: a step that fails leaves them as it found them.
@@ -409,7 +420,7 @@ void pulisci_righe(PagineOcr& righe) {
 }
 
 // The recognised pages as the copy receives them: a page whose own text is unusable
-// (`scelta.scartate`) or whose image was put straight gives way to its image.
+// (`scelta.scartate`) or whose image was put straight or upright gives way to its image.
 std::vector<PaginaCopia> pagine_della_copia(const Riconoscimento& riconoscimento,
                                             const SceltaPagineOcr& scelta) {
     std::vector<PaginaCopia> da_scrivere;
@@ -421,6 +432,9 @@ std::vector<PaginaCopia> pagine_della_copia(const Riconoscimento& riconoscimento
         p.immagine = pagina.immagine;
         p.scartata = scelta.scartate.count(p.indice) > 0;
         p.raddrizzata = pagina.raddrizzata;
+        if (k < riconoscimento.quarti.size()) {
+            p.quarto = riconoscimento.quarti[k];
+        }
         if (k < riconoscimento.righe.size()) {
             p.righe = &riconoscimento.righe[k];
         }
@@ -458,7 +472,18 @@ CopiaRicercabilePDF riconosci(const QString& percorso, DocumentoPDF& doc,
     const std::vector<int> riparate =
         scrivi_copia_ricercabile(percorso, doc, pagine_della_copia(*riconoscimento, scelta),
                                  ambiente.ripara, posto.pdf, posto.fratello);
-    const Json meta = completa_in_cache(posto, da_fare.tenute, riparate, da_fare.saltate);
+    std::vector<int> illeggibili;
+    std::vector<std::pair<int, int>> girate;
+    for (size_t k = 0; k < da_fare.tenute.size(); ++k) {
+        if (k < riconoscimento->righe.size() && pagina_illeggibile(riconoscimento->righe[k])) {
+            illeggibili.push_back(da_fare.tenute[k]);
+        }
+        if (k < riconoscimento->quarti.size() && riconoscimento->quarti[k] != 0) {
+            girate.emplace_back(da_fare.tenute[k], riconoscimento->quarti[k]);
+        }
+    }
+    const Json meta =
+        completa_in_cache(posto, da_fare.tenute, riparate, da_fare.saltate, illeggibili, girate);
     const double secondi = std::chrono::duration<double>(Orologio::now() - inizio).count();
     Json info = {{"pagine_ocr", static_cast<int>(da_fare.tenute.size())},
                  {"pagine_saltate", da_fare.saltate},
@@ -639,6 +664,19 @@ void scrivi_testo_invisibile(DocumentoPDF& copia, int n, const std::vector<RigaO
             }
         }
     }
+}
+
+std::vector<int> orientamenti_da_uscita_ocr(const Json& uscita) {
+    std::vector<int> quarti;
+    const auto voce = uscita.is_object() ? uscita.find("orientamenti") : uscita.end();
+    if (voce == uscita.end() || !voce->is_array()) {
+        return quarti;
+    }
+    for (const Json& q : *voce) {
+        const int quarto = q.is_number_integer() ? q.get<int>() : 0;
+        quarti.push_back(quarto == 90 || quarto == 180 || quarto == 270 ? quarto : 0);
+    }
+    return quarti;
 }
 
 PagineOcr pagine_da_uscita_ocr(const Json& uscita) {

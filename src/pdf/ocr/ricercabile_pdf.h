@@ -7,9 +7,10 @@
 // reader down; its workers read the pages side by side), cleaned, and
 // written back as an invisible text layer; the pages whose own text is unusable are replaced by
 // their image unless the broken-font repair can rewrite them, and a page whose image was put
-// straight before recognition is replaced by that image, so that its picture and its text layer
-// agree. The copy is kept in the OCR cache (cache_ocr.h) under the file's content fingerprint,
-// so the same content is never recognised twice.
+// straight before recognition, or set upright by the OCR child (orientamento_ocr.h), is replaced
+// by that image, taking its shape, so that its picture and its text layer agree. The copy is
+// kept in the OCR cache (cache_ocr.h) under the file's content fingerprint, so the same content
+// is never recognised twice.
 
 #include "core/lettura_sicura.h"
 #include "core/salvataggi.h"
@@ -136,6 +137,10 @@ void scrivi_testo_invisibile(DocumentoPDF& copia, int n, const std::vector<RigaO
 
 // The OCR child's output: one list of line records per image. Raises on a malformed file.
 PagineOcr pagine_da_uscita_ocr(const Json& uscita);
+
+// The quarter turn each image was set upright by, from the OCR child's output ("orientamenti");
+// empty when it names none, and 0 for any value that is no quarter turn.
+std::vector<int> orientamenti_da_uscita_ocr(const Json& uscita);
 
 // The information of a run as the reading result keeps it.
 InfoOCR info_ocr_da_json(const Json& info);

@@ -58,6 +58,7 @@ struct PaginaOcrLetta {
     std::vector<RigaOcr> righe;
     std::vector<CodiceInPagina> codici;
     ModelliGlifi fidati;
+    int quarto = 0; // the quarter turn its image was set upright by
 };
 
 // Reads page `pagina` (from 0) with the worker's engine.

@@ -39,7 +39,7 @@ RisultatoLetturaPDF risultato_completo() {
     r.non_capite = {{2, "Riga strana 3,50"}};
     r.tipo_documento = "listino";
     r.impronta = "0123456789abcdef";
-    r.ocr = InfoOCR{2, 0, 1.5, true, {1}, {2}, 2};
+    r.ocr = InfoOCR{2, 0, 1.5, true, {1}, {2}, 2, {3}, {{2, 90}}};
     r.serve_ocr = true;
     r.dalla_memoria = true;
     return r;

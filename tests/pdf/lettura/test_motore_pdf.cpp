@@ -514,6 +514,27 @@ TEST_F(MotorePdf, OcrRiuscitoLeggeLaCopiaERipristinaDallOriginale) {
                                  "l'OCR. Controlla bene prezzi e barcode di quelle pagine.");
 }
 
+TEST_F(MotorePdf, LePagineIlleggibiliDellOcrSonoNominateNegliAvvisi) {
+    const QString file = pdf(3, 4);
+    LettoriPDF l;
+    l.pagine_da_ocr = [](DocumentoPDF&) { return std::vector<int>{0, 1, 2, 3}; };
+    l.ocr_installato = [] { return true; };
+    l.rendi_ricercabile = [&](const QString&, DocumentoPDF&, const FunzioneAvanzamento&) {
+        InfoOCR info;
+        info.pagine_ocr = 4;
+        info.pagine_solo_ocr = {1, 2, 3, 4};
+        info.pagine_illeggibili = {2, 4};
+        return CopiaRicercabilePDF{file, info, {}};
+    };
+    l.geometria = con_scarti(prodotti(3));
+    const RisultatoLetturaPDF r = estrai_prodotti_pdf(file, true, true, {}, {}, l);
+    EXPECT_TRUE(r.avvisi.contains(QStringLiteral("pagina 2: non leggibile")))
+        << r.avvisi.join('|').toStdString();
+    EXPECT_TRUE(r.avvisi.contains(QStringLiteral("pagina 4: non leggibile")));
+    EXPECT_EQ(r.avvisi.filter(QStringLiteral("non leggibile")).size(), 2);
+    EXPECT_EQ(r.ocr->pagine_illeggibili, (std::vector<int64_t>{2, 4}));
+}
+
 TEST_F(MotorePdf, DopoLOcrLaTabellaCodiceChiudeSubito) {
     const QString file = pdf(12);
     LettoriPDF l;

@@ -9,10 +9,14 @@
 #include "pdf/ocr/pulizia_ocr.h"
 #include "supporto/pdf_di_prova.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -43,10 +47,19 @@ public:
         }
         return *risposta;
     }
+    // The orientation check's answers, one a call (nothing past the end); the calls are counted
+    // in `controlli` when given.
+    std::vector<std::optional<int>> quarti;
+    int* controlli = nullptr;
+    std::optional<int> orientamento(const cv::Mat&) override {
+        const size_t n = controlli != nullptr ? static_cast<size_t>((*controlli)++) : 0;
+        return n < quarti.size() ? quarti[n] : std::nullopt;
+    }
 };
 
-RigaMotoreOcr riga_motore(double x0, double y0, double x1, double y1, const QString& testo) {
-    return {{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, testo, 0.87};
+RigaMotoreOcr riga_motore(double x0, double y0, double x1, double y1, const QString& testo,
+                          double confidenza = 0.87) {
+    return {{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, testo, confidenza};
 }
 
 } // namespace
@@ -151,6 +164,75 @@ TEST(LavoratoreOcr, UnaPaginaGuastaNonFermaLeAltre) {
     // A failed engine call: no lines, and the run goes on.
     EXPECT_EQ(pagine[2], Json::array());
     EXPECT_FALSE(QFileInfo::exists(uscita + ".tmp"));
+}
+
+// A page read unsurely has its orientation checked; one fed turned is read again upright and
+// keeps the surer reading, its image file then upright too. A page read surely is not checked.
+TEST(LavoratoreOcr, UnaPaginaIncertaVieneRilettaInPiedi) {
+    QTemporaryDir cartella;
+    // The page's words, and a mark at its top left that shows how its image stands.
+    cv::Mat pagina = striscia({{20, 30}, {60, 20}});
+    cv::rectangle(pagina, cv::Rect(0, 0, 6, 6), cv::Scalar(0), cv::FILLED);
+    QStringList immagini;
+    Json lista = Json::array();
+    for (int n = 1; n <= 4; ++n) {
+        immagini << cartella.filePath(QStringLiteral("p%1.png").arg(n));
+        ASSERT_TRUE(salva_png(pagina, immagini.back()));
+        lista.push_back(a_json(immagini.back()));
+    }
+    QFile terza(immagini[2]);
+    ASSERT_TRUE(terza.open(QIODevice::ReadOnly));
+    const QByteArray terza_prima = terza.readAll();
+    terza.close();
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", lista}});
+
+    const std::vector<RigaMotoreOcr> incerta{riga_motore(12, 0, 150, 29, "VSIV AWE)", 0.3)};
+    const std::vector<RigaMotoreOcr> sicura{riga_motore(12, 0, 150, 29, "CREMA VISO")};
+    // Read surely, but standing across the page: the text of a page turned sideways.
+    const std::vector<RigaMotoreOcr> in_piedi{riga_motore(12, 0, 30, 29, "CREMA VISO")};
+    std::vector<bool> con_immagine;
+    int controlli = 0;
+    const auto crea = [&]() -> std::unique_ptr<MotoreOcr> {
+        auto m = std::make_unique<MotoreFinto>();
+        m->con_immagine = &con_immagine;
+        m->controlli = &controlli;
+        // Page 1 upside down, read again upright; page 2 read surely; page 3 unsure and found
+        // turned, but no surer either way; page 4 standing lines, found fed sideways the wrong
+        // way and read surely the other way.
+        m->risposte = {incerta, sicura,   sicura,  incerta, incerta,
+                       incerta, in_piedi, incerta, sicura};
+        m->quarti = {180, 90, 90};
+        return m;
+    };
+    ASSERT_EQ(lavoratore_ocr(ingresso, uscita, crea, 1), 0);
+    EXPECT_EQ(controlli, 3);
+    EXPECT_EQ(con_immagine.size(), 9u);
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->at("orientamenti"), Json::array({180, 0, 0, 270}));
+    const Json& pagine = esito->at("pagine");
+    ASSERT_EQ(pagine.size(), 4u);
+    EXPECT_EQ(pagine[0][0][4], "CREMA VISO");
+    EXPECT_EQ(pagine[2][0][4], "VSIV AWE)");
+    // The turned page's file now holds it upright: the mark at the other corner.
+    const cv::Mat girata = cv::imread(immagini[0].toStdString(), cv::IMREAD_GRAYSCALE);
+    ASSERT_EQ(girata.size(), pagina.size());
+    EXPECT_EQ(girata.at<uchar>(girata.rows - 2, girata.cols - 2), 0);
+    EXPECT_EQ(girata.at<uchar>(1, 1), 255);
+    // A sideways page stands the other way round, as tall as it was wide, turned the way that
+    // read surely: the mark at its bottom left.
+    const cv::Mat di_lato = cv::imread(immagini[3].toStdString(), cv::IMREAD_GRAYSCALE);
+    ASSERT_EQ(di_lato.rows, pagina.cols);
+    EXPECT_EQ(di_lato.cols, pagina.rows);
+    EXPECT_EQ(di_lato.at<uchar>(di_lato.rows - 2, 1), 0);
+    EXPECT_EQ(di_lato.at<uchar>(1, 1), 255);
+    // A page whose upright reading was no surer keeps its file as it was.
+    ASSERT_TRUE(terza.open(QIODevice::ReadOnly));
+    EXPECT_EQ(terza.readAll(), terza_prima);
+    EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files).size(), 6);
 }
 
 TEST(LavoratoreOcr, IlMotoreLeggeLaPaginaSenzaRighe) {
@@ -418,4 +500,75 @@ TEST(LavoratoreOcrProgramma, AspettaLeImmaginiAncoraDaDisegnare) {
     ASSERT_EQ(pagine.size(), 2u);
     ASSERT_EQ(pagine[1].size(), 1u) << pagine.dump();
     EXPECT_EQ(pagine[1][0][4], "PREZZI NUOVI");
+}
+
+// The program on a small price list fed upside down and sideways: each page is found turned,
+// read upright, and its image file left upright for the copy.
+TEST(LavoratoreOcrProgramma, LeggeInPiediLePagineGirate) {
+    if (!ocr_installato()) {
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-ita";
+    }
+    if (!QFileInfo::exists(QDir(*cartella_dati_ocr()).filePath("osd.traineddata"))) {
+        GTEST_SKIP() << "manca il pacchetto tesseract-ocr-osd";
+    }
+    QTemporaryDir cartella;
+    PdfDiProva pdf;
+    PaginaDiProva& lista = pdf.pagina(320, 230);
+    for (int r = 0; r < 14; ++r) {
+        lista.testo(20, 24 + 14 * r,
+                    QStringLiteral("LTPOC%1BCNI  Sospensione Poc bianco opaco  %2,50")
+                        .arg(16 + r)
+                        .arg(40 + 3 * r),
+                    9);
+    }
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    ASSERT_TRUE(doc);
+    QImage dritta = doc->pagina(0).renderizza({}, 200).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_GT(dritta.width(), dritta.height());
+    // Fed upside down, then a quarter turn counter-clockwise.
+    const int quarti[] = {180, 90};
+    QStringList immagini;
+    Json lista_immagini = Json::array();
+    for (int quarto : quarti) {
+        QImage girata = dritta.transformed(QTransform().rotate(-quarto));
+        girata.setDotsPerMeterX(7874);
+        girata.setDotsPerMeterY(7874);
+        immagini << cartella.filePath(QStringLiteral("p%1.png").arg(immagini.size() + 1));
+        ASSERT_TRUE(girata.save(immagini.back(), "PNG"));
+        lista_immagini.push_back(a_json(immagini.back()));
+    }
+    const QString ingresso = cartella.filePath("in.json");
+    const QString uscita = cartella.filePath("out.json");
+    scrivi_json(ingresso, Json{{"immagini", lista_immagini}});
+
+    QProcess processo;
+    // One engine thread, as the searchable copy runs its child: the engine's own threads only
+    // spin on a busy machine.
+    QProcessEnvironment ambiente = ambiente_ocr();
+    ambiente.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    processo.setProcessEnvironment(ambiente);
+    const QStringList comando = comando_lavoratore(FLAG_OCR, {ingresso, uscita});
+    processo.start(comando.first(), comando.mid(1));
+    ASSERT_TRUE(processo.waitForFinished(120'000)) << "the OCR worker did not end within 2 minutes";
+    ASSERT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
+
+    const auto esito = leggi_json(uscita);
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->at("orientamenti"), Json::array({180, 90}));
+    const Json& pagine = esito->at("pagine");
+    ASSERT_EQ(pagine.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) {
+        // The columns' words read as printed (the engine may take each column as a block).
+        QString testo;
+        for (const Json& riga : pagine[n])
+            testo += da_json(riga[4].get<std::string>()) + u'\n';
+        EXPECT_GE(testo.count(QRegularExpression(QStringLiteral("LTPOC\\w\\wBCNI"))), 12)
+            << testo.toStdString();
+        EXPECT_GE(testo.count(QStringLiteral("Sospensione Poc bianco opaco")), 12);
+        EXPECT_GE(testo.count(QRegularExpression(QStringLiteral("\\d\\d,50"))), 12);
+        // The file holds the page upright, at its size.
+        const QImage letta(immagini[static_cast<qsizetype>(n)]);
+        EXPECT_EQ(letta.size(), dritta.size());
+        EXPECT_EQ(std::lround(letta.dotsPerMeterX() * 0.0254), 200);
+    }
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 
 namespace {
 
@@ -377,6 +378,91 @@ TEST(RicercabilePdf, ScansioneGirataRaddrizzataNellaCopia) {
     EXPECT_NEAR(*resto, 0, 0.05);
     EXPECT_FALSE(copia->pagina(1).disegni().empty());
     EXPECT_TRUE(parola(*copia, 1, QStringLiteral("LETTO")));
+}
+
+TEST(RicercabilePdf, PaginaGirataDiLatoInPiediNellaCopia) {
+    CacheDiProva prova;
+    prova.usa(QStringLiteral("gira"));
+    prova.righe(Json::array({record(20, 40, 220, 60, QStringLiteral("LETTO"), 0.9)}));
+    // The upright sheet: white, with a dark block at its top left.
+    QImage in_piedi(165, 234, QImage::Format_Grayscale8);
+    in_piedi.fill(255);
+    for (int y = 0; y < 40; ++y)
+        std::fill_n(in_piedi.scanLine(y), 40, uchar(0));
+    // Fed a quarter turn counter-clockwise, as a landscape page among portrait ones: as wide as
+    // the sheet is tall, the block at its bottom left. Then an upright page.
+    const QImage di_lato = in_piedi.transformed(QTransform().rotate(-90));
+    ASSERT_EQ(di_lato.width(), 234);
+    PdfDiProva pdf;
+    pdf.pagina(842, 595).immagine_pixel(0, 0, 842, 595, di_lato);
+    pdf.pagina(595, 842).immagine_pixel(0, 0, 595, 842, in_piedi).rettangolo(10, 10, 5, 5);
+    const QString percorso = pdf.salva(prova.file(QStringLiteral("di_lato.pdf")));
+    const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                    MAX_PAGINE_OCR, false, prova.ambiente);
+    ASSERT_TRUE(r.percorso) << r.motivo.toStdString();
+    const std::vector<std::pair<int64_t, int64_t>> girate{{1, 90}};
+    EXPECT_EQ(r.info.pagine_girate, girate);
+    EXPECT_TRUE(r.info.pagine_illeggibili.empty());
+    auto copia = apri_ricercabile_pdf(*r.percorso);
+    ASSERT_EQ(copia->pagine(), 2);
+    // The page now stands as its upright picture, under the text read on it.
+    PaginaPDF& prima = copia->pagina(0);
+    EXPECT_NEAR(prima.larghezza(), 595, 0.01);
+    EXPECT_NEAR(prima.altezza(), 842, 0.01);
+    EXPECT_TRUE(parola(*copia, 0, QStringLiteral("LETTO")));
+    const QImage vista = prima.renderizza({}, 20).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_GT(vista.height(), vista.width());
+    EXPECT_LT(vista.pixelColor(3, 3).value(), 100);
+    EXPECT_GT(vista.pixelColor(3, vista.height() - 4).value(), 200);
+    EXPECT_GT(vista.pixelColor(vista.width() - 4, 3).value(), 200);
+    // The upright page keeps its own content.
+    EXPECT_FALSE(copia->pagina(1).disegni().empty());
+    EXPECT_NEAR(copia->pagina(1).larghezza(), 595, 0.01);
+
+    // The cache tells the same of its copy.
+    const CopiaRicercabilePDF di_nuovo = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                           MAX_PAGINE_OCR, false, prova.ambiente);
+    EXPECT_TRUE(di_nuovo.info.da_cache);
+    EXPECT_EQ(di_nuovo.info.pagine_girate, girate);
+    EXPECT_EQ(prova.chiamate().size(), 1);
+}
+
+TEST(RicercabilePdf, PagineSenzaNullaDiSicuroIlleggibili) {
+    struct Caso {
+        const char* nome;
+        Json righe;
+        std::vector<int64_t> illeggibili;
+    };
+    const Caso casi[] = {
+        {"nessuna riga", Json::array(), {1, 2}},
+        {"solo righe incerte",
+         Json::array({record(20, 40, 220, 60, QStringLiteral("xw ;,.' Il"), 0.5),
+                      record(20, 70, 220, 90, QStringLiteral("mm ~~"), 0.3)}),
+         {1, 2}},
+        // Read surely but standing across the page: the text of a page turned sideways.
+        {"righe in piedi",
+         Json::array({record(20, 40, 40, 400, QStringLiteral("LETTO"), 0.9)}),
+         {1, 2}},
+        {"una riga sicura",
+         Json::array({record(20, 40, 220, 60, QStringLiteral("xw ;,.' Il"), 0.5),
+                      record(20, 70, 220, 90, QStringLiteral("Listino"), 0.9)}),
+         {}},
+    };
+    for (const Caso& c : casi) {
+        CacheDiProva prova;
+        prova.righe(c.righe);
+        const QString percorso = scansione(prova.file(QStringLiteral("scan.pdf")), 2);
+        const CopiaRicercabilePDF r = rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR,
+                                                        MAX_PAGINE_OCR, false, prova.ambiente);
+        ASSERT_TRUE(r.percorso) << c.nome;
+        EXPECT_EQ(r.info.pagine_illeggibili, c.illeggibili) << c.nome;
+        EXPECT_TRUE(r.info.pagine_girate.empty()) << c.nome;
+        EXPECT_EQ(rendi_ricercabile(percorso, nullptr, {}, TEMPO_MASSIMO_OCR, MAX_PAGINE_OCR, false,
+                                    prova.ambiente)
+                      .info.pagine_illeggibili,
+                  c.illeggibili)
+            << c.nome;
+    }
 }
 
 TEST(RicercabilePdf, PagineRotteSostituiteOppureRiparate) {

@@ -10,12 +10,15 @@
 //   "muto"   ends well without output
 //   "rotto"  leaves a broken OUT and ends well
 //   "esce"   leaves a good OUT and ends with code 3
+//   "gira"   as "righe", the first image found fed a quarter turn counter-clockwise: it is set
+//            upright (turned clockwise, its file rewritten) and OUT says so ("orientamenti")
 
 #include "core/salvataggi.h"
 
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTransform>
 
 #include <chrono>
 #include <cmath>
@@ -77,13 +80,26 @@ int main(int argc, char** argv) {
     }
     const Json righe = leggi_json(file_righe).value_or(Json::array());
     Json pagine = Json::array();
+    Json orientamenti = Json::array();
     for (size_t n = 1; n <= immagini.size(); ++n) {
+        const bool gira = comportamento == QLatin1String("gira") && n == 1;
+        if (gira) {
+            const QString percorso = da_json(immagini[0].get<std::string>());
+            const QImage immagine(percorso);
+            QImage dritta = immagine.transformed(QTransform().rotate(90));
+            dritta.setDotsPerMeterX(immagine.dotsPerMeterX());
+            dritta.setDotsPerMeterY(immagine.dotsPerMeterY());
+            if (!dritta.save(percorso, "PNG")) {
+                return 2;
+            }
+        }
+        orientamenti.push_back(gira ? 90 : 0);
         pagine.push_back(righe);
         std::printf("PAG %zu\n", n);
         std::fflush(stdout);
     }
     OpzioniJson opzioni;
     opzioni.fratello = uscita + QStringLiteral(".tmp");
-    scrivi_json(uscita, Json{{"pagine", pagine}}, opzioni);
+    scrivi_json(uscita, Json{{"pagine", pagine}, {"orientamenti", orientamenti}}, opzioni);
     return comportamento == QLatin1String("esce") ? 3 : 0;
 }
