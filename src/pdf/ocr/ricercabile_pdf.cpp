@@ -224,10 +224,9 @@ struct PaginaRiconosciuta {
 // the time; the pages are rendered one after the other, and the child waits for each.
 constexpr int QUALITA_PNG_OCR = 80;
 
-// The page's rendering scale: 200 dpi, lowered so the longer side stays within 2,600 pixels.
-double scala_pagina(const PaginaPDF& pagina) {
-    const double lato = std::max(pagina.larghezza(), pagina.altezza());
-    return std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
+// The page's rendering scale: a scan's at its picture's own resolution (scala_ocr).
+double scala_pagina(PaginaPDF& pagina) {
+    return scala_ocr(pagina.larghezza(), pagina.altezza(), immagine_scansione(pagina));
 }
 
 QString percorso_immagine(const QString& cartella, int indice) {
@@ -477,6 +476,42 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
     return std::max(avvio, ultima_pagina.value_or(avvio)) + limite;
 }
 
+double scala_ocr(double larghezza, double altezza,
+                 const std::optional<ImmagineScansione>& scansione) {
+    const double lato = std::max(1.0, std::max(larghezza, altezza));
+    const double scala = std::min(SCALA_OCR, LATO_MASSIMO_OCR / lato);
+    if (!scansione || !scansione->bilivello || !(scansione->dpi / 72.0 > SCALA_OCR)) {
+        return scala;
+    }
+    const double propria = std::min(scansione->dpi, DPI_MASSIMO_SCANSIONE_OCR) / 72.0;
+    return std::max(scala, std::min(propria, LATO_MASSIMO_SCANSIONE_OCR / lato));
+}
+
+std::optional<ImmagineScansione> immagine_scansione(PaginaPDF& pagina) {
+    const double area = pagina.larghezza() * pagina.altezza();
+    if (!(area > 0)) {
+        return std::nullopt;
+    }
+    for (const ImmaginePDF& i : pagina.immagini()) {
+        const double x0 = std::max(i.bbox.x0, 0.0);
+        const double y0 = std::max(i.bbox.y0, 0.0);
+        const double x1 = std::min(i.bbox.x1, pagina.larghezza());
+        const double y1 = std::min(i.bbox.y1, pagina.altezza());
+        if (i.maschera || !(x1 > x0 && y1 > y0) || (x1 - x0) * (y1 - y0) < 0.9 * area ||
+            i.larghezza_px <= 0 || i.altezza_px <= 0) {
+            continue;
+        }
+        // A picture placed turned by a quarter turn has its columns down the page.
+        const bool di_traverso = std::abs(i.trasformazione[0]) < std::abs(i.trasformazione[1]);
+        const double px_largo = di_traverso ? i.altezza_px : i.larghezza_px;
+        const double px_alto = di_traverso ? i.larghezza_px : i.altezza_px;
+        return ImmagineScansione{std::min((px_largo - 0.01) / (i.bbox.larghezza() / 72.0),
+                                          (px_alto - 0.01) / (i.bbox.altezza() / 72.0)),
+                                 i.bilivello};
+    }
+    return std::nullopt;
+}
+
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
     PaginaPDF& pagina = documento.pagina(indice);
     PaginaResaOcr resa;
@@ -490,6 +525,8 @@ PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const Q
     if (immagine.allGray()) {
         immagine = immagine.convertToFormat(QImage::Format_Grayscale8);
     }
+    // A black-and-white scan drawn at its own resolution: its glyphs get grey edges.
+    ammorbidisci_bilivello(immagine);
     resa.raddrizzata = raddrizza_pagina(immagine);
     // The resolution goes with the image, so the engine sizes the text as it was rendered.
     const int punti_per_metro = static_cast<int>(std::lround(resa.scala * 72.0 / 0.0254));
