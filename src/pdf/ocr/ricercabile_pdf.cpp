@@ -224,9 +224,36 @@ struct PaginaRiconosciuta {
 // the time; the pages are rendered one after the other, and the child waits for each.
 constexpr int QUALITA_PNG_OCR = 80;
 
-// The page's rendering scale: a scan's at its picture's own resolution (scala_ocr).
-double scala_pagina(PaginaPDF& pagina) {
-    return scala_ocr(pagina.larghezza(), pagina.altezza(), immagine_scansione(pagina));
+// Whether every pixel of a page drawn in colour (RGB888) or grey is black or white.
+bool tutto_bianco_o_nero(const QImage& immagine) {
+    const int byte = immagine.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    for (int r = 0; r < immagine.height(); ++r) {
+        const uchar* riga = immagine.constScanLine(r);
+        if (!std::all_of(riga, riga + immagine.width() * byte,
+                         [](uchar v) { return v == 0 || v == 255; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page drawn for recognition at the scale scala_ocr gives it, set in `scala`. A picture in
+// black and white may be stored at eight bits a pixel (0s and 255s through Flate) as well as at
+// one: a scan finer than 200 dpi is first drawn at its own resolution, kept when every pixel is
+// black or white, and otherwise drawn again as a grey scan.
+QImage disegna_per_ocr(PaginaPDF& pagina, double& scala) {
+    const std::optional<ImmagineScansione> scansione = immagine_scansione(pagina);
+    if (scansione && !scansione->bilivello && scansione->dpi / 72.0 > SCALA_OCR) {
+        const double propria = scala_ocr(pagina.larghezza(), pagina.altezza(),
+                                         ImmagineScansione{scansione->dpi, true});
+        QImage immagine = pagina.renderizza(RettangoloPDF{}, propria * 72.0);
+        if (!immagine.isNull() && tutto_bianco_o_nero(immagine)) {
+            scala = propria;
+            return immagine;
+        }
+    }
+    scala = scala_ocr(pagina.larghezza(), pagina.altezza(), scansione);
+    return pagina.renderizza(RettangoloPDF{}, scala * 72.0);
 }
 
 QString percorso_immagine(const QString& cartella, int indice) {
@@ -515,8 +542,7 @@ std::optional<ImmagineScansione> immagine_scansione(PaginaPDF& pagina) {
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
     PaginaPDF& pagina = documento.pagina(indice);
     PaginaResaOcr resa;
-    resa.scala = scala_pagina(pagina);
-    QImage immagine = pagina.renderizza(RettangoloPDF{}, resa.scala * 72.0);
+    QImage immagine = disegna_per_ocr(pagina, resa.scala);
     if (immagine.isNull()) {
         throw std::runtime_error("impossibile disegnare la pagina " + std::to_string(indice + 1));
     }

@@ -101,7 +101,8 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
              std::optional<std::chrono::steady_clock::time_point> ultima_pagina,
              std::chrono::milliseconds limite);
 
-// The picture a scanned page is: its resolution, and whether it is black and white.
+// The picture a scanned page is: its resolution, and whether it is black and white (a picture of
+// one bit a pixel; one stored in eight shows it in its pixels only, which the rendering looks at).
 struct ImmagineScansione {
     double dpi = 0;
     bool bilivello = false;

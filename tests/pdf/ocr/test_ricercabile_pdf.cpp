@@ -522,10 +522,11 @@ TEST(RicercabilePdf, ScalaDellaScansioneDallaSuaImmagine) {
     }
 
     // On 300 by 200 points pages: a 300 dpi scan in black and white, the same in grey, a 96 dpi
-    // one, and a picture on half a page.
-    const auto pixel = [](int larga, int alta, QImage::Format formato) {
+    // one, a picture on half a page, and a 300 dpi scan in black and white stored at eight bits
+    // a pixel.
+    const auto pixel = [](int larga, int alta, QImage::Format formato, uchar carta = 255) {
         QImage immagine(larga, alta, QImage::Format_Grayscale8);
-        immagine.fill(255);
+        immagine.fill(carta);
         for (int y = alta / 3; y < alta / 2; ++y)
             std::fill(immagine.scanLine(y) + larga / 4, immagine.scanLine(y) + larga / 2, uchar(0));
         return immagine.convertToFormat(formato);
@@ -533,9 +534,11 @@ TEST(RicercabilePdf, ScalaDellaScansioneDallaSuaImmagine) {
     PdfDiProva pdf;
     pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200, pixel(1250, 834, QImage::Format_Mono));
     pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200,
-                                        pixel(1250, 834, QImage::Format_Grayscale8));
+                                        pixel(1250, 834, QImage::Format_Grayscale8, 230));
     pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200, pixel(400, 267, QImage::Format_Mono));
     pdf.pagina(300, 200).immagine_pixel(0, 0, 150, 200, pixel(625, 834, QImage::Format_Mono));
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200,
+                                        pixel(1250, 834, QImage::Format_Grayscale8));
     auto doc = DocumentoPDF::da_byte(pdf.byte());
     const std::optional<ImmagineScansione> viste[] = {
         immagine_scansione(doc->pagina(0)), immagine_scansione(doc->pagina(1)),
@@ -548,17 +551,18 @@ TEST(RicercabilePdf, ScalaDellaScansioneDallaSuaImmagine) {
     EXPECT_NEAR(viste[2]->dpi, 96, 0.01);
     EXPECT_FALSE(viste[3]);
 
-    // The page handed to the child: at 300 dpi only the first, whose black and white reaches it
-    // softened to grey edges.
+    // The page handed to the child: at 300 dpi the black-and-white scans, which reach it
+    // softened to grey edges; the others at 200 dpi.
     QTemporaryDir cartella;
-    const int larghezze[] = {1250, 834, 834, 834};
-    for (int n = 0; n < 4; ++n) {
+    const int larghezze[] = {1250, 834, 834, 834, 1250};
+    for (int n = 0; n < 5; ++n) {
+        const bool bn = n == 0 || n == 4;
         const QString png = cartella.filePath(QStringLiteral("p%1.png").arg(n));
         renderizza_pagina_ocr(*doc, n, png);
         const QImage letta(png);
         EXPECT_NEAR(letta.width(), larghezze[n], 1) << n;
-        EXPECT_NEAR(letta.dotsPerMeterX(), n == 0 ? 11811 : 7874, 1) << n;
-        if (n == 0) {
+        EXPECT_NEAR(letta.dotsPerMeterX(), bn ? 11811 : 7874, 1) << n;
+        if (bn) {
             const QImage grigia = letta.convertToFormat(QImage::Format_Grayscale8);
             const uchar* riga = grigia.constScanLine(grigia.height() * 5 / 12);
             EXPECT_LT(riga[grigia.width() * 3 / 8], 16);
