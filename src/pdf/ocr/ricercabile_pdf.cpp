@@ -239,17 +239,23 @@ bool tutto_bianco_o_nero(const QImage& immagine) {
 
 // The page drawn for recognition at the scale scala_ocr gives it, set in `scala`. A picture in
 // black and white may be stored at eight bits a pixel (0s and 255s through Flate) as well as at
-// one: a scan finer than 200 dpi is first drawn at its own resolution, kept when every pixel is
-// black or white, and otherwise drawn again as a grey scan.
+// one: of a scan finer than 200 dpi a band across the middle of the page is first drawn at the
+// picture's own resolution (a grey scan shows grey there at once, for a tenth of the page's
+// work), and the page is drawn at that resolution when every pixel is black or white.
 QImage disegna_per_ocr(PaginaPDF& pagina, double& scala) {
     const std::optional<ImmagineScansione> scansione = immagine_scansione(pagina);
     if (scansione && !scansione->bilivello && scansione->dpi / 72.0 > SCALA_OCR) {
         const double propria = scala_ocr(pagina.larghezza(), pagina.altezza(),
                                          ImmagineScansione{scansione->dpi, true});
-        QImage immagine = pagina.renderizza(RettangoloPDF{}, propria * 72.0);
-        if (!immagine.isNull() && tutto_bianco_o_nero(immagine)) {
-            scala = propria;
-            return immagine;
+        const double alto = pagina.altezza();
+        const QImage fascia = pagina.renderizza(
+            RettangoloPDF{0, 0.45 * alto, pagina.larghezza(), 0.55 * alto}, propria * 72.0);
+        if (!fascia.isNull() && tutto_bianco_o_nero(fascia)) {
+            QImage immagine = pagina.renderizza(RettangoloPDF{}, propria * 72.0);
+            if (!immagine.isNull() && tutto_bianco_o_nero(immagine)) {
+                scala = propria;
+                return immagine;
+            }
         }
     }
     scala = scala_ocr(pagina.larghezza(), pagina.altezza(), scansione);
