@@ -102,7 +102,9 @@ PaginaDiProva& PaginaDiProva::immagine(double x, double y, double w, double h) {
 
 PaginaDiProva& PaginaDiProva::immagine_pixel(double x, double y, double w, double h,
                                              const QImage& pixel) {
-    immagini_->push_back(pixel.convertToFormat(QImage::Format_Grayscale8));
+    immagini_->push_back(pixel.format() == QImage::Format_Mono
+                             ? pixel
+                             : pixel.convertToFormat(QImage::Format_Grayscale8));
     contenuto_ += "q " + num(w) + " 0 0 " + num(h) + " " + num(x) + " " + num(altezza_ - y - h) +
                   " cm /P" + QByteArray::number(immagini_->size()) + " Do Q\n";
     return *this;
@@ -201,13 +203,24 @@ QByteArray PdfDiProva::byte() const {
     QByteArray risorse_immagini = "/Im1 3 0 R ";
     for (int i = 0; i < n_immagini; ++i) {
         const QImage& im = immagini_[static_cast<size_t>(i)];
+        const bool bit = im.format() == QImage::Format_Mono;
         QByteArray pixel;
-        for (int y = 0; y < im.height(); ++y)
-            pixel.append(reinterpret_cast<const char*>(im.constScanLine(y)), im.width());
+        for (int y = 0; y < im.height(); ++y) {
+            if (!bit) {
+                pixel.append(reinterpret_cast<const char*>(im.constScanLine(y)), im.width());
+                continue;
+            }
+            // One bit a pixel, 1 white, each row from a new byte.
+            QByteArray riga((im.width() + 7) / 8, '\0');
+            for (int x = 0; x < im.width(); ++x)
+                if (qGray(im.pixel(x, y)) >= 128)
+                    riga[x / 8] = static_cast<char>(riga[x / 8] | (0x80 >> (x % 8)));
+            pixel += riga;
+        }
         oggetti.push_back(
             "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(im.width()) +
             " /Height " + QByteArray::number(im.height()) +
-            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+            " /ColorSpace /DeviceGray /BitsPerComponent " + (bit ? "1" : "8") + " /Length " +
             QByteArray::number(pixel.size()) + " >>\nstream\n" + pixel + "\nendstream");
         risorse_immagini += "/P" + QByteArray::number(i + 1) + " " +
                             QByteArray::number(prima_immagine + i) + " 0 R ";

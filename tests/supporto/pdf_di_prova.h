@@ -37,7 +37,8 @@ public:
     PaginaDiProva& rettangolo_a_linee(double x, double y, double w, double h);
     // A small grey image placed over the box.
     PaginaDiProva& immagine(double x, double y, double w, double h);
-    // The test's own picture placed over the box, as grey pixels.
+    // The test's own picture placed over the box, as grey pixels (one bit a pixel when it is
+    // QImage::Format_Mono).
     PaginaDiProva& immagine_pixel(double x, double y, double w, double h, const QImage& pixel);
     // Raw content-stream operators, in the PDF's own coordinates (y upwards).
     PaginaDiProva& grezzo(const QByteArray& operatori);
@@ -73,7 +74,7 @@ public:
 private:
     std::deque<PaginaDiProva> pagine_;
     QStringList font_;
-    std::vector<QImage> immagini_; // grey, in the order placed
+    std::vector<QImage> immagini_; // grey or one bit a pixel, in the order placed
     struct FontMappato {
         QString base;
         std::map<char, QString> letture;

@@ -266,6 +266,7 @@ void aggiungi_immagine(fz_device* dev, fz_image* img, fz_matrix ctm, bool masche
         i.larghezza_px = img ? img->w : 0;
         i.altezza_px = img ? img->h : 0;
         i.maschera = maschera;
+        i.bilivello = img && img->n == 1 && img->bpc == 1;
         const double t[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
         std::copy(t, t + 6, i.trasformazione);
         r.grafica.immagini.push_back(i);

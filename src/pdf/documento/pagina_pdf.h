@@ -134,7 +134,8 @@ struct ImmaginePDF {
     RettangoloPDF bbox;
     int larghezza_px = 0;
     int altezza_px = 0;
-    bool maschera = false; // a stencil mask painted in one colour
+    bool maschera = false;  // a stencil mask painted in one colour
+    bool bilivello = false; // one component of one bit a pixel: black and white
     // The placement matrix (a, b, c, d, e, f) mapping the unit square onto the page.
     double trasformazione[6] = {1, 0, 0, 1, 0, 0};
 };

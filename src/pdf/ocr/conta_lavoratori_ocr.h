@@ -15,16 +15,19 @@
 
 // The room one worker needs in the child's address space, counted from the child's size when
 // its first engine is loaded and its first page not yet taken (when the workers are counted):
-// its engine at its peak on a dense 200 dpi page, its thread's stack and allocation arena, and
-// the first worker's share of the pages' own growth.
+// its engine at its peak on a dense page as it is read, its thread's stack and allocation arena,
+// and the first worker's share of the pages' own growth.
 //
 // Measured with "pdf_bench figlio_ocr" on an 8-page dense scan of the serif price list (200 dpi,
 // about 280 lines a page; Tesseract 5.3 on its Italian data, Debian 12): the child's size when
 // the workers are counted is 366 MiB, and its peak address space (VmPeak) with 2, 4 and 7
 // workers 666, 843 and 1,253 MiB (its peak resident memory 253, 409 and 560 MiB): about
-// 436 + 117 × n MiB, so n workers need some 70 + 117 × n MiB of room. 160 MiB a worker covers it
-// from 2 workers on, with room to spare for a longer document's codes.
-inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{160} << 20;
+// 436 + 117 × n MiB, so n workers need some 70 + 117 × n MiB of room. A scan in black and white
+// is read at up to 300 dpi, with 2.25 times the pixels: on 4 pages of the 5.7-point serif list
+// so scanned, 4 workers peak at 892 to 965 MiB of address space against 679 MiB for the same
+// pages at 200 dpi (resident 567 to 598 MiB against 355), some 72 MiB more a worker. 224 MiB a
+// worker covers that, with the same room to spare.
+inline constexpr int64_t MEMORIA_LAVORATORE_OCR = int64_t{224} << 20;
 
 // The nice value the OCR child's threads take: a scan read in the background never slows the
 // window or the user's other programs down, and still has every processor they leave idle.

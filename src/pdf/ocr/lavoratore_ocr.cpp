@@ -338,26 +338,17 @@ PaginaInPiedi riconosci_in_piedi(MotoreOcr& motore, const QString& percorso) {
 }
 
 // The prices of a price column, read again enlarged: a word for a word, so the code cells keep
-// their places. Each price read again teaches its digits to `fidati`.
+// their places. Each price read again teaches its digits to `fidati`; a cell the engine still
+// reads as no price is then read by those digits' models (prezzo_dai_modelli).
 void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMotoreOcr>& trovate,
                     const std::vector<RigaParole>& posti, ModelliGlifi& fidati) {
-    for (const CellaOcr& c : celle_prezzo(posti)) {
+    const auto metti = [&](const CellaOcr& c, const LetturaRitaglio& prezzo) {
         QStringList parole = parole_di(trovate[c.riga].testo);
-        if (c.prima >= parole.size()) {
-            continue;
-        }
-        const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
-                                           c.sinistra, c.destra);
-        if (!prezzo) {
-            continue;
-        }
-        impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
-                         prezzo->testo, fidati);
         // A line that is this price alone is as sure as its new reading: read as "ST.A4" with no
         // confidence, it would not enter the text layer and the row would be lost. Its box takes
         // in the first digit the engine left out of it, so the price stands where it is printed.
         if (parole.size() == 1) {
-            trovate[c.riga].confidenza = std::max(trovate[c.riga].confidenza, prezzo->confidenza);
+            trovate[c.riga].confidenza = std::max(trovate[c.riga].confidenza, prezzo.confidenza);
             const double inizio =
                 inizio_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra);
             auto& punti = trovate[c.riga].punti;
@@ -366,9 +357,34 @@ void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMo
                 punti[3][0] = inizio;
             }
         }
-        if (prezzo->testo != parole[c.prima]) {
-            parole[c.prima] = prezzo->testo;
+        if (prezzo.testo != parole[c.prima]) {
+            parole[c.prima] = prezzo.testo;
             trovate[c.riga].testo = parole.join(u' ');
+        }
+    };
+    std::vector<CellaOcr> illeggibili;
+    for (const CellaOcr& c : celle_prezzo(posti)) {
+        const QStringList parole = parole_di(trovate[c.riga].testo);
+        if (c.prima >= parole.size()) {
+            continue;
+        }
+        const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
+                                           c.sinistra, c.destra);
+        if (!prezzo) {
+            if (!parola_prezzo(parole[c.prima])) {
+                illeggibili.push_back(c);
+            }
+            continue;
+        }
+        impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
+                         prezzo->testo, fidati);
+        metti(c, *prezzo);
+    }
+    for (const CellaOcr& c : illeggibili) {
+        const auto testo = prezzo_dai_modelli(grigio, posti[c.riga].y0, posti[c.riga].y1,
+                                              c.sinistra, c.destra, fidati);
+        if (testo) {
+            metti(c, LetturaRitaglio{*testo, CONFIDENZA_PREZZO_DAI_MODELLI});
         }
     }
 }

@@ -128,3 +128,80 @@ std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& 
     }
     return prezzo;
 }
+
+std::optional<QString> prezzo_dai_modelli(const cv::Mat& grigio, double y0, double y1,
+                                          double sinistra, double destra,
+                                          const ModelliGlifi& modelli) {
+    if (grigio.empty() || grigio.type() != CV_8UC1 || destra <= sinistra || y1 <= y0) {
+        return std::nullopt;
+    }
+    ModelliGlifi cifre;
+    for (const QChar c : QStringLiteral("0123456789")) {
+        cifre.sostituisci(c, modelli);
+    }
+    if (cifre.caratteri(MIN_CAMPIONI_LETTURA).isEmpty()) {
+        return std::nullopt;
+    }
+    const CellaGlifi cella =
+        cella_glifi(grigio, y0, y1, inizio_prezzo(grigio, y0, y1, sinistra), destra);
+    if (cella.glifi.size() < 3) {
+        return std::nullopt;
+    }
+    cv::Mat inchiostro;
+    cv::threshold(cella.ritaglio, inchiostro, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    // Each glyph's top row; the tallest glyphs' tops are the digits'.
+    std::vector<int> cime;
+    for (const auto& [da, a] : cella.glifi) {
+        const cv::Rect r = cv::boundingRect(inchiostro.colRange(da, a));
+        cime.push_back(r.height > 0 ? r.y : inchiostro.rows);
+    }
+    const int cima = *std::min_element(cime.begin(), cime.end());
+    int fondo = cima;
+    for (const auto& [da, a] : cella.glifi) {
+        const cv::Rect r = cv::boundingRect(inchiostro.colRange(da, a));
+        if (r.height > 0 && r.y <= cima + 1) {
+            fondo = std::max(fondo, r.y + r.height);
+        }
+    }
+    const double soglia = cima + QUOTA_CIMA_SEGNO_PREZZO * (fondo - cima);
+    // The runs of digit glyphs between the marks.
+    std::vector<std::vector<std::pair<int, int>>> gruppi(1);
+    for (size_t g = 0; g < cella.glifi.size(); ++g) {
+        if (cime[g] > soglia) {
+            if (gruppi.back().empty()) {
+                return std::nullopt; // a mark first, or two in a row: no price's
+            }
+            gruppi.emplace_back();
+        } else {
+            gruppi.back().push_back(cella.glifi[g]);
+        }
+    }
+    if (gruppi.size() < 2) {
+        return std::nullopt;
+    }
+    // The digits read together, one glyph a digit: their rows and widths are the price's.
+    std::vector<std::pair<int, int>> glifi_cifre;
+    for (const auto& gruppo : gruppi) {
+        if (gruppo.empty()) {
+            return std::nullopt;
+        }
+        glifi_cifre.insert(glifi_cifre.end(), gruppo.begin(), gruppo.end());
+    }
+    const auto cifre_lette = codice_letto_dalle_forme(cella.ritaglio, glifi_cifre, cifre);
+    if (!cifre_lette || cifre_lette->size() != qsizetype(glifi_cifre.size())) {
+        return std::nullopt;
+    }
+    QString testo;
+    qsizetype letta = 0;
+    for (size_t k = 0; k < gruppi.size(); ++k) {
+        if (k > 0) {
+            testo += k + 1 == gruppi.size() ? u',' : u'.';
+        }
+        testo += cifre_lette->mid(letta, qsizetype(gruppi[k].size()));
+        letta += qsizetype(gruppi[k].size());
+    }
+    if (!parola_prezzo(testo)) {
+        return std::nullopt;
+    }
+    return testo;
+}

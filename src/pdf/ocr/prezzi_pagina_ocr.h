@@ -9,6 +9,7 @@
 // Positions are pixels of the page image, as the OCR child has them.
 
 #include "pdf/ocr/colonna_codici_ocr.h"
+#include "pdf/ocr/modelli_glifi_ocr.h"
 #include "pdf/ocr/motore_ocr.h"
 
 #include <opencv2/core.hpp>
@@ -44,3 +45,23 @@ double inizio_prezzo(const cv::Mat& grigio, double y0, double y1, double sinistr
 // price.
 std::optional<LetturaRitaglio> rileggi_prezzo(MotoreOcr& motore, const cv::Mat& grigio, double y0,
                                               double y1, double sinistra, double destra);
+
+// A mark of a price (its point or comma) stands below this part of the digits' height: its ink
+// starts under their middle.
+inline constexpr double QUOTA_CIMA_SEGNO_PREZZO = 0.5;
+
+// The confidence given to a price the document's digit models read.
+inline constexpr double CONFIDENZA_PREZZO_DAI_MODELLI = 0.5;
+
+// The price cell from `sinistra` to `destra` on the line from y0 to y1 (pixels of the cleaned
+// page), from where it really starts (inizio_prezzo), read by the document's own digit models
+// (`modelli`, their digits learnt from the prices the engine read again): in a JPEG's ringing the
+// engine reads a short price as letters and signs ("191" with a euro sign for "1,71") even alone
+// and enlarged, while each of its digits' glyphs still has the shape of the others printed. The
+// glyphs whose ink starts below QUOTA_CIMA_SEGNO_PREZZO of the tallest are its marks, the last
+// one the decimal comma; each run of glyphs between them is read by the digit models alone
+// (codice_letto_dalle_forme). Nothing unless every glyph is surely a digit and the marks part
+// the digits as a price does (two decimals, thousands of three).
+std::optional<QString> prezzo_dai_modelli(const cv::Mat& grigio, double y0, double y1,
+                                          double sinistra, double destra,
+                                          const ModelliGlifi& modelli);

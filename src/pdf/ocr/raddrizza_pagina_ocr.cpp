@@ -254,3 +254,19 @@ double raddrizza_pagina(QImage& immagine) {
     immagine = ruota_pagina(sorgente, *gradi);
     return *gradi;
 }
+
+bool ammorbidisci_bilivello(QImage& immagine) {
+    if (immagine.isNull() || immagine.format() != QImage::Format_Grayscale8) {
+        return false;
+    }
+    for (int r = 0; r < immagine.height(); ++r) {
+        const uchar* riga = immagine.constScanLine(r);
+        if (!std::all_of(riga, riga + immagine.width(),
+                         [](uchar v) { return v == 0 || v == 255; })) {
+            return false;
+        }
+    }
+    cv::Mat pixel = matrice(immagine);
+    cv::GaussianBlur(pixel, pixel, cv::Size(0, 0), SIGMA_BILIVELLO);
+    return true;
+}

@@ -38,3 +38,14 @@ QImage ruota_pagina(const QImage& immagine, double gradi);
 // back and the degrees it was turned back by are given; otherwise it is left untouched and 0 is
 // given.
 double raddrizza_pagina(QImage& immagine);
+
+// A scanner's "text" mode keeps one bit a pixel: drawn at its own resolution, every pixel of the
+// page is black or white, and a glyph's edge falls on whole pixels, differently on each glyph,
+// where a grey scan shows how much of a pixel the stroke covers. The document's glyph models
+// weigh such edges as shape; the page softened by a blur of this many pixels shows its glyphs
+// as a grey scan of them does.
+inline constexpr double SIGMA_BILIVELLO = 0.8;
+
+// Softens a grey image (QImage::Format_Grayscale8) whose every pixel is black or white by a
+// blur of SIGMA_BILIVELLO pixels and says so; any other image is left as it is.
+bool ammorbidisci_bilivello(QImage& immagine);

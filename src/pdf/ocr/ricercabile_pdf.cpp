@@ -225,10 +225,42 @@ struct PaginaRiconosciuta {
 // the time; the pages are rendered one after the other, and the child waits for each.
 constexpr int QUALITA_PNG_OCR = 80;
 
-// The page's rendering scale: 200 dpi, lowered so the longer side stays within 2,600 pixels.
-double scala_pagina(const PaginaPDF& pagina) {
-    const double lato = std::max(pagina.larghezza(), pagina.altezza());
-    return std::min(SCALA_OCR, LATO_MASSIMO_OCR / std::max(1.0, lato));
+// Whether every pixel of a page drawn in colour (RGB888) or grey is black or white.
+bool tutto_bianco_o_nero(const QImage& immagine) {
+    const int byte = immagine.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    for (int r = 0; r < immagine.height(); ++r) {
+        const uchar* riga = immagine.constScanLine(r);
+        if (!std::all_of(riga, riga + immagine.width() * byte,
+                         [](uchar v) { return v == 0 || v == 255; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page drawn for recognition at the scale scala_ocr gives it, set in `scala`. A picture in
+// black and white may be stored at eight bits a pixel (0s and 255s through Flate) as well as at
+// one: of a scan finer than 200 dpi a band across the middle of the page is first drawn at the
+// picture's own resolution (a grey scan shows grey there at once, for a tenth of the page's
+// work), and the page is drawn at that resolution when every pixel is black or white.
+QImage disegna_per_ocr(PaginaPDF& pagina, double& scala) {
+    const std::optional<ImmagineScansione> scansione = immagine_scansione(pagina);
+    if (scansione && !scansione->bilivello && scansione->dpi / 72.0 > SCALA_OCR) {
+        const double propria = scala_ocr(pagina.larghezza(), pagina.altezza(),
+                                         ImmagineScansione{scansione->dpi, true});
+        const double alto = pagina.altezza();
+        const QImage fascia = pagina.renderizza(
+            RettangoloPDF{0, 0.45 * alto, pagina.larghezza(), 0.55 * alto}, propria * 72.0);
+        if (!fascia.isNull() && tutto_bianco_o_nero(fascia)) {
+            QImage immagine = pagina.renderizza(RettangoloPDF{}, propria * 72.0);
+            if (!immagine.isNull() && tutto_bianco_o_nero(immagine)) {
+                scala = propria;
+                return immagine;
+            }
+        }
+    }
+    scala = scala_ocr(pagina.larghezza(), pagina.altezza(), scansione);
+    return pagina.renderizza(RettangoloPDF{}, scala * 72.0);
 }
 
 QString percorso_immagine(const QString& cartella, int indice) {
@@ -502,11 +534,46 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
     return std::max(avvio, ultima_pagina.value_or(avvio)) + limite;
 }
 
+double scala_ocr(double larghezza, double altezza,
+                 const std::optional<ImmagineScansione>& scansione) {
+    const double lato = std::max(1.0, std::max(larghezza, altezza));
+    const double scala = std::min(SCALA_OCR, LATO_MASSIMO_OCR / lato);
+    if (!scansione || !scansione->bilivello || !(scansione->dpi / 72.0 > SCALA_OCR)) {
+        return scala;
+    }
+    const double propria = std::min(scansione->dpi, DPI_MASSIMO_SCANSIONE_OCR) / 72.0;
+    return std::max(scala, std::min(propria, LATO_MASSIMO_SCANSIONE_OCR / lato));
+}
+
+std::optional<ImmagineScansione> immagine_scansione(PaginaPDF& pagina) {
+    const double area = pagina.larghezza() * pagina.altezza();
+    if (!(area > 0)) {
+        return std::nullopt;
+    }
+    for (const ImmaginePDF& i : pagina.immagini()) {
+        const double x0 = std::max(i.bbox.x0, 0.0);
+        const double y0 = std::max(i.bbox.y0, 0.0);
+        const double x1 = std::min(i.bbox.x1, pagina.larghezza());
+        const double y1 = std::min(i.bbox.y1, pagina.altezza());
+        if (i.maschera || !(x1 > x0 && y1 > y0) || (x1 - x0) * (y1 - y0) < 0.9 * area ||
+            i.larghezza_px <= 0 || i.altezza_px <= 0) {
+            continue;
+        }
+        // A picture placed turned by a quarter turn has its columns down the page.
+        const bool di_traverso = std::abs(i.trasformazione[0]) < std::abs(i.trasformazione[1]);
+        const double px_largo = di_traverso ? i.altezza_px : i.larghezza_px;
+        const double px_alto = di_traverso ? i.larghezza_px : i.altezza_px;
+        return ImmagineScansione{std::min((px_largo - 0.01) / (i.bbox.larghezza() / 72.0),
+                                          (px_alto - 0.01) / (i.bbox.altezza() / 72.0)),
+                                 i.bilivello};
+    }
+    return std::nullopt;
+}
+
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png) {
     PaginaPDF& pagina = documento.pagina(indice);
     PaginaResaOcr resa;
-    resa.scala = scala_pagina(pagina);
-    QImage immagine = pagina.renderizza(RettangoloPDF{}, resa.scala * 72.0);
+    QImage immagine = disegna_per_ocr(pagina, resa.scala);
     if (immagine.isNull()) {
         throw std::runtime_error("impossibile disegnare la pagina " + std::to_string(indice + 1));
     }
@@ -515,6 +582,8 @@ PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const Q
     if (immagine.allGray()) {
         immagine = immagine.convertToFormat(QImage::Format_Grayscale8);
     }
+    // A black-and-white scan drawn at its own resolution: its glyphs get grey edges.
+    ammorbidisci_bilivello(immagine);
     resa.raddrizzata = raddrizza_pagina(immagine);
     // The resolution goes with the image, so the engine sizes the text as it was rendered.
     const int punti_per_metro = static_cast<int>(std::lround(resa.scala * 72.0 / 0.0254));

@@ -46,6 +46,14 @@ inline constexpr std::chrono::milliseconds PERIODO_GUARDIA{500};
 // Rendering: 200 dpi, lowered so that the longer side is at most 2,600 pixels.
 inline constexpr double SCALA_OCR = 200.0 / 72.0;
 inline constexpr double LATO_MASSIMO_OCR = 2600;
+// A scan in black and white whose picture holds more than 200 dpi is read at the picture's own
+// resolution, up to 300 dpi (an office scanner's usual setting), its longer side at most 3,600
+// pixels (an A4 page at 300 dpi is 3,508): drawn smaller, its glyphs' edges fall on whole pixels
+// unevenly and a 5.7-point serif list loses about one row in four (specks, look-alikes). A grey
+// scan stays at 200 dpi: stored as JPEG, its ringing at its own resolution costs more readings
+// than its finer glyphs give, and the engine's time grows with the pixels.
+inline constexpr double DPI_MASSIMO_SCANSIONE_OCR = 300;
+inline constexpr double LATO_MASSIMO_SCANSIONE_OCR = 3600;
 
 // Why no searchable copy was made (besides MOTIVO_OCR_TESTO_PRESENTE).
 inline const QString MOTIVO_LIBRERIA_PDF_MANCANTE = QStringLiteral("lettore PDF mancante");
@@ -94,16 +102,37 @@ scadenza_ocr(std::chrono::steady_clock::time_point avvio,
              std::optional<std::chrono::steady_clock::time_point> ultima_pagina,
              std::chrono::milliseconds limite);
 
+// The picture a scanned page is: its resolution, and whether it is black and white (a picture of
+// one bit a pixel; one stored in eight shows it in its pixels only, which the rendering looks at).
+struct ImmagineScansione {
+    double dpi = 0;
+    bool bilivello = false;
+};
+
+// The rendering scale (pixels per point) of a page of `larghezza` by `altezza` points for
+// recognition: SCALA_OCR, lowered so that the longer side stays within LATO_MASSIMO_OCR; for a
+// scan in black and white whose picture holds more than SCALA_OCR, the picture's resolution up
+// to DPI_MASSIMO_SCANSIONE_OCR, lowered so that the longer side stays within
+// LATO_MASSIMO_SCANSIONE_OCR, never below the scale of any other page.
+double scala_ocr(double larghezza, double altezza,
+                 const std::optional<ImmagineScansione>& scansione);
+
+// The picture of a scanned page (one picture, not a mask, over nine tenths of the page at
+// least): its resolution is its pixels over its placed size along the axis where it has fewer,
+// a hundredth of a pixel under (drawn at that scale, no sample is blended with its neighbour
+// by a rounding of the page's measures); nothing for another page.
+std::optional<ImmagineScansione> immagine_scansione(PaginaPDF& pagina);
+
 // A page rendered for recognition.
 struct PaginaResaOcr {
     double scala = 1;       // pixels per point
     double raddrizzata = 0; // degrees its image was turned back by; 0: as rendered
 };
 
-// Renders page `indice` for recognition, as a run does (200 dpi, the longer side at most 2,600
-// pixels), puts it straight when it is turned (raddrizza_pagina), and saves it as a PNG that
-// carries its resolution, one grey sample a pixel when every pixel is grey. Raises when the page
-// cannot be rendered or saved.
+// Renders page `indice` for recognition, as a run does (at the scale scala_ocr chooses, a page
+// in black and white softened by ammorbidisci_bilivello), puts it straight when it is turned
+// (raddrizza_pagina), and saves it as a PNG that carries its resolution, one grey sample a pixel
+// when every pixel is grey. Raises when the page cannot be rendered or saved.
 PaginaResaOcr renderizza_pagina_ocr(DocumentoPDF& documento, int indice, const QString& png);
 
 // A word of a line placed on the page, in points.

@@ -752,6 +752,51 @@ TEST(ModelliGlifiOcr, InizioDiUnPrezzo) {
     EXPECT_EQ(inizio_prezzo(cv::Mat(44, 400, CV_8UC1, cv::Scalar(255)), 8, 36, 200), 200);
 }
 
+// A price the engine cannot read even alone and enlarged (a JPEG's ringing round a short price)
+// is read by the page's digit models: the glyphs that start low are its marks, the last one
+// the decimal comma. A glyph that is no digit, marks that part the digits as no price does, or
+// a page that taught no digits leave it unread.
+TEST(PrezziPaginaOcr, PrezzoLettoDaiModelliDelleCifre) {
+    // A price drawn flush right on a line, and the columns its ink spans.
+    struct Riga {
+        cv::Mat immagine;
+        double sinistra = 0, destra = 0;
+    };
+    const auto riga_di = [](const QString& prezzo) {
+        const CellaDisegnata cella = disegna(prezzo);
+        Riga riga{cv::Mat(44, 300, CV_8UC1, cv::Scalar(255))};
+        const int scarto = riga.immagine.cols - cella.immagine.cols;
+        cella.immagine.copyTo(riga.immagine(cv::Rect(scarto, 0, cella.immagine.cols, 44)));
+        riga.sinistra = scarto + cella.glifi.front().first;
+        riga.destra = scarto + cella.glifi.back().second;
+        return riga;
+    };
+    // The page's prices the engine read again teach their digits, as the worker has them.
+    ModelliGlifi fidati;
+    for (const QString prezzo : {QStringLiteral("1.234,50"), QStringLiteral("867,90")}) {
+        const Riga riga = riga_di(prezzo);
+        for (int volte = 0; volte < MIN_CAMPIONI_FIDATI; ++volte)
+            impara_da_prezzo(riga.immagine, 8, 36, riga.sinistra, riga.destra, prezzo, fidati);
+    }
+    ASSERT_EQ(fidati.caratteri(), QStringLiteral("0123456789"));
+    const std::vector<std::pair<QString, std::optional<QString>>> casi = {
+        {"1,71", "1,71"},         {"0,11", "0,11"},         {"13,65", "13,65"},
+        {"572,13", "572,13"},     {"4.765,00", "4.765,00"}, {"1,7K", std::nullopt},
+        {"17,1", std::nullopt},   {"1771", std::nullopt},   {"1,,71", std::nullopt},
+        {"1.71,00", std::nullopt}};
+    for (const auto& [stampato, atteso] : casi) {
+        const Riga riga = riga_di(stampato);
+        EXPECT_EQ(prezzo_dai_modelli(riga.immagine, 8, 36, riga.sinistra, riga.destra, fidati),
+                  atteso)
+            << stampato.toStdString();
+    }
+    // A page that taught no digits reads none.
+    const Riga riga = riga_di(QStringLiteral("1,71"));
+    EXPECT_EQ(prezzo_dai_modelli(riga.immagine, 8, 36, riga.sinistra, riga.destra,
+                                 fidati_della_pagina({}, {"ROSSO"})),
+              std::nullopt);
+}
+
 namespace {
 
 // A page of one word a line, each drawn as printed (`stampate`) and read as `lette`, its place

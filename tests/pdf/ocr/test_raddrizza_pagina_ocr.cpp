@@ -215,3 +215,30 @@ TEST(RaddrizzaPaginaOcr, PaginaRaddrizzataNitidaComeDritta) {
         EXPECT_LT(rapporto, 1.25);
     }
 }
+
+// A page whose every pixel is black or white (a scanner's one bit a pixel) is softened to grey
+// edges, its strokes still ink and its paper still paper; a grey scan, or a page in colour,
+// is left as it is.
+TEST(RaddrizzaPaginaOcr, PaginaInBiancoENeroAmmorbidita) {
+    QImage bn(120, 80, QImage::Format_Grayscale8);
+    bn.fill(255);
+    for (int y = 20; y < 60; ++y)
+        std::fill(bn.scanLine(y) + 30, bn.scanLine(y) + 40, uchar(0)); // a 10-pixel stroke
+    QImage morbida = bn;
+    EXPECT_TRUE(ammorbidisci_bilivello(morbida));
+    EXPECT_LT(morbida.scanLine(40)[35], 16);    // the stroke's middle
+    EXPECT_GT(morbida.scanLine(40)[10], 240);   // the paper
+    const int bordo = morbida.scanLine(40)[30]; // the stroke's first column
+    EXPECT_GT(bordo, 40);
+    EXPECT_LT(bordo, 215);
+
+    QImage grigia = bn;
+    grigia.scanLine(5)[5] = 128;
+    const QImage grigia_prima = grigia;
+    EXPECT_FALSE(ammorbidisci_bilivello(grigia));
+    EXPECT_EQ(grigia, grigia_prima);
+    QImage colore = bn.convertToFormat(QImage::Format_RGB888);
+    const QImage colore_prima = colore;
+    EXPECT_FALSE(ammorbidisci_bilivello(colore));
+    EXPECT_EQ(colore, colore_prima);
+}

@@ -579,3 +579,81 @@ TEST(RicercabilePdf, PaginaPerIlFiglioConISuoiPixel) {
         }
     }
 }
+
+// A black-and-white scan is read at its picture's own resolution up to 300 dpi, never under
+// 200 dpi; a grey scan and any other page at 200 dpi; the longer side stays bounded whatever the
+// page.
+TEST(RicercabilePdf, ScalaDellaScansioneDallaSuaImmagine) {
+    struct Caso {
+        double larghezza, altezza;
+        std::optional<ImmagineScansione> scansione;
+        double attesa; // pixels per point
+    };
+    const auto bn = [](double dpi) { return ImmagineScansione{dpi, true}; };
+    const Caso casi[] = {
+        {595, 842, std::nullopt, 200 / 72.0},
+        {595, 842, bn(200), 200 / 72.0},
+        {595, 842, bn(150), 200 / 72.0},
+        {595, 842, bn(240), 240 / 72.0},
+        {595, 842, bn(300), 300 / 72.0},
+        {595, 842, bn(600), 300 / 72.0},
+        {595, 842, ImmagineScansione{300, false}, 200 / 72.0},
+        {842, 1191, bn(300), 3600 / 1191.0},
+        {3000, 4000, bn(300), 3600 / 4000.0},
+        {3000, 4000, std::nullopt, 2600 / 4000.0},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_DOUBLE_EQ(scala_ocr(c.larghezza, c.altezza, c.scansione), c.attesa)
+            << c.larghezza << "x" << c.altezza << " " << (c.scansione ? c.scansione->dpi : 0.0);
+    }
+
+    // On 300 by 200 points pages: a 300 dpi scan in black and white, the same in grey, a 96 dpi
+    // one, a picture on half a page, and a 300 dpi scan in black and white stored at eight bits
+    // a pixel.
+    const auto pixel = [](int larga, int alta, QImage::Format formato, uchar carta = 255) {
+        QImage immagine(larga, alta, QImage::Format_Grayscale8);
+        immagine.fill(carta);
+        for (int y = alta / 3; y < alta / 2; ++y)
+            std::fill(immagine.scanLine(y) + larga / 4, immagine.scanLine(y) + larga / 2, uchar(0));
+        return immagine.convertToFormat(formato);
+    };
+    PdfDiProva pdf;
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200, pixel(1250, 834, QImage::Format_Mono));
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200,
+                                        pixel(1250, 834, QImage::Format_Grayscale8, 230));
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200, pixel(400, 267, QImage::Format_Mono));
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 150, 200, pixel(625, 834, QImage::Format_Mono));
+    pdf.pagina(300, 200).immagine_pixel(0, 0, 300, 200,
+                                        pixel(1250, 834, QImage::Format_Grayscale8));
+    auto doc = DocumentoPDF::da_byte(pdf.byte());
+    const std::optional<ImmagineScansione> viste[] = {
+        immagine_scansione(doc->pagina(0)), immagine_scansione(doc->pagina(1)),
+        immagine_scansione(doc->pagina(2)), immagine_scansione(doc->pagina(3))};
+    ASSERT_TRUE(viste[0] && viste[1] && viste[2]);
+    EXPECT_NEAR(viste[0]->dpi, 300, 0.01);
+    EXPECT_TRUE(viste[0]->bilivello);
+    EXPECT_NEAR(viste[1]->dpi, 300, 0.01);
+    EXPECT_FALSE(viste[1]->bilivello);
+    EXPECT_NEAR(viste[2]->dpi, 96, 0.01);
+    EXPECT_FALSE(viste[3]);
+
+    // The page handed to the child: at 300 dpi the black-and-white scans, which reach it
+    // softened to grey edges; the others at 200 dpi.
+    QTemporaryDir cartella;
+    const int larghezze[] = {1250, 834, 834, 834, 1250};
+    for (int n = 0; n < 5; ++n) {
+        const bool bn = n == 0 || n == 4;
+        const QString png = cartella.filePath(QStringLiteral("p%1.png").arg(n));
+        renderizza_pagina_ocr(*doc, n, png);
+        const QImage letta(png);
+        EXPECT_NEAR(letta.width(), larghezze[n], 1) << n;
+        EXPECT_NEAR(letta.dotsPerMeterX(), bn ? 11811 : 7874, 1) << n;
+        if (bn) {
+            const QImage grigia = letta.convertToFormat(QImage::Format_Grayscale8);
+            const uchar* riga = grigia.constScanLine(grigia.height() * 5 / 12);
+            EXPECT_LT(riga[grigia.width() * 3 / 8], 16);
+            EXPECT_GT(riga[grigia.width() / 4 - 1], 16);
+            EXPECT_LT(riga[grigia.width() / 4 - 1], 240);
+        }
+    }
+}
