@@ -1374,10 +1374,11 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
-// Each code the pass made of `come_letti` (`nuovi`) with the engine's digits back where the
-// document shows no letter for them (cifre_rimesse): its family is the codes that begin as its
-// family's key (famiglie_codici), as the engine read them, the column one of digit codes where
-// PARTE_CODICI_CIFRE of the codes are read as digits only.
+// In a column of digit codes (PARTE_CODICI_CIFRE of the codes read as digits only), each code
+// the pass made of `come_letti` (`nuovi`) with the engine's digits back where the document shows
+// no letter for them (cifre_rimesse): its family is the codes that begin as its family's key
+// (famiglie_codici), as the engine read them. Any other column's codes stay as the pass made
+// them.
 std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_letti,
                                              const std::vector<QString>& nuovi) {
     const FamiglieCodici famiglie = famiglie_codici(come_letti);
@@ -1395,9 +1396,13 @@ std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_le
                             : 0;
         }
     }
+    // A column mostly of codes of letters and digits puts a letter for a digit where the models
+    // say so: its sizes and finishes stand at places its families do not line up ("REELS150OT2"
+    // read "REELS1500T2" beside "REELS150VT").
+    if (letti == 0 || double(di_cifre) < PARTE_CODICI_CIFRE * double(letti)) {
+        return nuovi;
+    }
     std::sort(per_forma.begin(), per_forma.end());
-    const bool colonna_di_cifre =
-        letti > 0 && double(di_cifre) >= PARTE_CODICI_CIFRE * double(letti);
     std::vector<QString> rimessi = nuovi;
     for (size_t k = 0; k < nuovi.size(); ++k) {
         if (nuovi[k] == come_letti[k]) {
@@ -1415,8 +1420,7 @@ std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_le
                 }
             }
         }
-        rimessi[k] =
-            cifre_rimesse(come_letti[k], nuovi[k], famiglia, famiglie.comuni[k], colonna_di_cifre);
+        rimessi[k] = cifre_rimesse(come_letti[k], nuovi[k], famiglia, famiglie.comuni[k]);
     }
     return rimessi;
 }
@@ -1557,10 +1561,10 @@ QStringList parole_codice_unite(const QStringList& parole, const std::vector<QSt
 }
 
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
-                      const std::vector<QString>& famiglia, qsizetype comuni, bool di_cifre) {
+                      const std::vector<QString>& famiglia, qsizetype comuni) {
     const bool solo_cifre = !letto.isEmpty() && std::all_of(letto.begin(), letto.end(),
                                                             [](QChar c) { return c.isDigit(); });
-    if (di_cifre && solo_cifre &&
+    if (solo_cifre &&
         std::any_of(nuovo.begin(), nuovo.end(), [](QChar c) { return c.isLetter(); })) {
         return letto;
     }

@@ -201,17 +201,17 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 // list of digit codes whose pass puts letters in them has at most three in four of digits only.
 inline constexpr double PARTE_CODICI_CIFRE = 0.5;
 
-// `nuovo`, what the pass over the document made of a code the engine read `letto`, with the
-// engine's digits back where nothing in the document shows the letter put for one: models
-// taught by many letters over a long document can make the "8" of a digit code a "B" and its "5"
-// an "S" ("112100B" for "1121008"). A letter for a digit stays only where the code's own family
-// (`famiglia`: the other codes that begin as its family's key, as the engine read them: the pass
-// may have made the same letters of them all) reads letters at that place at least as often as
-// digits, the place counted from the start inside the `comuni` characters the family shares and
-// from the code's end after them; and never in a code read as digits only (`letto`) in a column
-// of digit codes (`di_cifre`), which a change of length leaves as it was read.
+// `nuovo`, what the pass over the document made of a code the engine read `letto` in a column of
+// digit codes, with the engine's digits back where nothing in the document shows the letter put
+// for one: models taught by many letters over a long document can make the "8" of a digit code
+// a "B" and its "5" an "S" ("112100B" for "1121008"). A code read as digits only stays as read;
+// in another, a letter for a digit stays only where the code's own family (`famiglia`: the other
+// codes that begin as its family's key, as the engine read them: the pass may have made the same
+// letters of them all) reads letters at that place at least as often as digits, the place
+// counted from the start inside the `comuni` characters the family shares and from the code's
+// end after them ("2012812SL" stays so beside "2012805VS").
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
-                      const std::vector<QString>& famiglia, qsizetype comuni, bool di_cifre);
+                      const std::vector<QString>& famiglia, qsizetype comuni);
 
 // Puts right the codes of every page against one another (codice_corretto), reading a glyph
 // again alone with the engine where that decides; a code still read with a character more than

@@ -695,102 +695,98 @@ TEST(ModelliGlifiOcr, SpazioDelInchiostroNonStampatoNelCodice) {
     // The pass over the document measures the page's word spaces on the descriptions (12
     // pixels) and writes a code joined back into its line, the words after it in place; the
     // blank of "151007 10", a full space on the ink, stays.
-    std::vector<std::vector<RigaOcr>> pagine(1);
-    std::vector<CodiceInPagina> codici;
     struct Riga {
         QString testo;
-        size_t prima;
         size_t parole;
         int vuoto_codice; // the ink's gap inside a code of two words
     };
-    const Riga righe[] = {
-        {"PTCUPOAPD1CA LUME DA TAVOLO 66,55", 0, 1, 0},
-        {"PTCUPOAPD1NE LUME DA TAVOLO 5,36", 0, 1, 0},
-        {"PTCUPOAPD1GR LUME DA TAVOLO 11,00", 0, 1, 0},
-        {"PTCUPOAPD1 RNBS LUME 940,00", 0, 2, 4},
-        {"CANDELA SP D1 3,00", 0, 3, 4},
-        {"151007L/10-10 SIFONE 12,00", 0, 1, 0},
-        {"151007LD10-10 SIFONE 13,00", 0, 1, 0},
-        {"1510072L/1010 SIFONE 14,00", 0, 1, 0},
-        {"151007 10 SIFONE 15,00", 0, 2, 12},
-    };
-    for (size_t r = 0; r < std::size(righe); ++r) {
-        RigaOcr riga;
-        riga.testo = righe[r].testo;
-        riga.punteggio = 0.9;
-        std::vector<PosizioneParolaOcr> posizioni;
-        int x = 0;
-        const QStringList parole = righe[r].testo.split(u' ');
-        for (qsizetype w = 0; w < parole.size(); ++w) {
-            posizioni.push_back({x, x + 10 * int(parole[w].size()), parole[w]});
-            const bool nel_codice = size_t(w) + 1 < righe[r].prima + righe[r].parole;
-            x += 10 * int(parole[w].size()) + (nel_codice ? righe[r].vuoto_codice : 12);
+    const auto correggi = [](const std::vector<Riga>& righe) {
+        std::vector<std::vector<RigaOcr>> pagine(1);
+        std::vector<CodiceInPagina> codici;
+        for (size_t r = 0; r < righe.size(); ++r) {
+            RigaOcr riga;
+            riga.testo = righe[r].testo;
+            riga.punteggio = 0.9;
+            std::vector<PosizioneParolaOcr> posizioni;
+            int x = 0;
+            const QStringList parole = righe[r].testo.split(u' ');
+            for (qsizetype w = 0; w < parole.size(); ++w) {
+                posizioni.push_back({x, x + 10 * int(parole[w].size()), parole[w]});
+                const bool nel_codice = size_t(w) + 1 < righe[r].parole;
+                x += 10 * int(parole[w].size()) + (nel_codice ? righe[r].vuoto_codice : 12);
+            }
+            riga.posizioni = posizioni;
+            pagine[0].push_back(riga);
+            CodiceInPagina codice;
+            codice.riga = r;
+            codice.parole = righe[r].parole;
+            codici.push_back(codice);
         }
-        riga.posizioni = posizioni;
-        pagine[0].push_back(riga);
-        CodiceInPagina codice;
-        codice.riga = r;
-        codice.parola = righe[r].prima;
-        codice.parole = righe[r].parole;
-        codici.push_back(codice);
-    }
-    MotoreMuto motore;
-    correggi_codici({&motore}, pagine, codici);
-    EXPECT_EQ(pagine[0][3].testo, "PTCUPOAPD1RNBS LUME 940,00");
-    ASSERT_TRUE(pagine[0][3].posizioni);
-    EXPECT_EQ(*pagine[0][3].posizioni,
+        MotoreMuto motore;
+        correggi_codici({&motore}, pagine, codici);
+        return pagine[0];
+    };
+    const std::vector<RigaOcr> lette = correggi({
+        {"PTCUPOAPD1CA LUME DA TAVOLO 66,55", 1, 0},
+        {"PTCUPOAPD1NE LUME DA TAVOLO 5,36", 1, 0},
+        {"PTCUPOAPD1GR LUME DA TAVOLO 11,00", 1, 0},
+        {"PTCUPOAPD1 RNBS LUME 940,00", 2, 4},
+        {"CANDELA SP D1 3,00", 3, 4},
+    });
+    EXPECT_EQ(lette[3].testo, "PTCUPOAPD1RNBS LUME 940,00");
+    ASSERT_TRUE(lette[3].posizioni);
+    EXPECT_EQ(*lette[3].posizioni,
               (std::vector<PosizioneParolaOcr>{
                   {0, 144, "PTCUPOAPD1RNBS"}, {156, 196, "LUME"}, {208, 268, "940,00"}}));
-    EXPECT_EQ(pagine[0][4].testo, "CANDELA SP D1 3,00");
-    EXPECT_EQ(pagine[0][8].testo, "151007 10 SIFONE 15,00");
-    EXPECT_EQ(pagine[0][0].testo, "PTCUPOAPD1CA LUME DA TAVOLO 66,55");
+    EXPECT_EQ(lette[4].testo, "CANDELA SP D1 3,00");
+    EXPECT_EQ(lette[0].testo, "PTCUPOAPD1CA LUME DA TAVOLO 66,55");
+    const std::vector<RigaOcr> stampate = correggi({
+        {"151007L/10-10 SIFONE CROMATO 12,00", 1, 0},
+        {"151007LD10-10 SIFONE CROMATO 13,00", 1, 0},
+        {"1510072L/1010 SIFONE CROMATO 14,00", 1, 0},
+        {"151007 10 SIFONE CROMATO 15,00", 2, 12},
+        {"151007 12 SIFONE CROMATO 16,00", 2, 4},
+    });
+    EXPECT_EQ(stampate[3].testo, "151007 10 SIFONE CROMATO 15,00");
+    EXPECT_EQ(stampate[4].testo, "15100712 SIFONE CROMATO 16,00");
 }
 
-// The pass puts a letter for a digit the engine read only where the document shows letters
-// there: the code's own family reads letters at that place, and never in a code read as digits
-// only in a column of digit codes. Models taught by many letters made "1121008" "112100B".
+// In a column of digit codes the pass puts a letter for a digit the engine read only where the
+// document shows letters there: never in a code read as digits only, and in another only where
+// the code's own family reads letters at that place. Models taught by many letters made
+// "1121008" "112100B".
 TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
     struct Caso {
         QString letto;
         QString nuovo;
         std::vector<QString> famiglia;
         qsizetype comuni;
-        bool di_cifre;
         QString atteso;
     };
     const Caso casi[] = {
-        {"1121008", "112100B", {"1121003", "1121017", "1121094"}, 5, true, "1121008"},
-        {"04814", "04B14", {}, 0, true, "04814"},
-        {"1131188", "11311BB", {"1131102", "1131145"}, 5, false, "1131188"},
-        // Letters after the digits do not make the digits letters.
-        {"2012812SL", "2012B12SL", {"2012805VS", "2012817SL", "2012840"}, 5, true, "2012812SL"},
+        {"1121008", "112100B", {"1121003", "1121017", "1121094"}, 5, "1121008"},
+        {"04814", "04B14", {}, 0, "04814"},
         // Made longer or shorter, a digit code stays as read.
-        {"06308", "063O8B", {}, 0, true, "06308"},
+        {"06308", "063O8B", {}, 0, "06308"},
+        // Letters after the digits do not make the digits letters.
+        {"2012812SL", "2012B12SL", {"2012805VS", "2012817SL", "2012840"}, 5, "2012812SL"},
         // The family reads letters there: the engine's "0" in "BOLLE" is an "O".
-        {"PLB0LLE01", "PLBOLLE01", {"PLBOLLE02", "PLBOLLE07", "PLB0LLE09"}, 7, false, "PLBOLLE01"},
+        {"PLB0LLE01", "PLBOLLE01", {"PLBOLLE02", "PLBOLLE07", "PLB0LLE09"}, 7, "PLBOLLE01"},
         // A finish read from the code's end: its family's codes end in letters there.
-        {"SPBRIODU140R",
-         "SPBRIODU14OR",
-         {"SPBRIODU1120OT", "SPBRIODU155LUE"},
-         9,
-         false,
-         "SPBRIODU14OR"},
-        // Past the shared beginning a place is not counted from the start: "151007 10" among
-        // "151007L/10-10" keeps its digits.
-        {"15100710",
-         "1S1007IO",
+        {"SPBRIODU140R", "SPBRIODU14OR", {"SPBRIODU1120OT", "SPBRIODU155LUE"}, 9, "SPBRIODU14OR"},
+        // Past the shared beginning a place is not counted from the start.
+        {"151007L10",
+         "1S1007LIO",
          {"151007L/10-10", "151007LD10-10", "1510072L/1010"},
          6,
-         false,
-         "15100710"},
+         "151007L10"},
         // No family shows it: the engine's digit stays, a letter put right for a letter too.
-        {"SP0CAQ", "SPOCAO", {}, 0, false, "SP0CAO"},
+        {"SP0CAQ", "SPOCAO", {}, 0, "SP0CAO"},
         // A digit for a letter is not this rule's.
-        {"2010218VS3", "2010218V53", {}, 0, true, "2010218V53"},
+        {"2010218VS3", "2010218V53", {}, 0, "2010218V53"},
     };
     for (const Caso& caso : casi) {
-        EXPECT_EQ(cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni, caso.di_cifre),
-                  caso.atteso)
+        EXPECT_EQ(cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni), caso.atteso)
             << caso.letto.toStdString() << " -> " << caso.nuovo.toStdString();
     }
 }
