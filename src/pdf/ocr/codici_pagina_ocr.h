@@ -114,9 +114,10 @@ FamiglieCodici famiglie_codici(const std::vector<QString>& codici);
 
 // A blank inside a code is printed where the ink between its words is at least this part of its
 // page's word spaces (spazio_parole_pagina): a printed blank is a full space of its font ("151007
-// 10"), while the gap a narrow "1" leaves beside a small font's letter, which the engine may read
-// as a blank, is narrower.
-inline constexpr double PARTE_SPAZIO_PAROLE = 0.6;
+// 10" on a 200 dpi office print: 8 to 10 pixels where the page's words stand 9 apart), while the
+// gap a narrow "1" leaves beside a small font's letter, which the engine may read as a blank, is
+// narrower; on a small serif list turned and blurred, "LTBALANNET1 16BC" needs three quarters.
+inline constexpr double PARTE_SPAZIO_PAROLE = 0.75;
 
 // A page's word space: the median gap on the ink between the words of its lines that are not
 // codes (`di_codice`, one flag a word of each line's text; a line without positions, and a
