@@ -131,6 +131,11 @@
 // listino_iva.py writes a ruled public-price and VAT table a page, for the "listino_iva" reader.
 // catalogo_ancore.py writes cards three a row with their EAN-13 printed in digits (1 + 6 + 6), for
 // the anchor reader ("ancore").
+// misura_danni_codici.sh reads every scanned list with the codes as the engine read them (the OCR
+// child run with VELMORA_OCR_CODICI_COME_LETTI set) and as users read it, before and after, and
+// danni_codici.py counts per scan the codes the OCR child's pass over the codes spoilt and mended;
+// listino_stampa_ufficio.py (an office-printed ruled list with printed blanks in its codes) and
+// listino_codici_cifre.py (a list of digit codes) are two of its lists.
 
 #include "core/cartelle.h"
 #include "pdf/documento/barcode_disegnati.h"
