@@ -137,6 +137,11 @@
 // whose names end in numbers and in the article's code (with "prezzi_persi" some rows without
 // their list price); conta_prezzi.py sets "esito" against its list: rows exact, with a wrong
 // price, set aside.
+// misura_danni_codici.sh reads every scanned list with the codes as the engine read them (the OCR
+// child run with VELMORA_OCR_CODICI_COME_LETTI set) and as users read it, before and after, and
+// danni_codici.py counts per scan the codes the OCR child's pass over the codes spoilt and mended;
+// listino_stampa_ufficio.py (an office-printed ruled list with printed blanks in its codes) and
+// listino_codici_cifre.py (a list of digit codes) are two of its lists.
 
 #include "core/cartelle.h"
 #include "pdf/documento/barcode_disegnati.h"

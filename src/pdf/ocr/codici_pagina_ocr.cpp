@@ -1374,9 +1374,60 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
-// The codes printed with blanks that the document's other codes show printed without
-// (parole_codice_unite) become one word in their lines, last ones first so the words before
-// keep their places.
+// In a column of digit codes (PARTE_CODICI_CIFRE of the codes read as digits only), each code
+// the pass made of `come_letti` (`nuovi`) with the engine's digits back where the document shows
+// no letter for them (cifre_rimesse): its family is the codes that begin as its family's key
+// (famiglie_codici), as the engine read them. Any other column's codes stay as the pass made
+// them.
+std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_letti,
+                                             const std::vector<QString>& nuovi) {
+    const FamiglieCodici famiglie = famiglie_codici(come_letti);
+    // The codes by their beginnings read alike, to find those that begin as a family's key.
+    std::vector<std::pair<QString, size_t>> per_forma;
+    size_t di_cifre = 0;
+    size_t letti = 0;
+    for (size_t k = 0; k < come_letti.size(); ++k) {
+        per_forma.emplace_back(forma_confusa(come_letti[k]), k);
+        if (!come_letti[k].isEmpty()) {
+            ++letti;
+            di_cifre += std::all_of(come_letti[k].begin(), come_letti[k].end(),
+                                    [](QChar c) { return c.isDigit(); })
+                            ? 1
+                            : 0;
+        }
+    }
+    // A column mostly of codes of letters and digits puts a letter for a digit where the models
+    // say so: its sizes and finishes stand at places its families do not line up ("REELS150OT2"
+    // read "REELS1500T2" beside "REELS150VT").
+    if (letti == 0 || double(di_cifre) < PARTE_CODICI_CIFRE * double(letti)) {
+        return nuovi;
+    }
+    std::sort(per_forma.begin(), per_forma.end());
+    std::vector<QString> rimessi = nuovi;
+    for (size_t k = 0; k < nuovi.size(); ++k) {
+        if (nuovi[k] == come_letti[k]) {
+            continue;
+        }
+        // Every other code that begins as the family's key, however far it shares more.
+        std::vector<QString> famiglia;
+        const QString& chiave = famiglie.chiavi[k];
+        if (!chiave.isEmpty()) {
+            for (auto it = std::lower_bound(per_forma.begin(), per_forma.end(),
+                                            std::make_pair(chiave, size_t(0)));
+                 it != per_forma.end() && it->first.startsWith(chiave); ++it) {
+                if (it->second != k) {
+                    famiglia.push_back(come_letti[it->second]);
+                }
+            }
+        }
+        rimessi[k] = cifre_rimesse(come_letti[k], nuovi[k], famiglia, famiglie.comuni[k]);
+    }
+    return rimessi;
+}
+
+// The codes read with blanks where the ink shows gaps narrower than their page's word spaces
+// and the document's other codes show them printed whole (parole_codice_unite) become one word in
+// their lines, last ones first so the words before keep their places.
 void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
                         const std::vector<CodiceInPagina>& codici) {
     const std::vector<QString> testi = codici_come_letti(pagine, codici);
@@ -1391,6 +1442,21 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
     }
     std::sort(interi.begin(), interi.end());
     dall_ultima(ordine, codici);
+    // Each page's word space, measured on the words that are no code's.
+    std::vector<std::vector<std::vector<bool>>> di_codice(pagine.size());
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        di_codice[n].resize(pagine[n].size());
+    }
+    for (const CodiceInPagina& c : codici) {
+        std::vector<bool>& flag = di_codice.at(c.pagina).at(c.riga);
+        flag.resize(std::max(flag.size(), c.parola + c.parole), false);
+        std::fill(flag.begin() + std::ptrdiff_t(c.parola),
+                  flag.begin() + std::ptrdiff_t(c.parola + c.parole), true);
+    }
+    std::vector<std::optional<double>> spazi_pagina;
+    for (size_t n = 0; n < pagine.size(); ++n) {
+        spazi_pagina.push_back(spazio_parole_pagina(pagine[n], di_codice[n]));
+    }
     for (const size_t k : ordine) {
         RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
         QStringList testo = parole_del_testo(riga.testo);
@@ -1399,7 +1465,17 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
         if (w + n > testo.size()) {
             continue;
         }
-        const QStringList unite = parole_codice_unite(testo.mid(w, n), interi);
+        // Without the ink's gaps, or the page's word space, every blank stays as read.
+        const std::optional<double>& spazio = spazi_pagina[codici[k].pagina];
+        std::vector<bool> stretti;
+        if (spazio && riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size()) {
+            const std::vector<PosizioneParolaOcr>& posti = *riga.posizioni;
+            for (qsizetype i = w; i + 1 < w + n; ++i) {
+                const int vuoto = posti[size_t(i + 1)].sinistra - posti[size_t(i)].destra;
+                stretti.push_back(vuoto < PARTE_SPAZIO_PAROLE * *spazio);
+            }
+        }
+        const QStringList unite = parole_codice_unite(testo.mid(w, n), interi, stretti);
         if (unite.size() == n) {
             continue;
         }
@@ -1429,16 +1505,46 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
 
 } // namespace
 
-QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi) {
+std::optional<double> spazio_parole_pagina(const std::vector<RigaOcr>& righe,
+                                           const std::vector<std::vector<bool>>& di_codice) {
+    std::vector<int> spazi;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        const RigaOcr& riga = righe[r];
+        if (!riga.posizioni) {
+            continue;
+        }
+        const std::vector<PosizioneParolaOcr>& posti = *riga.posizioni;
+        const auto codice = [&](size_t w) {
+            return r < di_codice.size() && w < di_codice[r].size() && di_codice[r][w];
+        };
+        for (size_t w = 0; w + 1 < posti.size(); ++w) {
+            if (codice(w) || codice(w + 1) || posti[w].segue || posti[w + 1].segue) {
+                continue;
+            }
+            spazi.push_back(posti[w + 1].sinistra - posti[w].destra);
+        }
+    }
+    if (spazi.size() < size_t(MIN_SPAZI_PAGINA)) {
+        return std::nullopt;
+    }
+    const auto mezzo = spazi.begin() + std::ptrdiff_t(spazi.size() / 2);
+    std::nth_element(spazi.begin(), mezzo, spazi.end());
+    return double(*mezzo);
+}
+
+QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi,
+                                const std::vector<bool>& stretti) {
     QStringList unite;
-    for (const QString& parola : parole) {
+    for (qsizetype i = 0; i < parole.size(); ++i) {
+        const QString& parola = parole[i];
         if (unite.isEmpty()) {
             unite.push_back(parola);
             continue;
         }
         const QString prima = unite.join(QString());
         int seguono = 0;
-        if (prima.size() >= MIN_CARATTERI_FAMIGLIA) {
+        const bool stretto = size_t(i - 1) < stretti.size() && stretti[size_t(i - 1)];
+        if (stretto && prima.size() >= MIN_CARATTERI_FAMIGLIA) {
             for (auto it = std::upper_bound(interi.begin(), interi.end(), prima);
                  it != interi.end() && it->startsWith(prima) && seguono < MIN_LETTURE_GRUPPO;
                  ++it) {
@@ -1452,6 +1558,41 @@ QStringList parole_codice_unite(const QStringList& parole, const std::vector<QSt
         }
     }
     return unite;
+}
+
+QString cifre_rimesse(const QString& letto, const QString& nuovo,
+                      const std::vector<QString>& famiglia, qsizetype comuni) {
+    const bool solo_cifre = !letto.isEmpty() && std::all_of(letto.begin(), letto.end(),
+                                                            [](QChar c) { return c.isDigit(); });
+    if (solo_cifre &&
+        std::any_of(nuovo.begin(), nuovo.end(), [](QChar c) { return c.isLetter(); })) {
+        return letto;
+    }
+    if (nuovo.size() != letto.size()) {
+        return nuovo;
+    }
+    // Whether the family reads letters at place i: inside the beginning they share (`comuni`
+    // characters) counted from the start, after it from the code's end (a finish after a size
+    // of one digit or two: "SPBRIODU14OR" beside "SPBRIODU1120OT").
+    const auto lettere_al_posto = [&](qsizetype i) {
+        int lettere = 0;
+        int cifre = 0;
+        for (const QString& altro : famiglia) {
+            const qsizetype j = i < comuni ? i : altro.size() - (nuovo.size() - i);
+            if (j >= 0 && j < altro.size()) {
+                lettere += altro[j].isLetter() ? 1 : 0;
+                cifre += altro[j].isDigit() ? 1 : 0;
+            }
+        }
+        return lettere > 0 && lettere >= cifre;
+    };
+    QString giusto = nuovo;
+    for (qsizetype i = 0; i < nuovo.size(); ++i) {
+        if (letto[i].isDigit() && nuovo[i].isLetter() && !lettere_al_posto(i)) {
+            giusto[i] = letto[i];
+        }
+    }
+    return giusto;
 }
 
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
@@ -1481,6 +1622,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     for (size_t k = 0; k < codici.size(); ++k) {
         nuovi[k] = con_lettere_fidate(codici[k], come_letti[k], nuovi[k], fidati);
     }
+    nuovi = con_le_cifre_del_motore(come_letti, nuovi);
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -111,13 +112,32 @@ struct FamiglieCodici {
 };
 FamiglieCodici famiglie_codici(const std::vector<QString>& codici);
 
-// A code's words (`parole`) as printed, by the document's codes of one word (`interi`, sorted):
-// a small font's narrow "1" stands as far from the next letter as a blank, and the ink shows
-// one the supplier did not print ("PTCUPOAPD1 RNBS"). A blank is no blank where at least
-// MIN_LETTURE_GRUPPO of `interi` begin with all that comes before it (at least
-// MIN_CARATTERI_FAMIGLIA characters) and go on; a code printed with blanks ("CANDELA SP D1")
-// finds none. Returns the words so joined.
-QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi);
+// A blank inside a code is printed where the ink between its words is at least this part of its
+// page's word spaces (spazio_parole_pagina): a printed blank is a full space of its font ("151007
+// 10" on a 200 dpi office print: 8 to 10 pixels where the page's words stand 9 apart), while the
+// gap a narrow "1" leaves beside a small font's letter, which the engine may read as a blank, is
+// narrower; on a small serif list turned and blurred, "LTBALANNET1 16BC" needs three quarters.
+inline constexpr double PARTE_SPAZIO_PAROLE = 0.75;
+
+// A page's word space: the median gap on the ink between the words of its lines that are not
+// codes (`di_codice`, one flag a word of each line's text; a line without positions, and a
+// split word's pieces, give none), in pixels of the page; nothing when the page shows fewer
+// than MIN_SPAZI_PAGINA such gaps.
+inline constexpr int MIN_SPAZI_PAGINA = 8;
+std::optional<double> spazio_parole_pagina(const std::vector<RigaOcr>& righe,
+                                           const std::vector<std::vector<bool>>& di_codice);
+
+// A code's words (`parole`) as printed, by the ink and the document's codes of one word
+// (`interi`, sorted): a small font's narrow "1" stands as far from the next letter as a blank,
+// and the engine reads one the supplier did not print ("PTCUPOAPD1 RNBS"). A blank is no blank
+// where the ink there shows a gap narrower than the page's word spaces (`stretti`, one flag a
+// blank; a blank without a flag is printed) and at least MIN_LETTURE_GRUPPO of `interi` begin
+// with all that comes before it (at least MIN_CARATTERI_FAMIGLIA characters) and go on. A
+// blank printed as a full space stays, whatever the family's other codes show ("151007 10"
+// among "151007L/10-10"), and so do the blanks of a code printed with blanks ("CANDELA SP
+// D1"), whose beginning no family shares. Returns the words so joined.
+QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi,
+                                const std::vector<bool>& stretti);
 
 // Of a page's words as read (`parole`, every word of every line), those read surely enough to
 // teach their letters: capitals only, at least MIN_LETTERE_PAROLA_FIDATA long, read so at least
@@ -176,6 +196,23 @@ QString parola_con_le_note(const QString& letta, const QString& riletta,
 QString senza_macchie_attaccate(const QString& parola, const std::map<QString, int>& volte);
 // The cell's image of a code; empty when there is none.
 cv::Mat ritaglio_codice(const CodiceInPagina& codice);
+
+// The codes of a column are digit codes where at least this part of them is read as digits only:
+// a column is taken for one of codes where a quarter of its cells hold letters and digits, so a
+// list of digit codes whose pass puts letters in them has at most three in four of digits only.
+inline constexpr double PARTE_CODICI_CIFRE = 0.5;
+
+// `nuovo`, what the pass over the document made of a code the engine read `letto` in a column of
+// digit codes, with the engine's digits back where nothing in the document shows the letter put
+// for one: models taught by many letters over a long document can make the "8" of a digit code
+// a "B" and its "5" an "S" ("112100B" for "1121008"). A code read as digits only stays as read;
+// in another, a letter for a digit stays only where the code's own family (`famiglia`: the other
+// codes that begin as its family's key, as the engine read them: the pass may have made the same
+// letters of them all) reads letters at that place at least as often as digits, the place
+// counted from the start inside the `comuni` characters the family shares and from the code's
+// end after them ("2012812SL" stays so beside "2012805VS").
+QString cifre_rimesse(const QString& letto, const QString& nuovo,
+                      const std::vector<QString>& famiglia, qsizetype comuni);
 
 // Puts right the codes of every page against one another (codice_corretto), reading a glyph
 // again alone with the engine where that decides; a code still read with a character more than

@@ -170,11 +170,12 @@ std::vector<QString> immagini_da(const Json& ingresso) {
 
 // A line holding the code cells `celle`: a line that is one code alone, read with little
 // confidence, read again alone; the words of each code joined, but for the blanks the supplier
-// printed, and left out of the space repair; the codes kept in `codici` for the pass over the
-// whole document. Raises when the line cannot be treated so, leaving `codici` as it was.
+// printed (`come_letti`: as the engine read them), and left out of the space repair; the codes
+// kept in `codici` for the pass over the whole document. Raises when the line cannot be treated so,
+// leaving `codici` as it was.
 RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMotoreOcr& trovata,
                         std::vector<CellaOcr> celle, size_t pagina, size_t indice,
-                        std::vector<CodiceInPagina>& codici) {
+                        std::vector<CodiceInPagina>& codici, bool come_letti) {
     RigaMotoreOcr letta = trovata;
     if (celle.size() == 1 && rileggi_riga_codice(motore, grigio, letta, celle.front())) {
         // The cell now spans the whole line: its ink from end to end.
@@ -195,8 +196,10 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
             for (QString& p : del_codice) {
                 p = parola_codice_ripulita(p);
             }
-            stampate[k] = parole_codice_stampate(grigio, scatola.y0, scatola.y1, celle[k].sinistra,
-                                                 celle[k].destra, del_codice);
+            stampate[k] =
+                come_letti ? del_codice
+                           : parole_codice_stampate(grigio, scatola.y0, scatola.y1,
+                                                    celle[k].sinistra, celle[k].destra, del_codice);
         }
     }
     std::vector<bool> di_codice;
@@ -395,7 +398,7 @@ void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMo
 std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
                                      const std::vector<RigaMotoreOcr>& trovate,
                                      const std::vector<CellaOcr>& celle, size_t pagina,
-                                     std::vector<CodiceInPagina>& codici) {
+                                     std::vector<CodiceInPagina>& codici, bool come_letti) {
     std::vector<RigaOcr> righe;
     for (size_t k = 0; k < trovate.size(); ++k) {
         std::vector<CellaOcr> mie;
@@ -410,7 +413,7 @@ std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
         }
         try {
             righe.push_back(riga_con_codici(motore, grigio, trovate[k], std::move(mie), pagina,
-                                            righe.size(), codici));
+                                            righe.size(), codici, come_letti));
         } catch (const std::exception&) {
             righe.push_back(riga_da_motore(&grigio, trovate[k])); // as if it held no code
         }
@@ -424,7 +427,7 @@ std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
 // `fidati`, for the pass over the whole document.
 std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, size_t pagina,
                                   std::vector<CodiceInPagina>& codici, ModelliGlifi& fidati,
-                                  int& quarto) {
+                                  int& quarto, bool come_letti) {
     PaginaInPiedi letta;
     try {
         letta = riconosci_in_piedi(motore, percorso);
@@ -461,7 +464,8 @@ std::vector<RigaOcr> righe_pagina(MotoreOcr& motore, const QString& percorso, si
     } catch (const std::exception&) {
         // The prices as the page's reading gave them.
     }
-    std::vector<RigaOcr> righe = righe_con_celle(motore, grigio, trovate, celle, pagina, codici);
+    std::vector<RigaOcr> righe =
+        righe_con_celle(motore, grigio, trovate, celle, pagina, codici, come_letti);
     try {
         // Before the words teach the models: a sign read as another is not a word of them.
         segni_dall_inchiostro(grigio, righe, pagina, codici);
@@ -566,6 +570,7 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         if (ordine.value("in_arrivo", false)) {
             arrivi = std::make_unique<ArriviImmagini>(stdin);
         }
+        const bool come_letti = qEnvironmentVariableIsSet(VARIABILE_CODICI_COME_LETTI);
         std::unique_ptr<MotoreOcr> motore = crea_motore ? crea_motore() : nullptr;
         if (!motore) {
             std::fprintf(stderr, "motore OCR non disponibile\n");
@@ -579,13 +584,13 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         }
         LetturaSquadraOcr lettura = leggi_in_squadra(
             std::move(motore), crea_motore, squadra, immagini.size(),
-            [&immagini, &arrivi](MotoreOcr& m, size_t pagina) {
+            [&immagini, &arrivi, come_letti](MotoreOcr& m, size_t pagina) {
                 if (arrivi) {
                     arrivi->attendi(pagina);
                 }
                 PaginaOcrLetta letta;
                 letta.righe = righe_pagina(m, immagini[pagina], pagina, letta.codici, letta.fidati,
-                                           letta.quarto);
+                                           letta.quarto, come_letti);
                 return letta;
             },
             [](size_t fatte) { pagina_fatta(static_cast<int>(fatte)); });
@@ -606,7 +611,9 @@ int lavoratore_ocr(const QString& ingresso, const QString& uscita, const CreaMot
         }
         // Each code against the others of the whole document, once every page is read.
         try {
-            correggi_codici(lettura.motori(), righe, codici, fidati, parole);
+            if (!come_letti) {
+                correggi_codici(lettura.motori(), righe, codici, fidati, parole);
+            }
         } catch (const std::exception&) {
             // The codes stay as read.
         }

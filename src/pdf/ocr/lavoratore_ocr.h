@@ -55,6 +55,11 @@ std::optional<QString> cartella_ocr_nel_bundle();
 // parent named in TESSDATA_PREFIX, else on the data found now.
 std::unique_ptr<MotoreOcr> motore_ocr_predefinito();
 
+// Set (to anything) in the OCR child's environment by the bench alone: the codes are written as
+// the engine read them, with its blanks, and the pass over the document's codes is left out, so
+// the bench can count what that pass mends and what it spoils.
+inline constexpr const char* VARIABILE_CODICI_COME_LETTI = "VELMORA_OCR_CODICI_COME_LETTI";
+
 // Runs the worker on the input and output files, with `lavoratori` workers (when 0, as many as
 // lavoratori_ocr_qui gives), each engine made by `crea_motore`; the process's exit code: 0 once
 // the output is written; 1 (reason on standard error, no output) for an unreadable input, no

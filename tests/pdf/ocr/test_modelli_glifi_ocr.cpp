@@ -658,57 +658,137 @@ TEST(ModelliGlifiOcr, CodiciDelDocumentoLettiConIGlifiFidati) {
 }
 
 // A blank the ink put in a code (a narrow "1" before a letter stands as far as a small font's
-// blank) goes where the document's codes of one word show what comes before it printed on:
-// the code becomes one word in its line, its place the two words'. A code printed with
-// blanks, or one whose beginning too few codes share, keeps them.
+// blank) goes where the ink there is narrower than the page's word spaces and the document's
+// codes of one word show what comes before it printed on: the code becomes one word in its line,
+// its place the two words'. A blank printed as a full space stays, whatever the family shows;
+// so do the blanks of a code printed with blanks, or of one whose beginning too few codes share.
 TEST(ModelliGlifiOcr, SpazioDelInchiostroNonStampatoNelCodice) {
-    const std::vector<QString> interi = {"PTCUPOAPD1CA", "PTCUPOAPD1GR", "PTCUPOAPD1NE", "SPXX12A",
-                                         "SPXX12B"};
-    const std::pair<QStringList, QStringList> casi[] = {
-        {{"PTCUPOAPD1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
-        {{"PTCUPOAP", "D1", "RNBS"}, {"PTCUPOAPD1RNBS"}},
-        {{"CANDELA", "SP", "D1"}, {"CANDELA", "SP", "D1"}},
-        {{"SPXX12", "C"}, {"SPXX12", "C"}},
-        // Too short a beginning is no family's.
-        {{"PTC", "UPOAPD1"}, {"PTC", "UPOAPD1"}},
+    std::vector<QString> interi = {"1510072L/1010", "151007L/10-10", "151007LD10-10",
+                                   "PTCUPOAPD1CA",  "PTCUPOAPD1GR",  "PTCUPOAPD1NE",
+                                   "SPXX12A",       "SPXX12B"};
+    std::sort(interi.begin(), interi.end());
+    struct Caso {
+        QStringList parole;
+        std::vector<bool> stretti;
+        QStringList attese;
     };
-    for (const auto& [parole, attese] : casi) {
-        EXPECT_EQ(parole_codice_unite(parole, interi), attese) << parole.join(u' ').toStdString();
+    const Caso casi[] = {
+        {{"PTCUPOAPD1", "RNBS"}, {true}, {"PTCUPOAPD1RNBS"}},
+        {{"PTCUPOAP", "D1", "RNBS"}, {true, true}, {"PTCUPOAPD1RNBS"}},
+        {{"CANDELA", "SP", "D1"}, {true, true}, {"CANDELA", "SP", "D1"}},
+        {{"SPXX12", "C"}, {true}, {"SPXX12", "C"}},
+        // Too short a beginning is no family's.
+        {{"PTC", "UPOAPD1"}, {true}, {"PTC", "UPOAPD1"}},
+        // A full space on the ink is printed, though the family's codes have none there.
+        {{"151007", "10"}, {false}, {"151007", "10"}},
+        {{"151007", "10SP10"}, {false}, {"151007", "10SP10"}},
+        {{"151007", "10"}, {true}, {"15100710"}},
+        {{"PTCUPOAP", "D1", "RNBS"}, {false, true}, {"PTCUPOAP", "D1RNBS"}},
+        // Without the ink's measure every blank stays.
+        {{"PTCUPOAPD1", "RNBS"}, {}, {"PTCUPOAPD1", "RNBS"}},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(parole_codice_unite(caso.parole, interi, caso.stretti), caso.attese)
+            << caso.parole.join(u' ').toStdString();
     }
 
-    // The pass over the document writes it back into its line, the words after it in place.
-    std::vector<std::vector<RigaOcr>> pagine(1);
-    std::vector<CodiceInPagina> codici;
-    const QStringList righe = {"PTCUPOAPD1CA 66,55", "PTCUPOAPD1NE 5,36", "PTCUPOAPD1GR 11,00",
-                               "LUME PTCUPOAPD1 RNBS 940,00", "CANDELA SP D1 3,00"};
-    const std::vector<std::pair<size_t, size_t>> celle = {{0, 1}, {0, 1}, {0, 1}, {1, 2}, {0, 3}};
-    for (qsizetype r = 0; r < righe.size(); ++r) {
-        RigaOcr riga;
-        riga.testo = righe[r];
-        riga.punteggio = 0.9;
-        std::vector<PosizioneParolaOcr> posizioni;
-        int x = 0;
-        for (const QString& parola : righe[r].split(u' ')) {
-            posizioni.push_back({x, x + 10 * int(parola.size()), parola});
-            x += 10 * int(parola.size()) + 8;
+    // The pass over the document measures the page's word spaces on the descriptions (12
+    // pixels) and writes a code joined back into its line, the words after it in place; the
+    // blank of "151007 10", a full space on the ink, stays.
+    struct Riga {
+        QString testo;
+        size_t parole;
+        int vuoto_codice; // the ink's gap inside a code of two words
+    };
+    const auto correggi = [](const std::vector<Riga>& righe) {
+        std::vector<std::vector<RigaOcr>> pagine(1);
+        std::vector<CodiceInPagina> codici;
+        for (size_t r = 0; r < righe.size(); ++r) {
+            RigaOcr riga;
+            riga.testo = righe[r].testo;
+            riga.punteggio = 0.9;
+            std::vector<PosizioneParolaOcr> posizioni;
+            int x = 0;
+            const QStringList parole = righe[r].testo.split(u' ');
+            for (qsizetype w = 0; w < parole.size(); ++w) {
+                posizioni.push_back({x, x + 10 * int(parole[w].size()), parole[w]});
+                const bool nel_codice = size_t(w) + 1 < righe[r].parole;
+                x += 10 * int(parole[w].size()) + (nel_codice ? righe[r].vuoto_codice : 12);
+            }
+            riga.posizioni = posizioni;
+            pagine[0].push_back(riga);
+            CodiceInPagina codice;
+            codice.riga = r;
+            codice.parole = righe[r].parole;
+            codici.push_back(codice);
         }
-        riga.posizioni = posizioni;
-        pagine[0].push_back(riga);
-        CodiceInPagina codice;
-        codice.riga = size_t(r);
-        codice.parola = celle[size_t(r)].first;
-        codice.parole = celle[size_t(r)].second;
-        codici.push_back(codice);
-    }
-    MotoreMuto motore;
-    correggi_codici({&motore}, pagine, codici);
-    EXPECT_EQ(pagine[0][3].testo, "LUME PTCUPOAPD1RNBS 940,00");
-    ASSERT_TRUE(pagine[0][3].posizioni);
-    EXPECT_EQ(*pagine[0][3].posizioni,
+        MotoreMuto motore;
+        correggi_codici({&motore}, pagine, codici);
+        return pagine[0];
+    };
+    const std::vector<RigaOcr> lette = correggi({
+        {"PTCUPOAPD1CA LUME DA TAVOLO 66,55", 1, 0},
+        {"PTCUPOAPD1NE LUME DA TAVOLO 5,36", 1, 0},
+        {"PTCUPOAPD1GR LUME DA TAVOLO 11,00", 1, 0},
+        {"PTCUPOAPD1 RNBS LUME 940,00", 2, 4},
+        {"CANDELA SP D1 3,00", 3, 4},
+    });
+    EXPECT_EQ(lette[3].testo, "PTCUPOAPD1RNBS LUME 940,00");
+    ASSERT_TRUE(lette[3].posizioni);
+    EXPECT_EQ(*lette[3].posizioni,
               (std::vector<PosizioneParolaOcr>{
-                  {0, 40, "LUME"}, {48, 196, "PTCUPOAPD1RNBS"}, {204, 264, "940,00"}}));
-    EXPECT_EQ(pagine[0][4].testo, "CANDELA SP D1 3,00");
-    EXPECT_EQ(pagine[0][0].testo, "PTCUPOAPD1CA 66,55");
+                  {0, 144, "PTCUPOAPD1RNBS"}, {156, 196, "LUME"}, {208, 268, "940,00"}}));
+    EXPECT_EQ(lette[4].testo, "CANDELA SP D1 3,00");
+    EXPECT_EQ(lette[0].testo, "PTCUPOAPD1CA LUME DA TAVOLO 66,55");
+    const std::vector<RigaOcr> stampate = correggi({
+        {"151007L/10-10 SIFONE CROMATO 12,00", 1, 0},
+        {"151007LD10-10 SIFONE CROMATO 13,00", 1, 0},
+        {"1510072L/1010 SIFONE CROMATO 14,00", 1, 0},
+        {"151007 10 SIFONE CROMATO 15,00", 2, 12},
+        {"151007 12 SIFONE CROMATO 16,00", 2, 4},
+    });
+    EXPECT_EQ(stampate[3].testo, "151007 10 SIFONE CROMATO 15,00");
+    EXPECT_EQ(stampate[4].testo, "15100712 SIFONE CROMATO 16,00");
+}
+
+// In a column of digit codes the pass puts a letter for a digit the engine read only where the
+// document shows letters there: never in a code read as digits only, and in another only where
+// the code's own family reads letters at that place. Models taught by many letters made
+// "1121008" "112100B".
+TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
+    struct Caso {
+        QString letto;
+        QString nuovo;
+        std::vector<QString> famiglia;
+        qsizetype comuni;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {"1121008", "112100B", {"1121003", "1121017", "1121094"}, 5, "1121008"},
+        {"04814", "04B14", {}, 0, "04814"},
+        // Made longer or shorter, a digit code stays as read.
+        {"06308", "063O8B", {}, 0, "06308"},
+        // Letters after the digits do not make the digits letters.
+        {"2012812SL", "2012B12SL", {"2012805VS", "2012817SL", "2012840"}, 5, "2012812SL"},
+        // The family reads letters there: the engine's "0" in "BOLLE" is an "O".
+        {"PLB0LLE01", "PLBOLLE01", {"PLBOLLE02", "PLBOLLE07", "PLB0LLE09"}, 7, "PLBOLLE01"},
+        // A finish read from the code's end: its family's codes end in letters there.
+        {"SPBRIODU140R", "SPBRIODU14OR", {"SPBRIODU1120OT", "SPBRIODU155LUE"}, 9, "SPBRIODU14OR"},
+        // Past the shared beginning a place is not counted from the start.
+        {"151007L10",
+         "1S1007LIO",
+         {"151007L/10-10", "151007LD10-10", "1510072L/1010"},
+         6,
+         "151007L10"},
+        // No family shows it: the engine's digit stays, a letter put right for a letter too.
+        {"SP0CAQ", "SPOCAO", {}, 0, "SP0CAO"},
+        // A digit for a letter is not this rule's.
+        {"2010218VS3", "2010218V53", {}, 0, "2010218V53"},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni), caso.atteso)
+            << caso.letto.toStdString() << " -> " << caso.nuovo.toStdString();
+    }
 }
 
 // On a page, the words of capitals read the same at least twice teach their letters: a word
