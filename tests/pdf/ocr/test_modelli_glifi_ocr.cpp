@@ -853,7 +853,7 @@ TEST(PrezziPaginaOcr, PrezzoLettoDaiModelliDelleCifre) {
     };
     // The page's prices the engine read again teach their digits, as the worker has them.
     ModelliGlifi fidati;
-    for (const QString prezzo : {QStringLiteral("1.234,50"), QStringLiteral("867,90")}) {
+    for (const QString& prezzo : {QStringLiteral("1.234,50"), QStringLiteral("867,90")}) {
         const Riga riga = riga_di(prezzo);
         for (int volte = 0; volte < MIN_CAMPIONI_FIDATI; ++volte)
             impara_da_prezzo(riga.immagine, 8, 36, riga.sinistra, riga.destra, prezzo, fidati);
