@@ -23,9 +23,10 @@ namespace {
 const QString LETTERE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 const QString CIFRE = QStringLiteral("0123456789");
 
-QStringList parole_del_testo(const QString& testo) {
-    static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    return testo.split(spazi, Qt::SkipEmptyParts);
+// A code read as digits alone (an empty one is none).
+bool solo_cifre(const QString& codice) {
+    return !codice.isEmpty() &&
+           std::all_of(codice.begin(), codice.end(), [](QChar c) { return c.isDigit(); });
 }
 
 // The words spread over the box in proportion to their length, a gap counting one character.
@@ -117,7 +118,7 @@ std::vector<RigaParole> parole_delle_righe(const cv::Mat& grigio,
         RigaParole riga;
         riga.y0 = s.y0;
         riga.y1 = s.y1;
-        const QStringList parole = parole_del_testo(r.testo);
+        const QStringList parole = parole_riga_ocr(r.testo);
         if (!parole.isEmpty()) {
             const auto posti = posizioni_parole(grigio, s.x0, s.y0, s.x1, s.y1, r.testo);
             riga.parole = posti ? *posti : parole_sparse(s, parole);
@@ -179,7 +180,7 @@ QStringList parole_codice_stampate(const cv::Mat& grigio, double y0, double y1, 
 QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& celle,
                          const std::vector<QStringList>& parole_celle, std::vector<bool>& codici,
                          std::vector<qsizetype>& prime) {
-    const QStringList parole = parole_del_testo(testo);
+    const QStringList parole = parole_riga_ocr(testo);
     QStringList unite;
     codici.clear();
     prime.assign(celle.size(), -1);
@@ -209,7 +210,7 @@ QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& cell
 
 bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga,
                          CellaOcr& cella) {
-    const QStringList parole = parole_del_testo(riga.testo);
+    const QStringList parole = parole_riga_ocr(riga.testo);
     if (riga.confidenza >= CONFIDENZA_RILETTURA_CODICE || cella.prima != 0 ||
         cella.quante != parole.size()) {
         return false;
@@ -223,7 +224,7 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
     if (!ritaglio.empty()) {
         const auto lettura = motore.rileggi(ritaglio, true, CARATTERI_CODICE);
         if (lettura && lettura->confidenza > riga.confidenza) {
-            const QStringList nuove = parole_del_testo(lettura->testo);
+            const QStringList nuove = parole_riga_ocr(lettura->testo);
             if (!nuove.isEmpty() && nuove.size() <= 3 &&
                 std::all_of(nuove.begin(), nuove.end(), parola_maiuscole_cifre)) {
                 riga.testo = nuove.join(u' ');
@@ -728,7 +729,7 @@ std::vector<QString> codici_come_letti(const std::vector<std::vector<RigaOcr>>& 
                                        const std::vector<CodiceInPagina>& codici) {
     std::vector<QString> testi;
     for (const CodiceInPagina& c : codici) {
-        const QStringList parole = parole_del_testo(pagine.at(c.pagina).at(c.riga).testo);
+        const QStringList parole = parole_riga_ocr(pagine.at(c.pagina).at(c.riga).testo);
         testi.push_back(parole.mid(qsizetype(c.parola), qsizetype(c.parole)).join(QString()));
     }
     return testi;
@@ -1048,7 +1049,7 @@ QString con_lettere_fidate(const CodiceInPagina& cella, const QString& letto, co
 void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagina& codice,
                    const QString& nuovo, const QString& come_letto, bool dai_modelli) {
     RigaOcr& riga = pagine[codice.pagina][codice.riga];
-    QStringList parole = parole_del_testo(riga.testo);
+    QStringList parole = parole_riga_ocr(riga.testo);
     const auto prima = qsizetype(codice.parola);
     const auto quante = qsizetype(codice.parole);
     if (prima + quante > parole.size()) {
@@ -1084,7 +1085,7 @@ void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagi
 // such word.
 std::optional<QString> parola_come_letta(const std::vector<std::vector<RigaOcr>>& pagine,
                                          const CodiceInPagina& p) {
-    const QStringList testo = parole_del_testo(pagine.at(p.pagina).at(p.riga).testo);
+    const QStringList testo = parole_riga_ocr(pagine.at(p.pagina).at(p.riga).testo);
     if (p.parola + p.parole > size_t(testo.size())) {
         return std::nullopt;
     }
@@ -1179,7 +1180,7 @@ void parole_dalle_note(const std::vector<std::vector<RigaOcr>>& pagine,
     std::map<QString, int> volte;
     for (const std::vector<RigaOcr>& pagina : pagine) {
         for (const RigaOcr& riga : pagina) {
-            const QStringList testo = parole_del_testo(riga.testo);
+            const QStringList testo = parole_riga_ocr(riga.testo);
             const bool posti = riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size();
             for (qsizetype w = 0; w < testo.size(); ++w) {
                 const auto pezzo = [&](qsizetype i) {
@@ -1236,7 +1237,7 @@ void parole_senza_macchie(std::vector<std::vector<RigaOcr>>& pagine,
     std::map<QString, int> volte;
     for (const std::vector<RigaOcr>& pagina : pagine) {
         for (const RigaOcr& riga : pagina) {
-            for (const QString& p : parole_del_testo(riga.testo)) {
+            for (const QString& p : parole_riga_ocr(riga.testo)) {
                 ++volte[p];
             }
         }
@@ -1244,7 +1245,7 @@ void parole_senza_macchie(std::vector<std::vector<RigaOcr>>& pagine,
     for (size_t n = 0; n < pagine.size(); ++n) {
         for (size_t r = 0; r < pagine[n].size(); ++r) {
             RigaOcr& riga = pagine[n][r];
-            QStringList testo = parole_del_testo(riga.testo);
+            QStringList testo = parole_riga_ocr(riga.testo);
             bool cambiata = false;
             for (qsizetype w = 0; w < testo.size(); ++w) {
                 if (di_codice.count({n, r, w}) > 0) {
@@ -1356,7 +1357,7 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
     dall_ultima(ordine, parole);
     for (const size_t k : ordine) {
         RigaOcr& riga = pagine[parole[k].pagina][parole[k].riga];
-        QStringList testo = parole_del_testo(riga.testo);
+        QStringList testo = parole_riga_ocr(riga.testo);
         const auto w = qsizetype(parole[k].parola);
         const auto pezzi = qsizetype(parole[k].parole);
         if (w + pezzi > testo.size()) {
@@ -1390,10 +1391,7 @@ std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_le
         per_forma.emplace_back(forma_confusa(come_letti[k]), k);
         if (!come_letti[k].isEmpty()) {
             ++letti;
-            di_cifre += std::all_of(come_letti[k].begin(), come_letti[k].end(),
-                                    [](QChar c) { return c.isDigit(); })
-                            ? 1
-                            : 0;
+            di_cifre += solo_cifre(come_letti[k]) ? 1 : 0;
         }
     }
     // A column mostly of codes of letters and digits puts a letter for a digit where the models
@@ -1459,7 +1457,7 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
     }
     for (const size_t k : ordine) {
         RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
-        QStringList testo = parole_del_testo(riga.testo);
+        QStringList testo = parole_riga_ocr(riga.testo);
         const auto w = qsizetype(codici[k].parola);
         const auto n = qsizetype(codici[k].parole);
         if (w + n > testo.size()) {
@@ -1562,9 +1560,7 @@ QStringList parole_codice_unite(const QStringList& parole, const std::vector<QSt
 
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
                       const std::vector<QString>& famiglia, qsizetype comuni) {
-    const bool solo_cifre = !letto.isEmpty() && std::all_of(letto.begin(), letto.end(),
-                                                            [](QChar c) { return c.isDigit(); });
-    if (solo_cifre &&
+    if (solo_cifre(letto) &&
         std::any_of(nuovo.begin(), nuovo.end(), [](QChar c) { return c.isLetter(); })) {
         return letto;
     }

@@ -39,11 +39,6 @@ constexpr double ALTEZZA_PIENA = 0.7;
 constexpr double BASE_VICINA = 0.15;
 constexpr double GLIFO_LARGO = 0.85;
 
-QStringList parole_della_riga(const QString& testo) {
-    static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    return testo.split(spazi, Qt::SkipEmptyParts);
-}
-
 int fondo(const cv::Rect& r) {
     return r.y + r.height;
 }
@@ -264,7 +259,7 @@ void segni_dall_inchiostro(const cv::Mat& grigio, std::vector<RigaOcr>& righe, s
         if (!riga.posizioni) {
             continue;
         }
-        QStringList parole = parole_della_riga(riga.testo);
+        QStringList parole = parole_riga_ocr(riga.testo);
         const auto& posizioni = *riga.posizioni;
         if (posizioni.size() != static_cast<size_t>(parole.size())) {
             continue;
@@ -482,7 +477,7 @@ void correggi_descrizioni(PagineOcr& pagine, const std::vector<CodiceInPagina>& 
     std::vector<QString> precedenti; // the word before on its line
     for (size_t p = 0; p < pagine.size(); ++p) {
         for (size_t r = 0; r < pagine[p].size(); ++r) {
-            const QStringList della_riga = parole_della_riga(pagine[p][r].testo);
+            const QStringList della_riga = parole_riga_ocr(pagine[p][r].testo);
             for (qsizetype k = 0; k < della_riga.size(); ++k) {
                 if (di_codice.count({p, r, static_cast<size_t>(k)}) > 0) {
                     continue;
@@ -500,7 +495,7 @@ void correggi_descrizioni(PagineOcr& pagine, const std::vector<CodiceInPagina>& 
     parole = esse_dal_documento(taglie_dal_documento(parole_dal_documento(parole)), precedenti);
     for (size_t i = 0; i < posti.size(); ++i) {
         RigaOcr& riga = pagine[posti[i].pagina][posti[i].riga];
-        QStringList della_riga = parole_della_riga(riga.testo);
+        QStringList della_riga = parole_riga_ocr(riga.testo);
         if (della_riga[posti[i].parola] != parole[i]) {
             scrivi_parola(riga, della_riga, posti[i].parola, parole[i]);
         }

@@ -10,13 +10,6 @@
 
 namespace {
 
-// The words of a line as the worker splits them (the same pattern as its space repair, so
-// a word here is a word there).
-QStringList parole_separate(const QString& testo) {
-    static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    return testo.split(spazi, Qt::SkipEmptyParts);
-}
-
 // The line's crop, binarised with ink as 255; nothing when under 4 × 4 pixels.
 std::optional<cv::Mat> inchiostro_ritaglio(const cv::Mat& grigio, double x0, double y0, double x1,
                                            double y1, int* sinistra) {
@@ -271,7 +264,7 @@ std::optional<ProfiloInchiostro> inchiostro_riga(const cv::Mat& grigio, double x
 std::optional<std::vector<PosizioneParolaOcr>> posizioni_parole(const cv::Mat& grigio, double x0,
                                                                 double y0, double x1, double y1,
                                                                 const QString& testo) {
-    const QStringList parole = parole_separate(testo);
+    const QStringList parole = parole_riga_ocr(testo);
     if (parole.isEmpty()) {
         return std::nullopt;
     }

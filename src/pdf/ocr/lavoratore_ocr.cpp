@@ -48,10 +48,6 @@ bool ha_spazi(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
 
-QStringList parole_di(const QString& testo) {
-    return testo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
 // The text of a line with the spaces the engine lost put back from the ink. The words flagged
 // in `codici` (one flag a word of the text, or none at all) are codes of a code column and stay
 // as they are; the flags follow their words into the text returned.
@@ -67,7 +63,7 @@ QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga, std::vector<boo
             return riga.testo;
         }
         if (!codici.empty()) {
-            codici.assign(static_cast<size_t>(parole_di(spaziato).size()), false);
+            codici.assign(static_cast<size_t>(parole_riga_ocr(spaziato).size()), false);
         }
         return spaziato;
     }
@@ -91,7 +87,7 @@ QString ripara_spazi(const cv::Mat& grigio, const RigaOcr& riga, std::vector<boo
             }
         }
         parole << parola;
-        flag.insert(flag.end(), static_cast<size_t>(parole_di(parola).size()), codice);
+        flag.insert(flag.end(), static_cast<size_t>(parole_riga_ocr(parola).size()), codice);
     }
     if (!codici.empty()) {
         codici = std::move(flag);
@@ -115,11 +111,11 @@ posizioni_della_riga(const cv::Mat& grigio, const RigaOcr& riga, const QString& 
     if (posizioni) {
         // The pieces of a split word are placed on the ink, but where the ink showed no gap
         // their cut falls inside a glyph: flagged, they are read again as one word.
-        segna_pezzi(*posizioni, parole_di(letto));
+        segna_pezzi(*posizioni, parole_riga_ocr(letto));
         return posizioni;
     }
     return posizioni_divise(posizioni_parole(grigio, riga.x0, riga.y0, riga.x1, riga.y1, letto),
-                            parole_di(letto), parole_di(riga.testo));
+                            parole_riga_ocr(letto), parole_riga_ocr(riga.testo));
 }
 
 Json posizioni_json(const std::optional<std::vector<PosizioneParolaOcr>>& posizioni) {
@@ -187,7 +183,7 @@ RigaOcr riga_con_codici(MotoreOcr& motore, const cv::Mat& grigio, const RigaMoto
     }
     // Each code's words as printed: the blanks the supplier printed kept, those the engine put
     // in dropped.
-    const QStringList parole = parole_di(letta.testo);
+    const QStringList parole = parole_riga_ocr(letta.testo);
     const ScatolaRigaOcr scatola = scatola_riga_ocr(letta);
     std::vector<QStringList> stampate(celle.size());
     for (size_t k = 0; k < celle.size(); ++k) {
@@ -346,7 +342,7 @@ PaginaInPiedi riconosci_in_piedi(MotoreOcr& motore, const QString& percorso) {
 void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMotoreOcr>& trovate,
                     const std::vector<RigaParole>& posti, ModelliGlifi& fidati) {
     const auto metti = [&](const CellaOcr& c, const LetturaRitaglio& prezzo) {
-        QStringList parole = parole_di(trovate[c.riga].testo);
+        QStringList parole = parole_riga_ocr(trovate[c.riga].testo);
         // A line that is this price alone is as sure as its new reading: read as "ST.A4" with no
         // confidence, it would not enter the text layer and the row would be lost. Its box takes
         // in the first digit the engine left out of it, so the price stands where it is printed.
@@ -367,7 +363,7 @@ void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMo
     };
     std::vector<CellaOcr> illeggibili;
     for (const CellaOcr& c : celle_prezzo(posti)) {
-        const QStringList parole = parole_di(trovate[c.riga].testo);
+        const QStringList parole = parole_riga_ocr(trovate[c.riga].testo);
         if (c.prima >= parole.size()) {
             continue;
         }

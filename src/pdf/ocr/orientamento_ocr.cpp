@@ -7,14 +7,9 @@
 
 namespace {
 
-int parole_nel_testo(const QString& testo) {
-    static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    return static_cast<int>(testo.split(spazi, Qt::SkipEmptyParts).size());
-}
-
 void conta(SicurezzaPagina& s, double larghezza, double altezza, const QString& testo,
            double confidenza) {
-    const int n = parole_nel_testo(testo);
+    const int n = static_cast<int>(parole_riga_ocr(testo).size());
     s.parole += n;
     if (confidenza >= CONFIDENZA_SICURA) {
         (larghezza > altezza ? s.sicure : s.di_traverso) += n;

@@ -645,8 +645,7 @@ CopiaRicercabilePDF rendi_ricercabile(const QString& percorso, DocumentoPDF* doc
 
 std::vector<ParolaPosta> parole_da_voce(double x0, double, double x1, double, const QString& testo,
                                         double scala) {
-    const QStringList parole =
-        testo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList parole = parole_riga_ocr(testo);
     if (parole.isEmpty()) {
         return {};
     }

@@ -3,7 +3,9 @@
 // What the OCR child returns for one recognised line of a page image, and the ink profile of a
 // line's box. Coordinates are pixels of the image, x to the right, y downwards.
 
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -18,6 +20,12 @@ struct PosizioneParolaOcr {
     bool segue = false;
     bool operator==(const PosizioneParolaOcr&) const = default;
 };
+
+// The words of a line's text: its runs between blanks.
+inline QStringList parole_riga_ocr(const QString& testo) {
+    static const QRegularExpression spazi(QStringLiteral("\\s+"));
+    return testo.split(spazi, Qt::SkipEmptyParts);
+}
 
 // Lowest confidence whose line enters the text layer.
 inline constexpr double PUNTEGGIO_MINIMO = 0.35;
