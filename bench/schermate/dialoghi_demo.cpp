@@ -4,10 +4,13 @@
 #include "core/fogli_cassa.h"
 #include "core/impostazioni.h"
 #include "importazione/smart_logica.h"
+#include "pdf/lettori/lettore_geometrico.h"
 #include "ui/componenti/tabella.h"
 #include "ui/dialoghi/assegna.h"
 #include "ui/dialoghi/correggi.h"
 #include "ui/dialoghi/marchi.h"
+#include "ui/dialoghi/messaggi.h"
+#include "ui/pagine/smart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,6 +141,18 @@ int fotografa_dialoghi(QWidget* finestra, const QString& uscita, const QString& 
         auto* prezzo = new DialogoCorreggiPrezzo(finestra, logica, 0, analisi.variazioni[0]);
         scritte += fotografa(prezzo, file(QStringLiteral("dialogo-correggi-prezzo"))) ? 1 : 0;
     }
+
+    // The notice of the rows of a scanned list set aside for a price the scan lost.
+    RisultatoLetturaPDF scansione;
+    for (const char* riga : {"2010031.1 ASS.CORPO VERN.BIANCO+VETRO CAMILLA 230",
+                             "1251198 GUARNIZIONE GHIERE EMMA 150/YAMA 150",
+                             "80.1636 COPERCHIO IP44 TRIXIE 18/ASTRA 18 80.1636"}) {
+        aggiungi_scarto(scansione.scarti, QString::fromUtf8(riga), MOTIVO_PREZZO_ILLEGGIBILE_PDF);
+    }
+    auto* messe_da_parte = new DialogoMessaggio(finestra, TITOLO_RIGHE_MESSE_DA_PARTE,
+                                                avviso_prezzi_illeggibili(scansione).value_or(""));
+    scritte +=
+        fotografa(messe_da_parte, file(QStringLiteral("dialogo-righe-messe-da-parte"))) ? 1 : 0;
 
     // Qt's own widgets: the folder chooser of the first start and a text field's menu.
     auto* cartella =

@@ -40,35 +40,6 @@ const QString HOME = QStringLiteral("home");
 // How many of the rows set aside the notice names one by one.
 constexpr int MAX_RIGHE_AVVISO_PREZZI = 15;
 
-// The rows of a scan set aside because their price could not be read, as the notice that names
-// them says it; nothing when there are none. They never reach the products, so the user must be
-// told which rows to add by hand.
-std::optional<QString> avviso_prezzi_illeggibili(const RisultatoLetturaPDF& esito) {
-    QStringList righe;
-    for (const auto& [testo, motivo] : esito.scarti) {
-        if (motivo == MOTIVO_PREZZO_ILLEGGIBILE_PDF) {
-            righe << testo;
-        }
-    }
-    if (righe.empty()) {
-        return std::nullopt;
-    }
-    // The result keeps only its first discarded rows: at that count there may be more.
-    const bool forse_altre = esito.scarti.size() >= static_cast<size_t>(MAX_SCARTI_PDF);
-    const qsizetype n = righe.size();
-    QString testo = n == 1 ? QStringLiteral("Una riga della scansione è stata messa da parte")
-                           : QStringLiteral("%1%2 righe della scansione sono state messe da parte")
-                                 .arg(forse_altre ? QStringLiteral("Almeno ") : QString())
-                                 .arg(n);
-    testo += QStringLiteral(": %1. Aggiungi a mano %2 prezzo:\n\n")
-                 .arg(MOTIVO_PREZZO_ILLEGGIBILE_PDF,
-                      n == 1 ? QStringLiteral("il suo") : QStringLiteral("il loro"));
-    testo += righe.mid(0, MAX_RIGHE_AVVISO_PREZZI).join(QLatin1Char('\n'));
-    if (n > MAX_RIGHE_AVVISO_PREZZI) {
-        testo += QStringLiteral("\n… e altre %1.").arg(n - MAX_RIGHE_AVVISO_PREZZI);
-    }
-    return testo;
-}
 const QString NUOVI = QStringLiteral("nuovi");
 const QString PREZZI = QStringLiteral("prezzi");
 const QString FINE = QStringLiteral("fine");
@@ -116,6 +87,33 @@ QString testo_errore_semplice(std::exception_ptr errore) {
 }
 
 } // namespace
+
+std::optional<QString> avviso_prezzi_illeggibili(const RisultatoLetturaPDF& esito) {
+    QStringList righe;
+    for (const auto& [testo, motivo] : esito.scarti) {
+        if (motivo == MOTIVO_PREZZO_ILLEGGIBILE_PDF) {
+            righe << testo;
+        }
+    }
+    if (righe.empty()) {
+        return std::nullopt;
+    }
+    // The result keeps only its first discarded rows: at that count there may be more.
+    const bool forse_altre = esito.scarti.size() >= static_cast<size_t>(MAX_SCARTI_PDF);
+    const qsizetype n = righe.size();
+    QString testo = n == 1 ? QStringLiteral("Una riga della scansione è stata messa da parte")
+                           : QStringLiteral("%1%2 righe della scansione sono state messe da parte")
+                                 .arg(forse_altre ? QStringLiteral("Almeno ") : QString())
+                                 .arg(n);
+    testo += QStringLiteral(": %1. Aggiungi a mano %2 prezzo:\n\n")
+                 .arg(MOTIVO_PREZZO_ILLEGGIBILE_PDF,
+                      n == 1 ? QStringLiteral("il suo") : QStringLiteral("il loro"));
+    testo += righe.mid(0, MAX_RIGHE_AVVISO_PREZZI).join(QLatin1Char('\n'));
+    if (n > MAX_RIGHE_AVVISO_PREZZI) {
+        testo += QStringLiteral("\n… e altre %1.").arg(n - MAX_RIGHE_AVVISO_PREZZI);
+    }
+    return testo;
+}
 
 OperazioniSmart operazioni_smart_reali() {
     OperazioniSmart o;
@@ -456,7 +454,7 @@ void PaginaSmart::_prosegui_pdf(const std::optional<RisultatoLetturaPDF>& letto)
         }
     }
     if (const std::optional<QString> avviso = avviso_prezzi_illeggibili(esito)) {
-        messagebox().showinfo(QStringLiteral("Righe messe da parte"), *avviso);
+        messagebox().showinfo(TITOLO_RIGHE_MESSE_DA_PARTE, *avviso);
     }
     const std::vector<GruppoBarcodePDF> gruppi = barcode_doppi_pdf(esito);
     if (!gruppi.empty()) {

@@ -30,6 +30,12 @@ class QStackedWidget;
 class TabellaDati;
 class ZonaTrascina;
 
+// The notice naming the rows of a scan set aside because their price could not be read: they
+// never reach the products, so the user is told which rows to add by hand. Nothing when there
+// are none.
+inline const QString TITOLO_RIGHE_MESSE_DA_PARTE = QStringLiteral("Righe messe da parte");
+std::optional<QString> avviso_prezzi_illeggibili(const RisultatoLetturaPDF& esito);
+
 // The pages of the import's stack.
 inline constexpr int PASSO_SCEGLI = 0;
 inline constexpr int PASSO_ATTESA = 1;
