@@ -746,6 +746,45 @@ std::optional<Taglio> taglio_come_letto(const Taglio& scelto, const QString& let
     return taglio;
 }
 
+// A glyph cut in parts where the engine, agreeing with `testo` so far, read one character, and
+// had as many characters left as there are glyphs (`restanti`, this one among them): the whole
+// glyph stays that character when the models too find it nearest, however far. A wide round
+// letter of a fine one-bit scan ("O") cuts surely into a "C" and an "I", which neither reading
+// saw.
+template <typename Leggi>
+std::optional<Taglio> intero_come_letto(const Taglio& scelto, const QString& letto,
+                                        const QString& testo, size_t restanti, int da, int a,
+                                        Leggi&& scelta) {
+    const qsizetype i = testo.size();
+    if (scelto.parti.size() < 2 || letto.size() - i != qsizetype(restanti) ||
+        QStringView(letto).left(i) != testo) {
+        return std::nullopt;
+    }
+    const std::optional<Scelta> intera = scelta(da, a);
+    if (!intera || intera->carattere != letto[i]) {
+        return std::nullopt;
+    }
+    return Taglio{{*intera}, intera->distanza};
+}
+
+// A glyph the models read as one character where the engine, agreeing with `testo` so far, read
+// two ending in it, and had one character more left than there are glyphs (`restanti`, this one
+// among them): a glyph wide enough for two (`largo` columns) holds two that touch (the "FJ" of a
+// small serif print, whose bar reaches over the "J"), and the engine, which saw both, is read
+// there.
+std::optional<Taglio> due_come_letti(const Taglio& scelto, const QString& letto,
+                                     const QString& testo, size_t restanti, int largo,
+                                     double mediana) {
+    const qsizetype i = testo.size();
+    if (scelto.parti.size() != 1 || letto.size() - i != qsizetype(restanti) + 1 ||
+        largo < LARGO_PARTI_GLIFO * mediana || QStringView(letto).left(i) != testo ||
+        letto[i + 1] != scelto.parti.front().carattere || letto[i] == letto[i + 1]) {
+        return std::nullopt;
+    }
+    const Scelta& sola = scelto.parti.front();
+    return Taglio{{Scelta{letto[i], 0, 1, sola.altro}, sola}, scelto.peggiore};
+}
+
 } // namespace
 
 std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
@@ -785,6 +824,12 @@ std::optional<QString> codice_letto_dalle_forme(const cv::Mat& ritaglio,
         if (auto coppia =
                 taglio_come_letto(*scelto, letto, testo, da, a, mediana, minimo, scelta)) {
             scelto = std::move(coppia);
+        } else if (auto intero =
+                       intero_come_letto(*scelto, letto, testo, glifi.size() - g, da, a, scelta)) {
+            scelto = std::move(intero);
+        } else if (auto due =
+                       due_come_letti(*scelto, letto, testo, glifi.size() - g, a - da, mediana)) {
+            scelto = std::move(due);
         }
         aggiungi_parti(*scelto, fidati, testo, incerti, tagliati);
     }
@@ -1145,6 +1190,8 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     const int sotto = std::max(2, static_cast<int>(std::lround(0.17 * alto)));
     const int largo_asta = std::max(3, static_cast<int>(std::lround(0.25 * alto)));
     std::vector<double> centri;
+    std::vector<int> bordi_sinistri;
+    std::vector<int> bordi_destri;
     for (int r = scatola.y + sopra; r < scatola.y + alto - sotto; ++r) {
         const auto* riga = etichette.ptr<int>(r);
         int primo = -1;
@@ -1160,6 +1207,8 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
         if (quanti == 0 || quanti != ultimo - primo + 1 || quanti > largo_asta) {
             return std::nullopt;
         }
+        bordi_sinistri.push_back(primo);
+        bordi_destri.push_back(ultimo);
         double somma = 0;
         double pesi = 0;
         for (int c = scatola.x - 1; c <= scatola.x + scatola.width; ++c) {
@@ -1185,7 +1234,9 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     if (!dritta) {
         return std::nullopt;
     }
-    // The foot reaches out on both sides of the stem (an "L" has its on the right alone).
+    // The foot reaches out on both sides of the stem, beyond the stem's own edges (an "L" has its
+    // on the right alone; a sans-serif "I" none, its bottom row as wide as the stem, which at a
+    // fine scan's resolution reaches more than a pixel from its centre).
     const int fondo = scatola.y + alto - 1;
     int piede_primo = -1;
     int piede_ultimo = -1;
@@ -1198,11 +1249,14 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     const double piede_sinistro = centro - piede_primo;
     const double piede_destro = piede_ultimo - centro;
     if (piede_primo < 0 || std::min(piede_sinistro, piede_destro) < 1.0 ||
-        std::min(piede_sinistro, piede_destro) < 0.33 * std::max(piede_sinistro, piede_destro)) {
+        std::min(piede_sinistro, piede_destro) < 0.33 * std::max(piede_sinistro, piede_destro) ||
+        piede_primo >= mediana_interi(bordi_sinistri) ||
+        piede_ultimo <= mediana_interi(bordi_destri)) {
         return std::nullopt;
     }
     // The ink of the top rows beyond the stem's own, on each side, weighed by how far it
-    // reaches; a neighbour's serif is not its, nor the paper's grain.
+    // reaches; a neighbour's serif is not its, nor the paper's grain. The stem's own half width
+    // grows with the scale: unscaled, its right half at 300 dpi passes for an "I"'s serif.
     const int righe_cima = std::max(2, static_cast<int>(std::lround(alto / 6.0)));
     double sinistra = 0;
     double destra = 0;
@@ -1215,8 +1269,8 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
             }
             const double v =
                 std::max(0.0, inchiostro_su_carta(grigio, r, c, carta) - GRANA_CARTA_ASTA);
-            sinistra += v * std::max(0.0, centro - 0.75 - c);
-            destra += v * std::max(0.0, c - centro - 0.75);
+            sinistra += v * std::max(0.0, centro - 0.75 * scala - c);
+            destra += v * std::max(0.0, c - centro - 0.75 * scala);
         }
     }
     const double misura = (righe_cima / 2.0) * scala * scala;

@@ -22,6 +22,8 @@ constexpr double QUOTA_LUNGHEZZA_RIGA = 1.0 / 40.0;
 // ...and at most this share thick.
 constexpr double QUOTA_SPESSORE_RIGA = 0.004;
 constexpr int SENZA_LIMITE_RIGHE = 1 << 30;
+// The fringe of a rule is a pixel wide for each this many pixels of the page's longer side.
+constexpr double LATO_PER_PIXEL_FRANGIA = 1800.0;
 
 // Into `uscita`: 255 on the pixels of the runs of 255 of `img` from `minimo` to `massimo` pixels
 // long along the rows (`orizzontali`) or the columns. With no upper bound it keeps what an
@@ -177,8 +179,12 @@ cv::Mat maschera_con_sfondo_righe(const cv::Mat& grigio, int sfondo) {
     if (!con_orizzontali && !con_verticali) {
         return cv::Mat::zeros(grigio.size(), CV_8UC1);
     }
-    // The grey fringe a scan leaves along a rule goes with it.
-    const cv::Mat croce = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    // The grey fringe a scan leaves along a rule goes with it: a pixel each side at 200 dpi,
+    // two on a page drawn finer (a one-bit scan read at 300 dpi, softened to grey edges), or the
+    // fringe's pixels left beside the rule pass for a letter's stroke crossing it.
+    const int frangia = std::max(1, static_cast<int>(std::lround(lato / LATO_PER_PIXEL_FRANGIA)));
+    const cv::Mat croce =
+        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * frangia + 1, 2 * frangia + 1));
     cv::dilate(orizzontali, appoggio, croce);
     std::swap(orizzontali, appoggio);
     cv::dilate(verticali, appoggio, croce);

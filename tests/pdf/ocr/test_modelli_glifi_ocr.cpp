@@ -208,6 +208,59 @@ TEST(ModelliGlifiOcr, ModelliSimiliLascianoIlCarattereLetto) {
     }
 }
 
+// A glyph the engine read as one character, and the models too find nearest that character,
+// is not cut into two whose halves the models know surely (a fine scan's "O" as "C" and "I");
+// where the engine read two there, the cut stands.
+TEST(ModelliGlifiOcr, GlifoLettoInteroNonSiTaglia) {
+    const CellaDisegnata tondo = disegna(QStringLiteral("O"));
+    ASSERT_EQ(tondo.glifi.size(), 1u);
+    const auto [da, a] = tondo.glifi.front();
+    const int mezzo = (da + a) / 2;
+    const auto meta = forme_glifi(tondo.immagine, {{da, mezzo}, {mezzo + 1, a}});
+    ASSERT_EQ(meta.size(), 2u);
+    const CellaDisegnata altro = disegna(QStringLiteral("D"));
+    const auto d = forme_glifi(altro.immagine, altro.glifi);
+    ModelliGlifi modelli;
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'C', meta[0]);
+        modelli.aggiungi(u'I', meta[1]);
+        modelli.aggiungi(u'O', d.front()); // a round letter unlike this one: no sure reading
+    }
+    // A character's usual width well under the glyph's, as beside narrower letters.
+    const double larghezza = (a - da) / 2.0;
+    EXPECT_EQ(codice_letto_dalle_forme(tondo.immagine, tondo.glifi, modelli, "O", {}, larghezza),
+              "O");
+    EXPECT_EQ(codice_letto_dalle_forme(tondo.immagine, tondo.glifi, modelli, "CI", {}, larghezza),
+              "CI");
+}
+
+// Two letters whose ink touches make a glyph the models may read as the second alone ("FJ" as
+// "J"): where the engine read both there, with one character more than the glyphs, both stay;
+// a character the engine added where no glyph is wide enough for two is still dropped.
+TEST(ModelliGlifiOcr, DueLettereAttaccateRestanoDue) {
+    const CellaDisegnata cella = disegna(QStringLiteral("AFJ"), {2}, 2);
+    ASSERT_EQ(cella.glifi.size(), 2u);
+    const auto forme = forme_glifi(cella.immagine, cella.glifi);
+    ModelliGlifi modelli;
+    for (int volte = 0; volte < MIN_CAMPIONI_GLIFO; ++volte) {
+        modelli.aggiungi(u'A', forme[0]);
+        modelli.aggiungi(u'J', forme[1]);
+    }
+    const auto [da, a] = cella.glifi.back();
+    const double larghezza = (a - da) / 1.6;
+    const std::pair<QString, std::optional<QString>> casi[] = {
+        {"AFJ", "AFJ"},
+        {"AJ", "AJ"},
+        {"7AJ", "AJ"},
+    };
+    for (const auto& [letto, atteso] : casi) {
+        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto, {},
+                                           larghezza),
+                  atteso)
+            << letto.toStdString();
+    }
+}
+
 // Glyphs laid one place off the characters make nearly every character look misread: a code
 // whose shapes would change more than a few of its characters stays as read, while two changes
 // are still the models' to make.
@@ -1191,6 +1244,10 @@ const std::map<QChar, QStringList> GLIFI_PICCOLI = {
     {u'O',
      {"   .=*=.   ", "  +%+:+%+  ", " =@.   .@= ", ".@=     =@.", "=@.     .@=", "*@       @*",
       "*@       @*", "=@.     .@=", ".@=     =@.", " =@.   .@= ", "  +%+:+%+  ", "   .=*=.   "}},
+    // A sans-serif "I": a bar with no serifs, its foot no wider than its stem.
+    {u'|',
+     {" #@# ", " #@# ", " #@# ", " #@# ", " #@# ", " #@# ", " #@# ", " #@# ", " #@# ", " #@# ",
+      " #@# ", " #@# "}},
     {u'D',
      {"=++++=:  ", ":+@-:=%#.", " =@   .%%", " =@    +@", " =@    =@", " =@    =@", " =@    =@",
       " =@    +@", " =@    *%", " =@   .@+", ":+@-:=%* ", "#%@%%*-  "}},
@@ -1254,6 +1311,29 @@ TEST(ModelliGlifiOcr, AsteDiUnoEDiI) {
         EXPECT_EQ(aste->caratteri, 9) << carta;
     }
     EXPECT_FALSE(aste_della_cella(cv::Mat(20, 30, CV_8UC1, cv::Scalar(255))));
+}
+
+// The same tops read on a finer scan (a one-bit page read at 300 dpi, softened to grey edges:
+// every glyph half as big again, its stem wider than two pixels) say the same; a sans-serif
+// "I", whose foot is no wider than its stem, is no stem to tell, at either size.
+TEST(ModelliGlifiOcr, AsteDiUnaScansioneFine) {
+    const cv::Mat cella = cella_piccola(QStringLiteral("PL1IT|0D1|"));
+    cv::Mat fine;
+    cv::resize(cella, fine, {}, 1.5, 1.5, cv::INTER_LINEAR);
+    cv::threshold(fine, fine, 180, 255, cv::THRESH_BINARY);
+    cv::GaussianBlur(fine, fine, {0, 0}, 0.8);
+    for (const cv::Mat& immagine : {cella, fine}) {
+        const auto aste = aste_della_cella(immagine);
+        ASSERT_TRUE(aste) << immagine.cols;
+        QString lette;
+        for (const AstaGlifo& a : aste->aste) {
+            lette += a.carattere.value_or(u'?');
+        }
+        EXPECT_EQ(lette, QStringLiteral("1I1")) << immagine.cols;
+        EXPECT_EQ(codice_dalle_aste(QStringLiteral("PL1ITI0D1I"), *aste),
+                  QStringLiteral("PL1ITI0D1I"))
+            << immagine.cols;
+    }
 }
 
 // The "1"s and "I"s of a code are those its stems' tops show, in both directions; one glyph the

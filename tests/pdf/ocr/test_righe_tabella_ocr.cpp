@@ -69,6 +69,39 @@ TEST(RigheTabellaOcr, LeRigheSparisconoLeLettereRestano) {
     }
 }
 
+// The page turned by `gradi` about its centre, as a feeder turns it and the reading puts it
+// straight again: each pixel taken between its neighbours.
+cv::Mat girata(const cv::Mat& img, double gradi) {
+    const cv::Mat m = cv::getRotationMatrix2D({img.cols / 2.0F, img.rows / 2.0F}, gradi, 1.0);
+    cv::Mat uscita;
+    cv::warpAffine(img, uscita, m, img.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    return uscita;
+}
+
+// A one-bit scan read at 300 dpi, fed a little askew: thresholded, softened to grey edges and
+// put straight, its rules have a wider grey fringe than a 200 dpi grey scan's. The fringe goes
+// with the rule, or its pixels left beside the rule read as a character before each cell's text.
+TEST(RigheTabellaOcr, LaFrangiaDiUnaScansioneFineVaViaConLaRiga) {
+    cv::Mat img(3508, 2480, CV_8UC1, cv::Scalar(255));
+    const int x = 600;
+    cv::rectangle(img, cv::Rect(x, 400, 3, 1200), cv::Scalar(0), cv::FILLED);
+    for (int r = 0; r < 20; ++r) {
+        lettera(img, x + 12, 420 + r * 58);
+    }
+    img = girata(img, 0.7);
+    cv::threshold(img, img, 128, 255, cv::THRESH_BINARY);
+    cv::GaussianBlur(img, img, {0, 0}, 0.8);
+    img = girata(img, -0.7);
+    ASSERT_TRUE(togli_righe_tabella(img));
+    cv::Mat resto;
+    cv::threshold(img(cv::Rect(x - 5, 420, 13, 1160)), resto, 230, 255, cv::THRESH_BINARY_INV);
+    EXPECT_EQ(cv::countNonZero(resto), 0) << "nothing of the rule, fringe included";
+    for (int r = 0; r < 20; ++r) {
+        EXPECT_GT(scuri(img, cv::Rect(x + 10, 418 + r * 58, 20, 26)), 200) << "lettera " << r;
+    }
+}
+
 TEST(RigheTabellaOcr, UnaLetteraCheAttraversaLaRigaRestaIntera) {
     cv::Mat img = pagina_bianca();
     cv::rectangle(img, cv::Rect(100, 300, 600, 3), cv::Scalar(0), cv::FILLED);
