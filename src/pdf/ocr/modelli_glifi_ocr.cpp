@@ -1234,9 +1234,9 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     if (!dritta) {
         return std::nullopt;
     }
-    // The foot reaches out on both sides of the stem, beyond the stem's own edges (an "L" has its
-    // on the right alone; a sans-serif "I" none, its bottom row as wide as the stem, which at a
-    // fine scan's resolution reaches more than a pixel from its centre).
+    // The foot reaches out on both sides of the stem (an "L" has its on the right alone), and
+    // beyond the stem's own edges: a sans-serif "I" has none, its bottom row as wide as the stem,
+    // which at a fine scan's resolution reaches more than a pixel from its centre.
     const int fondo = scatola.y + alto - 1;
     int piede_primo = -1;
     int piede_ultimo = -1;
@@ -1250,8 +1250,8 @@ std::optional<AstaGlifo> asta_del_glifo(const cv::Mat& grigio, const cv::Mat& et
     const double piede_destro = piede_ultimo - centro;
     if (piede_primo < 0 || std::min(piede_sinistro, piede_destro) < 1.0 ||
         std::min(piede_sinistro, piede_destro) < 0.33 * std::max(piede_sinistro, piede_destro) ||
-        piede_primo >= mediana_interi(bordi_sinistri) ||
-        piede_ultimo <= mediana_interi(bordi_destri)) {
+        (piede_primo >= mediana_interi(bordi_sinistri) &&
+         piede_ultimo <= mediana_interi(bordi_destri))) {
         return std::nullopt;
     }
     // The ink of the top rows beyond the stem's own, on each side, weighed by how far it

@@ -688,10 +688,62 @@ QString testo_sicuro(const QString& testo) {
     return sicuro;
 }
 
+namespace {
+
+// Whether every word of `testo` is one a list prints (a code, a price, a word of a description):
+// letters and digits, with the few signs they hold, at least one letter or digit a word.
+bool parole_di_listino(const QString& testo) {
+    const QStringList parole = parole_riga_ocr(testo);
+    if (parole.isEmpty()) {
+        return false;
+    }
+    return std::all_of(parole.begin(), parole.end(), [](const QString& parola) {
+        bool alfanumerico = false;
+        for (const QChar c : parola) {
+            if (c.isLetterOrNumber()) {
+                alfanumerico = true;
+            } else if (!QStringView(u".,/-'%+()&:*").contains(c)) {
+                return false;
+            }
+        }
+        return alfanumerico;
+    });
+}
+
+// How many of `bordi` lie within `tolleranza` of `x`.
+int bordi_vicini(const std::vector<double>& bordi, double x, double tolleranza) {
+    return static_cast<int>(std::count_if(bordi.begin(), bordi.end(),
+                                          [&](double b) { return std::abs(b - x) <= tolleranza; }));
+}
+
+} // namespace
+
+std::vector<bool> righe_nel_testo(const std::vector<RigaOcr>& righe) {
+    std::vector<double> sinistre;
+    std::vector<double> destre;
+    for (const RigaOcr& r : righe) {
+        if (r.punteggio >= PUNTEGGIO_MINIMO) {
+            sinistre.push_back(r.x0);
+            destre.push_back(r.x1);
+        }
+    }
+    std::vector<bool> tenute;
+    for (const RigaOcr& r : righe) {
+        const double tolleranza = std::max(2.0, 0.5 * (r.y1 - r.y0));
+        tenute.push_back(r.punteggio >= PUNTEGGIO_MINIMO ||
+                         (parole_di_listino(r.testo) &&
+                          (bordi_vicini(sinistre, r.x0, tolleranza) >= MIN_RIGHE_ALLINEATE ||
+                           bordi_vicini(destre, r.x1, tolleranza) >= MIN_RIGHE_ALLINEATE)));
+    }
+    return tenute;
+}
+
 std::vector<TestoInvisibile> testi_invisibili(const std::vector<RigaOcr>& righe, double scala) {
     std::vector<TestoInvisibile> testi;
-    for (const RigaOcr& r : righe) {
-        if (r.punteggio < PUNTEGGIO_MINIMO) {
+    const std::vector<bool> tenute = righe_nel_testo(righe);
+    for (size_t k = 0; k < righe.size(); ++k) {
+        const RigaOcr& r = righe[k];
+        if (!tenute[k]) {
             continue;
         }
         const double h = std::max(2.0, (r.y1 - r.y0) / scala);

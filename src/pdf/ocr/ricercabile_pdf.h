@@ -152,8 +152,20 @@ std::vector<ParolaPosta> parole_da_voce(double x0, double y0, double x1, double 
 // "EUR" and any other character outside Latin-1 "?".
 QString testo_sicuro(const QString& testo);
 
-// The invisible texts of a page's OCR lines, on the shown page in points: lines scored under
-// PUNTEGGIO_MINIMO are skipped; each line's height h = max(2, (y1 − y0) / scala), its size
+// A line scored under PUNTEGGIO_MINIMO still enters the text layer when its words are a list's
+// (letters and digits with the signs codes and prices hold) and its left or right edge lines up
+// with those of at least this many lines scored above it on the page: the engine scores a code
+// or a short price of a one-bit or JPEG scan low even when it reads it right, and the row would
+// be lost; specks and the scraps of a picture neither read so nor stand in a column.
+inline constexpr int MIN_RIGHE_ALLINEATE = 3;
+
+// For each of a page's OCR lines, whether it enters the text layer: scored at least
+// PUNTEGGIO_MINIMO, or under it as MIN_RIGHE_ALLINEATE says (within half the line's height,
+// two pixels at least).
+std::vector<bool> righe_nel_testo(const std::vector<RigaOcr>& righe);
+
+// The invisible texts of a page's OCR lines, on the shown page in points: lines left out by
+// righe_nel_testo are skipped; each line's height h = max(2, (y1 − y0) / scala), its size
 // max(3, 0.8 h), its baseline y1 / scala − 0.2 h; the words from their ink positions, or spread
 // over the box when there are none, each made safe for the standard font and stretched over its
 // place.

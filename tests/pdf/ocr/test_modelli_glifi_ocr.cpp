@@ -254,9 +254,9 @@ TEST(ModelliGlifiOcr, DueLettereAttaccateRestanoDue) {
         {"7AJ", "AJ"},
     };
     for (const auto& [letto, atteso] : casi) {
-        EXPECT_EQ(codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto, {},
-                                           larghezza),
-                  atteso)
+        EXPECT_EQ(
+            codice_letto_dalle_forme(cella.immagine, cella.glifi, modelli, letto, {}, larghezza),
+            atteso)
             << letto.toStdString();
     }
 }

@@ -263,7 +263,8 @@ TEST(RicercabilePdf, StratoDiTestoInvisibile) {
     CacheDiProva prova;
     const double s = SCALA_OCR;
     prova.righe(Json::array({
-        record(100 * s, 100 * s, 200 * s, 112 * s, QStringLiteral("SOTTO soglia"), 0.34),
+        // Under the threshold and in no column of the lines above it.
+        record(150 * s, 100 * s, 260 * s, 112 * s, QStringLiteral("SOTTO soglia"), 0.34),
         record(100 * s, 200 * s, 200 * s, 212 * s, QStringLiteral("SOPRA soglia"), 0.35),
         record(100 * s, 300 * s, 300 * s, 312 * s, QStringLiteral("Prezzo 5€ ½kg"), 0.9),
         // Word positions from the ink: the second word starts at 250 points.
@@ -525,6 +526,40 @@ TEST(RicercabilePdf, TestiInvisibiliDiUnaRiga) {
     ASSERT_EQ(bassi.size(), 1u);
     EXPECT_DOUBLE_EQ(bassi[0].size, 3);
     EXPECT_DOUBLE_EQ(bassi[0].y, 11 - 0.4);
+}
+
+// A line the engine scored low is kept when it reads as a list's words and stands in a column
+// of lines scored well (its left or its right edge theirs): a code or a short price of a one-bit
+// scan, read right, is no longer lost from the copy. A low line of signs, or one standing
+// nowhere the sure lines stand, is still left out.
+TEST(RicercabilePdf, RigheIncerteInColonnaEntranoNelTesto) {
+    std::vector<RigaOcr> righe;
+    for (int k = 0; k < 4; ++k) {
+        const double y = 100 + 30 * k;
+        righe.push_back({112, y, 250, y + 16, QStringLiteral("2017%1VS.3").arg(k), 0.9, {}});
+        righe.push_back({1484, y, 1540, y + 18, QStringLiteral("4,2%1").arg(k), 0.9, {}});
+    }
+    const struct {
+        RigaOcr riga;
+        bool tenuta;
+    } casi[] = {
+        {{113, 300, 250, 316, "2083238VS.3", 0.32, {}}, true},           // the codes' left edge
+        {{1490, 300, 1541, 318, "4,21", 0.30, {}}, true},                // the prices' right edge
+        {{583, 300, 1295, 318, "LUME GIOGA80 V2 E14", 0.33, {}}, false}, // a column of its own
+        {{112, 300, 180, 316, "~ «»", 0.2, {}}, false},                  // signs, not words
+        {{112, 300, 180, 316, "", 0.2, {}}, false},
+        {{700, 300, 900, 316, "ANY TEXT", 0.5, {}}, true}, // scored well enough
+    };
+    for (const auto& caso : casi) {
+        std::vector<RigaOcr> pagina = righe;
+        pagina.push_back(caso.riga);
+        const std::vector<bool> tenute = righe_nel_testo(pagina);
+        ASSERT_EQ(tenute.size(), pagina.size());
+        EXPECT_EQ(tenute.back(), caso.tenuta) << caso.riga.testo.toStdString();
+        EXPECT_EQ(testi_invisibili(pagina, 1).size(),
+                  righe.size() +
+                      (caso.tenuta ? size_t(parole_riga_ocr(caso.riga.testo).size()) : 0));
+    }
 }
 
 TEST(RicercabilePdf, UscitaDelFiglioMalformata) {
