@@ -927,6 +927,13 @@ LeggiGlifi leggi_glifi_della_cella(MotoreOcr& motore, CellaDelCodice& cella) {
     };
 }
 
+// Whether one of `glifi` is wide enough for two characters of the usual width `larghezza`.
+bool glifo_per_due(const std::vector<std::pair<int, int>>& glifi, double larghezza) {
+    return larghezza > 0 && std::any_of(glifi.begin(), glifi.end(), [&](const auto& g) {
+               return g.second - g.first >= LARGO_PARTI_GLIFO * larghezza;
+           });
+}
+
 // Code `k` (`testo`, its glyphs `forme`) put right against the column's other codes
 // (codice_corretto, its glyphs read again alone where that decides), less a character of no ink
 // of its own (senza_carattere_in_piu), and confirmed by the document's glyphs
@@ -942,9 +949,17 @@ QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
     // a pair that touches, not a glyph read twice, and the class the other codes give a
     // position is no evidence against the glyphs. Its glyphs are still read again alone where
     // glyph i is character i.
-    const bool spiegato = codice_spiegato_dalle_forme(testo, forme, m.dalle_forme.modelli);
+    // So is a code one glyph short whose glyphs include one wide enough for two characters
+    // (the "FJ" of a small serif print): no character was read twice, and the column is asked
+    // only what it says without the glyphs.
+    const bool attaccati =
+        glifi > 0 && glifi + 1 == testo.size() && glifo_per_due(codice.glifi, m.larghezza_tipica);
+    const bool spiegato =
+        attaccati || codice_spiegato_dalle_forme(testo, forme, m.dalle_forme.modelli);
     QString nuovo = testo;
-    if (!spiegato || glifi == testo.size()) {
+    if (attaccati) {
+        nuovo = codice_corretto(forma, k, -1, rileggi);
+    } else if (!spiegato || glifi == testo.size()) {
         nuovo = codice_corretto(forma, k, glifi, rileggi);
     }
     if (spiegato && nuovo.size() != testo.size()) {

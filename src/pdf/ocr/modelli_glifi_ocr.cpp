@@ -769,16 +769,18 @@ std::optional<Taglio> intero_come_letto(const Taglio& scelto, const QString& let
 
 // A glyph the models read as one character where the engine, agreeing with `testo` so far, read
 // two ending in it, and had one character more left than there are glyphs (`restanti`, this one
-// among them): a glyph wide enough for two (`largo` columns) holds two that touch (the "FJ" of a
-// small serif print, whose bar reaches over the "J"), and the engine, which saw both, is read
-// there.
+// among them), or two more with that last character read twice ("FJJ"): a glyph wide enough for
+// two (`largo` columns) holds two that touch (the "FJ" of a small serif print, whose bar reaches
+// over the "J"), and the engine, which saw both, is read there.
 std::optional<Taglio> due_come_letti(const Taglio& scelto, const QString& letto,
                                      const QString& testo, size_t restanti, int largo,
                                      double mediana) {
     const qsizetype i = testo.size();
-    if (scelto.parti.size() != 1 || letto.size() - i != qsizetype(restanti) + 1 ||
+    const qsizetype in_piu = letto.size() - i - qsizetype(restanti);
+    if (scelto.parti.size() != 1 || in_piu < 1 || in_piu > 2 ||
         largo < LARGO_PARTI_GLIFO * mediana || QStringView(letto).left(i) != testo ||
-        letto[i + 1] != scelto.parti.front().carattere || letto[i] == letto[i + 1]) {
+        letto[i + 1] != scelto.parti.front().carattere || letto[i] == letto[i + 1] ||
+        (in_piu == 2 && letto[i + 2] != letto[i + 1])) {
         return std::nullopt;
     }
     const Scelta& sola = scelto.parti.front();

@@ -235,8 +235,9 @@ TEST(ModelliGlifiOcr, GlifoLettoInteroNonSiTaglia) {
 }
 
 // Two letters whose ink touches make a glyph the models may read as the second alone ("FJ" as
-// "J"): where the engine read both there, with one character more than the glyphs, both stay;
-// a character the engine added where no glyph is wide enough for two is still dropped.
+// "J"): where the engine read both there, with one character more than the glyphs (or the
+// second read twice), both stay; a character the engine added where no glyph is wide enough for
+// two is still dropped.
 TEST(ModelliGlifiOcr, DueLettereAttaccateRestanoDue) {
     const CellaDisegnata cella = disegna(QStringLiteral("AFJ"), {2}, 2);
     ASSERT_EQ(cella.glifi.size(), 2u);
@@ -249,9 +250,9 @@ TEST(ModelliGlifiOcr, DueLettereAttaccateRestanoDue) {
     const auto [da, a] = cella.glifi.back();
     const double larghezza = (a - da) / 1.6;
     const std::pair<QString, std::optional<QString>> casi[] = {
-        {"AFJ", "AFJ"},
-        {"AJ", "AJ"},
-        {"7AJ", "AJ"},
+        {"AFJ", "AFJ"}, {"AFJJ", "AFJ"}, // the second read twice
+        {"AFJF", "AJ"},                  // no letter read twice: the models read it
+        {"AJ", "AJ"},   {"7AJ", "AJ"},
     };
     for (const auto& [letto, atteso] : casi) {
         EXPECT_EQ(
