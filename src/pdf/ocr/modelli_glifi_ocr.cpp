@@ -746,6 +746,20 @@ std::optional<Taglio> taglio_come_letto(const Taglio& scelto, const QString& let
     return taglio;
 }
 
+// Whether `letto` begins as `testo`, character by character the same or look-alikes: the
+// column's reading may have put a "0" for an "O" before a glyph, which leaves the two aligned.
+bool inizio_come_letto(const QString& letto, const QString& testo) {
+    if (letto.size() < testo.size()) {
+        return false;
+    }
+    for (qsizetype k = 0; k < testo.size(); ++k) {
+        if (letto[k] != testo[k] && !simili_carattere(letto[k]).contains(testo[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A glyph cut in parts where the engine, agreeing with `testo` so far, read one character, and
 // had as many characters left as there are glyphs (`restanti`, this one among them): the whole
 // glyph stays that character when the models too find it nearest, however far. A wide round
@@ -767,8 +781,8 @@ std::optional<Taglio> intero_come_letto(const Taglio& scelto, const QString& let
     return Taglio{{*intera}, intera->distanza};
 }
 
-// A glyph the models read as one character where the engine, agreeing with `testo` so far, read
-// two ending in it, and had one character more left than there are glyphs (`restanti`, this one
+// A glyph the models read as one character where the engine, agreeing with `testo` so far
+// (inizio_come_letto), read two ending in it, and had one character more left than there are glyphs (`restanti`, this one
 // among them), or two more with that last character read twice ("FJJ"): a glyph wide enough for
 // two (`largo` columns) holds two that touch (the "FJ" of a small serif print, whose bar reaches
 // over the "J"), and the engine, which saw both, is read there.
@@ -778,7 +792,7 @@ std::optional<Taglio> due_come_letti(const Taglio& scelto, const QString& letto,
     const qsizetype i = testo.size();
     const qsizetype in_piu = letto.size() - i - qsizetype(restanti);
     if (scelto.parti.size() != 1 || in_piu < 1 || in_piu > 2 ||
-        largo < LARGO_PARTI_GLIFO * mediana || QStringView(letto).left(i) != testo ||
+        largo < LARGO_PARTI_GLIFO * mediana || !inizio_come_letto(letto, testo) ||
         letto[i + 1] != scelto.parti.front().carattere || letto[i] == letto[i + 1] ||
         (in_piu == 2 && letto[i + 2] != letto[i + 1])) {
         return std::nullopt;
