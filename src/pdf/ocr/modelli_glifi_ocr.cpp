@@ -782,10 +782,11 @@ std::optional<Taglio> intero_come_letto(const Taglio& scelto, const QString& let
 }
 
 // A glyph the models read as one character where the engine, agreeing with `testo` so far
-// (inizio_come_letto), read two ending in it, and had one character more left than there are glyphs (`restanti`, this one
-// among them), or two more with that last character read twice ("FJJ"): a glyph wide enough for
-// two (`largo` columns) holds two that touch (the "FJ" of a small serif print, whose bar reaches
-// over the "J"), and the engine, which saw both, is read there.
+// (inizio_come_letto), read two ending in it, and had one character more left than there are
+// glyphs (`restanti`, this one among them), or two more with that last character read twice
+// ("FJJ"): a glyph wide enough for two (`largo` columns) holds two that touch (the "FJ" of a
+// small serif print, whose bar reaches over the "J"), and the engine, which saw both, is read
+// there.
 std::optional<Taglio> due_come_letti(const Taglio& scelto, const QString& letto,
                                      const QString& testo, size_t restanti, int largo,
                                      double mediana) {
