@@ -81,18 +81,27 @@ def modelli(caso):
     return "%s/%s %s" % (primo, secondo, misura), primo, misura
 
 
+def descrizione(caso, oggetto, nomi, dettagli):
+    """The object with its details and the models it fits, or the models before the details."""
+    if caso.randrange(2):
+        return " ".join([oggetto] + dettagli + ["per", nomi])
+    return " ".join([oggetto, nomi] + dettagli)
+
+
+def codice_ricambio(caso, oggetto, primo, misura):
+    """The object's first letters, part of the model's name, its size, a finish, a variant."""
+    codice = oggetto[:2].upper() + primo[:caso.randrange(3, len(primo) + 1)] + misura
+    codice += caso.choice(FINITURE)
+    return codice + (str(caso.randrange(1, 10)) if caso.randrange(3) == 0 else "")
+
+
 def riga(caso):
     oggetto = caso.choice(OGGETTI)
     nomi, primo, misura = modelli(caso)
-    dettagli = caso.sample(DETTAGLI, caso.randrange(0, 3))
-    if caso.randrange(2):
-        testo = " ".join([oggetto] + dettagli + ["per", nomi])
-    else:
-        testo = " ".join([oggetto, nomi] + dettagli)
+    testo = descrizione(caso, oggetto, nomi, caso.sample(DETTAGLI, caso.randrange(0, 3)))
     while pdfmetrics.stringWidth(testo, "DejaVuSans", CORPO) > LARGO_DESCRIZIONE:
         testo = testo.rsplit(" ", 1)[0]
-    codice = oggetto[:2].upper() + primo[:caso.randrange(3, len(primo) + 1)] + misura
-    codice += caso.choice(FINITURE) + (str(caso.randrange(1, 10)) if caso.randrange(3) == 0 else "")
+    codice = codice_ricambio(caso, oggetto, primo, misura)
     return codice[:14], testo, testo_prezzo(prezzo(caso))
 
 
@@ -118,13 +127,8 @@ def riga_lunga(caso):
     else:
         oggetto = caso.choice(OGGETTI)
         nomi, primo, misura = modelli(caso)
-        dettagli = caso.sample(DETTAGLI, caso.randrange(3, 9))
-        if caso.randrange(2):
-            testo = " ".join([oggetto] + dettagli + ["per", nomi])
-        else:
-            testo = " ".join([oggetto, nomi] + dettagli)
-        codice = oggetto[:2].upper() + primo[:caso.randrange(3, len(primo) + 1)] + misura
-        codice += caso.choice(FINITURE) + (str(caso.randrange(1, 10)) if caso.randrange(3) == 0 else "")
+        testo = descrizione(caso, oggetto, nomi, caso.sample(DETTAGLI, caso.randrange(3, 9)))
+        codice = codice_ricambio(caso, oggetto, primo, misura)
     while pdfmetrics.stringWidth(testo, "DejaVuSans", CORPO) > largo:
         testo = testo.rsplit(" ", 1)[0]
     return codice[:14], testo, valore
