@@ -265,6 +265,60 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
     return true;
 }
 
+namespace {
+
+bool parola_con_punti(const QString& parola) {
+    static const QRegularExpression forma(QStringLiteral("^[A-Z0-9]+(\\.[A-Z0-9]*)*$"));
+    return parola.size() >= 4 && forma.match(parola).hasMatch() &&
+           std::any_of(parola.begin(), parola.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// True when every character of `corta` stands in `lunga` in the same order.
+bool dentro_in_ordine(const QString& corta, const QString& lunga) {
+    qsizetype j = 0;
+    for (const QChar c : lunga) {
+        if (j < corta.size() && corta[j] == c) {
+            ++j;
+        }
+    }
+    return j == corta.size();
+}
+
+} // namespace
+
+bool rileggi_parola_con_punti(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga) {
+    const QString letto = riga.testo.trimmed();
+    if (riga.confidenza >= CONFIDENZA_RILETTURA_CODICE || !parola_con_punti(letto)) {
+        return false;
+    }
+    const ScatolaRigaOcr s = scatola_riga_ocr(riga);
+    const int margine = std::max(2, static_cast<int>((s.y1 - s.y0) / 3));
+    const cv::Mat ritaglio =
+        ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine, static_cast<int>(s.y0) - margine,
+                        static_cast<int>(s.x1) + 1 + margine, static_cast<int>(s.y1) + 1 + margine);
+    if (ritaglio.empty()) {
+        return false;
+    }
+    const auto lettura = motore.rileggi(ritaglio, true, CARATTERI_CODICE + u'.');
+    if (!lettura || lettura->confidenza <= riga.confidenza) {
+        return false;
+    }
+    const QString nuovo = lettura->testo.trimmed();
+    if (nuovo.size() <= letto.size() || !parola_con_punti(nuovo) ||
+        !dentro_in_ordine(letto, nuovo)) {
+        return false;
+    }
+    // What the engine adds must be ink it left unread: the box shows a glyph for each character
+    // of the new reading. A re-reading also splits a wide letter in two ("VS" read "V5S").
+    if (cella_glifi(grigio, s.y0, s.y1, s.x0, s.x1 + 1 + margine).glifi.size() !=
+        size_t(nuovo.size())) {
+        return false;
+    }
+    riga.testo = nuovo;
+    riga.confidenza = lettura->confidenza;
+    return true;
+}
+
 CellaGlifi cella_glifi(const cv::Mat& grigio, double y0, double y1, double sinistra,
                        double destra) {
     CellaGlifi cella;

@@ -74,6 +74,17 @@ QString testo_con_codici(const QString& testo, const std::vector<CellaOcr>& cell
 bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga,
                          CellaOcr& cella);
 
+// A line that is one word alone, shaped like a code with points ("1251579.S", "2010031.1":
+// capitals and digits, a digit among them, points between), found in no code column and read
+// with a confidence under CONFIDENZA_RILETTURA_CODICE: its box read again alone as one line of
+// capitals, digits and points. The engine can give up on the last letter or on a point of such
+// a code ("1251579.", "12511772" with nothing to say so but its confidence); the new reading is
+// kept in `riga`, with its confidence, only when it is surer, of the same shape, holds every
+// character the engine read in the same order and more besides, and has as many characters as
+// the box shows glyphs: the re-reading may restore what the engine left out, never change what
+// it read. True when a new reading was kept.
+bool rileggi_parola_con_punti(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr& riga);
+
 // A code's cell image and glyphs, for the line's box from y0 to y1 and the cell from `sinistra`
 // to `destra` (pixels of the page).
 CodiceInPagina codice_in_pagina(const cv::Mat& grigio, double y0, double y1, double sinistra,

@@ -404,7 +404,13 @@ std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
             }
         }
         if (mie.empty()) {
-            righe.push_back(riga_da_motore(&grigio, trovate[k]));
+            RigaMotoreOcr riga = trovate[k];
+            try {
+                rileggi_parola_con_punti(motore, grigio, riga);
+            } catch (const std::exception&) {
+                riga = trovate[k]; // as the page's reading gave it
+            }
+            righe.push_back(riga_da_motore(&grigio, riga));
             continue;
         }
         try {

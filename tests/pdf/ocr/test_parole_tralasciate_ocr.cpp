@@ -1,5 +1,7 @@
 #include "pdf/ocr/parole_tralasciate_ocr.h"
 
+#include "pdf/ocr/codici_pagina_ocr.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -129,4 +131,84 @@ TEST(ParoleTralasciateOcr, LaParolaRilettaDaSolaSeIlMotoreNeECerto) {
     aggiungi_parole_tralasciate(muto, pagina, righe);
     EXPECT_EQ(muto.ritagli.size(), 4u);
     EXPECT_EQ(righe.size(), lette.size());
+}
+
+namespace {
+
+// An engine whose page is already read, answering the one crop read again alone, and keeping
+// what it was asked.
+class MotoreUnaRilettura final : public MotoreOcr {
+public:
+    std::optional<LetturaRitaglio> risposta;
+    int chiamate = 0;
+    QString ammessi_chiesti;
+    std::vector<RigaMotoreOcr> riconosci(const cv::Mat*, const QString&) override { return {}; }
+    std::optional<LetturaRitaglio> rileggi(const cv::Mat&, bool una_riga,
+                                           const QString& ammessi) override {
+        EXPECT_TRUE(una_riga);
+        ++chiamate;
+        ammessi_chiesti = ammessi;
+        return risposta;
+    }
+};
+
+} // namespace
+
+// A code with a point, alone on its line in an unruled list, that the engine gave up on: its
+// last letter or its point lost, the confidence next to none. Read again alone, with points
+// allowed, it comes back whole; a re-reading that changes a character the engine read, adds one
+// where the ink shows no glyph, or is no surer, is not taken.
+TEST(CodiciPaginaOcr, UnCodiceConIPuntiIncertoSiRileggeDaSolo) {
+    struct Caso {
+        QString letto;
+        double confidenza;
+        std::optional<LetturaRitaglio> riletto;
+        int glifi; // printed in the line's box
+        QString atteso;
+        bool chiesto; // the engine asked to read the line again
+    };
+    const std::vector<Caso> casi = {
+        // The last letter after the point, the point, both restored.
+        {"1251579.", 0.0, LetturaRitaglio{"1251579.S\n", 0.93}, 9, "1251579.S", true},
+        {"12511772", 0.27, LetturaRitaglio{"1251177.2", 0.91}, 9, "1251177.2", true},
+        {"80.16", 0.1, LetturaRitaglio{"80.1636", 0.9}, 7, "80.1636", true},
+        // A wide letter read as two: no glyph for the character added.
+        {"2083238VS.3", 0.2, LetturaRitaglio{"2083238V5S.3", 0.9}, 11, "2083238VS.3", true},
+        // A character the engine read changed, or one taken out: the engine's reading stays.
+        {"1251579.", 0.0, LetturaRitaglio{"1251578.S", 0.93}, 9, "1251579.", true},
+        {"12511772", 0.27, LetturaRitaglio{"1251177", 0.95}, 8, "12511772", true},
+        {"12511772", 0.27, LetturaRitaglio{"12511772", 0.95}, 8, "12511772", true},
+        // No surer, or not a code's shape, or nothing read.
+        {"1251579.", 0.3, LetturaRitaglio{"1251579.S", 0.3}, 9, "1251579.", true},
+        {"1251579.", 0.0, LetturaRitaglio{"1251579. S", 0.9}, 9, "1251579.", true},
+        {"1251579.", 0.0, std::nullopt, 9, "1251579.", true},
+        // Not asked: a line read surely, a price, words, a word without a digit, a short one.
+        {"1251579.", 0.8, LetturaRitaglio{"1251579.S", 0.93}, 9, "1251579.", false},
+        {"7,79", 0.1, LetturaRitaglio{"7,795", 0.9}, 5, "7,79", false},
+        {"VETRO OPALE", 0.1, LetturaRitaglio{"VETRO OPALE 2", 0.9}, 12, "VETRO OPALE", false},
+        {"CAVO.", 0.1, LetturaRitaglio{"CAVO.S", 0.9}, 6, "CAVO.", false},
+        {"E27", 0.1, LetturaRitaglio{"E27.1", 0.9}, 5, "E27", false},
+    };
+    for (const Caso& c : casi) {
+        // The glyphs 8 pixels wide, 4 apart, in the line's box.
+        cv::Mat pagina(80, 240, CV_8UC1, cv::Scalar(255));
+        for (int g = 0; g < c.glifi; ++g) {
+            cv::rectangle(pagina, cv::Rect(42 + 12 * g, 31, 8, 13), cv::Scalar(0), cv::FILLED);
+        }
+        MotoreUnaRilettura motore;
+        motore.risposta = c.riletto;
+        RigaMotoreOcr riga = riga_motore(40, 30, 40 + 12 * c.glifi, 45, c.letto);
+        riga.confidenza = c.confidenza;
+        const bool cambiata = rileggi_parola_con_punti(motore, pagina, riga);
+        EXPECT_EQ(riga.testo, c.atteso) << c.letto.toStdString();
+        EXPECT_EQ(cambiata, c.atteso != c.letto) << c.letto.toStdString();
+        EXPECT_EQ(motore.chiamate, c.chiesto ? 1 : 0) << c.letto.toStdString();
+        EXPECT_DOUBLE_EQ(riga.confidenza, cambiata ? c.riletto->confidenza : c.confidenza)
+            << c.letto.toStdString();
+        if (c.chiesto) {
+            for (const QChar ammesso : QStringLiteral(".S7")) {
+                EXPECT_TRUE(motore.ammessi_chiesti.contains(ammesso)) << c.letto.toStdString();
+            }
+        }
+    }
 }
