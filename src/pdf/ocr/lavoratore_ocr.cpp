@@ -362,6 +362,7 @@ void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMo
         }
     };
     std::vector<CellaOcr> illeggibili;
+    std::vector<CellaOcr> lette;
     for (const CellaOcr& c : celle_prezzo(posti)) {
         const QStringList parole = parole_riga_ocr(trovate[c.riga].testo);
         if (c.prima >= parole.size()) {
@@ -370,18 +371,30 @@ void rileggi_prezzi(MotoreOcr& motore, const cv::Mat& grigio, std::vector<RigaMo
         const auto prezzo = rileggi_prezzo(motore, grigio, posti[c.riga].y0, posti[c.riga].y1,
                                            c.sinistra, c.destra);
         if (!prezzo) {
-            if (!parola_prezzo(parole[c.prima])) {
-                illeggibili.push_back(c);
-            }
+            (parola_prezzo(parole[c.prima]) ? lette : illeggibili).push_back(c);
             continue;
         }
         impara_da_prezzo(grigio, posti[c.riga].y0, posti[c.riga].y1, c.sinistra, c.destra,
                          prezzo->testo, fidati);
         metti(c, *prezzo);
+        lette.push_back(c);
     }
     for (const CellaOcr& c : illeggibili) {
         const auto testo = prezzo_dai_modelli(grigio, posti[c.riga].y0, posti[c.riga].y1,
                                               c.sinistra, c.destra, fidati);
+        if (testo) {
+            metti(c, LetturaRitaglio{*testo, CONFIDENZA_PREZZO_DAI_MODELLI});
+        }
+    }
+    // A price the engine read surely and the page's digits read otherwise is theirs.
+    for (const CellaOcr& c : lette) {
+        const QStringList parole = parole_riga_ocr(trovate[c.riga].testo);
+        if (c.prima >= parole.size()) {
+            continue;
+        }
+        const auto testo =
+            prezzo_corretto_dai_modelli(parole[c.prima], grigio, posti[c.riga].y0, posti[c.riga].y1,
+                                        c.sinistra, c.destra, fidati);
         if (testo) {
             metti(c, LetturaRitaglio{*testo, CONFIDENZA_PREZZO_DAI_MODELLI});
         }

@@ -205,3 +205,22 @@ std::optional<QString> prezzo_dai_modelli(const cv::Mat& grigio, double y0, doub
     }
     return testo;
 }
+
+std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const cv::Mat& grigio,
+                                                   double y0, double y1, double sinistra,
+                                                   double destra, const ModelliGlifi& modelli) {
+    const auto cifre = [](const QString& testo) {
+        QString solo;
+        for (const QChar c : testo) {
+            if (c.isDigit()) {
+                solo += c;
+            }
+        }
+        return solo;
+    };
+    const auto testo = prezzo_dai_modelli(grigio, y0, y1, sinistra, destra, modelli);
+    if (!testo || cifre(*testo).size() != cifre(letto).size() || cifre(*testo) == cifre(letto)) {
+        return std::nullopt;
+    }
+    return testo;
+}

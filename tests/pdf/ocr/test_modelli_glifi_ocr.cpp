@@ -931,6 +931,46 @@ TEST(PrezziPaginaOcr, PrezzoLettoDaiModelliDelleCifre) {
               std::nullopt);
 }
 
+// A price the engine read surely but wrongly ("7,75" as "7,79" in a JPEG's ringing) is the one
+// the page's digits read; a reading they share, a price they cannot read, or one where they
+// count another number of digits (a glyph split or joined) stays the engine's.
+TEST(PrezziPaginaOcr, PrezzoLettoMaleCorrettoDaiModelliDelleCifre) {
+    const auto riga_di = [](const QString& prezzo, cv::Mat& immagine, double& sinistra,
+                            double& destra) {
+        const CellaDisegnata cella = disegna(prezzo);
+        immagine = cv::Mat(44, 300, CV_8UC1, cv::Scalar(255));
+        const int scarto = immagine.cols - cella.immagine.cols;
+        cella.immagine.copyTo(immagine(cv::Rect(scarto, 0, cella.immagine.cols, 44)));
+        sinistra = scarto + cella.glifi.front().first;
+        destra = scarto + cella.glifi.back().second;
+    };
+    ModelliGlifi fidati;
+    for (const QString& prezzo : {QStringLiteral("1.234,50"), QStringLiteral("867,90")}) {
+        cv::Mat immagine;
+        double sinistra = 0, destra = 0;
+        riga_di(prezzo, immagine, sinistra, destra);
+        for (int volte = 0; volte < MIN_CAMPIONI_FIDATI; ++volte)
+            impara_da_prezzo(immagine, 8, 36, sinistra, destra, prezzo, fidati);
+    }
+    struct Caso {
+        QString stampato, letto;
+        std::optional<QString> atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"7,75", "7,79", "7,75"},          {"37,55", "37,59", "37,55"},
+        {"2,77", "2,17", "2,77"},          {"7,75", "7,75", std::nullopt},
+        {"7,75", "€7,75", std::nullopt},   {"71,92", "1,92", std::nullopt},
+        {"10,62", "110,62", std::nullopt}, {"1,7K", "1,79", std::nullopt}};
+    for (const Caso& c : casi) {
+        cv::Mat immagine;
+        double sinistra = 0, destra = 0;
+        riga_di(c.stampato, immagine, sinistra, destra);
+        EXPECT_EQ(prezzo_corretto_dai_modelli(c.letto, immagine, 8, 36, sinistra, destra, fidati),
+                  c.atteso)
+            << c.stampato.toStdString() << " " << c.letto.toStdString();
+    }
+}
+
 namespace {
 
 // A page of one word a line, each drawn as printed (`stampate`) and read as `lette`, its place
