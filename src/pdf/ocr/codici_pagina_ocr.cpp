@@ -1660,6 +1660,31 @@ QString cifre_rimesse(const QString& letto, const QString& nuovo,
     return giusto;
 }
 
+std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_letti,
+                                             std::vector<QString> dalle_forme) {
+    const FormaCodici forma(come_letti);
+    for (size_t k = 0; k < dalle_forme.size() && k < come_letti.size(); ++k) {
+        QString& nuovo = dalle_forme[k];
+        const QString& letto = come_letti[k];
+        if (nuovo.size() != letto.size()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < nuovo.size(); ++i) {
+            const bool a_cifra = letto[i].isLetter() && nuovo[i].isDigit();
+            const bool a_lettera = letto[i].isDigit() && nuovo[i].isLetter();
+            if ((!a_cifra && !a_lettera) || simili_carattere(letto[i]).contains(nuovo[i])) {
+                continue;
+            }
+            const auto attesa = forma.classe(letto, i, k);
+            if (attesa && attesa->sicura &&
+                attesa->classe == (a_cifra ? ClasseCarattere::lettera : ClasseCarattere::cifra)) {
+                nuovo[i] = letto[i];
+            }
+        }
+    }
+    return dalle_forme;
+}
+
 void correggi_codici(const std::vector<MotoreOcr*>& motori,
                      std::vector<std::vector<RigaOcr>>& pagine,
                      const std::vector<CodiceInPagina>& codici, const ModelliGlifi& fidati,
@@ -1668,7 +1693,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     const std::vector<QString> come_letti = codici_come_letti(pagine, codici);
     const std::vector<std::vector<cv::Mat>> forme = forme_dei_codici(come_letti, codici);
     const ModelliDeiCodici m = modelli_dei_codici(come_letti, forme, codici, fidati);
-    const std::vector<QString>& testi = m.dalle_forme.codici;
+    const std::vector<QString> testi = con_le_classi_dei_letti(come_letti, m.dalle_forme.codici);
     const FormaCodici forma(testi);
     std::vector<CodiceRiletto> riletti(codici.size());
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {

@@ -225,6 +225,15 @@ inline constexpr double PARTE_CODICI_CIFRE = 0.5;
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
                       const std::vector<QString>& famiglia, qsizetype comuni);
 
+// The codes the shapes put right (`dalle_forme`) with each letter the engine read (`come_letti`)
+// that they made a digit of another shape put back where the codes as the engine read them
+// surely show letters at that place, and each digit made such a letter where they surely show
+// digits: the shape of a touching pair or of a broken glyph can stand nearer a model of another
+// class ("FJ" read "F3"). Look-alikes ("0" for "O") are the engine's own mistakes, which its
+// other readings share: there the shapes decide.
+std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_letti,
+                                             std::vector<QString> dalle_forme);
+
 // Puts right the codes of every page against one another (codice_corretto), reading a glyph
 // again alone with the engine where that decides; a code still read with a character more than
 // its glyphs loses the one with no ink of its own where its glyphs, read alone, and their widths

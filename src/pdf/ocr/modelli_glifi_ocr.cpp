@@ -289,11 +289,32 @@ std::optional<double> ModelliGlifi::distanza(QChar c, const cv::Mat& forma, int 
 
 namespace {
 
-// Whether `corretto` changes more characters of `testo` (as long) than MAX_CAMBI_FORME allows.
+// Whether each character `corretto` changes in `testo` (at least two) is the one `testo` reads
+// beside it on the side `passo`, or a look-alike of it: the reading of glyphs laid one place off.
+bool un_posto_fuori(const QString& testo, const QString& corretto, qsizetype passo) {
+    qsizetype cambiati = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (corretto[i] == testo[i]) {
+            continue;
+        }
+        const qsizetype j = i + passo;
+        if (j < 0 || j >= testo.size() ||
+            (corretto[i] != testo[j] && !simili_carattere(testo[j]).contains(corretto[i]))) {
+            return false;
+        }
+        ++cambiati;
+    }
+    return cambiati >= 2;
+}
+
+// Whether `corretto` changes more characters of `testo` (as long) than MAX_CAMBI_FORME allows,
+// or changes them as glyphs laid one place off read ("FALUCCI12FJ", its "L" parted and its "FJ"
+// touching, read "FALUCCII1FJ").
 bool troppi_cambi(const QString& testo, const QString& corretto) {
     const auto cambiati = std::inner_product(testo.begin(), testo.end(), corretto.begin(),
                                              qsizetype(0), std::plus<>(), std::not_equal_to<>());
-    return cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4);
+    return cambiati > std::max<qsizetype>(MAX_CAMBI_FORME, testo.size() / 4) ||
+           un_posto_fuori(testo, corretto, -1) || un_posto_fuori(testo, corretto, 1);
 }
 
 } // namespace

@@ -651,6 +651,24 @@ TEST(ModelliGlifiOcr, IGlifiFidatiCorreggonoGliErroriCopiatiNeiModelli) {
               "AB1320");
 }
 
+// Glyphs laid one place off (a glyph parted by a faint stroke where two others touch) read each
+// as the character beside it: a reading whose every change is the engine's neighbouring
+// character, or a look-alike of it, is no reading. One such change alone is still a correction.
+TEST(ModelliGlifiOcr, FormeUnPostoFuoriNonRiscrivonoIlCodice) {
+    ModelliGlifi modelli;
+    ASSERT_NO_FATAL_FAILURE(impara_da(modelli, QStringLiteral("AI12CD")));
+    const QString letto = QStringLiteral("AI12CD");
+    const CellaDisegnata cella = disegna(letto);
+    const auto forme = forme_caratteri(letto, cella.immagine, cella.glifi);
+    ASSERT_EQ(forme.size(), 6u);
+    // The "1" and "2" places showing the glyphs before them.
+    const std::vector<cv::Mat> fuori = {forme[0], forme[1], forme[1], forme[2], forme[4], forme[5]};
+    EXPECT_EQ(codice_dalle_forme(letto, fuori, modelli), letto);
+    // Only the "1" place shows an "I": one change, kept.
+    const std::vector<cv::Mat> una = {forme[0], forme[1], forme[1], forme[3], forme[4], forme[5]};
+    EXPECT_EQ(codice_dalle_forme(letto, una, modelli), QStringLiteral("AII2CD"));
+}
+
 // A code whose letters all touch two by two has pairs for its median glyph: cut by that width,
 // no glyph is seen as two characters. The document's usual width of one character tells.
 TEST(ModelliGlifiOcr, CodiceDiCoppieLettoConLaLarghezzaDelDocumento) {
@@ -842,6 +860,37 @@ TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
     for (const Caso& caso : casi) {
         EXPECT_EQ(cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni), caso.atteso)
             << caso.letto.toStdString() << " -> " << caso.nuovo.toStdString();
+    }
+}
+
+// The shapes of a touching pair or of a broken glyph can stand nearer a model of another class:
+// the "J" of "FJ" read "3". Where the codes as the engine read them surely show letters at that
+// place, the engine's letter comes back, and so does its digit where they show digits; a
+// look-alike ("0" for "O", which the engine's other readings may share) or a reading of another
+// length stays as the shapes made it.
+TEST(ModelliGlifiOcr, LettereDelMotoreDoveISuoiCodiciMostranoLettere) {
+    const std::vector<QString> letti = {
+        "VESIBOGD12FJ", "VESIBOGD12BC", "VESIBOGD12NN", "VESIBOGD12OR", "VESIBOGD12AM",
+        "VESIBOGD12TR", "SOMIRA60P",    "SOMIRA61P",    "SOMIRA65P",    "SOMIRA63P",
+        "SOMIRA69P",    "SOMIRA67P",    "PLNINFEO095",  "PLNINFEO011",  "PLNINFEO044",
+        "PLNINFEO021",  "PLNINFEO033",  "PLNINFEO058"};
+    struct Caso {
+        size_t k;
+        QString dalle_forme;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {0, "VESIBOGD12F3", "VESIBOGD12FJ"}, // a letter made a digit of another shape
+        {6, "SOMIRAB0P", "SOMIRA60P"},       // a digit made a letter of another shape
+        {12, "PLNINFE0095", "PLNINFE0095"},  // a look-alike: the shapes decide
+        {3, "VESIBOGD120R", "VESIBOGD120R"}, // "O" and "0" too
+        {0, "VESIBOGD12F", "VESIBOGD12F"},   // another length
+    };
+    for (const Caso& c : casi) {
+        std::vector<QString> dalle_forme = letti;
+        dalle_forme[c.k] = c.dalle_forme;
+        EXPECT_EQ(con_le_classi_dei_letti(letti, dalle_forme)[c.k], c.atteso)
+            << c.dalle_forme.toStdString();
     }
 }
 
