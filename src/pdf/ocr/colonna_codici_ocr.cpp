@@ -452,6 +452,32 @@ std::optional<ClasseAttesa> FormaCodici::classe(const QString& testo, qsizetype 
             attesa->classe == ClasseCarattere::lettera ? famiglia.second : famiglia.first;
         return contrari > 0 ? std::nullopt : attesa;
     };
+    // A look-alike counts for neither class one code at a time; but a family whose codes all
+    // show the same one at i ("PTPOC20SSA", "PTPOC40NN", "PTPOC60CR": each a "0") shows its
+    // class there.
+    for (qsizetype j = i; j >= MIN_PREFISSO; --j) {
+        const auto [r0, r1] = con_prefisso(QStringView(mio).left(j));
+        std::optional<QChar> stesso;
+        int quanti = 0;
+        bool tutti = true;
+        for (size_t r = r0; r < r1 && tutti; ++r) {
+            const QString& altro = codici_[ordine_[r]];
+            if (ordine_[r] == escluso) {
+                continue;
+            }
+            tutti = i < altro.size() && (!stesso || *stesso == altro[i]);
+            stesso = i < altro.size() ? std::optional<QChar>(altro[i]) : std::nullopt;
+            ++quanti;
+        }
+        if (quanti < MIN_PROVE_CLASSE) {
+            continue;
+        }
+        if (tutti && stesso && controparte(*stesso)) {
+            return ClasseAttesa{
+                e_lettera(*stesso) ? ClasseCarattere::lettera : ClasseCarattere::cifra, true};
+        }
+        break;
+    }
     for (qsizetype j = i; j >= MIN_PREFISSO; --j) {
         const auto conti = prove(j);
         if (conti.first + conti.second >= MIN_PROVE_CLASSE) {

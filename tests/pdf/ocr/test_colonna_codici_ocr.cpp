@@ -155,6 +155,28 @@ TEST(ColonnaCodiciOcr, LaFamigliaSmentisceLeAltre) {
               (ClasseAttesa{ClasseCarattere::lettera, true}));
 }
 
+// A look-alike ("0" or "O") tells no class one code at a time, but a family whose codes all show
+// the same one at a place does: "PTPOC40NV" keeps its "0" beside "PTPOC20SSA", "PTPOC60CR" and
+// "PTPOC40NN" though the rest of the column holds letters there. A family that shows both, or
+// too few codes, leave the place to the column.
+TEST(ColonnaCodiciOcr, UnaFamigliaCheMostraLoStessoSosia) {
+    const std::vector<QString> colonna = {"SPVELARCR", "APGIOGAORBR", "LTBOLLEXAM",
+                                          "FAROSAMNV", "SOLUNAMBR",   "PLSOLEKCR"};
+    const auto classe = [&](const std::vector<QString>& famiglia, qsizetype i) {
+        std::vector<QString> codici = colonna;
+        codici.insert(codici.end(), famiglia.begin(), famiglia.end());
+        codici.push_back("PTPOC40NV");
+        return FormaCodici(codici).classe(QStringLiteral("PTPOC40NV"), i, codici.size() - 1);
+    };
+    EXPECT_EQ(classe({"PTPOC20SSA", "PTPOC60CR", "PTPOC40NN"}, 6),
+              (ClasseAttesa{ClasseCarattere::cifra, true}));
+    EXPECT_EQ(classe({"PTPOC2OSSA", "PTPOC6OCR", "PTPOC4ONN"}, 6),
+              (ClasseAttesa{ClasseCarattere::lettera, true}));
+    EXPECT_NE(classe({"PTPOC20SSA", "PTPOC6OCR", "PTPOC40NN"}, 6),
+              (ClasseAttesa{ClasseCarattere::cifra, true}));
+    EXPECT_NE(classe({"PTPOC20SSA", "PTPOC60CR"}, 6), (ClasseAttesa{ClasseCarattere::cifra, true}));
+}
+
 TEST(ColonnaCodiciOcr, CodiciMessiAPostoDallaColonna) {
     struct Caso {
         const char* nome;
