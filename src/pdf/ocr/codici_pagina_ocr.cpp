@@ -97,6 +97,13 @@ std::optional<LetturaRitaglio> leggi_glifo(MotoreOcr& motore, const cv::Mat& rit
     return migliore;
 }
 
+// The line's box with `margine` pixels around it, as a line read again alone is cut.
+cv::Mat ritaglio_riga(const cv::Mat& grigio, const ScatolaRigaOcr& s, int margine) {
+    return ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine,
+                           static_cast<int>(s.y0) - margine, static_cast<int>(s.x1) + 1 + margine,
+                           static_cast<int>(s.y1) + 1 + margine);
+}
+
 } // namespace
 
 cv::Mat ritaglio_pagina(const cv::Mat& grigio, int c0, int r0, int c1, int r1) {
@@ -218,9 +225,7 @@ bool rileggi_riga_codice(MotoreOcr& motore, const cv::Mat& grigio, RigaMotoreOcr
     bool riletta = false;
     const ScatolaRigaOcr s = scatola_riga_ocr(riga);
     const int margine = std::max(2, static_cast<int>((s.y1 - s.y0) / 3));
-    const cv::Mat ritaglio =
-        ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine, static_cast<int>(s.y0) - margine,
-                        static_cast<int>(s.x1) + 1 + margine, static_cast<int>(s.y1) + 1 + margine);
+    const cv::Mat ritaglio = ritaglio_riga(grigio, s, margine);
     if (!ritaglio.empty()) {
         const auto lettura = motore.rileggi(ritaglio, true, CARATTERI_CODICE);
         if (lettura && lettura->confidenza > riga.confidenza) {
@@ -293,9 +298,7 @@ bool rileggi_parola_con_punti(MotoreOcr& motore, const cv::Mat& grigio, RigaMoto
     }
     const ScatolaRigaOcr s = scatola_riga_ocr(riga);
     const int margine = std::max(2, static_cast<int>((s.y1 - s.y0) / 3));
-    const cv::Mat ritaglio =
-        ritaglio_pagina(grigio, static_cast<int>(s.x0) - margine, static_cast<int>(s.y0) - margine,
-                        static_cast<int>(s.x1) + 1 + margine, static_cast<int>(s.y1) + 1 + margine);
+    const cv::Mat ritaglio = ritaglio_riga(grigio, s, margine);
     if (ritaglio.empty()) {
         return false;
     }
@@ -1672,7 +1675,7 @@ std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_le
         for (qsizetype i = 0; i < nuovo.size(); ++i) {
             const bool a_cifra = letto[i].isLetter() && nuovo[i].isDigit();
             const bool a_lettera = letto[i].isDigit() && nuovo[i].isLetter();
-            if ((!a_cifra && !a_lettera) || simili_carattere(letto[i]).contains(nuovo[i])) {
+            if ((!a_cifra && !a_lettera) || caratteri_simili(letto[i], nuovo[i])) {
                 continue;
             }
             const auto attesa = forma.classe(letto, i, k);

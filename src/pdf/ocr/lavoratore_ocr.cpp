@@ -421,7 +421,7 @@ std::vector<RigaOcr> righe_con_celle(MotoreOcr& motore, const cv::Mat& grigio,
             try {
                 rileggi_parola_con_punti(motore, grigio, riga);
             } catch (const std::exception&) {
-                riga = trovate[k]; // as the page's reading gave it
+                // The line as the page's reading gave it: it is changed only once read again.
             }
             righe.push_back(riga_da_motore(&grigio, riga));
             continue;

@@ -245,6 +245,10 @@ QStringView simili_carattere(QChar c) {
     return {};
 }
 
+bool caratteri_simili(QChar a, QChar b) {
+    return a == b || simili_carattere(a).contains(b);
+}
+
 QString candidati_carattere(QChar c) {
     const QStringView simili = simili_carattere(c);
     QString candidati = simili.toString();
@@ -298,8 +302,7 @@ bool un_posto_fuori(const QString& testo, const QString& corretto, qsizetype pas
             continue;
         }
         const qsizetype j = i + passo;
-        if (j < 0 || j >= testo.size() ||
-            (corretto[i] != testo[j] && !simili_carattere(testo[j]).contains(corretto[i]))) {
+        if (j < 0 || j >= testo.size() || !caratteri_simili(testo[j], corretto[i])) {
             return false;
         }
         ++cambiati;
@@ -774,7 +777,7 @@ bool inizio_come_letto(const QString& letto, const QString& testo) {
         return false;
     }
     for (qsizetype k = 0; k < testo.size(); ++k) {
-        if (letto[k] != testo[k] && !simili_carattere(letto[k]).contains(testo[k])) {
+        if (!caratteri_simili(letto[k], testo[k])) {
             return false;
         }
     }

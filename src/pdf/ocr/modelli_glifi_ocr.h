@@ -71,6 +71,9 @@ std::vector<cv::Mat> forme_caratteri_dalla_fine(const QString& testo, const cv::
 // there are none.
 QStringView simili_carattere(QChar c);
 
+// Whether `a` and `b` are the same character or look-alikes (simili_carattere).
+bool caratteri_simili(QChar a, QChar b);
+
 // What a glyph read as `c` may be instead: the characters a reader takes for it and, where
 // those include a digit, every digit (a "9" read as "S" is no "5"); empty when nothing.
 QString candidati_carattere(QChar c);

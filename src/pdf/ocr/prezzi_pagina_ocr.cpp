@@ -219,7 +219,12 @@ std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const c
         return solo;
     };
     const auto testo = prezzo_dai_modelli(grigio, y0, y1, sinistra, destra, modelli);
-    if (!testo || cifre(*testo).size() != cifre(letto).size() || cifre(*testo) == cifre(letto)) {
+    if (!testo) {
+        return std::nullopt;
+    }
+    const QString loro = cifre(*testo);
+    const QString sue = cifre(letto);
+    if (loro.size() != sue.size() || loro == sue) {
         return std::nullopt;
     }
     return testo;
