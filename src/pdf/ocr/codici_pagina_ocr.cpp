@@ -1034,11 +1034,15 @@ QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
     // still shows which of two look-alikes the column's guess replaced.
     if (glifi > testo.size() &&
         std::all_of(forme.begin(), forme.end(), [](const cv::Mat& f) { return f.empty(); })) {
-        return codice_conferma_forme(
+        nuovo = codice_conferma_forme(
             testo, nuovo, forme_caratteri_dalla_fine(testo, cella.immagine(), codice.glifi),
             m.dalle_forme.modelli);
+    } else {
+        nuovo = codice_conferma_forme(testo, nuovo, forme, m.dalle_forme.modelli);
     }
-    return codice_conferma_forme(testo, nuovo, forme, m.dalle_forme.modelli);
+    // The column's guess never stands against the ink's width: a "0" as wide as the digits,
+    // even parted into its two sides, stays a "0" among codes that show letters there.
+    return con_le_larghezze_dei_glifi(testo, nuovo, codice.glifi, m.larghezze);
 }
 
 // A code read again: its text, and whether the document's models read it whole.
@@ -1069,6 +1073,11 @@ CodiceRiletto codice_dai_modelli(CellaDelCodice& cella, const QString& come_lett
         riletto.testo =
             codice_con_gli_uno(come_letto, riletto.testo,
                                forme_caratteri(riletto.testo, ritaglio, glifi), m.per_gruppi);
+        // A reading whose characters the ink's widths account for far worse than for the code
+        // as it came took glyph pieces for characters, or lost its place among the glyphs.
+        if (larghezze_preferiscono(nuovo, riletto.testo, glifi, m.larghezze)) {
+            riletto = CodiceRiletto{nuovo, false};
+        }
     } catch (const cv::Exception&) {
         // The engine's reading stands.
     }
@@ -1696,7 +1705,14 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     const std::vector<QString> come_letti = codici_come_letti(pagine, codici);
     const std::vector<std::vector<cv::Mat>> forme = forme_dei_codici(come_letti, codici);
     const ModelliDeiCodici m = modelli_dei_codici(come_letti, forme, codici, fidati);
-    const std::vector<QString> testi = con_le_classi_dei_letti(come_letti, m.dalle_forme.codici);
+    std::vector<QString> testi = con_le_classi_dei_letti(come_letti, m.dalle_forme.codici);
+    // The shapes read the sides of a parted glyph as characters of their own: their reading
+    // gives way where the ink's widths take the engine's.
+    for (size_t k = 0; k < testi.size(); ++k) {
+        if (larghezze_preferiscono(come_letti[k], testi[k], codici[k].glifi, m.larghezze)) {
+            testi[k] = come_letti[k];
+        }
+    }
     const FormaCodici forma(testi);
     std::vector<CodiceRiletto> riletti(codici.size());
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {

@@ -244,6 +244,10 @@ std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_le
 // there, and a code the models cannot read whole still has the characters they read surely put
 // right. A changed code replaces its word in the record's text and in its word positions; a line
 // that is one code alone read whole by the models gets CONFIDENZA_CODICE_DAI_MODELLI at least.
+// At every step the ink's widths have the last word (quote_dei_glifi): a reading of the shapes
+// or the models that they account for far worse than the code as it came gives way to it
+// (larghezze_preferiscono), and a look-alike the column put for the one read is undone where the
+// glyph is as wide as the one read (con_le_larghezze_dei_glifi).
 // The codes are read again side by side, one thread for each of `motori` (not empty;
 // in_squadra), with the same result as one after another.
 //

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -32,6 +33,20 @@ constexpr double QUOTA_COLONNA = 0.9;
 constexpr size_t MIN_GLIFI_LARGHEZZA = 3;
 // Positions past this one are never given a class.
 constexpr qsizetype MAX_POSIZIONI = 64;
+// At most this many glyphs more than characters: thin strokes parting a glyph or two.
+constexpr qsizetype MAX_PEZZI_IN_PIU = 2;
+// A character's share of the ink is taken when within this part of its usual width.
+constexpr double MAX_SCARTO_QUOTA = 0.3;
+// Two look-alikes whose usual widths differ by at least this part tell apart by width.
+constexpr double MIN_DIVARIO_SOSIA = 0.15;
+// The digits' usual width is taken from at least this many of them.
+constexpr size_t MIN_CIFRE_LARGHEZZA = 4;
+// Two characters share one run of glyphs only where that fits their widths by this much better
+// than each its own: glyphs that touch are fewer than those that stand apart.
+constexpr double COSTO_INSIEME = 0.25;
+// A reading is taken over another by the ink's widths when the other's runs fit worse by more
+// than this: more than a run two characters share.
+constexpr double MARGINE_QUOTE = 0.3;
 
 bool e_lettera(QChar c) {
     return c >= u'A' && c <= u'Z';
@@ -674,6 +689,201 @@ std::optional<double> LarghezzeGlifi::piu_stretta() const {
         }
     }
     return minima;
+}
+
+std::optional<double> LarghezzeGlifi::usuale(QChar c) const {
+    if (!c.isDigit() || c == u'1') {
+        return larghezza(c);
+    }
+    std::vector<double> cifre;
+    for (char16_t d = u'2'; d <= u'9'; ++d) {
+        if (const auto l = larghezza(QChar(d))) {
+            cifre.push_back(*l);
+        }
+    }
+    return cifre.size() >= MIN_CIFRE_LARGHEZZA ? std::optional<double>(mediana(cifre))
+                                               : std::nullopt;
+}
+
+QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int, int>>& glifi,
+                           const LarghezzeGlifi& larghezze) {
+    const qsizetype n = testo.size();
+    const qsizetype g = qsizetype(glifi.size());
+    QuoteGlifi esito;
+    // The widths a character's ink may have: its own, and its look-alike's.
+    std::vector<std::vector<double>> attese(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        for (const std::optional<QChar> c :
+             {std::optional<QChar>(testo[i]), controparte(testo[i])}) {
+            if (c) {
+                if (const auto l = larghezze.usuale(*c)) {
+                    attese[size_t(i)].push_back(*l);
+                }
+            }
+        }
+        if (attese[size_t(i)].empty()) {
+            return esito;
+        }
+    }
+    esito.larghezze_note = true;
+    if (n == 0 || g + 1 < n || g > n + MAX_PEZZI_IN_PIU) {
+        return esito;
+    }
+    const auto largo = [&](qsizetype da, qsizetype a) {
+        return double(glifi[size_t(a - 1)].second - glifi[size_t(da)].first);
+    };
+    // A misfit is taken against half the code's usual width at least: a pixel more or less on
+    // the stroke of an "I" is no misfit.
+    std::vector<double> tutte;
+    for (const auto& a : attese) {
+        tutte.insert(tutte.end(), a.begin(), a.end());
+    }
+    const double minima = mediana(tutte) / 2;
+    const auto scarto_di = [&](qsizetype i, double l) {
+        double meglio = std::numeric_limits<double>::max();
+        for (const double w : attese[size_t(i)]) {
+            meglio = std::min(meglio, std::abs(l - w) / std::max(w, minima));
+        }
+        return meglio;
+    };
+    // The usual width of character i nearest its share `l`.
+    const auto attesa_di = [&](qsizetype i, double l) {
+        double meglio = attese[size_t(i)].front();
+        for (const double w : attese[size_t(i)]) {
+            if (std::abs(l - w) < std::abs(l - meglio)) {
+                meglio = w;
+            }
+        }
+        return meglio;
+    };
+    // How far a run of `k` glyphs, `l` wide, is from the characters from `primo` on, `quanti`
+    // of them. Two characters on one glyph touch, and together are as wide as both; two on
+    // more are parted characters whose sides touch, and each has half.
+    const auto scarto = [&](qsizetype primo, int quanti, qsizetype k, double l) {
+        if (quanti == 1) {
+            return scarto_di(primo, l);
+        }
+        if (k > 1) {
+            return scarto_di(primo, l / 2) + scarto_di(primo + 1, l / 2);
+        }
+        double meglio = std::numeric_limits<double>::max();
+        for (const double w1 : attese[size_t(primo)]) {
+            for (const double w2 : attese[size_t(primo + 1)]) {
+                meglio = std::min(meglio, std::abs(l - w1 - w2) / (w1 + w2));
+            }
+        }
+        return meglio;
+    };
+    // costo[i][j]: the least sum of the runs' misfits with the first i characters on the first
+    // j glyphs; the last run starts at glyph da[i][j] and holds insieme[i][j] characters.
+    const double infinito = std::numeric_limits<double>::max();
+    std::vector<std::vector<double>> costo(size_t(n + 1),
+                                           std::vector<double>(size_t(g + 1), infinito));
+    std::vector<std::vector<qsizetype>> da(size_t(n + 1),
+                                           std::vector<qsizetype>(size_t(g + 1), -1));
+    std::vector<std::vector<int>> insieme(size_t(n + 1), std::vector<int>(size_t(g + 1), 1));
+    costo[0][0] = 0;
+    const auto prova = [&](qsizetype i, qsizetype j, qsizetype k, int quanti) {
+        const double prima = costo[size_t(i - quanti)][size_t(j - k)];
+        if (prima == infinito) {
+            return;
+        }
+        const double c = prima + (quanti > 1 ? COSTO_INSIEME : 0.0) +
+                         scarto(i - quanti, quanti, k, largo(j - k, j));
+        if (c < costo[size_t(i)][size_t(j)]) {
+            costo[size_t(i)][size_t(j)] = c;
+            da[size_t(i)][size_t(j)] = j - k;
+            insieme[size_t(i)][size_t(j)] = quanti;
+        }
+    };
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= g; ++j) {
+            for (qsizetype k = 1; k <= 1 + MAX_PEZZI_IN_PIU && k <= j; ++k) {
+                prova(i, j, k, 1);
+                // Two neighbours whose glyphs touch, or whose parted sides touch.
+                if (i >= 2) {
+                    prova(i, j, k, 2);
+                }
+            }
+        }
+    }
+    if (costo[size_t(n)][size_t(g)] == infinito) {
+        return esito;
+    }
+    std::vector<QuotaGlifi> quote(static_cast<size_t>(n));
+    for (qsizetype i = n, j = g; i > 0;) {
+        const qsizetype inizio = da[size_t(i)][size_t(j)];
+        const int quanti = insieme[size_t(i)][size_t(j)];
+        const double l = largo(inizio, j);
+        if (scarto(i - quanti, quanti, j - inizio, l) > MAX_SCARTO_QUOTA) {
+            return esito;
+        }
+        if (quanti == 1) {
+            quote[size_t(i - 1)] = QuotaGlifi{l, -1};
+        } else if (j - inizio > 1) {
+            quote[size_t(i - 2)] = QuotaGlifi{l / 2, i - 1};
+            quote[size_t(i - 1)] = QuotaGlifi{l / 2, i - 2};
+        } else {
+            // Each has what its neighbour leaves of the glyph.
+            quote[size_t(i - 2)] = QuotaGlifi{l - attesa_di(i - 1, l / 2), i - 1};
+            quote[size_t(i - 1)] = QuotaGlifi{l - attesa_di(i - 2, l / 2), i - 2};
+        }
+        i -= quanti;
+        j = inizio;
+    }
+    esito.quote = std::move(quote);
+    esito.costo = costo[size_t(n)][size_t(g)];
+    return esito;
+}
+
+bool larghezze_preferiscono(const QString& prima, const QString& dopo,
+                            const std::vector<std::pair<int, int>>& glifi,
+                            const LarghezzeGlifi& larghezze) {
+    if (prima == dopo) {
+        return false;
+    }
+    const QuoteGlifi quote_prima = quote_dei_glifi(prima, glifi, larghezze);
+    if (quote_prima.quote.empty()) {
+        return false;
+    }
+    const QuoteGlifi quote_dopo = quote_dei_glifi(dopo, glifi, larghezze);
+    return quote_dopo.larghezze_note &&
+           (quote_dopo.quote.empty() || quote_dopo.costo > quote_prima.costo + MARGINE_QUOTE);
+}
+
+QString con_le_larghezze_dei_glifi(const QString& letto, const QString& nuovo,
+                                   const std::vector<std::pair<int, int>>& glifi,
+                                   const LarghezzeGlifi& larghezze) {
+    if (nuovo.size() != letto.size()) {
+        return nuovo;
+    }
+    std::vector<qsizetype> cambiati;
+    for (qsizetype i = 0; i < letto.size(); ++i) {
+        if (nuovo[i] != letto[i] && controparte(letto[i]) == nuovo[i]) {
+            cambiati.push_back(i);
+        }
+    }
+    if (cambiati.empty()) {
+        return nuovo;
+    }
+    const QuoteGlifi quote = quote_dei_glifi(letto, glifi, larghezze);
+    if (quote.quote.empty()) {
+        return nuovo;
+    }
+    QString esito = nuovo;
+    for (const qsizetype i : cambiati) {
+        const auto mia = larghezze.usuale(letto[i]);
+        const auto altra = larghezze.usuale(nuovo[i]);
+        if (!mia || !altra ||
+            std::abs(*mia - *altra) < MIN_DIVARIO_SOSIA * std::max(*mia, *altra)) {
+            continue;
+        }
+        const double l = quote.quote[size_t(i)].larghezza;
+        if (std::abs(l - *mia) < std::abs(l - *altra)) {
+            esito[i] = letto[i];
+        }
+    }
+    return esito;
 }
 
 std::optional<QString> senza_carattere_in_piu(const QString& letto,

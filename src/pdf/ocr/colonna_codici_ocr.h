@@ -158,6 +158,10 @@ public:
     std::optional<double> larghezza(QChar c) const;
     // The smallest of those widths; nothing before any.
     std::optional<double> piu_stretta() const;
+    // The width to expect of `c`'s glyph: a digit's (but "1") is the median of the digits
+    // "2" to "9", cut alike in nearly every face, since the widths learnt for one look-alike
+    // hold the other misread, or a "0" parted in two; any other character's its own.
+    std::optional<double> usuale(QChar c) const;
 
 private:
     std::map<char16_t, std::vector<int>> larghezze_;
@@ -186,6 +190,45 @@ std::optional<QString> senza_carattere_in_piu(const QString& letto,
                                               const std::vector<std::pair<int, int>>& glifi,
                                               const LarghezzeGlifi& larghezze,
                                               const LeggiGlifi& leggi);
+
+// How the glyphs of a code (`glifi`, left to right) share out among the characters of
+// `testo`, a run of neighbouring glyphs each (more glyphs than characters where thin strokes
+// part one, a "0" of a serif face printed in one bit falling into its two sides) or a run for
+// two neighbours (whose glyphs touch, or whose parted sides do), as the characters' usual widths
+// (`larghezze.usuale`, a look-alike fitting either of its pair) best account for them.
+struct QuotaGlifi {
+    // The character's share: its run of glyphs from the first inked column to the last; half
+    // a run of several that it shares; of one glyph that it shares, what its neighbour's usual
+    // width leaves.
+    double larghezza = 0;
+    qsizetype compagno = -1; // the neighbour sharing the run, if any
+};
+struct QuoteGlifi {
+    bool larghezze_note = false;   // every character's usual width known
+    std::vector<QuotaGlifi> quote; // each character's run; empty where some run is far from
+                                   // its characters' widths, or the glyphs cannot be shared out
+    double costo = 0; // with the runs: the sum of their misfits (part of the width), and a
+                      // quarter for each run two characters share
+};
+QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int, int>>& glifi,
+                           const LarghezzeGlifi& larghezze);
+
+// Whether the ink's widths take the reading `prima` of a code over `dopo`: they account for
+// `prima` (quote_dei_glifi), know every character of `dopo`, and account for it not at all, or
+// worse by more than a run two characters share. So a reading that takes glyph pieces for
+// characters (the two sides of a parted "0" for "1"s) gives way to one that takes them whole.
+bool larghezze_preferiscono(const QString& prima, const QString& dopo,
+                            const std::vector<std::pair<int, int>>& glifi,
+                            const LarghezzeGlifi& larghezze);
+
+// `nuovo`, a reading of the code read as `letto` of the same length, less each look-alike it put
+// for the one read (a "0" become "O") where the ink's width says the one read: the character's
+// share of the glyphs (quote_dei_glifi) is nearer the usual width of the one read than of the
+// one put, and those widths stand well apart. A "0" parted into its two sides is as wide as the
+// other digits, an "O" far wider. Nothing is undone where the glyphs are not shared out.
+QString con_le_larghezze_dei_glifi(const QString& letto, const QString& nuovo,
+                                   const std::vector<std::pair<int, int>>& glifi,
+                                   const LarghezzeGlifi& larghezze);
 
 // The runs of inked columns of a profile, as [first, one past the last).
 std::vector<std::pair<int, int>> glifi_profilo(const ProfiloInchiostro& profilo);

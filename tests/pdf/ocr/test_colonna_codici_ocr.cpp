@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -322,6 +323,120 @@ TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
         EXPECT_EQ(risultato, caso.atteso) << caso.nome;
         EXPECT_EQ(letti, caso.letti) << caso.nome;
     }
+}
+
+namespace {
+
+// How wide each character of a serif face prints on a list scanned in one bit at 300 dpi, in
+// pixels: the digits alike, the "O" far wider than the "0".
+int larghezza_serif(QChar c) {
+    static const std::map<QChar, int> larghezze = {
+        {u'S', 15}, {u'P', 16}, {u'G', 21}, {u'O', 22}, {u'C', 20}, {u'I', 8},  {u'A', 21},
+        {u'D', 21}, {u'N', 21}, {u'E', 18}, {u'L', 18}, {u'R', 19}, {u'T', 19}, {u'V', 21},
+        {u'M', 26}, {u'F', 17}, {u'J', 9},  {u'0', 14}, {u'1', 6},  {u'2', 14}, {u'3', 12},
+        {u'4', 15}, {u'5', 13}, {u'6', 15}, {u'7', 14}, {u'8', 13}, {u'9', 14}};
+    return larghezze.at(c);
+}
+
+// The glyphs of `testo` printed 3 pixels apart; each character in `parti` falls into its two
+// sides, 6 pixels each, as a thin serif "0" or "O" does on a one-bit page.
+std::vector<std::pair<int, int>> glifi_serif(const QString& testo, std::set<qsizetype> parti = {}) {
+    std::vector<std::pair<int, int>> glifi;
+    int x = 5;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const int l = larghezza_serif(testo[i]);
+        if (parti.count(i)) {
+            glifi.push_back({x, x + 6});
+            glifi.push_back({x + l - 6, x + l});
+        } else {
+            glifi.push_back({x, x + l});
+        }
+        x += l + 3;
+    }
+    return glifi;
+}
+
+// `glifi` with glyphs j and j + 1 one: two sides that touch.
+std::vector<std::pair<int, int>> uniti(std::vector<std::pair<int, int>> glifi, size_t j) {
+    glifi[j].second = glifi[j + 1].second;
+    glifi.erase(glifi.begin() + std::ptrdiff_t(j) + 1);
+    return glifi;
+}
+
+// The widths the document's whole glyphs teach.
+LarghezzeGlifi larghezze_serif(bool con_le_cifre = true) {
+    LarghezzeGlifi larghezze;
+    for (int volta = 0; volta < 3; ++volta) {
+        for (const QString codice : {"SPGOCCIA", "ANELLOD", "MRTVFEN", "0110"}) {
+            larghezze.aggiungi(codice, glifi_serif(codice));
+        }
+        if (con_le_cifre) {
+            larghezze.aggiungi("23456789", glifi_serif("23456789"));
+        }
+    }
+    return larghezze;
+}
+
+} // namespace
+
+// The code pass puts an "O" for a "0" where the other codes show letters; the ink's width keeps
+// the "0" the engine read when the glyph is a digit's width, even parted into its two sides.
+TEST(ColonnaCodiciOcr, LaLarghezzaDelGlifoTieneLoZeroLetto) {
+    const LarghezzeGlifi larghezze = larghezze_serif();
+    EXPECT_EQ(larghezze.usuale(u'0'), 14); // the digits', not what the "0"s taught
+    EXPECT_EQ(larghezze.usuale(u'O'), 22);
+
+    struct Caso {
+        const char* nome;
+        QString letto;
+        QString nuovo;
+        std::vector<std::pair<int, int>> glifi;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"uno zero intero", "SPGOCCIA80GD", "SPGOCCIA8OGD", glifi_serif("SPGOCCIA80GD"),
+         "SPGOCCIA80GD"},
+        {"uno zero in due", "SPGOCCIA80GD", "SPGOCCIA8OGD", glifi_serif("SPGOCCIA80GD", {9}),
+         "SPGOCCIA80GD"},
+        {"due zeri i cui lati si toccano", "APTORCIA0046CR2", "APTORCIAOO46CR2",
+         uniti(glifi_serif("APTORCIA0046CR2", {8, 9}), 9), "APTORCIA0046CR2"},
+        {"una O letta zero", "SPVELA00630R2E", "SPVELA0063OR2E",
+         glifi_serif("SPVELA0063OR2E", {10}), "SPVELA0063OR2E"},
+        {"una O intera letta zero", "SPVELA00630R2E", "SPVELA0063OR2E",
+         glifi_serif("SPVELA0063OR2E"), "SPVELA0063OR2E"},
+        // S and 5 print nearly as wide: their width tells nothing.
+        {"una S per un 5", "APSEMAI0075AN6C", "APSEMAI007SAN6C", glifi_serif("APSEMAI0075AN6C"),
+         "APSEMAI007SAN6C"},
+        {"glifi che non tornano", "SPGOCCIA80GD", "SPGOCCIA8OGD", glifi_serif("SPGOCCIA8"),
+         "SPGOCCIA8OGD"},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_larghezze_dei_glifi(caso.letto, caso.nuovo, caso.glifi, larghezze),
+                  caso.atteso)
+            << caso.nome;
+    }
+    // Without the digits' width nothing is undone.
+    EXPECT_EQ(con_le_larghezze_dei_glifi("SPGOCCIA80GD", "SPGOCCIA8OGD",
+                                         glifi_serif("SPGOCCIA80GD", {9}), larghezze_serif(false)),
+              "SPGOCCIA8OGD");
+}
+
+// A reading that takes the two sides of a parted "0" for characters of their own gives way to
+// the one that takes it whole; readings the widths account for alike are left to the rest.
+TEST(ColonnaCodiciOcr, LeLarghezzePreferisconoLaLetturaCheSpiegaIGlifi) {
+    const LarghezzeGlifi larghezze = larghezze_serif();
+    const auto parti = glifi_serif("FACIRCOP0119NV3", {8});
+    EXPECT_FALSE(quote_dei_glifi("FACIRCOP0119NV3", parti, larghezze).quote.empty());
+    EXPECT_TRUE(larghezze_preferiscono("FACIRCOP0119NV3", "FACIRCOP01I19NV3", parti, larghezze));
+    EXPECT_TRUE(larghezze_preferiscono("FACIRCOP0119NV3", "FACIRCOP1119NV3", parti, larghezze));
+    EXPECT_FALSE(larghezze_preferiscono("FACIRCOP01I19NV3", "FACIRCOP0119NV3", parti, larghezze));
+
+    // "E" and "4" touching in one glyph, read "EA" by the engine: both fit.
+    const auto toccano = uniti(glifi_serif("APSOLE4NI"), 5);
+    EXPECT_FALSE(larghezze_preferiscono("APSOLEANI", "APSOLE4NI", toccano, larghezze));
+    // "FJ" touching, read "FI": a "J" is never seen whole, so its width says nothing.
+    const auto fj = uniti(glifi_serif("LTPOC4FJ"), 6);
+    EXPECT_FALSE(larghezze_preferiscono("LTPOC4FI", "LTPOC4FJ", fj, larghezze));
 }
 
 // Words of a code as the engine misreads a small serif font: a "1" as a small "l" or a "|", a
