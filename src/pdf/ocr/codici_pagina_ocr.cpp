@@ -1719,6 +1719,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         CellaDelCodice cella{codici[k], {}};
         const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
         riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m);
+        riletti[k].testo = con_il_prefisso_condiviso(forma, k, nuovo, riletti[k].testo);
     });
     std::vector<QString> nuovi;
     for (const CodiceRiletto& r : riletti) {

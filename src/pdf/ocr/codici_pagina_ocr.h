@@ -247,7 +247,8 @@ std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_le
 // At every step the ink's widths have the last word (quote_dei_glifi): a reading of the shapes
 // or the models that they account for far worse than the code as it came gives way to it
 // (larghezze_preferiscono), and a look-alike the column put for the one read is undone where the
-// glyph is as wide as the one read (con_le_larghezze_dei_glifi).
+// glyph is as wide as the one read (con_le_larghezze_dei_glifi). Nor do the models change the
+// class of a character inside the prefix the code shares with others (con_il_prefisso_condiviso).
 // The codes are read again side by side, one thread for each of `motori` (not empty;
 // in_squadra), with the same result as one after another.
 //

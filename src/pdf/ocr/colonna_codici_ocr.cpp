@@ -836,6 +836,22 @@ QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int
     return esito;
 }
 
+QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const QString& prima,
+                                  const QString& dopo) {
+    if (dopo.size() != prima.size()) {
+        return dopo;
+    }
+    const qsizetype comune = forma.prefisso_condiviso(prima, indice);
+    QString esito = dopo;
+    for (qsizetype i = 0; i < comune; ++i) {
+        if (esito[i] != prima[i] && controparte(prima[i]) != esito[i] &&
+            e_lettera(prima[i]) != e_lettera(esito[i])) {
+            esito[i] = prima[i];
+        }
+    }
+    return esito;
+}
+
 bool larghezze_preferiscono(const QString& prima, const QString& dopo,
                             const std::vector<std::pair<int, int>>& glifi,
                             const LarghezzeGlifi& larghezze) {

@@ -213,6 +213,14 @@ struct QuoteGlifi {
 QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int, int>>& glifi,
                            const LarghezzeGlifi& larghezze);
 
+// `dopo`, a reading of code `indice` of `forma` as long as its reading `prima`, with each letter
+// it made a digit, or digit it made a letter, put back inside the prefix `prima` shares with
+// other codes (FormaCodici::prefisso_condiviso): there the family's own codes show the class,
+// as "SOSOLE" in "SOSOLENIAN" beside "SOSOLEKFJSA" and "SOSOLERNBCNI", whose "S" models of a
+// soft scan read "8". A look-alike of the same kind ("S" for "5") is left as it is.
+QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const QString& prima,
+                                  const QString& dopo);
+
 // Whether the ink's widths take the reading `prima` of a code over `dopo`: they account for
 // `prima` (quote_dei_glifi), know every character of `dopo`, and account for it not at all, or
 // worse by more than a run two characters share. So a reading that takes glyph pieces for

@@ -439,6 +439,26 @@ TEST(ColonnaCodiciOcr, LeLarghezzePreferisconoLaLetturaCheSpiegaIGlifi) {
     EXPECT_FALSE(larghezze_preferiscono("LTPOC4FI", "LTPOC4FJ", fj, larghezze));
 }
 
+// The models of a soft scan read the "S" of "SOSOLENIAN" as "8": inside the prefix its family
+// shares, the class the family shows stands.
+TEST(ColonnaCodiciOcr, IlPrefissoCondivisoTieneLaClasse) {
+    const FormaCodici forma(
+        {"SOSOLEKFJSA", "SOSOLERNBCNI", "SOSOLENIAN", "SOSOLE24FJ", "SPBOLLE24SA", "SPGOCCIA80GD"});
+    const std::pair<QString, QString> casi[] = {
+        {"SO8OLENIAN", "SOSOLENIAN"}, // a letter made a digit in "SOSOLE"
+        {"SO5OLENIAN", "SO5OLENIAN"}, // its look-alike: left to the rest
+        {"SOSOLENIAM", "SOSOLENIAM"}, // after the prefix
+        {"SOSOLEN1AN", "SOSOLEN1AN"}, {"SOSOLENIA", "SOSOLENIA"}, // another length
+    };
+    for (const auto& [dopo, atteso] : casi) {
+        EXPECT_EQ(con_il_prefisso_condiviso(forma, 2, "SOSOLENIAN", dopo), atteso)
+            << dopo.toStdString();
+    }
+    // A code whose prefix no two others share keeps what the models read.
+    EXPECT_EQ(con_il_prefisso_condiviso(forma, 4, "SPBOLLE24SA", "SPBOLLE248A"), "SPBOLLE248A");
+    EXPECT_EQ(con_il_prefisso_condiviso(forma, 4, "SPBOLLE24SA", "5P8OLLE24SA"), "5P8OLLE24SA");
+}
+
 // Words of a code as the engine misreads a small serif font: a "1" as a small "l" or a "|", a
 // capital's serif as an apostrophe. Words that are not a code's stay as they are.
 TEST(ColonnaCodiciOcr, ParoleDiCodiceRipulite) {
