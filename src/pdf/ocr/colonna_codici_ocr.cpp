@@ -810,7 +810,7 @@ QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int
     if (costo[size_t(n)][size_t(g)] == infinito) {
         return esito;
     }
-    std::vector<QuotaGlifi> quote(static_cast<size_t>(n));
+    std::vector<double> quote(static_cast<size_t>(n));
     for (qsizetype i = n, j = g; i > 0;) {
         const qsizetype inizio = da[size_t(i)][size_t(j)];
         const int quanti = insieme[size_t(i)][size_t(j)];
@@ -819,14 +819,14 @@ QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int
             return esito;
         }
         if (quanti == 1) {
-            quote[size_t(i - 1)] = QuotaGlifi{l, -1};
+            quote[size_t(i - 1)] = l;
         } else if (j - inizio > 1) {
-            quote[size_t(i - 2)] = QuotaGlifi{l / 2, i - 1};
-            quote[size_t(i - 1)] = QuotaGlifi{l / 2, i - 2};
+            quote[size_t(i - 2)] = l / 2;
+            quote[size_t(i - 1)] = l / 2;
         } else {
             // Each has what its neighbour leaves of the glyph.
-            quote[size_t(i - 2)] = QuotaGlifi{l - attesa_di(i - 1, l / 2), i - 1};
-            quote[size_t(i - 1)] = QuotaGlifi{l - attesa_di(i - 2, l / 2), i - 2};
+            quote[size_t(i - 2)] = l - attesa_di(i - 1, l / 2);
+            quote[size_t(i - 1)] = l - attesa_di(i - 2, l / 2);
         }
         i -= quanti;
         j = inizio;
@@ -894,7 +894,7 @@ QString con_le_larghezze_dei_glifi(const QString& letto, const QString& nuovo,
             std::abs(*mia - *altra) < MIN_DIVARIO_SOSIA * std::max(*mia, *altra)) {
             continue;
         }
-        const double l = quote.quote[size_t(i)].larghezza;
+        const double l = quote.quote[size_t(i)];
         if (std::abs(l - *mia) < std::abs(l - *altra)) {
             esito[i] = letto[i];
         }

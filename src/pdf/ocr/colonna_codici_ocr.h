@@ -196,17 +196,13 @@ std::optional<QString> senza_carattere_in_piu(const QString& letto,
 // part one, a "0" of a serif face printed in one bit falling into its two sides) or a run for
 // two neighbours (whose glyphs touch, or whose parted sides do), as the characters' usual widths
 // (`larghezze.usuale`, a look-alike fitting either of its pair) best account for them.
-struct QuotaGlifi {
-    // The character's share: its run of glyphs from the first inked column to the last; half
-    // a run of several that it shares; of one glyph that it shares, what its neighbour's usual
-    // width leaves.
-    double larghezza = 0;
-    qsizetype compagno = -1; // the neighbour sharing the run, if any
-};
 struct QuoteGlifi {
-    bool larghezze_note = false;   // every character's usual width known
-    std::vector<QuotaGlifi> quote; // each character's run; empty where some run is far from
-                                   // its characters' widths, or the glyphs cannot be shared out
+    bool larghezze_note = false; // every character's usual width known
+    // Each character's share: its run of glyphs from the first inked column to the last; half
+    // a run of several that it shares; of one glyph that it shares, what its neighbour's usual
+    // width leaves. Empty where some run is far from its characters' widths, or the glyphs
+    // cannot be shared out.
+    std::vector<double> quote;
     double costo = 0; // with the runs: the sum of their misfits (part of the width), and a
                       // quarter for each run two characters share
 };
