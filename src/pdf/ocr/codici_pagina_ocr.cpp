@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -23,10 +25,11 @@ namespace {
 const QString LETTERE = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 const QString CIFRE = QStringLiteral("0123456789");
 
-// A code read as digits alone (an empty one is none).
+// A code read as digits alone, the points and strokes between them aside ("2010218.5"); an empty
+// one is none.
 bool solo_cifre(const QString& codice) {
-    return !codice.isEmpty() &&
-           std::all_of(codice.begin(), codice.end(), [](QChar c) { return c.isDigit(); });
+    return std::any_of(codice.begin(), codice.end(), [](QChar c) { return c.isDigit(); }) &&
+           std::none_of(codice.begin(), codice.end(), [](QChar c) { return c.isLetter(); });
 }
 
 // The words spread over the box in proportion to their length, a gap counting one character.
@@ -1145,16 +1148,12 @@ void scrivi_codice(std::vector<std::vector<RigaOcr>>& pagine, const CodiceInPagi
     if (nuovo == come_letto) {
         return;
     }
-    // A code printed with blanks keeps them where they were: it is put right only where its
-    // length stays.
-    if (quante > 1 && nuovo.size() != come_letto.size()) {
+    const auto divise = parole_del_codice(parole.mid(prima, quante), nuovo);
+    if (!divise) {
         return;
     }
-    qsizetype da = 0;
     for (qsizetype w = prima; w < prima + quante; ++w) {
-        const qsizetype lunga = w + 1 < prima + quante ? parole[w].size() : nuovo.size() - da;
-        parole[w] = nuovo.mid(da, lunga);
-        da += lunga;
+        parole[w] = (*divise)[w - prima];
         if (riga.posizioni && size_t(w) < riga.posizioni->size()) {
             (*riga.posizioni)[size_t(w)].parola = parole[w];
         }
@@ -1456,11 +1455,39 @@ void scrivi_parole(std::vector<std::vector<RigaOcr>>& pagine,
     }
 }
 
+namespace {
+
+// The codes printed in the form of code `k` as the pass reads it (`nuovo`): the other codes read
+// as long, with its points and strokes, if any, at the same places ("2020147VS.5" beside
+// "2087267VS.5" and "2083238VS.3").
+std::vector<QString> codici_della_forma(const std::vector<QString>& come_letti, size_t k,
+                                        const QString& nuovo) {
+    const auto segno = [](QChar c) { return !c.isLetterOrNumber(); };
+    std::vector<QString> stessa;
+    for (size_t j = 0; j < come_letti.size(); ++j) {
+        const QString& altro = come_letti[j];
+        if (j == k || altro.size() != nuovo.size()) {
+            continue;
+        }
+        bool uguale = true;
+        for (qsizetype i = 0; i < altro.size() && uguale; ++i) {
+            uguale =
+                segno(altro[i]) == segno(nuovo[i]) && (!segno(altro[i]) || altro[i] == nuovo[i]);
+        }
+        if (uguale) {
+            stessa.push_back(altro);
+        }
+    }
+    return stessa;
+}
+
+} // namespace
+
 // In a column of digit codes (PARTE_CODICI_CIFRE of the codes read as digits only), each code
 // the pass made of `come_letti` (`nuovi`) with the engine's digits back where the document shows
 // no letter for them (cifre_rimesse): its family is the codes that begin as its family's key
-// (famiglie_codici), as the engine read them. Any other column's codes stay as the pass made
-// them.
+// (famiglie_codici), its form's those printed alike (codici_della_forma), as the engine read
+// them. Any other column's codes stay as the pass made them.
 std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_letti,
                                              const std::vector<QString>& nuovi) {
     const FamiglieCodici famiglie = famiglie_codici(come_letti);
@@ -1499,28 +1526,48 @@ std::vector<QString> con_le_cifre_del_motore(const std::vector<QString>& come_le
                 }
             }
         }
-        rimessi[k] = cifre_rimesse(come_letti[k], nuovi[k], famiglia, famiglie.comuni[k]);
+        rimessi[k] = cifre_rimesse(come_letti[k], nuovi[k], famiglia, famiglie.comuni[k],
+                                   codici_della_forma(come_letti, k, nuovi[k]));
     }
     return rimessi;
 }
 
-// The codes read with blanks where the ink shows gaps narrower than their page's word spaces
-// and the document's other codes show them printed whole (parole_codice_unite) become one word in
-// their lines, last ones first so the words before keep their places.
+// The places of a code's words once parted where its ink shows blanks: each piece of a word
+// from its first glyph to its last, measured from the word's own place (`glifi`, one a
+// character of the code's words).
+std::vector<PosizioneParolaOcr> posti_dei_pezzi(const std::vector<PosizioneParolaOcr>& posti,
+                                                const QStringList& pezzi,
+                                                const std::vector<std::pair<int, int>>& glifi) {
+    std::vector<PosizioneParolaOcr> nuovi;
+    size_t parola = 0;
+    size_t inizio_parola = 0; // the first glyph of posti[parola]
+    size_t glifo = 0;
+    for (const QString& pezzo : pezzi) {
+        if (glifo >= inizio_parola + size_t(posti[parola].parola.size())) {
+            inizio_parola = glifo;
+            ++parola;
+        }
+        const PosizioneParolaOcr& p = posti[parola];
+        const size_t fine_parola = inizio_parola + size_t(p.parola.size());
+        const size_t fine = glifo + size_t(pezzo.size());
+        PosizioneParolaOcr nuovo = p;
+        nuovo.parola = pezzo;
+        nuovo.sinistra = p.sinistra + (glifi[glifo].first - glifi[inizio_parola].first);
+        nuovo.destra = p.destra - (glifi[fine_parola - 1].second - glifi[fine - 1].second);
+        nuovi.push_back(nuovo);
+        glifo = fine;
+    }
+    return nuovi;
+}
+
+// The codes' blanks set as their ink shows them, last ones first so the words before keep
+// their places: a blank the engine left out where the ink shows a full space is put back
+// (parole_con_spazi_stampati); then a blank read where the ink shows gaps narrower than the
+// page's word spaces and the document's other codes show the code printed whole
+// (parole_codice_unite) is taken out.
 void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
                         const std::vector<CodiceInPagina>& codici) {
     const std::vector<QString> testi = codici_come_letti(pagine, codici);
-    std::vector<QString> interi;
-    std::vector<size_t> ordine;
-    for (size_t k = 0; k < codici.size(); ++k) {
-        if (codici[k].parole == 1) {
-            interi.push_back(testi[k]);
-        } else {
-            ordine.push_back(k);
-        }
-    }
-    std::sort(interi.begin(), interi.end());
-    dall_ultima(ordine, codici);
     // Each page's word space, measured on the words that are no code's.
     std::vector<std::vector<std::vector<bool>>> di_codice(pagine.size());
     for (size_t n = 0; n < pagine.size(); ++n) {
@@ -1536,41 +1583,73 @@ void codici_senza_spazi(std::vector<std::vector<RigaOcr>>& pagine,
     for (size_t n = 0; n < pagine.size(); ++n) {
         spazi_pagina.push_back(spazio_parole_pagina(pagine[n], di_codice[n]));
     }
-    for (const size_t k : ordine) {
-        RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
-        QStringList testo = parole_riga_ocr(riga.testo);
+    // The words of each code as its ink shows them.
+    std::vector<std::optional<QStringList>> stampate(codici.size());
+    std::vector<QString> interi;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        const RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
+        const QStringList testo = parole_riga_ocr(riga.testo);
         const auto w = qsizetype(codici[k].parola);
         const auto n = qsizetype(codici[k].parole);
         if (w + n > testo.size()) {
             continue;
         }
-        // Without the ink's gaps, or the page's word space, every blank stays as read.
+        QStringList parole = testo.mid(w, n);
+        const std::optional<double>& spazio = spazi_pagina[codici[k].pagina];
+        if (spazio && riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size()) {
+            parole = parole_con_spazi_stampati(parole, codici[k].glifi, *spazio);
+        }
+        if (parole.size() == 1) {
+            interi.push_back(testi[k]);
+        }
+        stampate[k] = std::move(parole);
+    }
+    std::sort(interi.begin(), interi.end());
+    std::vector<size_t> ordine(codici.size());
+    std::iota(ordine.begin(), ordine.end(), size_t{0});
+    dall_ultima(ordine, codici);
+    for (const size_t k : ordine) {
+        if (!stampate[k]) {
+            continue;
+        }
+        RigaOcr& riga = pagine[codici[k].pagina][codici[k].riga];
+        QStringList testo = parole_riga_ocr(riga.testo);
+        const auto w = qsizetype(codici[k].parola);
+        const auto n = qsizetype(codici[k].parole);
+        const bool con_posti = riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size();
+        std::vector<PosizioneParolaOcr> posti;
+        if (con_posti) {
+            posti.assign(riga.posizioni->begin() + w, riga.posizioni->begin() + w + n);
+            if (stampate[k]->size() != n) {
+                posti = posti_dei_pezzi(posti, *stampate[k], codici[k].glifi);
+            }
+        }
+        // Without the ink's gaps, or the page's word space, every blank read stays.
         const std::optional<double>& spazio = spazi_pagina[codici[k].pagina];
         std::vector<bool> stretti;
-        if (spazio && riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size()) {
-            const std::vector<PosizioneParolaOcr>& posti = *riga.posizioni;
-            for (qsizetype i = w; i + 1 < w + n; ++i) {
-                const int vuoto = posti[size_t(i + 1)].sinistra - posti[size_t(i)].destra;
+        if (spazio && con_posti) {
+            for (size_t i = 0; i + 1 < posti.size(); ++i) {
+                const int vuoto = posti[i + 1].sinistra - posti[i].destra;
                 stretti.push_back(vuoto < PARTE_SPAZIO_PAROLE * *spazio);
             }
         }
-        const QStringList unite = parole_codice_unite(testo.mid(w, n), interi, stretti);
-        if (unite.size() == n) {
+        const QStringList unite = parole_codice_unite(*stampate[k], interi, stretti);
+        if (unite.size() == n && unite == testo.mid(w, n)) {
             continue;
         }
-        if (riga.posizioni && qsizetype(riga.posizioni->size()) == testo.size()) {
-            std::vector<PosizioneParolaOcr>& posizioni = *riga.posizioni;
+        if (con_posti) {
             std::vector<PosizioneParolaOcr> nuove;
-            qsizetype j = w;
+            size_t j = 0;
             for (const QString& parola : unite) {
-                PosizioneParolaOcr p = posizioni[size_t(j)];
+                PosizioneParolaOcr p = posti[j];
                 for (qsizetype lunga = 0; lunga < parola.size(); ++j) {
-                    lunga += testo[j].size();
-                    p.destra = posizioni[size_t(j)].destra;
+                    lunga += posti[j].parola.size();
+                    p.destra = posti[j].destra;
                 }
                 p.parola = parola;
                 nuove.push_back(p);
             }
+            std::vector<PosizioneParolaOcr>& posizioni = *riga.posizioni;
             posizioni.erase(posizioni.begin() + w, posizioni.begin() + w + n);
             posizioni.insert(posizioni.begin() + w, nuove.begin(), nuove.end());
         }
@@ -1639,8 +1718,93 @@ QStringList parole_codice_unite(const QStringList& parole, const std::vector<QSt
     return unite;
 }
 
+std::optional<QStringList> parole_del_codice(const QStringList& lette, const QString& nuovo) {
+    const QString letto = lette.join(QString());
+    if (lette.size() == 1) {
+        return QStringList{nuovo};
+    }
+    // Where the two part: what comes before stays in place, what comes after moves by the
+    // character taken out or put in.
+    const qsizetype scarto = nuovo.size() - letto.size();
+    qsizetype punto = 0;
+    if (scarto != 0) {
+        const QString& lunga = scarto > 0 ? nuovo : letto;
+        const QString& corta = scarto > 0 ? letto : nuovo;
+        if (std::abs(scarto) != 1) {
+            return std::nullopt;
+        }
+        while (punto < corta.size() && lunga[punto] == corta[punto]) {
+            ++punto;
+        }
+        if (QStringView(lunga).mid(punto + 1) != QStringView(corta).mid(punto)) {
+            return std::nullopt;
+        }
+    }
+    QStringList divise;
+    qsizetype da = 0;   // in `nuovo`
+    qsizetype fine = 0; // in `letto`
+    for (qsizetype w = 0; w < lette.size(); ++w) {
+        fine += lette[w].size();
+        qsizetype a = fine;
+        if (w + 1 == lette.size()) {
+            a = nuovo.size();
+        } else if (scarto < 0 && fine > punto) {
+            a = fine - 1;
+        } else if (scarto > 0 && fine >= punto) {
+            // A character put in right at a blank may belong to either word.
+            if (fine == punto) {
+                return std::nullopt;
+            }
+            a = fine + 1;
+        }
+        if (a <= da) {
+            return std::nullopt;
+        }
+        divise << nuovo.mid(da, a - da);
+        da = a;
+    }
+    return divise;
+}
+
+QStringList parole_con_spazi_stampati(const QStringList& parole,
+                                      const std::vector<std::pair<int, int>>& glifi,
+                                      double spazio) {
+    const QString unite = parole.join(QString());
+    if (glifi.size() != size_t(unite.size()) || unite.isEmpty()) {
+        return parole;
+    }
+    // Where a word of the code ends, a blank is read already.
+    std::vector<bool> fine_parola(size_t(unite.size()), false);
+    qsizetype fine = 0;
+    for (const QString& parola : parole) {
+        fine += parola.size();
+        fine_parola[size_t(fine - 1)] = true;
+    }
+    QStringList stampate;
+    QString corrente;
+    for (qsizetype i = 0; i < unite.size(); ++i) {
+        corrente += unite[i];
+        const bool ultimo = i + 1 == unite.size();
+        const bool spazio_stampato =
+            !ultimo && !STRETTI_COME_SPAZI.contains(unite[i]) &&
+            !STRETTI_COME_SPAZI.contains(unite[i + 1]) &&
+            glifi[size_t(i + 1)].first - glifi[size_t(i)].second >= PARTE_SPAZIO_PAROLE * spazio;
+        if (ultimo || fine_parola[size_t(i)] || spazio_stampato) {
+            stampate << corrente;
+            corrente.clear();
+        }
+    }
+    return stampate;
+}
+
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
-                      const std::vector<QString>& famiglia, qsizetype comuni) {
+                      const std::vector<QString>& famiglia, qsizetype comuni,
+                      const std::vector<QString>& stessa_forma) {
+    // The end after a point the engine left unread ("1251531" for "1251531.S") is no letter put
+    // for a digit.
+    if (nuovo.size() > letto.size() + 1 && nuovo.startsWith(letto) && nuovo[letto.size()] == u'.') {
+        return nuovo;
+    }
     if (solo_cifre(letto) &&
         std::any_of(nuovo.begin(), nuovo.end(), [](QChar c) { return c.isLetter(); })) {
         return letto;
@@ -1651,7 +1815,7 @@ QString cifre_rimesse(const QString& letto, const QString& nuovo,
     // Whether the family reads letters at place i: inside the beginning they share (`comuni`
     // characters) counted from the start, after it from the code's end (a finish after a size
     // of one digit or two: "SPBRIODU14OR" beside "SPBRIODU1120OT").
-    const auto lettere_al_posto = [&](qsizetype i) {
+    const auto lettere_della_famiglia = [&](qsizetype i) {
         int lettere = 0;
         int cifre = 0;
         for (const QString& altro : famiglia) {
@@ -1663,9 +1827,24 @@ QString cifre_rimesse(const QString& letto, const QString& nuovo,
         }
         return lettere > 0 && lettere >= cifre;
     };
+    // Whether the codes printed in its form read letters at place i, most of them.
+    const auto lettere_della_forma = [&](qsizetype i) {
+        int lettere = 0;
+        int cifre = 0;
+        for (const QString& altro : stessa_forma) {
+            lettere += altro[i].isLetter() ? 1 : 0;
+            cifre += altro[i].isDigit() ? 1 : 0;
+        }
+        return lettere >= MIN_LETTURE_GRUPPO && lettere > cifre;
+    };
     QString giusto = nuovo;
     for (qsizetype i = 0; i < nuovo.size(); ++i) {
-        if (letto[i].isDigit() && nuovo[i].isLetter() && !lettere_al_posto(i)) {
+        const bool rimessa =
+            letto[i].isDigit()
+                ? (nuovo[i].isLetter() && !lettere_della_famiglia(i) && !lettere_della_forma(i)) ||
+                      (nuovo[i].isDigit() && nuovo[i] != letto[i])
+                : letto[i].isLetter() && nuovo[i].isDigit() && lettere_della_forma(i);
+        if (rimessa) {
             giusto[i] = letto[i];
         }
     }
@@ -1715,9 +1894,11 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     }
     const FormaCodici forma(testi);
     std::vector<CodiceRiletto> riletti(codici.size());
+    std::vector<QString> dalla_colonna(codici.size());
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         CellaDelCodice cella{codici[k], {}};
         const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
+        dalla_colonna[k] = nuovo;
         riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m);
         riletti[k].testo = con_il_prefisso_condiviso(forma, k, nuovo, riletti[k].testo);
     });
@@ -1725,6 +1906,14 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     for (const CodiceRiletto& r : riletti) {
         nuovi.push_back(r.testo);
     }
+    // The models read each code alone: a look-alike they read in one where they read the same
+    // family's others with the character it had stands against themselves.
+    std::vector<QString> dalla_famiglia = nuovi;
+    for (size_t k = 0; k < codici.size(); ++k) {
+        dalla_famiglia[k] =
+            con_le_letture_della_famiglia(forma, k, dalla_colonna[k], nuovi[k], nuovi);
+    }
+    nuovi = std::move(dalla_famiglia);
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
     in_squadra(motori, codici.size(), [&](MotoreOcr&, size_t k) {
         nuovi[k] = codice_dai_tondi_del_codice(codice_dai_tratti(nuovi[k], codici[k]), codici[k]);

@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include <QString>
+#include <QStringView>
 
 #include <map>
 #include <optional>
@@ -150,6 +151,26 @@ std::optional<double> spazio_parole_pagina(const std::vector<RigaOcr>& righe,
 QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi,
                                 const std::vector<bool>& stretti);
 
+// A code printed with blanks and read as the words `lette`, put right as `nuovo`: `nuovo` parted
+// at the blanks read. Where the correction takes out or puts in one character, the blanks after
+// it move with it ("ROSONEO04 20" put right as "ROSONE0420" is "ROSONE04 20"); nothing where
+// it changes the length otherwise, takes out a word's only character, or puts one in right at a
+// blank, which could belong to either word.
+std::optional<QStringList> parole_del_codice(const QStringList& lette, const QString& nuovo);
+
+// The glyphs whose side bearings alone can leave a gap as wide as a blank beside them: a narrow
+// "1" in a font whose digits all take one width, an "I" among serif capitals.
+inline constexpr QStringView STRETTI_COME_SPAZI = u"1I";
+
+// A code's words (`parole`) with the blanks the engine left out put back: one glyph of the code
+// a character (`glifi`, their columns left to right, as CodiceInPagina keeps them), a blank
+// stands between two glyphs whose gap is at least PARTE_SPAZIO_PAROLE of the page's word space
+// (`spazio`), unless one of the two is a glyph that stands so far from its neighbours unspaced
+// (STRETTI_COME_SPAZI): "KITDECB" where "KIT DEC B" is printed. The words as they come where the
+// glyphs are not one a character.
+QStringList parole_con_spazi_stampati(const QStringList& parole,
+                                      const std::vector<std::pair<int, int>>& glifi, double spazio);
+
 // Of a page's words as read (`parole`, every word of every line), those read surely enough to
 // teach their letters: capitals only, at least MIN_LETTERE_PAROLA_FIDATA long, read so at least
 // twice (a description's words, never a code, a title or a heading), and no other word of the
@@ -214,16 +235,23 @@ cv::Mat ritaglio_codice(const CodiceInPagina& codice);
 inline constexpr double PARTE_CODICI_CIFRE = 0.5;
 
 // `nuovo`, what the pass over the document made of a code the engine read `letto` in a column of
-// digit codes, with the engine's digits back where nothing in the document shows the letter put
-// for one: models taught by many letters over a long document can make the "8" of a digit code
-// a "B" and its "5" an "S" ("112100B" for "1121008"). A code read as digits only stays as read;
-// in another, a letter for a digit stays only where the code's own family (`famiglia`: the other
-// codes that begin as its family's key, as the engine read them: the pass may have made the same
-// letters of them all) reads letters at that place at least as often as digits, the place
-// counted from the start inside the `comuni` characters the family shares and from the code's
-// end after them ("2012812SL" stays so beside "2012805VS").
+// digit codes, with the engine's characters back where nothing in the document shows the class
+// put for them: models taught by many letters over a long document can make the "8" of a digit
+// code a "B" and its "5" an "S" ("112100B" for "1121008"). A code read as digits only (points
+// aside) stays as read, but for an end after a point the engine left unread ("1251531.S" read
+// "1251531"). In another, a letter for a digit stays only where the code's own family
+// (`famiglia`: the other codes that begin as its family's key, as the engine read them: the
+// pass may have made the same letters of them all) reads letters at that place at least as
+// often as digits, the place counted from the start inside the `comuni` characters the family
+// shares and from the code's end after them ("2012812SL" stays so beside "2012805VS"), or where
+// most of the codes printed in its form (`stessa_forma`, at least MIN_LETTURE_GRUPPO of them
+// reading letters there) do ("2020147VS.5" beside "2087267VS.5"); and those codes' letters take
+// back a letter the pass made a digit ("2043934BC" made "20439348C"). A digit is never made
+// another: the glyphs of codes read alike ("2053…" and "2083…") are of codes printed with other
+// digits there.
 QString cifre_rimesse(const QString& letto, const QString& nuovo,
-                      const std::vector<QString>& famiglia, qsizetype comuni);
+                      const std::vector<QString>& famiglia, qsizetype comuni,
+                      const std::vector<QString>& stessa_forma = {});
 
 // The codes the shapes put right (`dalle_forme`) with each letter the engine read (`come_letti`)
 // that they made a digit of another shape put back where the codes as the engine read them
@@ -248,7 +276,10 @@ std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_le
 // or the models that they account for far worse than the code as it came gives way to it
 // (larghezze_preferiscono), and a look-alike the column put for the one read is undone where the
 // glyph is as wide as the one read (con_le_larghezze_dei_glifi). Nor do the models change the
-// class of a character inside the prefix the code shares with others (con_il_prefisso_condiviso).
+// class of a character inside the prefix the code shares with others (con_il_prefisso_condiviso),
+// nor put a look-alike where they read the others sharing it with the character it had
+// (con_le_letture_della_famiglia). Last, the codes' blanks are set as the ink shows them
+// (parole_con_spazi_stampati, parole_codice_unite).
 // The codes are read again side by side, one thread for each of `motori` (not empty;
 // in_squadra), with the same result as one after another.
 //

@@ -17,6 +17,8 @@ constexpr qsizetype MAX_PAROLE_CODICE = 3;
 // Shorter words of capitals and digits are sizes, sockets and the like ("GU10", "250ML"), not
 // the codes a column is judged by.
 constexpr qsizetype MIN_LUNGHEZZA_CODICE = 6;
+// A code of letters only printed with blanks has parts at most this long ("KIT DEC C").
+constexpr qsizetype MAX_PARTE_CORTA = 4;
 // The characters a short code of letters only shares with another code of its column.
 constexpr qsizetype PREFISSO_CORTO = 5;
 // A prefix shared by several codes says something from this length on: shorter ones are shared
@@ -120,6 +122,21 @@ bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
     return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_di_codice(parola);
 }
 
+// Two or three words of capitals and digits holding a digit, as long as a code: a code printed
+// with blanks ("151007 10", "190027 40SP10").
+bool cella_di_un_codice_con_spazi(const RigaParole& riga, const CellaOcr& cella) {
+    if (cella.quante < 2 || cella.quante > MAX_PAROLE_CODICE) {
+        return false;
+    }
+    for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
+        if (!parola_di_codice(riga.parole[static_cast<size_t>(i)].parola)) {
+            return false;
+        }
+    }
+    const QString unite = parole_unite(riga, cella);
+    return unite.size() >= MIN_LUNGHEZZA_CODICE && std::any_of(unite.begin(), unite.end(), e_cifra);
+}
+
 // Words that may make one code of a column whose codes have `minimo` to `massimo` characters
 // (one more for a glyph read twice): several words only when they hold a digit, so that a title
 // in the column ("LAMPADE DA TAVOLO") is never glued.
@@ -148,9 +165,18 @@ bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype m
         return true;
     }
     // A code printed with blanks whose short last part ends in a digit the engine read as its
-    // letter ("CANDELA SP D5" read "CANDELA SP DS"); a heading's last word is a word.
+    // letter ("CANDELA SP D5" read "CANDELA SP DS"), or whose parts are all short: a family's
+    // short name, a kind and a model ("KIT DEC C"). A heading's words are words.
     const QString& ultima = riga.parole[static_cast<size_t>(cella.prima + cella.quante - 1)].parola;
-    return ultima.size() <= 3 && controparte(ultima.back()).has_value();
+    if (ultima.size() <= 3 && controparte(ultima.back()).has_value()) {
+        return true;
+    }
+    for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
+        if (riga.parole[static_cast<size_t>(i)].parola.size() > MAX_PARTE_CORTA) {
+            return false;
+        }
+    }
+    return true;
 }
 
 double mediana(std::vector<double> valori) {
@@ -165,6 +191,7 @@ double mediana(std::vector<double> valori) {
 // and a digit, the codes' shortest and longest lengths and the cells' rightmost edge.
 struct MisureColonnaCodici {
     size_t di_codice = 0;
+    size_t con_spazi = 0; // cells of a code printed with blanks
     size_t con_cifre = 0;
     qsizetype piu_corto = std::numeric_limits<qsizetype>::max();
     qsizetype piu_lungo = 0;
@@ -191,6 +218,8 @@ MisureColonnaCodici misure_colonna_codici(const std::vector<CellaOcr>& colonna,
                 corto_cifre = std::min(corto_cifre, parola.size());
                 lungo_cifre = std::max(lungo_cifre, parola.size());
             }
+        } else if (cella_di_un_codice_con_spazi(riga, c)) {
+            ++m.con_spazi;
         }
     }
     if (2 * m.con_cifre > colonna.size()) {
@@ -274,9 +303,12 @@ bool parola_di_codice(const QString& parola) {
     if (parola.isEmpty() || !classe_di(parola.front()) || !classe_di(parola.back())) {
         return false;
     }
+    // A point only in a code with a digit ("2010218VS.3"): "S.R.L" is a company's name.
+    const bool con_cifra = std::any_of(parola.begin(), parola.end(), e_cifra);
     for (qsizetype i = 1; i + 1 < parola.size(); ++i) {
         const QChar c = parola[i];
-        if (!classe_di(c) && !((c == u'/' || c == u'-') && classe_di(parola[i + 1]))) {
+        if (!classe_di(c) &&
+            !((c == u'/' || c == u'-' || (c == u'.' && con_cifra)) && classe_di(parola[i + 1]))) {
             return false;
         }
     }
@@ -376,8 +408,9 @@ std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& lette) {
         const MisureColonnaCodici m = misure_colonna_codici(colonna, righe);
         // Digits are what tell codes from a column of names; but a supplier's page can hold
         // many codes of letters only, and the engine reads many a digit of the others as a
-        // letter, so a quarter of the cells showing both is enough.
-        if (2 * m.di_codice <= colonna.size() || 4 * m.con_cifre < colonna.size()) {
+        // letter, so a quarter of the cells showing both is enough. A page can hold more codes
+        // printed with blanks than without: those count among the codes.
+        if (2 * (m.di_codice + m.con_spazi) <= colonna.size() || 4 * m.con_cifre < colonna.size()) {
             continue;
         }
         const std::vector<CellaOcr> della_colonna =
@@ -532,6 +565,22 @@ qsizetype FormaCodici::prefisso_condiviso(const QString& testo, size_t escluso) 
         }
     }
     return 0;
+}
+
+std::vector<size_t> FormaCodici::con_lo_stesso_prefisso(const QString& testo, qsizetype n,
+                                                        size_t escluso) const {
+    const QString mio = canonico(testo);
+    std::vector<size_t> altri;
+    if (n <= 0 || n > mio.size()) {
+        return altri;
+    }
+    const auto [da, a] = con_prefisso(QStringView(mio).left(n));
+    for (size_t r = da; r < a; ++r) {
+        if (ordine_[r] != escluso) {
+            altri.push_back(ordine_[r]);
+        }
+    }
+    return altri;
 }
 
 namespace {
@@ -846,6 +895,29 @@ QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const
     for (qsizetype i = 0; i < comune; ++i) {
         if (esito[i] != prima[i] && controparte(prima[i]) != esito[i] &&
             e_lettera(prima[i]) != e_lettera(esito[i])) {
+            esito[i] = prima[i];
+        }
+    }
+    return esito;
+}
+
+QString con_le_letture_della_famiglia(const FormaCodici& forma, size_t indice, const QString& prima,
+                                      const QString& dopo, const std::vector<QString>& dopo_tutti) {
+    if (dopo.size() != prima.size()) {
+        return dopo;
+    }
+    const qsizetype comune = forma.prefisso_condiviso(prima, indice);
+    const std::vector<size_t> altri = forma.con_lo_stesso_prefisso(prima, comune, indice);
+    QString esito = dopo;
+    for (qsizetype i = 0; i < comune; ++i) {
+        if (esito[i] == prima[i] || controparte(prima[i]) != esito[i]) {
+            continue;
+        }
+        const bool tutti = !altri.empty() && std::all_of(altri.begin(), altri.end(), [&](size_t j) {
+            return j < dopo_tutti.size() && i < dopo_tutti[j].size() &&
+                   dopo_tutti[j][i] == prima[i];
+        });
+        if (tutti) {
             esito[i] = prima[i];
         }
     }

@@ -23,8 +23,8 @@
 // A word of capital letters A to Z and digits only.
 bool parola_maiuscole_cifre(const QString& parola);
 
-// A word a code column holds: capitals and digits, with a "/" or a "-" between two of them
-// ("SPPOC16/3BCNI", "AB-120").
+// A word a code column holds: capitals and digits, with a "/" or a "-" between two of them, or a
+// point where it holds a digit ("SPPOC16/3BCNI", "AB-120", "2010218VS.3").
 bool parola_di_codice(const QString& parola);
 
 // A word of a code as the engine reads a small serif font: a "1" may come back as a small "l"
@@ -67,15 +67,17 @@ std::vector<std::vector<CellaOcr>> colonne_celle(std::vector<CellaOcr> celle, do
 
 // The cells of a page that hold one code each, in page order. A column is the cells whose left
 // edges follow one another within half a line's height; it holds codes when it has at least 5
-// cells and more than half of them are one word of capitals and digits (parola_di_codice), at least
-// 6 long, holding a letter and a digit. Its code cells are those of one such word, or of two or
+// cells, more than half of them codes (one word of capitals and digits, parola_di_codice, at
+// least 6 long; or two or three such words holding a digit, a code printed with blanks, which
+// on an office list's page can be more than those of one word), and a quarter of them one such
+// word holding a letter and a digit. Its code cells are those of one such word, or of two or
 // three that hold a digit between them, as long as its codes are (one character more for a glyph
 // read twice, one fewer for one word; a shorter one of letters only when it shares its first five
-// characters with another code of the column); a description column is never one. A cell of one
-// such word
-// that follows on the same line and starts left of the column's right edge is the rest of the code
-// before it (a code cut in two by a wider gap). Words are taken as parola_codice_ripulita gives
-// them.
+// characters with another code of the column; several words of letters only when their last is
+// a look-alike of a digit, or all are short: "KIT DEC C"); a description column is never one. A
+// cell of one such word that follows on the same line and starts left of the column's right edge
+// is the rest of the code before it (a code cut in two by a wider gap). Words are taken as
+// parola_codice_ripulita gives them.
 std::vector<CellaOcr> celle_codice(const std::vector<RigaParole>& righe);
 
 enum class ClasseCarattere { lettera, cifra };
@@ -110,6 +112,11 @@ public:
     // The length of the longest prefix of `testo` that at least two other codes share (letters
     // and digits a reader takes for one another counting as the same); 0 when none.
     qsizetype prefisso_condiviso(const QString& testo, size_t escluso) const;
+
+    // The other codes (not `escluso`) whose first `n` characters are those of `testo`, letters
+    // and digits a reader takes for one another counting as the same.
+    std::vector<size_t> con_lo_stesso_prefisso(const QString& testo, qsizetype n,
+                                               size_t escluso) const;
 
     const QString& codice(size_t indice) const { return codici_[indice]; }
 
@@ -216,6 +223,15 @@ QuoteGlifi quote_dei_glifi(const QString& testo, const std::vector<std::pair<int
 // soft scan read "8". A look-alike of the same kind ("S" for "5") is left as it is.
 QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const QString& prima,
                                   const QString& dopo);
+
+// `dopo`, the models' reading of code `indice` of `forma` (`dopo_tutti`: theirs of every code),
+// with each look-alike they put for a character of `prima` (the code before them, as long) put
+// back inside the prefix `prima` shares with other codes, where the models read every one of
+// those codes with that character there: "162033B12" among "162033B50", "162033B20" and
+// "162033B40", whose "B" the models keep, is not "162033812". Where the models read the family
+// alike, the look-alike stays.
+QString con_le_letture_della_famiglia(const FormaCodici& forma, size_t indice, const QString& prima,
+                                      const QString& dopo, const std::vector<QString>& dopo_tutti);
 
 // Whether the ink's widths take the reading `prima` of a code over `dopo`: they account for
 // `prima` (quote_dei_glifi), know every character of `dopo`, and account for it not at all, or

@@ -81,6 +81,30 @@ TEST(ColonnaCodiciOcr, LeCelleDiUnaColonnaDiCodici) {
     // Four codes are too few to judge a column by.
     righe.resize(4);
     EXPECT_TRUE(celle_codice(righe).empty());
+
+    // A page of an office list where more codes are printed with blanks than without: those
+    // count among its codes.
+    const QStringList con_spazi[] = {{"151007", "10"},
+                                     {"162004", "12"},
+                                     {"190027", "40SP10"},
+                                     {"204418", "10SP12"},
+                                     {"162033LD", "25"}};
+    const QStringList interi = {"183301L/10-10", "162004LD10-20", "151007LD25-12"};
+    std::vector<RigaParole> ufficio;
+    for (const QStringList& codice : con_spazi) {
+        ufficio.push_back(riga(
+            40.0 * double(ufficio.size()),
+            {{100, codice[0]}, {110 + 10 * int(codice[0].size()), codice[1]}, {400, "Sifone"}}));
+    }
+    for (const QString& codice : interi) {
+        ufficio.push_back(riga(40.0 * double(ufficio.size()), {{100, codice}, {400, "Sifone"}}));
+    }
+    EXPECT_EQ(testi_celle(ufficio),
+              (QStringList{"151007+10", "162004+12", "190027+40SP10", "204418+10SP12",
+                           "162033LD+25", "183301L/10-10", "162004LD10-20", "151007LD25-12"}));
+    // Still a quarter of the cells must be one word with a letter and a digit.
+    ufficio.resize(6);
+    EXPECT_TRUE(celle_codice(ufficio).empty());
 }
 
 // A page of a serif list where the engine took most digits for letters ("PLVELASOGR") and many
@@ -104,6 +128,10 @@ TEST(ColonnaCodiciOcr, UnaColonnaDiCodiciSenzaCifreLette) {
     codici.push_back(riga(320, {{100, "CANDELA"}, {180, "SP"}, {205, "DS"}, {400, "Candela"}}));
     codici.push_back(riga(360, {{100, "LAMPADE"}, {180, "DA"}, {210, "TAVOLO"}}));
     EXPECT_EQ(testi_celle(codici), letti + QStringList{"CANDELA+SP+DS"});
+    // Nor is one of short parts only, a family's name, a kind and a model.
+    codici.push_back(riga(400, {{100, "KIT"}, {140, "DECC"}, {400, "Soffione"}}));
+    codici.push_back(riga(440, {{100, "KIT"}, {140, "DOCCIA"}, {400, "Soffione"}}));
+    EXPECT_EQ(testi_celle(codici), letti + (QStringList{"CANDELA+SP+DS", "KIT+DECC"}));
     // Fewer than a quarter with a digit: names, not codes.
     codici.resize(letti.size());
     codici[1] = riga(40, {{100, "PLVELAXAAG"}});
@@ -441,6 +469,47 @@ TEST(ColonnaCodiciOcr, LeLarghezzePreferisconoLaLetturaCheSpiegaIGlifi) {
 
 // The models of a soft scan read the "S" of "SOSOLENIAN" as "8": inside the prefix its family
 // shares, the class the family shows stands.
+// A look-alike the models put for a character inside the prefix a code shares with others goes
+// back where the models read every one of those others with that character there.
+TEST(ColonnaCodiciOcr, LeLettureDellaFamigliaTengonoIlSosia) {
+    const FormaCodici forma({"162033B50", "162033B20", "162033B40", "162033B12", "PTPOC20SSA",
+                             "PTPOC60CR", "PTPOC40NN"});
+    struct Caso {
+        size_t indice;
+        QString prima;
+        QString dopo;
+        std::vector<QString> dopo_tutti;
+        QString atteso;
+    };
+    const std::vector<QString> tenuti = {"162033B50", "162033B20", "162033B40", "162033812"};
+    const Caso casi[] = {
+        {3, "162033B12", "162033812", tenuti, "162033B12"},
+        // One of the others read with the look-alike too: the models may be right.
+        {3,
+         "162033B12",
+         "162033812",
+         {"162033B50", "162033850", "162033B40", "162033812"},
+         "162033812"},
+        // Not a look-alike: left to the other rules.
+        {3, "162033B12", "162033A12", tenuti, "162033A12"},
+        // After the prefix, or of another length.
+        {3, "162033B12", "162033B1Z", tenuti, "162033B1Z"},
+        {3, "162033B12", "16203381", tenuti, "16203381"},
+        // The family read alike with the look-alike: all made digits by the models stay so.
+        {4,
+         "PTPOC20SSA",
+         "PTP0C20SSA",
+         {"", "", "", "", "PTP0C20SSA", "PTP0C60CR", "PTP0C40NN"},
+         "PTP0C20SSA"},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_letture_della_famiglia(forma, caso.indice, caso.prima, caso.dopo,
+                                                caso.dopo_tutti),
+                  caso.atteso)
+            << caso.dopo.toStdString();
+    }
+}
+
 TEST(ColonnaCodiciOcr, IlPrefissoCondivisoTieneLaClasse) {
     const FormaCodici forma(
         {"SOSOLEKFJSA", "SOSOLERNBCNI", "SOSOLENIAN", "SOSOLE24FJ", "SPBOLLE24SA", "SPGOCCIA80GD"});
@@ -507,13 +576,15 @@ TEST(ColonnaCodiciOcr, CodiciCortiEMaleLetti) {
     EXPECT_EQ(testi_celle(righe), codici + altri.mid(0, 4));
 }
 
-// The words a code column holds: capitals and digits, with a "/" or a "-" between two of them;
-// and a column of such codes is a code column.
-TEST(ColonnaCodiciOcr, CodiciConBarraOTrattino) {
+// The words a code column holds: capitals and digits, with a "/" or a "-" between two of them,
+// or a point where it holds a digit; and a column of such codes is a code column.
+TEST(ColonnaCodiciOcr, CodiciConBarraTrattinoOPunto) {
     const std::pair<QString, bool> parole[] = {
-        {"SPPOC16/3BCNI", true}, {"AB-120", true},  {"APGIOGA2BCBRNV", true}, {"/AB12", false},
-        {"AB12/", false},        {"AB//12", false}, {"AB/-12", false},        {"AB.12", false},
-        {"ab/12", false},        {"", false},
+        {"SPPOC16/3BCNI", true}, {"AB-120", true}, {"APGIOGA2BCBRNV", true},
+        {"/AB12", false},        {"AB12/", false}, {"AB//12", false},
+        {"AB/-12", false},       {"AB.12", true},  {"2020147VS.5", true},
+        {"AB12.", false},        {".AB12", false}, {"AB..12", false},
+        {"S.R.L", false},        {"ab/12", false}, {"", false},
     };
     for (const auto& [parola, attesa] : parole) {
         EXPECT_EQ(parola_di_codice(parola), attesa) << parola.toStdString();

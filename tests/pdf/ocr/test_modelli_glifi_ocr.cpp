@@ -823,6 +823,105 @@ TEST(ModelliGlifiOcr, SpazioDelInchiostroNonStampatoNelCodice) {
     EXPECT_EQ(stampate[4].testo, "15100712 SIFONE CROMATO 16,00");
 }
 
+// A blank the engine left out of a code goes back where the ink shows a gap as wide as the
+// page's word spaces between two glyphs, one a character; never beside a "1" or an "I", whose
+// side bearings alone leave such a gap in some fonts.
+TEST(ModelliGlifiOcr, SpazioStampatoRimessoNelCodice) {
+    // Glyphs 10 pixels wide, `vuoti` apart.
+    const auto glifi = [](std::vector<int> vuoti) {
+        std::vector<std::pair<int, int>> g{{0, 10}};
+        for (const int v : vuoti) {
+            g.push_back({g.back().second + v, g.back().second + v + 10});
+        }
+        return g;
+    };
+    struct Caso {
+        QStringList parole;
+        std::vector<int> vuoti;
+        QStringList attese;
+    };
+    const Caso casi[] = {
+        {{"KITDECB"}, {3, 3, 12, 3, 3, 13}, {"KIT", "DEC", "B"}},
+        {{"KIT", "DECC"}, {3, 3, 12, 3, 3, 13}, {"KIT", "DEC", "C"}},
+        // Three quarters of the word space is a blank; less is none.
+        {{"KITDECB"}, {3, 3, 9, 3, 3, 8}, {"KIT", "DECB"}},
+        // Beside a "1" or an "I" a wide gap is no blank.
+        {{"15110"}, {3, 12, 12, 3}, {"15110"}},
+        {{"KITDECB"}, {12, 12, 3, 3, 3, 3}, {"KITDECB"}},
+        // Glyphs that are not one a character say nothing.
+        {{"KITDECB"}, {3, 3, 12, 3, 3}, {"KITDECB"}},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(parole_con_spazi_stampati(caso.parole, glifi(caso.vuoti), 12), caso.attese)
+            << caso.parole.join(u' ').toStdString();
+    }
+
+    // In the pass over the document: the page's words stand 12 pixels apart, the code's glyphs
+    // 10 wide; the code's blanks go back into its line, each piece in its place, the words after
+    // it where they were.
+    std::vector<std::vector<RigaOcr>> pagine(1);
+    std::vector<CodiceInPagina> codici;
+    const auto aggiungi = [&](const QString& codice, std::vector<int> vuoti) {
+        RigaOcr riga;
+        const QStringList descrizione = {"PILETTA", "CROMATA", "DA", "40", "MM", "83,85"};
+        riga.testo = codice + u' ' + descrizione.join(u' ');
+        riga.punteggio = 0.9;
+        const std::vector<std::pair<int, int>> g = glifi(vuoti);
+        std::vector<PosizioneParolaOcr> posizioni{{0, g.back().second, codice}};
+        int x = g.back().second;
+        for (const QString& parola : descrizione) {
+            posizioni.push_back({x + 12, x + 12 + 10 * int(parola.size()), parola});
+            x = posizioni.back().destra;
+        }
+        riga.posizioni = posizioni;
+        CodiceInPagina c;
+        c.riga = pagine[0].size();
+        c.glifi = g;
+        pagine[0].push_back(riga);
+        codici.push_back(c);
+    };
+    aggiungi("KITDECB", {3, 3, 12, 3, 3, 13});
+    aggiungi("151100", {3, 12, 12, 3, 3});
+    MotoreMuto motore;
+    correggi_codici({&motore}, pagine, codici);
+    EXPECT_EQ(pagine[0][0].testo, "KIT DEC B PILETTA CROMATA DA 40 MM 83,85");
+    ASSERT_TRUE(pagine[0][0].posizioni);
+    const std::vector<PosizioneParolaOcr> posizioni(pagine[0][0].posizioni->begin(),
+                                                    pagine[0][0].posizioni->begin() + 4);
+    EXPECT_EQ(posizioni,
+              (std::vector<PosizioneParolaOcr>{
+                  {0, 36, "KIT"}, {48, 84, "DEC"}, {97, 107, "B"}, {119, 189, "PILETTA"}}));
+    EXPECT_EQ(pagine[0][1].testo, "151100 PILETTA CROMATA DA 40 MM 83,85");
+}
+
+// A code printed with blanks, put right by the pass, keeps its blanks: where a character is
+// taken out or put in, those after it move with it.
+TEST(ModelliGlifiOcr, LeParoleDelCodiceCorretto) {
+    struct Caso {
+        QStringList lette;
+        QString nuovo;
+        std::optional<QStringList> attese;
+    };
+    const Caso casi[] = {
+        {{"ROSONEO04", "20"}, "ROSONE0420", QStringList{"ROSONE04", "20"}},
+        {{"ROSONEO1", "20"}, "ROSONE0120", QStringList{"ROSONE01", "20"}},
+        {{"162004", "10S5P20"}, "16200410SP20", QStringList{"162004", "10SP20"}},
+        {{"16204", "10SP20"}, "162004", std::nullopt},
+        {{"1620X", "10"}, "162010", QStringList{"1620", "10"}},
+        {{"162004", "10"}, "1620X0410", QStringList{"1620X04", "10"}},
+        // A character put in right at a blank could be either word's.
+        {{"162004", "10"}, "162004510", std::nullopt},
+        // Taking out a word's only character, or two characters, leaves the blanks unknown.
+        {{"KIT", "DEC", "B"}, "KITDEC", std::nullopt},
+        {{"ROSONEOO04", "20"}, "ROSONE0420", std::nullopt},
+        {{"KITDECB"}, "KITDEC8", QStringList{"KITDEC8"}},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(parole_del_codice(caso.lette, caso.nuovo), caso.attese)
+            << caso.lette.join(u' ').toStdString() << " -> " << caso.nuovo.toStdString();
+    }
+}
+
 // In a column of digit codes the pass puts a letter for a digit the engine read only where the
 // document shows letters there: never in a code read as digits only, and in another only where
 // the code's own family reads letters at that place. Models taught by many letters made
@@ -834,9 +933,38 @@ TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
         std::vector<QString> famiglia;
         qsizetype comuni;
         QString atteso;
+        std::vector<QString> stessa_forma = {};
     };
+    const std::vector<QString> con_punto = {"2087267VS.5", "2075987VS.5", "2083238VS.3"};
     const Caso casi[] = {
         {"1121008", "112100B", {"1121003", "1121017", "1121094"}, 5, "1121008"},
+        // A code with a point: the codes printed in its form show letters at that place, where
+        // its family by beginning, of other forms, says nothing.
+        {"2020147V5.5", "2020147VS.5", {"2020412", "2020836VS"}, 4, "2020147VS.5", con_punto},
+        {"2020147V5.5", "2020147VS.5", {}, 0, "2020147V5.5", {"2087267VS.5", "2075987VS.5"}},
+        {"2020147V5.5",
+         "2020147VS.5",
+         {},
+         0,
+         "2020147V5.5",
+         {"2087267V5.5", "2075987V5.5", "2083238V5.3", "2083238VS.3"}},
+        // A code read as digits only stays so whatever its form's codes show.
+        {"2020147.55",
+         "2020147.S5",
+         {},
+         0,
+         "2020147.55",
+         {"2087267.S5", "2075987.S5", "2083238.S3"}},
+        // The end after a point, which the engine left unread, is read.
+        {"1251531", "1251531.S", {}, 0, "1251531.S"},
+        {"1251531", "1251531S", {}, 0, "1251531"},
+        // A digit is never made another: the glyphs of a family read alike ("2053…" beside
+        // "2083…") are of codes printed with other digits there.
+        {"2053720VS.4", "2083720VS.4", {"2083101", "2088412VS.1"}, 4, "2053720VS.4"},
+        // A letter made a digit comes back where the codes of its form show letters there, and
+        // only there.
+        {"2043934BC", "20439348C", {}, 0, "2043934BC", {"2091620VS", "2090973BC", "2087176NI"}},
+        {"2O43934BC", "2043934BC", {}, 0, "2043934BC", {"2091620VS", "2090973BC", "2087176NI"}},
         {"04814", "04B14", {}, 0, "04814"},
         // Made longer or shorter, a digit code stays as read.
         {"06308", "063O8B", {}, 0, "06308"},
@@ -858,7 +986,9 @@ TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
         {"2010218VS3", "2010218V53", {}, 0, "2010218V53"},
     };
     for (const Caso& caso : casi) {
-        EXPECT_EQ(cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni), caso.atteso)
+        EXPECT_EQ(
+            cifre_rimesse(caso.letto, caso.nuovo, caso.famiglia, caso.comuni, caso.stessa_forma),
+            caso.atteso)
             << caso.letto.toStdString() << " -> " << caso.nuovo.toStdString();
     }
 }
