@@ -224,8 +224,17 @@ std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const c
     }
     const QString loro = cifre(*testo);
     const QString sue = cifre(letto);
-    if (loro.size() != sue.size() || loro == sue) {
-        return std::nullopt;
+    if (loro.size() == sue.size()) {
+        return loro == sue ? std::nullopt : testo;
     }
-    return testo;
+    // A digit the engine lost ("71,92" read "1,92"): its digits are theirs but one, the others
+    // in order. A glyph split in two is read as two digits, neither of them the engine's.
+    if (loro.size() == sue.size() + 1) {
+        for (qsizetype i = 0; i < loro.size(); ++i) {
+            if (QString(loro).remove(i, 1) == sue) {
+                return testo;
+            }
+        }
+    }
+    return std::nullopt;
 }
