@@ -1914,6 +1914,11 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             con_le_letture_della_famiglia(forma, k, dalla_colonna[k], nuovi[k], nuovi);
     }
     nuovi = std::move(dalla_famiglia);
+    // Nor a digit for a letter of a finish they read whole elsewhere.
+    const std::map<QString, int> serie = serie_di_lettere(nuovi);
+    for (size_t k = 0; k < codici.size(); ++k) {
+        nuovi[k] = con_le_serie_di_lettere(dalla_colonna[k], nuovi[k], serie);
+    }
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
     in_squadra(motori, codici.size(), [&](MotoreOcr&, size_t k) {
         nuovi[k] = codice_dai_tondi_del_codice(codice_dai_tratti(nuovi[k], codici[k]), codici[k]);

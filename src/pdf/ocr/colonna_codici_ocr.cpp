@@ -43,6 +43,11 @@ constexpr double MAX_SCARTO_QUOTA = 0.3;
 constexpr double MIN_DIVARIO_SOSIA = 0.15;
 // The digits' usual width is taken from at least this many of them.
 constexpr size_t MIN_CIFRE_LARGHEZZA = 4;
+// A run of letters that is a finish or a name of the document's codes ("BR", "SA") is this
+// long at least...
+constexpr qsizetype MIN_LETTERE_SERIE = 2;
+// ... and the models read it so in this many other codes at least.
+constexpr int MIN_LETTURE_SERIE = 3;
 // Two characters share one run of glyphs only where that fits their widths by this much better
 // than each its own: glyphs that touch are fewer than those that stand apart.
 constexpr double COSTO_INSIEME = 0.25;
@@ -897,6 +902,60 @@ QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const
             e_lettera(prima[i]) != e_lettera(esito[i])) {
             esito[i] = prima[i];
         }
+    }
+    return esito;
+}
+
+std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici) {
+    std::map<QString, int> volte;
+    for (const QString& codice : codici) {
+        std::set<QString> sue;
+        for (qsizetype i = 0; i < codice.size();) {
+            if (!e_lettera(codice[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype fine = i;
+            while (fine < codice.size() && e_lettera(codice[fine])) {
+                ++fine;
+            }
+            if (fine - i >= MIN_LETTERE_SERIE) {
+                sue.insert(codice.mid(i, fine - i));
+            }
+            i = fine;
+        }
+        for (const QString& serie : sue) {
+            ++volte[serie];
+        }
+    }
+    return volte;
+}
+
+QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
+                                const std::map<QString, int>& serie) {
+    if (dopo.size() != prima.size()) {
+        return dopo;
+    }
+    QString esito = dopo;
+    for (qsizetype i = 0; i < prima.size();) {
+        if (!e_lettera(prima[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype fine = i;
+        while (fine < prima.size() && e_lettera(prima[fine])) {
+            ++fine;
+        }
+        const auto trovata = serie.find(prima.mid(i, fine - i));
+        if (fine - i >= MIN_LETTERE_SERIE && trovata != serie.end() &&
+            trovata->second >= MIN_LETTURE_SERIE) {
+            for (qsizetype j = i; j < fine; ++j) {
+                if (e_cifra(esito[j])) {
+                    esito[j] = prima[j];
+                }
+            }
+        }
+        i = fine;
     }
     return esito;
 }

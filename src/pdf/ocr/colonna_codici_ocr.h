@@ -233,6 +233,18 @@ QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const
 QString con_le_letture_della_famiglia(const FormaCodici& forma, size_t indice, const QString& prima,
                                       const QString& dopo, const std::vector<QString>& dopo_tutti);
 
+// How many of `codici` hold each run of letters (at least two, between digits or the ends)
+// read whole: the finishes and names of a document's codes ("BR" in "ALNORA40BR").
+std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici);
+
+// `dopo`, the models' reading of a code read `prima` (as long), with each letter they made a
+// digit put back where its run of letters in `prima` is one they read whole in at least three
+// other codes (`serie`: serie_di_lettere of their readings of all): "ALNORA40BR" read
+// "ALNORA408R", where the models read "BR" closing many codes. A run the engine misread alike in
+// a family ("LTBALANNETI" for "LTBALANNET1") is none the models read so.
+QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
+                                const std::map<QString, int>& serie);
+
 // Whether the ink's widths take the reading `prima` of a code over `dopo`: they account for
 // `prima` (quote_dei_glifi), know every character of `dopo`, and account for it not at all, or
 // worse by more than a run two characters share. So a reading that takes glyph pieces for

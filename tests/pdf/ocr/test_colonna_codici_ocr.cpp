@@ -510,6 +510,35 @@ TEST(ColonnaCodiciOcr, LeLettureDellaFamigliaTengonoIlSosia) {
     }
 }
 
+// A letter the models made a digit goes back where its run of letters is a finish or a name
+// they read whole closing many other codes.
+TEST(ColonnaCodiciOcr, LeSerieDiLettereComuniTengonoLeLettere) {
+    const std::vector<QString> codici = {"ALNORA40BR", "VEAST60BR",  "MOYAM40BR", "CAIRI3BC8",
+                                         "GHMIR2BC9",  "ALNORA20BC", "PLSOLE5SA", "FAMIRA16FJ"};
+    const std::map<QString, int> serie = serie_di_lettere(codici);
+    EXPECT_EQ(serie.at("BR"), 3);
+    EXPECT_EQ(serie.at("BC"), 3);
+    EXPECT_EQ(serie.at("ALNORA"), 2);
+    EXPECT_EQ(serie.count("C"), 0u);
+    struct Caso {
+        QString prima, dopo, atteso;
+    };
+    const Caso casi[] = {
+        {"ALNORA40BR", "ALNORA408R", "ALNORA40BR"}, // "BR" closes four codes
+        {"CAIRI3BC8", "CAIRI38C8", "CAIRI3BC8"},    // a run between digits
+        {"PLSOLE5SA", "PLSOLE5S4", "PLSOLE5S4"},    // "SA" closes one code only
+        {"ALNORA4OBR", "ALNORA40BR", "ALNORA40BR"}, // "OBR" is no run of the others
+        {"ALNORA40BR", "ALNORA40BK", "ALNORA40BK"}, // a letter for a letter: not this rule's
+        {"ALNORA4OBR", "ALNORA4OB8", "ALNORA4OB8"}, // nor a run read only here
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_serie_di_lettere(caso.prima, caso.dopo, serie), caso.atteso)
+            << caso.dopo.toStdString();
+    }
+    // Another length: left as the models read it.
+    EXPECT_EQ(con_le_serie_di_lettere("ALNORA40BR", "ALNORA408", serie), "ALNORA408");
+}
+
 TEST(ColonnaCodiciOcr, IlPrefissoCondivisoTieneLaClasse) {
     const FormaCodici forma(
         {"SOSOLEKFJSA", "SOSOLERNBCNI", "SOSOLENIAN", "SOSOLE24FJ", "SPBOLLE24SA", "SPGOCCIA80GD"});
