@@ -127,16 +127,24 @@ bool cella_di_un_codice(const RigaParole& riga, const CellaOcr& cella) {
     return parola.size() >= MIN_LUNGHEZZA_CODICE && parola_di_codice(parola);
 }
 
-// Two or three words of capitals and digits holding a digit, as long as a code: a code printed
-// with blanks ("151007 10", "190027 40SP10").
-bool cella_di_un_codice_con_spazi(const RigaParole& riga, const CellaOcr& cella) {
-    if (cella.quante < 2 || cella.quante > MAX_PAROLE_CODICE) {
+// One to MAX_PAROLE_CODICE words, each a code column's.
+bool parole_tutte_di_codice(const RigaParole& riga, const CellaOcr& cella) {
+    if (cella.quante < 1 || cella.quante > MAX_PAROLE_CODICE) {
         return false;
     }
     for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
         if (!parola_di_codice(riga.parole[static_cast<size_t>(i)].parola)) {
             return false;
         }
+    }
+    return true;
+}
+
+// Two or three words of capitals and digits holding a digit, as long as a code: a code printed
+// with blanks ("151007 10", "190027 40SP10").
+bool cella_di_un_codice_con_spazi(const RigaParole& riga, const CellaOcr& cella) {
+    if (cella.quante < 2 || !parole_tutte_di_codice(riga, cella)) {
+        return false;
     }
     const QString unite = parole_unite(riga, cella);
     return unite.size() >= MIN_LUNGHEZZA_CODICE && std::any_of(unite.begin(), unite.end(), e_cifra);
@@ -147,13 +155,8 @@ bool cella_di_un_codice_con_spazi(const RigaParole& riga, const CellaOcr& cella)
 // in the column ("LAMPADE DA TAVOLO") is never glued.
 bool parole_di_codice(const RigaParole& riga, const CellaOcr& cella, qsizetype minimo,
                       qsizetype massimo) {
-    if (cella.quante < 1 || cella.quante > MAX_PAROLE_CODICE) {
+    if (!parole_tutte_di_codice(riga, cella)) {
         return false;
-    }
-    for (qsizetype i = cella.prima; i < cella.prima + cella.quante; ++i) {
-        if (!parola_di_codice(riga.parole[static_cast<size_t>(i)].parola)) {
-            return false;
-        }
     }
     // A code printed with blanks may be shorter than the column's codes of one word: its parts
     // are a family's name, a kind and a size ("RIZZO TV C1"). One word may be a character
@@ -906,23 +909,33 @@ QString con_il_prefisso_condiviso(const FormaCodici& forma, size_t indice, const
     return esito;
 }
 
+namespace {
+
+// The runs of letters of `codice` at least MIN_LETTERE_SERIE long, each from its first letter to
+// past its last.
+std::vector<std::pair<qsizetype, qsizetype>> serie_del_codice(const QString& codice) {
+    std::vector<std::pair<qsizetype, qsizetype>> serie;
+    for (qsizetype i = 0; i < codice.size();) {
+        qsizetype fine = i;
+        while (fine < codice.size() && e_lettera(codice[fine])) {
+            ++fine;
+        }
+        if (fine - i >= MIN_LETTERE_SERIE) {
+            serie.emplace_back(i, fine);
+        }
+        i = std::max(fine, i + 1);
+    }
+    return serie;
+}
+
+} // namespace
+
 std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici) {
     std::map<QString, int> volte;
     for (const QString& codice : codici) {
         std::set<QString> sue;
-        for (qsizetype i = 0; i < codice.size();) {
-            if (!e_lettera(codice[i])) {
-                ++i;
-                continue;
-            }
-            qsizetype fine = i;
-            while (fine < codice.size() && e_lettera(codice[fine])) {
-                ++fine;
-            }
-            if (fine - i >= MIN_LETTERE_SERIE) {
-                sue.insert(codice.mid(i, fine - i));
-            }
-            i = fine;
+        for (const auto& [da, a] : serie_del_codice(codice)) {
+            sue.insert(codice.mid(da, a - da));
         }
         for (const QString& serie : sue) {
             ++volte[serie];
@@ -937,25 +950,16 @@ QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
         return dopo;
     }
     QString esito = dopo;
-    for (qsizetype i = 0; i < prima.size();) {
-        if (!e_lettera(prima[i])) {
-            ++i;
+    for (const auto& [da, a] : serie_del_codice(prima)) {
+        const auto trovata = serie.find(prima.mid(da, a - da));
+        if (trovata == serie.end() || trovata->second < MIN_LETTURE_SERIE) {
             continue;
         }
-        qsizetype fine = i;
-        while (fine < prima.size() && e_lettera(prima[fine])) {
-            ++fine;
-        }
-        const auto trovata = serie.find(prima.mid(i, fine - i));
-        if (fine - i >= MIN_LETTERE_SERIE && trovata != serie.end() &&
-            trovata->second >= MIN_LETTURE_SERIE) {
-            for (qsizetype j = i; j < fine; ++j) {
-                if (e_cifra(esito[j])) {
-                    esito[j] = prima[j];
-                }
+        for (qsizetype j = da; j < a; ++j) {
+            if (e_cifra(esito[j])) {
+                esito[j] = prima[j];
             }
         }
-        i = fine;
     }
     return esito;
 }
