@@ -1892,6 +1892,12 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             testi[k] = come_letti[k];
         }
     }
+    // Nor do they break a run of letters they read whole in other codes: "LTNINFE" read
+    // "ITNINFE" where an "L" parts in two, "13BCBC" read "138CBC".
+    const std::map<QString, int> serie_forme = serie_di_lettere(testi);
+    for (size_t k = 0; k < testi.size(); ++k) {
+        testi[k] = con_le_serie_di_lettere(come_letti[k], testi[k], serie_forme);
+    }
     const FormaCodici forma(testi);
     std::vector<CodiceRiletto> riletti(codici.size());
     std::vector<QString> dalla_colonna(codici.size());
@@ -1914,7 +1920,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             con_le_letture_della_famiglia(forma, k, dalla_colonna[k], nuovi[k], nuovi);
     }
     nuovi = std::move(dalla_famiglia);
-    // Nor a digit for a letter of a finish they read whole elsewhere.
+    // Nor a run of letters they read whole elsewhere broken: "ALNORA40BR" is not "ALNORA408R".
     const std::map<QString, int> serie = serie_di_lettere(nuovi);
     for (size_t k = 0; k < codici.size(); ++k) {
         nuovi[k] = con_le_serie_di_lettere(dalla_colonna[k], nuovi[k], serie);

@@ -278,8 +278,8 @@ std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_le
 // glyph is as wide as the one read (con_le_larghezze_dei_glifi). Nor do the models change the
 // class of a character inside the prefix the code shares with others (con_il_prefisso_condiviso),
 // nor put a look-alike where they read the others sharing it with the character it had
-// (con_le_letture_della_famiglia), nor a digit for a letter of a run of letters they read whole
-// in many other codes (con_le_serie_di_lettere). Last, the codes' blanks are set as the ink
+// (con_le_letture_della_famiglia), nor do they or the shapes break a run of letters they read
+// whole in many other codes (con_le_serie_di_lettere). Last, the codes' blanks are set as the ink
 // shows them (parole_con_spazi_stampati, parole_codice_unite).
 // The codes are read again side by side, one thread for each of `motori` (not empty;
 // in_squadra), with the same result as one after another.

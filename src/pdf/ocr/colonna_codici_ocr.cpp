@@ -950,9 +950,20 @@ QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
         return dopo;
     }
     QString esito = dopo;
+    const auto volte = [&](const QString& s) {
+        const auto trovata = serie.find(s);
+        return trovata == serie.end() ? 0 : trovata->second;
+    };
     for (const auto& [da, a] : serie_del_codice(prima)) {
-        const auto trovata = serie.find(prima.mid(da, a - da));
-        if (trovata == serie.end() || trovata->second < MIN_LETTURE_SERIE) {
+        const QString mia = prima.mid(da, a - da);
+        if (volte(mia) < MIN_LETTURE_SERIE) {
+            continue;
+        }
+        const QString letta = dopo.mid(da, a - da);
+        // Read as another run of letters that no other code shows: the run as it was.
+        if (std::all_of(letta.begin(), letta.end(), e_lettera) && letta != mia &&
+            volte(letta) <= 1) {
+            esito.replace(da, a - da, mia);
             continue;
         }
         for (qsizetype j = da; j < a; ++j) {

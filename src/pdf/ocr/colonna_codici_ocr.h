@@ -237,11 +237,14 @@ QString con_le_letture_della_famiglia(const FormaCodici& forma, size_t indice, c
 // read whole: the finishes and names of a document's codes ("BR" in "ALNORA40BR").
 std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici);
 
-// `dopo`, the models' reading of a code read `prima` (as long), with each letter they made a
-// digit put back where its run of letters in `prima` is one they read whole in at least three
-// other codes (`serie`: serie_di_lettere of their readings of all): "ALNORA40BR" read
-// "ALNORA408R", where the models read "BR" closing many codes. A run the engine misread alike in
-// a family ("LTBALANNETI" for "LTBALANNET1") is none the models read so.
+// `dopo`, a reading of a code read `prima` (as long) by the document's shapes or models, with
+// each run of letters of `prima` that they read whole in at least three other codes (`serie`:
+// serie_di_lettere of their readings of all, this one among them) kept: a letter they made a
+// digit there is put back ("ALNORA40BR" read "ALNORA408R", where "BR" closes many codes), and
+// the whole run where they read it as another run of letters that no other code shows
+// ("LTNINFE40AN" read "ITNINFE40AN"). A run the engine misread alike in a family ("LTBALANNETI"
+// for "LTBALANNET1") is none they read so; another run they read elsewhere ("GR" for "CR")
+// stays theirs.
 QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
                                 const std::map<QString, int>& serie);
 

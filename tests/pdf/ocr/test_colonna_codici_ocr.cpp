@@ -510,8 +510,9 @@ TEST(ColonnaCodiciOcr, LeLettureDellaFamigliaTengonoIlSosia) {
     }
 }
 
-// A letter the models made a digit goes back where its run of letters is a finish or a name
-// they read whole closing many other codes.
+// A run of letters the shapes or models read whole in many other codes, a finish or a name, is
+// not broken: a letter they made a digit goes back, and so does the whole run where they read it
+// as a run no other code shows.
 TEST(ColonnaCodiciOcr, LeSerieDiLettereComuniTengonoLeLettere) {
     const std::vector<QString> codici = {"ALNORA40BR", "VEAST60BR",  "MOYAM40BR", "CAIRI3BC8",
                                          "GHMIR2BC9",  "ALNORA20BC", "PLSOLE5SA", "FAMIRA16FJ"};
@@ -528,8 +529,14 @@ TEST(ColonnaCodiciOcr, LeSerieDiLettereComuniTengonoLeLettere) {
         {"CAIRI3BC8", "CAIRI38C8", "CAIRI3BC8"},    // a run between digits
         {"PLSOLE5SA", "PLSOLE5S4", "PLSOLE5S4"},    // "SA" closes one code only
         {"ALNORA4OBR", "ALNORA40BR", "ALNORA40BR"}, // "OBR" is no run of the others
-        {"ALNORA40BR", "ALNORA40BK", "ALNORA40BK"}, // a letter for a letter: not this rule's
-        {"ALNORA4OBR", "ALNORA4OB8", "ALNORA4OB8"}, // nor a run read only here
+        {"ALNORA4OBR", "ALNORA4OB8", "ALNORA4OB8"}, // a run read only here
+        // Read as a run of letters no other code shows: the run as it was.
+        {"ALNORA40BR", "ALNORA40BK", "ALNORA40BR"},
+        {"MOYAM40BR", "MOYAM40ER", "MOYAM40BR"},
+        // A name two codes share says too little.
+        {"ALNORA20BC", "ILNORA20BC", "ILNORA20BC"},
+        // Read as another run the codes show: theirs.
+        {"CAIRI3BC8", "CAIRI3BR8", "CAIRI3BR8"},
     };
     for (const Caso& caso : casi) {
         EXPECT_EQ(con_le_serie_di_lettere(caso.prima, caso.dopo, serie), caso.atteso)
