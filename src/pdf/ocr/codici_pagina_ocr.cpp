@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -385,14 +384,7 @@ QString forma_confusa(const QString& parola) {
 // Whether `corta`, one character shorter, is `lunga` without one of its characters (both as
 // forma_confusa gives them).
 bool con_un_carattere_in_piu(const QString& lunga, const QString& corta) {
-    if (lunga.size() != corta.size() + 1) {
-        return false;
-    }
-    qsizetype i = 0;
-    while (i < corta.size() && lunga[i] == corta[i]) {
-        ++i;
-    }
-    return QStringView(lunga).mid(i + 1) == QStringView(corta).mid(i);
+    return carattere_in_piu(lunga, corta).has_value();
 }
 
 // The trusted digits a letter may be read for ("1" for an "I"), as the page's prices taught them.
@@ -1718,6 +1710,20 @@ QStringList parole_codice_unite(const QStringList& parole, const std::vector<QSt
     return unite;
 }
 
+std::optional<qsizetype> carattere_in_piu(const QString& lunga, const QString& corta) {
+    if (lunga.size() != corta.size() + 1) {
+        return std::nullopt;
+    }
+    qsizetype i = 0;
+    while (i < corta.size() && lunga[i] == corta[i]) {
+        ++i;
+    }
+    if (QStringView(lunga).mid(i + 1) != QStringView(corta).mid(i)) {
+        return std::nullopt;
+    }
+    return i;
+}
+
 std::optional<QStringList> parole_del_codice(const QStringList& lette, const QString& nuovo) {
     const QString letto = lette.join(QString());
     if (lette.size() == 1) {
@@ -1728,17 +1734,12 @@ std::optional<QStringList> parole_del_codice(const QStringList& lette, const QSt
     const qsizetype scarto = nuovo.size() - letto.size();
     qsizetype punto = 0;
     if (scarto != 0) {
-        const QString& lunga = scarto > 0 ? nuovo : letto;
-        const QString& corta = scarto > 0 ? letto : nuovo;
-        if (std::abs(scarto) != 1) {
+        const auto dove =
+            scarto > 0 ? carattere_in_piu(nuovo, letto) : carattere_in_piu(letto, nuovo);
+        if (!dove) {
             return std::nullopt;
         }
-        while (punto < corta.size() && lunga[punto] == corta[punto]) {
-            ++punto;
-        }
-        if (QStringView(lunga).mid(punto + 1) != QStringView(corta).mid(punto)) {
-            return std::nullopt;
-        }
+        punto = *dove;
     }
     QStringList divise;
     qsizetype da = 0;   // in `nuovo`

@@ -151,6 +151,10 @@ std::optional<double> spazio_parole_pagina(const std::vector<RigaOcr>& righe,
 QStringList parole_codice_unite(const QStringList& parole, const std::vector<QString>& interi,
                                 const std::vector<bool>& stretti);
 
+// Where `lunga`, one character longer than `corta`, holds the character `corta` lacks (the first
+// such place); nothing when `corta` is not `lunga` without one of its characters.
+std::optional<qsizetype> carattere_in_piu(const QString& lunga, const QString& corta);
+
 // A code printed with blanks and read as the words `lette`, put right as `nuovo`: `nuovo` parted
 // at the blanks read. Where the correction takes out or puts in one character, the blanks after
 // it move with it ("ROSONEO04 20" put right as "ROSONE0420" is "ROSONE04 20"); nothing where

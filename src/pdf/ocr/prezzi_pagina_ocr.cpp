@@ -229,12 +229,8 @@ std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const c
     }
     // A digit the engine lost ("71,92" read "1,92"): its digits are theirs but one, the others
     // in order. A glyph split in two is read as two digits, neither of them the engine's.
-    if (loro.size() == sue.size() + 1) {
-        for (qsizetype i = 0; i < loro.size(); ++i) {
-            if (QString(loro).remove(i, 1) == sue) {
-                return testo;
-            }
-        }
+    if (carattere_in_piu(loro, sue)) {
+        return testo;
     }
     return std::nullopt;
 }
