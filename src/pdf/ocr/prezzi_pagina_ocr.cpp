@@ -224,13 +224,8 @@ std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const c
     }
     const QString loro = cifre(*testo);
     const QString sue = cifre(letto);
-    if (loro.size() == sue.size()) {
-        return loro == sue ? std::nullopt : testo;
+    if (loro.size() != sue.size() || loro == sue) {
+        return std::nullopt;
     }
-    // A digit the engine lost ("71,92" read "1,92"): its digits are theirs but one, the others
-    // in order. A glyph split in two is read as two digits, neither of them the engine's.
-    if (carattere_in_piu(loro, sue)) {
-        return testo;
-    }
-    return std::nullopt;
+    return testo;
 }

@@ -69,11 +69,9 @@ std::optional<QString> prezzo_dai_modelli(const cv::Mat& grigio, double y0, doub
 // The price the engine read surely as `letto` in that cell, set against prezzo_dai_modelli: in
 // a scan's ringing or on a page fed turned the engine reads a short price surely and wrongly
 // ("7,75" as "7,79", "37,55" as "37,59"), while the page's digits, taught by all its prices,
-// read each glyph as printed. Their reading when it has as many digits as `letto` and others,
-// or one more where `letto` is theirs with that one left out (the engine lost a digit: "71,92"
-// read "1,92"); nothing when they agree, cannot read it, or count the digits otherwise (a glyph
-// split or joined, as a "0" cut in two on a one-bit page and read "11", which the engine's
-// reading knows better).
+// read each glyph as printed. Their reading when it has as many digits as `letto` and others;
+// nothing when they agree, cannot read it, or count the digits otherwise (a glyph split or
+// joined, as a "0" cut in two on a one-bit page, which the engine's reading knows better).
 std::optional<QString> prezzo_corretto_dai_modelli(const QString& letto, const cv::Mat& grigio,
                                                    double y0, double y1, double sinistra,
                                                    double destra, const ModelliGlifi& modelli);

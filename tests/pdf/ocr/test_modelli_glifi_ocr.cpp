@@ -1110,10 +1110,9 @@ TEST(PrezziPaginaOcr, PrezzoLettoDaiModelliDelleCifre) {
               std::nullopt);
 }
 
-// A price the engine read surely but wrongly ("7,75" as "7,79" in a JPEG's ringing), or with a
-// digit lost ("71,92" as "1,92"), is the one the page's digits read; a reading they share, a
-// price they cannot read, or one where they count the digits otherwise (a glyph split or
-// joined) stays the engine's.
+// A price the engine read surely but wrongly ("7,75" as "7,79" in a JPEG's ringing) is the one
+// the page's digits read; a reading they share, a price they cannot read, or one where they
+// count another number of digits (a glyph split or joined) stays the engine's.
 TEST(PrezziPaginaOcr, PrezzoLettoMaleCorrettoDaiModelliDelleCifre) {
     const auto riga_di = [](const QString& prezzo, cv::Mat& immagine, double& sinistra,
                             double& destra) {
@@ -1139,8 +1138,7 @@ TEST(PrezziPaginaOcr, PrezzoLettoMaleCorrettoDaiModelliDelleCifre) {
     const std::vector<Caso> casi = {
         {"7,75", "7,79", "7,75"},          {"37,55", "37,59", "37,55"},
         {"2,77", "2,17", "2,77"},          {"7,75", "7,75", std::nullopt},
-        {"7,75", "€7,75", std::nullopt},   {"71,92", "1,92", "71,92"},
-        {"175,19", "15,19", "175,19"},     {"71,92", "1,93", std::nullopt},
+        {"7,75", "€7,75", std::nullopt},   {"71,92", "1,92", std::nullopt},
         {"10,62", "110,62", std::nullopt}, {"1,7K", "1,79", std::nullopt}};
     for (const Caso& c : casi) {
         cv::Mat immagine;
