@@ -24,7 +24,7 @@
 // The cache's folder inside the private temporary folder.
 inline const QString CARTELLA_CACHE_OCR = QStringLiteral("Velmora_ocr");
 // In the cached copy's name: a new version leaves older entries unreachable.
-inline constexpr int VERSIONE_OCR = 30;
+inline constexpr int VERSIONE_OCR = 31;
 
 // An entry found: the cached copy and its meta map (empty when the meta file is missing or
 // unreadable).

@@ -1855,12 +1855,15 @@ QString cifre_rimesse(const QString& letto, const QString& nuovo,
 std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_letti,
                                              std::vector<QString> dalle_forme) {
     const FormaCodici forma(come_letti);
+    // Their readings of every code, before any is put back.
+    const std::vector<QString> come_lette = dalle_forme;
     for (size_t k = 0; k < dalle_forme.size() && k < come_letti.size(); ++k) {
         QString& nuovo = dalle_forme[k];
         const QString& letto = come_letti[k];
         if (nuovo.size() != letto.size()) {
             continue;
         }
+        nuovo = con_le_letture_della_famiglia(forma, k, letto, nuovo, come_lette);
         for (qsizetype i = 0; i < nuovo.size(); ++i) {
             const bool a_cifra = letto[i].isLetter() && nuovo[i].isDigit();
             const bool a_lettera = letto[i].isDigit() && nuovo[i].isLetter();
@@ -1892,12 +1895,17 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         if (larghezze_preferiscono(come_letti[k], testi[k], codici[k].glifi, m.larghezze)) {
             testi[k] = come_letti[k];
         }
+        // Nor do they read another digit where the engine read one: a "0" parted or specked
+        // reads nearer an "8" or a "1" among the shapes. Only once the widths had their say,
+        // for a reading laid one glyph off keeps no digit of the engine's out of place.
+        testi[k] = con_le_cifre_lette(come_letti[k], testi[k]);
     }
     // Nor do they break a run of letters they read whole in other codes: "LTNINFE" read
-    // "ITNINFE" where an "L" parts in two, "13BCBC" read "138CBC".
+    // "ITNINFE" where an "L" parts in two, "13BCBC" read "138CBC". The letters closing a code
+    // are no finish yet: there the shapes may read a digit the engine did not.
     const std::map<QString, int> serie_forme = serie_di_lettere(testi);
     for (size_t k = 0; k < testi.size(); ++k) {
-        testi[k] = con_le_serie_di_lettere(come_letti[k], testi[k], serie_forme);
+        testi[k] = con_le_serie_di_lettere(come_letti[k], testi[k], serie_forme, false);
     }
     const FormaCodici forma(testi);
     std::vector<CodiceRiletto> riletti(codici.size());
@@ -1921,7 +1929,9 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
             con_le_letture_della_famiglia(forma, k, dalla_colonna[k], nuovi[k], nuovi);
     }
     nuovi = std::move(dalla_famiglia);
-    // Nor a run of letters they read whole elsewhere broken: "ALNORA40BR" is not "ALNORA408R".
+    // Nor a run of letters they read whole elsewhere broken: "ALNORA40BR" is not "ALNORA408R",
+    // nor the finish closing a code whose letters the shapes left: "SORIZZOGRBS" is not
+    // "SORIZZOGRB8".
     const std::map<QString, int> serie = serie_di_lettere(nuovi);
     for (size_t k = 0; k < codici.size(); ++k) {
         nuovi[k] = con_le_serie_di_lettere(dalla_colonna[k], nuovi[k], serie);
@@ -1934,6 +1944,10 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
         nuovi[k] = con_lettere_fidate(codici[k], come_letti[k], nuovi[k], fidati);
     }
     nuovi = con_le_cifre_del_motore(come_letti, nuovi);
+    // The models and the column misread parted digits as the shapes do.
+    for (size_t k = 0; k < codici.size(); ++k) {
+        nuovi[k] = con_le_cifre_lette(come_letti[k], nuovi[k]);
+    }
     for (size_t k = 0; k < codici.size(); ++k) {
         scrivi_codice(pagine, codici[k], nuovi[k], come_letti[k], riletti[k].dai_modelli);
     }

@@ -262,7 +262,10 @@ QString cifre_rimesse(const QString& letto, const QString& nuovo,
 // surely show letters at that place, and each digit made such a letter where they surely show
 // digits: the shape of a touching pair or of a broken glyph can stand nearer a model of another
 // class ("FJ" read "F3"). Look-alikes ("0" for "O") are the engine's own mistakes, which its
-// other readings share: there the shapes decide.
+// other readings share: there the shapes decide, but for a look-alike they read in one code
+// inside the prefix it shares with others, where they read every one of those as the engine did
+// ("VEBRIGDI0223AM4" beside "VEBRIGD10314OP1" and "VEBRIGD10322LU9" they read so):
+// con_le_letture_della_famiglia.
 std::vector<QString> con_le_classi_dei_letti(const std::vector<QString>& come_letti,
                                              std::vector<QString> dalle_forme);
 

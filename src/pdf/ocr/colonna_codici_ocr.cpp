@@ -944,8 +944,21 @@ std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici) {
     return volte;
 }
 
+QString con_le_cifre_lette(const QString& letto, const QString& nuovo) {
+    if (nuovo.size() != letto.size()) {
+        return nuovo;
+    }
+    QString esito = nuovo;
+    for (qsizetype i = 0; i < letto.size(); ++i) {
+        if (e_cifra(letto[i]) && esito[i] != letto[i] && controparte(letto[i]) != esito[i]) {
+            esito[i] = letto[i];
+        }
+    }
+    return esito;
+}
+
 QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
-                                const std::map<QString, int>& serie) {
+                                const std::map<QString, int>& serie, bool finitura) {
     if (dopo.size() != prima.size()) {
         return dopo;
     }
@@ -954,15 +967,23 @@ QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
         const auto trovata = serie.find(s);
         return trovata == serie.end() ? 0 : trovata->second;
     };
-    for (const auto& [da, a] : serie_del_codice(prima)) {
+    std::vector<std::pair<qsizetype, qsizetype>> serie_prima = serie_del_codice(prima);
+    // A code's letters may run on into the finish that closes it ("SORIZZOGRBS" ends in "BS"):
+    // the finish is a run of its own.
+    if (finitura && !serie_prima.empty() && serie_prima.back().second == prima.size() &&
+        serie_prima.back().second - serie_prima.back().first > MIN_LETTERE_SERIE) {
+        serie_prima.emplace_back(prima.size() - MIN_LETTERE_SERIE, prima.size());
+    }
+    for (const auto& [da, a] : serie_prima) {
         const QString mia = prima.mid(da, a - da);
         if (volte(mia) < MIN_LETTURE_SERIE) {
             continue;
         }
         const QString letta = dopo.mid(da, a - da);
-        // Read as another run of letters that no other code shows: the run as it was.
+        // Read as another run of letters that fewer codes than a run's own show: the run as it
+        // was.
         if (std::all_of(letta.begin(), letta.end(), e_lettera) && letta != mia &&
-            volte(letta) <= 1) {
+            volte(letta) < MIN_LETTURE_SERIE) {
             esito.replace(da, a - da, mia);
             continue;
         }

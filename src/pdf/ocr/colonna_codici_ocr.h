@@ -241,12 +241,24 @@ std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici);
 // each run of letters of `prima` that they read whole in at least three other codes (`serie`:
 // serie_di_lettere of their readings of all, this one among them) kept: a letter they made a
 // digit there is put back ("ALNORA40BR" read "ALNORA408R", where "BR" closes many codes), and
-// the whole run where they read it as another run of letters that no other code shows
-// ("LTNINFE40AN" read "ITNINFE40AN"). A run the engine misread alike in a family ("LTBALANNETI"
-// for "LTBALANNET1") is none they read so; another run they read elsewhere ("GR" for "CR")
-// stays theirs.
+// the whole run where they read it as another run of letters that fewer than three codes show
+// ("LTNINFE40AN" read "ITNINFE40AN", "FASOLE24FJ" read "FASOLE24FI" where two other "FJ" were
+// read so). A run the engine misread alike in a family ("LTBALANNETI" for "LTBALANNET1") is
+// none they read so; another run they read elsewhere ("GR" for "CR") stays theirs.
+// With `finitura`, the last two letters of a code whose letters run on before them are such a
+// run too: the finish that closes it ("SORIZZOGRBS" read "SORIZZOGRB8"). Only where `prima` is
+// the shapes' reading already: where the engine alone read a closing run of letters, the
+// shapes may have read a digit in it rightly ("LTDIADE0061CR5A" read "LTDIADE0061CRSA").
 QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
-                                const std::map<QString, int>& serie);
+                                const std::map<QString, int>& serie, bool finitura = true);
+
+// `nuovo`, a reading of the code the engine read `letto` (as long), with each digit the engine
+// read put back where `nuovo` holds another digit or a letter that is no look-alike of it. The
+// engine's digits are its surest characters: the document's shapes and models tell a digit from
+// its look-alike letter ("0" from "O"), but read the two sides of a parted "0", or a "0" with a
+// speck, as another digit ("0045" as "0845", "0055" as "1055") or letter, and over every list
+// scanned they never read another digit rightly where the engine read one.
+QString con_le_cifre_lette(const QString& letto, const QString& nuovo);
 
 // Whether the ink's widths take the reading `prima` of a code over `dopo`: they account for
 // `prima` (quote_dei_glifi), know every character of `dopo`, and account for it not at all, or

@@ -525,11 +525,12 @@ TEST(ColonnaCodiciOcr, LeSerieDiLettereComuniTengonoLeLettere) {
         QString prima, dopo, atteso;
     };
     const Caso casi[] = {
-        {"ALNORA40BR", "ALNORA408R", "ALNORA40BR"}, // "BR" closes four codes
-        {"CAIRI3BC8", "CAIRI38C8", "CAIRI3BC8"},    // a run between digits
-        {"PLSOLE5SA", "PLSOLE5S4", "PLSOLE5S4"},    // "SA" closes one code only
-        {"ALNORA4OBR", "ALNORA40BR", "ALNORA40BR"}, // "OBR" is no run of the others
-        {"ALNORA4OBR", "ALNORA4OB8", "ALNORA4OB8"}, // a run read only here
+        {"ALNORA40BR", "ALNORA408R", "ALNORA40BR"},    // "BR" closes four codes
+        {"CAIRI3BC8", "CAIRI38C8", "CAIRI3BC8"},       // a run between digits
+        {"PLSOLE5SA", "PLSOLE5S4", "PLSOLE5S4"},       // "SA" closes one code only
+        {"ALNORA4OBR", "ALNORA40BR", "ALNORA40BR"},    // "OBR" is no run of the others
+        {"ALNORA4OBR", "ALNORA4OB8", "ALNORA4OBR"},    // "OBR" ends in the finish "BR"
+        {"ALNORA4OBRA", "ALNORA4OB8A", "ALNORA4OB8A"}, // a run read only here
         // Read as a run of letters no other code shows: the run as it was.
         {"ALNORA40BR", "ALNORA40BK", "ALNORA40BR"},
         {"MOYAM40BR", "MOYAM40ER", "MOYAM40BR"},
@@ -544,6 +545,51 @@ TEST(ColonnaCodiciOcr, LeSerieDiLettereComuniTengonoLeLettere) {
     }
     // Another length: left as the models read it.
     EXPECT_EQ(con_le_serie_di_lettere("ALNORA40BR", "ALNORA408", serie), "ALNORA408");
+}
+
+// A finish closes codes whose letters run on before it ("SORIZZOGRBS"); where the models read one
+// as a run that fewer than three codes show, even two, it is the finish as it was.
+TEST(ColonnaCodiciOcr, LaFinituraCheChiudeIlCodice) {
+    const std::vector<QString> codici = {"SOSIBT60FJ", "APTORCIA0094FJ7", "SOMIRA6FJ",
+                                         "PTSOLE50BS", "SPBOLLE20BS",     "FABALAN40BS",
+                                         "FASOLE24FI", "LTPOC4FI"};
+    const std::map<QString, int> serie = serie_di_lettere(codici);
+    struct Caso {
+        QString prima, dopo, atteso;
+        bool finitura = true;
+    };
+    const Caso casi[] = {
+        {"FASOLE24FJ", "FASOLE24FI", "FASOLE24FJ"},    // "FI": two codes only
+        {"SORIZZOGRBS", "SORIZZOGRB8", "SORIZZOGRBS"}, // the finish after the name
+        {"SORIZZOTRFJ", "SORIZZOTRFI", "SORIZZOTRFJ"},
+        {"SORIZZOGRBS", "SORIZZ0GRBS", "SORIZZ0GRBS"},             // the name is no finish
+        {"LTDIADE0061CRSA", "LTDIADE0061CR5A", "LTDIADE0061CR5A"}, // "SA" closes no code here
+        // The engine's own reading: its closing letters are no finish yet.
+        {"SORIZZOGRBS", "SORIZZOGRB8", "SORIZZOGRB8", false},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_serie_di_lettere(caso.prima, caso.dopo, serie, caso.finitura), caso.atteso)
+            << caso.dopo.toStdString();
+    }
+}
+
+// Where the engine read a digit, a reading keeps it but for its look-alike letter.
+TEST(ColonnaCodiciOcr, LeCifreLetteDalMotore) {
+    struct Caso {
+        QString letto, nuovo, atteso;
+    };
+    const Caso casi[] = {
+        {"FATIZIO0045AM4C", "FATIZIO0845AM4C", "FATIZIO0045AM4C"}, // a parted "0" as "8"
+        {"PLLUCCI0104AM8B", "PLLUCCI0114AM8B", "PLLUCCI0104AM8B"},
+        {"PTSEMAI0043NV7A", "PTSEMAI0X43NV7A", "PTSEMAI0043NV7A"},  // a letter unlike it
+        {"TRBI21991C8781", "TRBI2199IC8781", "TRBI2199IC8781"},     // its look-alike
+        {"VEORBITASNN", "VEORBIT45NN", "VEORBIT45NN"},              // letters the engine read
+        {"FABALAN0071INN4A", "FABALAN0071NN4A", "FABALAN0071NN4A"}, // another length
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_cifre_lette(caso.letto, caso.nuovo), caso.atteso)
+            << caso.nuovo.toStdString();
+    }
 }
 
 TEST(ColonnaCodiciOcr, IlPrefissoCondivisoTieneLaClasse) {

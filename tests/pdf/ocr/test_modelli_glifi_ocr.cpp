@@ -1000,25 +1000,46 @@ TEST(ModelliGlifiOcr, LetteraPerCifraSoloDoveLaFamigliaLaMostra) {
 // length stays as the shapes made it.
 TEST(ModelliGlifiOcr, LettereDelMotoreDoveISuoiCodiciMostranoLettere) {
     const std::vector<QString> letti = {
-        "VESIBOGD12FJ", "VESIBOGD12BC", "VESIBOGD12NN", "VESIBOGD12OR", "VESIBOGD12AM",
-        "VESIBOGD12TR", "SOMIRA60P",    "SOMIRA61P",    "SOMIRA65P",    "SOMIRA63P",
-        "SOMIRA69P",    "SOMIRA67P",    "PLNINFEO095",  "PLNINFEO011",  "PLNINFEO044",
-        "PLNINFEO021",  "PLNINFEO033",  "PLNINFEO058"};
+        "VESIBOGD12FJ",   "VESIBOGD12BC", "VESIBOGD12NN", "VESIBOGD12OR",    "VESIBOGD12AM",
+        "VESIBOGD12TR",   "SOMIRA60P",    "SOMIRA61P",    "SOMIRA65P",       "SOMIRA63P",
+        "SOMIRA69P",      "SOMIRA67P",    "PLNINFEO095",  "PLNINFEO011",     "PLNINFEO044",
+        "PLNINFEO021",    "PLNINFEO033",  "PLNINFEO058",  "VEBRIGD10223AM4", "VEBRIGD10314OP1",
+        "VEBRIGD10322LU9"};
     struct Caso {
         size_t k;
         QString dalle_forme;
         QString atteso;
+        // Other codes the shapes read otherwise than the engine, and how.
+        std::vector<std::pair<size_t, QString>> altri = {};
     };
     const std::vector<Caso> casi = {
         {0, "VESIBOGD12F3", "VESIBOGD12FJ"}, // a letter made a digit of another shape
         {6, "SOMIRAB0P", "SOMIRA60P"},       // a digit made a letter of another shape
-        {12, "PLNINFE0095", "PLNINFE0095"},  // a look-alike: the shapes decide
+        // A look-alike: the shapes decide, where they read the family's others alike.
+        {12,
+         "PLNINFE0095",
+         "PLNINFE0095",
+         {{13, "PLNINFE0011"},
+          {14, "PLNINFE0044"},
+          {15, "PLNINFE0021"},
+          {16, "PLNINFE0033"},
+          {17, "PLNINFE0058"}}},
         {3, "VESIBOGD120R", "VESIBOGD120R"}, // "O" and "0" too
         {0, "VESIBOGD12F", "VESIBOGD12F"},   // another length
+        // A look-alike read in one code of a family whose others the shapes read as the engine
+        // did there: the engine's.
+        {18, "VEBRIGDI0223AM4", "VEBRIGD10223AM4"},
+        // Where they read another of the family with it too, theirs.
+        {18, "VEBRIGDI0223AM4", "VEBRIGDI0223AM4", {{19, "VEBRIGDI0314OP1"}}},
+        // After the prefix the family shares, theirs.
+        {19, "VEBRIGD10314OPI", "VEBRIGD10314OPI"},
     };
     for (const Caso& c : casi) {
         std::vector<QString> dalle_forme = letti;
         dalle_forme[c.k] = c.dalle_forme;
+        for (const auto& [altro, letto] : c.altri) {
+            dalle_forme[altro] = letto;
+        }
         EXPECT_EQ(con_le_classi_dei_letti(letti, dalle_forme)[c.k], c.atteso)
             << c.dalle_forme.toStdString();
     }
