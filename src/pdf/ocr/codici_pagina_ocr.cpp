@@ -1912,7 +1912,10 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     std::vector<QString> dalla_colonna(codici.size());
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         CellaDelCodice cella{codici[k], {}};
-        const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
+        // The column's class at a place stands against the code's nearest family.
+        const QString nuovo = con_le_cifre_dei_vicini(
+            forma, k, testi[k],
+            codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m));
         dalla_colonna[k] = nuovo;
         riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m);
         riletti[k].testo = con_il_prefisso_condiviso(forma, k, nuovo, riletti[k].testo);
@@ -1931,10 +1934,12 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     nuovi = std::move(dalla_famiglia);
     // Nor a run of letters they read whole elsewhere broken: "ALNORA40BR" is not "ALNORA408R",
     // nor the finish closing a code whose letters the shapes left: "SORIZZOGRBS" is not
-    // "SORIZZOGRB8".
+    // "SORIZZOGRB8"; nor a letter of such a finish made another letter: "LTRIZZORFJFU" is not
+    // "LTRIZZORFIFU".
     const std::map<QString, int> serie = serie_di_lettere(nuovi);
     for (size_t k = 0; k < codici.size(); ++k) {
-        nuovi[k] = con_le_serie_di_lettere(dalla_colonna[k], nuovi[k], serie);
+        nuovi[k] = con_le_coppie_di_lettere(
+            dalla_colonna[k], con_le_serie_di_lettere(dalla_colonna[k], nuovi[k], serie), serie);
     }
     nuovi = codici_dalle_famiglie(nuovi, codici, m);
     in_squadra(motori, codici.size(), [&](MotoreOcr&, size_t k) {

@@ -48,6 +48,8 @@ constexpr size_t MIN_CIFRE_LARGHEZZA = 4;
 constexpr qsizetype MIN_LETTERE_SERIE = 2;
 // ... and the models read it so in this many other codes at least.
 constexpr int MIN_LETTURE_SERIE = 3;
+// The shortest prefix that makes codes a family of neighbours.
+constexpr qsizetype MIN_PREFISSO_VICINI = 3;
 // Two characters share one run of glyphs only where that fits their widths by this much better
 // than each its own: glyphs that touch are fewer than those that stand apart.
 constexpr double COSTO_INSIEME = 0.25;
@@ -944,6 +946,38 @@ std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici) {
     return volte;
 }
 
+QString con_le_cifre_dei_vicini(const FormaCodici& forma, size_t indice, const QString& prima,
+                                const QString& dopo) {
+    if (dopo.size() != prima.size()) {
+        return dopo;
+    }
+    std::vector<qsizetype> lettere;
+    for (qsizetype i = 0; i < prima.size(); ++i) {
+        if (e_cifra(prima[i]) && e_lettera(dopo[i])) {
+            lettere.push_back(i);
+        }
+    }
+    if (lettere.empty()) {
+        return dopo;
+    }
+    std::vector<size_t> vicini;
+    for (qsizetype n = prima.size(); n >= MIN_PREFISSO_VICINI && vicini.empty(); --n) {
+        vicini = forma.con_lo_stesso_prefisso(prima, n, indice);
+    }
+    QString esito = dopo;
+    for (const qsizetype i : lettere) {
+        const bool cifre =
+            !vicini.empty() && std::all_of(vicini.begin(), vicini.end(), [&](size_t j) {
+                const QString& vicino = forma.codice(j);
+                return i < vicino.size() && e_cifra(vicino[i]);
+            });
+        if (cifre) {
+            esito[i] = prima[i];
+        }
+    }
+    return esito;
+}
+
 QString con_le_cifre_lette(const QString& letto, const QString& nuovo) {
     if (nuovo.size() != letto.size()) {
         return nuovo;
@@ -991,6 +1025,33 @@ QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
             if (e_cifra(esito[j])) {
                 esito[j] = prima[j];
             }
+        }
+    }
+    return esito;
+}
+
+QString con_le_coppie_di_lettere(const QString& prima, const QString& dopo,
+                                 const std::map<QString, int>& serie) {
+    if (dopo.size() != prima.size()) {
+        return dopo;
+    }
+    // Whether a pair of letters of `testo` holding place i is a run many codes show whole.
+    const auto in_una_serie = [&](const QString& testo, qsizetype i) {
+        for (qsizetype da = std::max<qsizetype>(0, i - 1); da <= i && da + 1 < testo.size(); ++da) {
+            if (e_lettera(testo[da]) && e_lettera(testo[da + 1])) {
+                const auto trovata = serie.find(testo.mid(da, 2));
+                if (trovata != serie.end() && trovata->second >= MIN_LETTURE_SERIE) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QString esito = dopo;
+    for (qsizetype i = 0; i < prima.size(); ++i) {
+        if (dopo[i] != prima[i] && e_lettera(prima[i]) && e_lettera(dopo[i]) &&
+            in_una_serie(prima, i) && !in_una_serie(dopo, i)) {
+            esito[i] = prima[i];
         }
     }
     return esito;

@@ -252,6 +252,22 @@ std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici);
 QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
                                 const std::map<QString, int>& serie, bool finitura = true);
 
+// `dopo`, a reading of a code read `prima` (as long) by the document's models, with each letter
+// they read as another letter put back where it makes, with a letter beside it, a run of two
+// that at least three codes show whole (`serie`: serie_di_lettere of their readings) and theirs
+// makes none: "LTRIZZORFJFU" is not "LTRIZZORFIFU" where "FJ" closes many codes. A run of
+// letters names no place in a code of letters alone; a pair of them, a finish, does.
+QString con_le_coppie_di_lettere(const QString& prima, const QString& dopo,
+                                 const std::map<QString, int>& serie);
+
+// `dopo`, the column's reading of code `indice` of `forma` (as long as `prima`, the reading it
+// was given), with each letter it put for a digit of `prima` put back where the codes sharing
+// the longest prefix with it (at least three characters, look-alikes counting as the same) all
+// show a digit at that place: "APSEMAI0075AN6C" beside "APSEMAI0062CR4E" is not
+// "APSEMAI007SAN6C", though the "SEMAI" codes of other shapes ("PTSEMAIAGBS") show letters there.
+QString con_le_cifre_dei_vicini(const FormaCodici& forma, size_t indice, const QString& prima,
+                                const QString& dopo);
+
 // `nuovo`, a reading of the code the engine read `letto` (as long), with each digit the engine
 // read put back where `nuovo` holds another digit or a letter that is no look-alike of it. The
 // engine's digits are its surest characters: the document's shapes and models tell a digit from

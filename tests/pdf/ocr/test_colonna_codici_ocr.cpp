@@ -573,6 +573,30 @@ TEST(ColonnaCodiciOcr, LaFinituraCheChiudeIlCodice) {
     }
 }
 
+// Inside a code of letters alone, a pair of letters many codes close with keeps its letters
+// against another letter the models read, unless theirs makes such a pair too.
+TEST(ColonnaCodiciOcr, LeCoppieDiLettereDelleFiniture) {
+    const std::vector<QString> codici = {"SOSIBT60FJ",  "APTORCIA0094FJ7", "SOMIRA6FJ",
+                                         "SOSOLE24FU",  "PTMIRA6FU",       "LTPOC4FU",
+                                         "VEDAFNE16CR", "APSOLE40CR",      "SOZENO2CR"};
+    const std::map<QString, int> serie = serie_di_lettere(codici);
+    struct Caso {
+        QString prima, dopo, atteso;
+    };
+    const Caso casi[] = {
+        {"LTRIZZORFJFU", "LTRIZZORFIFU", "LTRIZZORFJFU"}, // "FJ" is a finish, "FI" none
+        {"LTRIZZORFJFU", "LTRIZZORFJFO", "LTRIZZORFJFU"},
+        {"LTRIZZORFJCU", "LTRIZZORFJCR", "LTRIZZORFJCR"}, // "CU" closes no code
+        {"PICUPOAPD1AM", "PTCUPOAPD1AM", "PTCUPOAPD1AM"}, // no finish there
+        {"LTCUPOLAFJ", "LTCUPOLA1J", "LTCUPOLA1J"},       // a digit: left to the other rules
+        {"LTRIZZORFJFU", "LTRIZZORFIF", "LTRIZZORFIF"},   // another length
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_coppie_di_lettere(caso.prima, caso.dopo, serie), caso.atteso)
+            << caso.dopo.toStdString();
+    }
+}
+
 // Where the engine read a digit, a reading keeps it but for its look-alike letter.
 TEST(ColonnaCodiciOcr, LeCifreLetteDalMotore) {
     struct Caso {
@@ -608,6 +632,34 @@ TEST(ColonnaCodiciOcr, IlPrefissoCondivisoTieneLaClasse) {
     // A code whose prefix no two others share keeps what the models read.
     EXPECT_EQ(con_il_prefisso_condiviso(forma, 4, "SPBOLLE24SA", "SPBOLLE248A"), "SPBOLLE248A");
     EXPECT_EQ(con_il_prefisso_condiviso(forma, 4, "SPBOLLE24SA", "5P8OLLE24SA"), "5P8OLLE24SA");
+}
+
+// The column's class at a place comes from every code of the column; a letter it put for a digit
+// goes back where the code's nearest family shows digits there.
+TEST(ColonnaCodiciOcr, LeCifreDeiCodiciVicini) {
+    const FormaCodici forma({"APSEMAI0075AN6C", "APSEMAI0062CR4E", "APSEMAI0081CRBE", "PTSEMAIAGBS",
+                             "PTSEMAIORFJ", "TRBI2199IC8781", "TRBI1516IC1208", "TRBI0220IC1152"});
+    struct Caso {
+        size_t indice;
+        QString dopo, atteso;
+    };
+    const Caso casi[] = {
+        {0, "APSEMAI007SAN6C", "APSEMAI0075AN6C"}, // "APSEMAI00…" show digits there
+        {0, "APSEMAIOO75AN6C", "APSEMAI0075AN6C"},
+        {0, "APSEMAI0075ANGC", "APSEMAI0075ANGC"}, // one of them shows a letter there
+        {0, "APSEMAI0075AN6", "APSEMAI0075AN6"},   // another length
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(con_le_cifre_dei_vicini(forma, caso.indice, forma.codice(caso.indice), caso.dopo),
+                  caso.atteso)
+            << caso.dopo.toStdString();
+    }
+    // Where the family shows the look-alike letter ("I" after the four digits), the letter stays.
+    EXPECT_EQ(con_le_cifre_dei_vicini(forma, 5, "TRBI21991C8781", "TRBI2199IC8781"),
+              "TRBI2199IC8781");
+    // A code no other shares three characters with keeps the column's reading.
+    const FormaCodici sola({"XY12", "AB34"});
+    EXPECT_EQ(con_le_cifre_dei_vicini(sola, 0, "XY12", "XYI2"), "XYI2");
 }
 
 // Words of a code as the engine misreads a small serif font: a "1" as a small "l" or a "|", a
