@@ -1139,15 +1139,27 @@ std::optional<QString> senza_carattere_in_piu(const QString& letto,
     if (n < 3 || qsizetype(glifi.size()) != n - 1 || !piu_stretta || !leggi) {
         return std::nullopt;
     }
+    // The widths a character's glyph may have: its own, and its look-alike's, which the engine
+    // may have read in its place ("0" read "O").
+    const auto attese = [&](QChar c) {
+        std::vector<double> l;
+        for (const std::optional<QChar> x : {std::optional<QChar>(c), controparte(c)}) {
+            if (x) {
+                if (const auto w = larghezze.larghezza(*x)) {
+                    l.push_back(*w);
+                }
+            }
+        }
+        return l;
+    };
     // Whether every glyph is as wide as the character of `testo` it stands for.
     const auto larghezze_adatte = [&](const QString& testo) {
         for (size_t i = 0; i < glifi.size(); ++i) {
-            const auto attesa = larghezze.larghezza(testo[qsizetype(i)]);
-            if (!attesa) {
-                return false;
-            }
-            const double tolleranza = std::min(*piu_stretta, *attesa / 4);
-            if (std::abs(glifi[i].second - glifi[i].first - *attesa) >= tolleranza) {
+            const std::vector<double> l = attese(testo[qsizetype(i)]);
+            const double largo = glifi[i].second - glifi[i].first;
+            if (std::none_of(l.begin(), l.end(), [&](double attesa) {
+                    return std::abs(largo - attesa) < std::min(*piu_stretta, attesa / 4);
+                })) {
                 return false;
             }
         }
@@ -1157,9 +1169,10 @@ std::optional<QString> senza_carattere_in_piu(const QString& letto,
     // are, the others fitting their glyphs.
     std::set<qsizetype> possibili;
     for (qsizetype d = 1; d + 1 < n; ++d) {
-        const auto propria = larghezze.larghezza(letto[d]);
+        const std::vector<double> propria = attese(letto[d]);
         const int spazio = glifi[size_t(d)].first - glifi[size_t(d - 1)].second;
-        if (propria && spazio < *propria && larghezze_adatte(QString(letto).remove(d, 1))) {
+        if (!propria.empty() && spazio < *std::min_element(propria.begin(), propria.end()) &&
+            larghezze_adatte(QString(letto).remove(d, 1))) {
             possibili.insert(d);
         }
     }
@@ -1170,9 +1183,10 @@ std::optional<QString> senza_carattere_in_piu(const QString& letto,
     if (!per_glifo || per_glifo->size() != n - 1) {
         return std::nullopt;
     }
+    // The glyphs read alone may tell a look-alike otherwise than the code's line did.
     bool spiegato = false;
     for (qsizetype d = 0; d < n; ++d) {
-        if (QString(letto).remove(d, 1) == *per_glifo) {
+        if (canonico(QString(letto).remove(d, 1)) == canonico(*per_glifo)) {
             if (!possibili.count(d)) {
                 return std::nullopt;
             }

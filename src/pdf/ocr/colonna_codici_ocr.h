@@ -185,13 +185,14 @@ using LeggiGlifi = std::function<std::optional<QString>()>;
 // engine put in a character of no ink of its own ("MHS39LDUU" on the ink of "MH39LDUU"). The
 // glyphs are read again alone (`leggi`), and the character is dropped when they read as the code
 // without it and the ink leaves no doubt:
-// - each glyph is as wide as the character read on it (its usual width in `larghezze`, give or
-//   take less than the narrowest character, or a quarter of its own width): no glyph holds two
-//   characters that touch;
+// - each glyph is as wide as the character read on it or its look-alike (their usual widths in
+//   `larghezze`, give or take less than the narrowest character, or a quarter of its own width):
+//   no glyph holds two characters that touch;
 // - the gap between the glyphs either side of the dropped character is narrower than that
 //   character: it has no room there;
 // - it lies between two glyphs, not at an end of the code.
-// Where several characters could be the one dropped (a letter twice in a row), all must fit.
+// Where several characters could be the one dropped (a letter twice in a row), all must fit. The
+// glyphs read alone may tell a look-alike otherwise ("POOLIVIA6GOBR" read "POOLIVIA60BR").
 // The glyphs are read only when the ink allows some character to be dropped. Nothing otherwise.
 std::optional<QString> senza_carattere_in_piu(const QString& letto,
                                               const std::vector<std::pair<int, int>>& glifi,

@@ -268,9 +268,9 @@ namespace {
 
 // How wide each character prints on a page read at 200 dpi, in pixels.
 int larghezza_di(QChar c) {
-    static const std::map<QChar, int> larghezze = {{u'M', 19}, {u'H', 16}, {u'S', 16}, {u'3', 13},
-                                                   {u'9', 13}, {u'L', 13}, {u'D', 17}, {u'U', 16},
-                                                   {u'I', 3},  {u'A', 17}, {u'P', 15}};
+    static const std::map<QChar, int> larghezze = {
+        {u'M', 19}, {u'H', 16}, {u'S', 16}, {u'3', 13}, {u'9', 13}, {u'L', 13}, {u'D', 17},
+        {u'U', 16}, {u'I', 3},  {u'A', 17}, {u'P', 15}, {u'0', 11}, {u'O', 18}};
     return larghezze.at(c);
 }
 
@@ -293,7 +293,8 @@ std::vector<std::pair<int, int>> glifi_di(const QString& testo, std::map<int, in
 TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
     // The widths of a document whose other codes show as many glyphs as characters.
     LarghezzeGlifi larghezze;
-    for (const QString codice : {"MH39LDUU", "HUMS3LD9", "DIUMS9HL", "PA3LIPIS"}) {
+    for (const QString codice :
+         {"MH39LDUU", "HUMS3LD9", "DIUMS9HL", "PA3LIPIS", "MH30LD0U", "0UMS0LDH"}) {
         larghezze.aggiungi(codice, glifi_di(codice));
     }
     // A code with fewer glyphs than characters teaches nothing.
@@ -340,6 +341,9 @@ TEST(ColonnaCodiciOcr, CarattereSenzaInchiostroTolto) {
         {"il carattere in più in fondo", "MH39LDUUS", glifi_di("MH39LDUU"), "MH39LDUU", {}, true},
         {"la U raddoppiata in fondo", "MH39LDUUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, true},
         {"un carattere mai visto", "MHZ39LDUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, false},
+        // The line read a "0" as "O": its glyph is as wide as a "0", and read alone it is one.
+        {"accanto a uno 0 letto O", "MHS3OLDUU", glifi_di("MH30LDUU"), "MH30LDUU", "MH30LDUU",
+         true},
         {"tanti glifi quanti caratteri", "MH39LDUU", glifi_di("MH39LDUU"), "MH39LDUU", {}, false},
     };
     for (const Caso& caso : casi) {
