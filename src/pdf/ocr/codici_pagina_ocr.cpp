@@ -989,7 +989,8 @@ bool glifo_per_due(const std::vector<std::pair<int, int>>& glifi, double larghez
 // Code `k` (`testo`, its glyphs `forme`) put right against the column's other codes
 // (codice_corretto, its glyphs read again alone where that decides), less a character of no ink
 // of its own (senza_carattere_in_piu), and confirmed by the document's glyphs
-// (codice_conferma_forme).
+// (codice_conferma_forme), the ink's widths (con_le_larghezze_dei_glifi) and its nearest family
+// (con_le_cifre_dei_vicini).
 QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
                              const QString& testo, const std::vector<cv::Mat>& forme,
                              const FormaCodici& forma, const ModelliDeiCodici& m) {
@@ -1036,8 +1037,10 @@ QString codice_dalla_colonna(MotoreOcr& motore, CellaDelCodice& cella, size_t k,
         nuovo = codice_conferma_forme(testo, nuovo, forme, m.dalle_forme.modelli);
     }
     // The column's guess never stands against the ink's width: a "0" as wide as the digits,
-    // even parted into its two sides, stays a "0" among codes that show letters there.
-    return con_le_larghezze_dei_glifi(testo, nuovo, codice.glifi, m.larghezze);
+    // even parted into its two sides, stays a "0" among codes that show letters there. Nor does
+    // its class at a place stand against the code's nearest family.
+    return con_le_cifre_dei_vicini(
+        forma, k, testo, con_le_larghezze_dei_glifi(testo, nuovo, codice.glifi, m.larghezze));
 }
 
 // A code read again: its text, and whether the document's models read it whole.
@@ -1912,10 +1915,7 @@ void correggi_codici(const std::vector<MotoreOcr*>& motori,
     std::vector<QString> dalla_colonna(codici.size());
     in_squadra(motori, codici.size(), [&](MotoreOcr& motore, size_t k) {
         CellaDelCodice cella{codici[k], {}};
-        // The column's class at a place stands against the code's nearest family.
-        const QString nuovo = con_le_cifre_dei_vicini(
-            forma, k, testi[k],
-            codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m));
+        const QString nuovo = codice_dalla_colonna(motore, cella, k, testi[k], forme[k], forma, m);
         dalla_colonna[k] = nuovo;
         riletti[k] = codice_dai_modelli(cella, come_letti[k], nuovo, m);
         riletti[k].testo = con_il_prefisso_condiviso(forma, k, nuovo, riletti[k].testo);

@@ -930,6 +930,12 @@ std::vector<std::pair<qsizetype, qsizetype>> serie_del_codice(const QString& cod
     return serie;
 }
 
+// How many codes of `serie` (serie_di_lettere) hold the run `s` read whole.
+int volte_della_serie(const std::map<QString, int>& serie, const QString& s) {
+    const auto trovata = serie.find(s);
+    return trovata == serie.end() ? 0 : trovata->second;
+}
+
 } // namespace
 
 std::map<QString, int> serie_di_lettere(const std::vector<QString>& codici) {
@@ -997,10 +1003,7 @@ QString con_le_serie_di_lettere(const QString& prima, const QString& dopo,
         return dopo;
     }
     QString esito = dopo;
-    const auto volte = [&](const QString& s) {
-        const auto trovata = serie.find(s);
-        return trovata == serie.end() ? 0 : trovata->second;
-    };
+    const auto volte = [&](const QString& s) { return volte_della_serie(serie, s); };
     std::vector<std::pair<qsizetype, qsizetype>> serie_prima = serie_del_codice(prima);
     // A code's letters may run on into the finish that closes it ("SORIZZOGRBS" ends in "BS"):
     // the finish is a run of its own.
@@ -1038,11 +1041,9 @@ QString con_le_coppie_di_lettere(const QString& prima, const QString& dopo,
     // Whether a pair of letters of `testo` holding place i is a run many codes show whole.
     const auto in_una_serie = [&](const QString& testo, qsizetype i) {
         for (qsizetype da = std::max<qsizetype>(0, i - 1); da <= i && da + 1 < testo.size(); ++da) {
-            if (e_lettera(testo[da]) && e_lettera(testo[da + 1])) {
-                const auto trovata = serie.find(testo.mid(da, 2));
-                if (trovata != serie.end() && trovata->second >= MIN_LETTURE_SERIE) {
-                    return true;
-                }
+            if (e_lettera(testo[da]) && e_lettera(testo[da + 1]) &&
+                volte_della_serie(serie, testo.mid(da, 2)) >= MIN_LETTURE_SERIE) {
+                return true;
             }
         }
         return false;
